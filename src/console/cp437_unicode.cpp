@@ -87,6 +87,37 @@ void AppendUtf8(std::string& out, char32_t c) {
   }
 }
 
+Utf8Char DecodeUtf8(std::string_view text) {
+  using S = Utf8Char::Status;
+  if (text.empty()) return {S::kIncomplete, 0, 0};
+  auto lead = static_cast<uint8_t>(text[0]);
+  if (lead < 0x80) return {S::kOk, lead, 1};
+  std::size_t n;
+  char32_t c;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    n = 2;
+    c = lead & 0x1Fu;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    n = 3;
+    c = lead & 0x0Fu;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    n = 4;
+    c = lead & 0x07u;
+  } else {
+    return {S::kInvalid, 0, 1};
+  }
+  for (std::size_t i = 1; i < n; ++i) {
+    if (i == text.size()) return {S::kIncomplete, 0, i};
+    auto b = static_cast<uint8_t>(text[i]);
+    if ((b & 0xC0) != 0x80) return {S::kInvalid, 0, i};  // the next byte starts afresh
+    c = (c << 6) | (b & 0x3Fu);
+  }
+  bool overlong = (n == 3 && c < 0x800) || (n == 4 && c < 0x10000);
+  bool invalid = c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF);
+  if (overlong || invalid) return {S::kInvalid, 0, n};
+  return {S::kOk, c, n};
+}
+
 std::string Cp437ToUtf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size() * 3);

@@ -2,6 +2,7 @@
 // memory with it, and the input side turns typed Unicode characters back into screen bytes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,6 +23,17 @@ std::optional<uint8_t> UnicodeToCp437(char32_t c);
 
 // Appends `c` to `out` as UTF-8.
 void AppendUtf8(std::string& out, char32_t c);
+
+// The first character of UTF-8 text: its code and length, or that the bytes break off inside a
+// character (kIncomplete) or are no UTF-8 (kInvalid: drop `length` bytes). Overlong forms and
+// surrogates are invalid.
+struct Utf8Char {
+  enum class Status { kOk, kIncomplete, kInvalid };
+  Status status = Status::kIncomplete;
+  char32_t code = 0;
+  std::size_t length = 0;
+};
+Utf8Char DecodeUtf8(std::string_view text);
 
 // A plain-ASCII stand-in for a byte, for terminals that cannot show Unicode: box drawing becomes
 // '+', '-', '|' or '=', blocks and shades '#', other non-ASCII glyphs '?'.
