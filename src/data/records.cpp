@@ -124,3 +124,34 @@ void UnpackSettings(const CompanySettings& rec, FormSlots& slots) {
 void PackSettings(const FormSlots& slots, CompanySettings& rec) { Pack(slots, kSettings, rec); }
 
 }  // namespace wl
+
+namespace wl {
+
+void SaveLastPayroll(EmployeeRecord& rec, std::string_view date) {
+  for (std::size_t i = 0; i < kYtdFields.size(); ++i)
+    rec.Set(kPrevYtdFields[i], rec.Get(kYtdFields[i]));
+  rec.Set(EmployeeField::PrevLastPayDate, rec.Get(EmployeeField::LastPayDate));
+  rec.Set(EmployeeField::LastPayDate, date);
+}
+
+void UndoLastPayroll(EmployeeRecord& rec) {
+  for (std::size_t i = 0; i < kYtdFields.size(); ++i)
+    rec.Set(kYtdFields[i], rec.Get(kPrevYtdFields[i]));
+  rec.Set(EmployeeField::LastPayDate, rec.Get(EmployeeField::PrevLastPayDate));
+}
+
+void ApplyNewEmployeeSettings(EmployeeRecord& rec, std::string_view today) {
+  using F = EmployeeField;
+  for (F f : {F::FullName, F::LastPayDate, F::Rate1Hours, F::Rate2Hours, F::Rate3Hours,
+              F::CommissionAmount, F::SalaryHours, F::Adjust1Amount, F::Adjust2Amount,
+              F::Adjust1Category, F::Adjust2Category, F::Adjust1Desc, F::Adjust2Desc})
+    rec.Set(f, "");
+  for (F f : kYtdFields) rec.Set(f, "");
+  rec.Set(F::HireDate, today);
+  rec.Set(F::Adjust1GrossNet, "G");
+  rec.Set(F::Adjust2GrossNet, "G");
+  rec.SetWord(F::Adjust1TaxMask, 0);
+  rec.SetWord(F::Adjust2TaxMask, 0);
+}
+
+}  // namespace wl

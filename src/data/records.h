@@ -123,3 +123,17 @@ void UnpackSettings(const CompanySettings& rec, FormSlots& slots);
 void PackSettings(const FormSlots& slots, CompanySettings& rec);
 
 }  // namespace wl
+
+namespace wl {
+
+// Before a payroll is added: each year-to-date field into its copy, LastPayDate into
+// PrevLastPayDate, then LastPayDate := date.
+void SaveLastPayroll(EmployeeRecord& rec, std::string_view date);
+// "Clear Last Payroll": the copies back into the year-to-date fields and LastPayDate. The copies
+// stay, so a second undo gives the same result.
+void UndoLastPayroll(EmployeeRecord& rec);
+// A new employee made from the template record: blank name, pay entries, adjustments and
+// year-to-date fields, HireDate = today, both adjustments "G" with tax masks 0.
+void ApplyNewEmployeeSettings(EmployeeRecord& rec, std::string_view today);
+
+}  // namespace wl

@@ -1,0 +1,91 @@
+// The virtual clock driven by a key script: time passes only when the machine waits, and the
+// script decides what each wait delivers. Used by scripted runs (--script) and scenario tests.
+//
+// Script lines:
+//   key NAME [COUNT]   press a named key (key_names.h), COUNT times
+//   type TEXT          type the rest of the line (after one blank) character by character
+//   wait TICKS         let TICKS timer ticks pass
+//   dump | dump attrs  print the screen (and its attributes) at once
+//   # comment, blank lines
+//
+// Each wait of the machine delivers one event: a tick, or the next key. A key is pressed only
+// when the BIOS keyboard buffer is empty and the controller holds no key, and never before a
+// tick has passed since the previous key (a person does not type faster than the timer, and
+// per-tick work must see the screen between keys); otherwise the wait delivers a tick. After the
+// last line, waits deliver ticks until the machine has been found quiet (buffer empty, keyboard
+// interrupt not masked, no key held) by kQuietWaits waits in a row; then the final screen is
+// dumped and MachineHalt is thrown. The same ending comes after kTickCap ticks without progress
+// (past the end of the script, or with a key that the machine never takes).
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+#include "console/screen_dump.h"
+#include "platform/frontend.h"
+#include "platform/keys.h"
+
+namespace wl {
+
+// A script line that cannot be run. The constructor throws it before anything runs; what() is
+// "script line N: ...". The application prints it on the error stream and exits with status 2.
+class ScriptError : public std::runtime_error {
+ public:
+  ScriptError(int line, const std::string& message);
+  int line() const { return line_; }
+
+ private:
+  int line_;
+};
+
+class ScriptFrontend : public Frontend {
+ public:
+  static constexpr int kQuietWaits = 40;
+  static constexpr uint64_t kTickCap = 200000;
+
+  // Parses the whole script (throws ScriptError); dumps are printed on `out`.
+  ScriptFrontend(std::string_view script, std::ostream& out);
+
+  void Wait(Machine& m, bool may_block) override;
+  void Bell() override { ++bells_; }
+
+  // Every dump so far, the final one included.
+  const std::vector<ScreenDump>& dumps() const { return dumps_; }
+  int bells() const { return bells_; }
+  // Ticks and keys this frontend delivered.
+  uint64_t ticks_delivered() const { return ticks_; }
+  uint64_t keys_delivered() const { return keys_; }
+  // All script lines have been carried out.
+  bool script_done() const { return next_ == steps_.size() && wait_left_ == 0; }
+
+ private:
+  struct Step {
+    enum class Kind { kKey, kWait, kDump } kind;
+    KeyEvent key{};
+    uint32_t ticks = 0;
+    bool attrs = false;
+  };
+
+  void Parse(std::string_view script);
+  void ParseLine(std::string_view line, int number);
+  void Dump(const Machine& m, bool attrs);
+  void DeliverTick(Machine& m);
+  [[noreturn]] void Finish(const Machine& m);
+
+  std::ostream& out_;
+  std::vector<Step> steps_;
+  std::size_t next_ = 0;       // the next step to carry out
+  uint32_t wait_left_ = 0;     // ticks still owed to the current `wait`
+  bool ticked_since_key_ = false;
+  int quiet_waits_ = 0;
+  uint64_t ticks_without_progress_ = 0;
+  uint64_t ticks_ = 0;
+  uint64_t keys_ = 0;
+  int bells_ = 0;
+  std::vector<ScreenDump> dumps_;
+};
+
+}  // namespace wl

@@ -1,0 +1,51 @@
+// WAGELINE.TXT: fixed 689-byte EmployeeRecords, record 1 the template. Record numbers are
+// 1-based and 16-bit (at most 32767 records).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "data/records.h"
+#include "platform/dos.h"
+
+namespace wl {
+
+inline constexpr const char* kEmployeeFileName = "WAGELINE.TXT";
+inline constexpr int kMaxEmployeeRecords = 32767;
+
+// The open employee file of one program.
+struct EmployeeFile {
+  explicit EmployeeFile(Dos& d) : dos(&d) {}
+  Dos* dos;
+  std::optional<uint16_t> handle;  // open between OpenEmployeeFile and CloseEmployeeFile
+};
+
+struct OpenResult {
+  bool ok = false;
+  bool created = false;  // the file was empty: the template record was written as record 1
+};
+
+enum class SortMode { kLastName = 1, kFirstName = 2 };
+
+// Opens (creating it if absent); an empty file receives the template record.
+OpenResult OpenEmployeeFile(EmployeeFile& f);
+void CloseEmployeeFile(EmployeeFile& f);
+// File length / 689: a partial record at the end is not counted.
+int EmployeeCount(EmployeeFile& f);
+bool ReadEmployee(EmployeeFile& f, int k, EmployeeRecord& rec);
+// Writes record k (k = count + 1 appends). False when the write failed or was short.
+bool WriteEmployee(EmployeeFile& f, int k, const EmployeeRecord& rec);
+enum class AppendResult { kOk, kFull, kFailed };
+AppendResult AppendEmployee(EmployeeFile& f, const EmployeeRecord& rec);
+// Removes record k (2 <= k <= count), moving the later records up. The file is rewritten through
+// a temporary file renamed over it, so a failure leaves it untouched; it is reopened afterwards.
+bool DeleteEmployee(EmployeeFile& f, int k);
+// Sorts records 2 to count by a Shell sort with halving gaps on the names (last word of the name
+// in kLastName mode), with the same crash-safe replacement as DeleteEmployee.
+bool SortEmployees(EmployeeFile& f, SortMode mode);
+// The last word of a name: trailing blanks dropped, everything up to the last blank dropped,
+// cut to 18 characters.
+std::string_view LastWord(std::string_view name);
+
+}  // namespace wl
