@@ -1,0 +1,82 @@
+// The real terminal and the real clock: draws video memory with ncursesw, reads the terminal's
+// bytes and turns them into PC key events, and delivers timer ticks at 18.2065 per second.
+//
+// The terminal is put into raw mode on the alternate screen while the object lives, and given
+// back on every way out: the destructor, exit(), and the signals SIGSEGV, SIGABRT, SIGBUS,
+// SIGFPE, SIGTERM, SIGHUP, SIGINT and SIGQUIT (restored, then the signal is raised again). Only
+// one TerminalFrontend may exist at a time.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "console/screen_dump.h"
+#include "platform/frontend.h"
+
+struct screen;
+
+namespace wl {
+
+class TerminalFrontend : public Frontend {
+ public:
+  static constexpr double kTicksPerSecond = 18.2065;
+
+  // Takes over the terminal of standard input and output. Throws std::runtime_error when they
+  // are no terminal, the terminal type is unknown, or another TerminalFrontend exists.
+  TerminalFrontend();
+  ~TerminalFrontend() override;
+  TerminalFrontend(const TerminalFrontend&) = delete;
+  TerminalFrontend& operator=(const TerminalFrontend&) = delete;
+
+  // Delivers the ticks that are due and at most one key; with may_block, sleeps until there is
+  // at least one. When the terminal goes away (end of input), throws MachineHalt.
+  void Wait(Machine& m, bool may_block) override;
+  void Bell() override;
+  // Sends the cells that changed since the last call, and the cursor.
+  void Present(const Machine& m) override;
+
+ private:
+  enum class ColourMode { kNone, kEight, kSixteen };
+  using Clock = std::chrono::steady_clock;
+
+  void InitColours();
+  Clock::time_point NextTick() const;
+  void ReadInput();
+  bool DeliverTicks(Machine& m);
+  bool DeliverKey(Machine& m);
+  void Sleep(const Machine& m);
+  bool CanTakeKey(const Machine& m) const;
+  void HandleResize();
+  void ShowNotice(int rows);
+  void DrawCell(int row, int col, uint8_t ch, uint8_t attr, bool mono);
+  void ShowCursor(const CursorState& c);
+
+  ::screen* screen_ = nullptr;
+  int in_fd_;
+  bool utf8_ = true;
+  ColourMode colours_ = ColourMode::kNone;
+  int pair_base_ = 8;  // colours per pair axis (8 or 16)
+
+  // The clock: tick n is due at epoch_ + n periods.
+  Clock::time_point epoch_;
+  uint64_t ticks_since_epoch_ = 0;
+
+  // Bytes read from the terminal and not yet decoded, and when the last ones came.
+  std::string input_;
+  Clock::time_point last_input_;
+  bool input_closed_ = false;
+
+  // What the terminal shows: one word per cell (character low, attribute high).
+  std::vector<uint16_t> shadow_;
+  bool shadow_valid_ = false;
+  int shadow_rows_ = 0;
+  bool shadow_mono_ = false;
+  CursorState cursor_{};
+  bool cursor_valid_ = false;
+  int curs_set_ = -1;  // what curs_set() was last given
+  int notice_lines_ = -1, notice_cols_ = -1;  // the size the notice was drawn for
+};
+
+}  // namespace wl
