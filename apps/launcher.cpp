@@ -159,11 +159,8 @@ int Launch(const AppInfo& app, int argc, char** argv, const std::function<int(Ma
   int status = 0;
   try {
     status = run(machine);
-    if (auto* script = dynamic_cast<ScriptFrontend*>(frontend.get())) {
-      // The program ended before the script did: show where it ended.
-      (void)script;
-      machine.Present();
-    }
+    // The program ended before the script ran out: the run still ends with a final dump.
+    if (auto* script = dynamic_cast<ScriptFrontend*>(frontend.get())) script->FinalDump(machine);
   } catch (const MachineHalt&) {
     status = 0;
   }

@@ -12,7 +12,6 @@ int main(int argc, char** argv) {
                         std::cerr << "wlclear: the program is not part of this build\n";
                         return 1;
                       }
-                      m.Present();
                       return 0;
                     });
 }

@@ -107,7 +107,7 @@ std::optional<KeyEvent> CodeKey(int code, uint8_t mods) {
     if (alt) return Unmodified(AltKey(c), mods);
     if (ctrl) return Unmodified(CtrlKey(c), mods);
     if (shift && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return Unmodified(KeyForChar(static_cast<uint8_t>(c)), mods);
+    return KeyForChar(static_cast<uint8_t>(c));
   }
   if (code >= 0x80 && code <= 0x10FFFF && !alt && !ctrl) {
     if (auto byte = UnicodeToCp437(static_cast<char32_t>(code))) return KeyForChar(*byte);
@@ -164,10 +164,10 @@ std::optional<KeyEvent> TildeKey(int n, uint8_t mods) {
     bool shift;
   };
   constexpr Numbered kNumbered[] = {
-      {11, 1, false}, {12, 2, false}, {13, 3, false}, {14, 4, false}, {15, 5, false},
-      {17, 6, false}, {18, 7, false}, {19, 8, false}, {20, 9, false}, {21, 10, false},
-      {23, 11, false}, {24, 12, false}, {25, 3, true}, {26, 4, true}, {28, 5, true},
-      {29, 6, true},  {31, 7, true},  {32, 8, true},  {33, 9, true},  {34, 10, true},
+      {11, 1, false},  {12, 2, false},  {13, 3, false}, {14, 4, false}, {15, 5, false},
+      {17, 6, false},  {18, 7, false},  {19, 8, false}, {20, 9, false}, {21, 10, false},
+      {23, 11, false}, {24, 12, false}, {25, 3, true},  {26, 4, true},  {28, 5, true},
+      {29, 6, true},   {31, 7, true},   {32, 8, true},  {33, 9, true},  {34, 10, true},
   };
   for (const Numbered& k : kNumbered) {
     if (k.code == n) {
@@ -298,7 +298,7 @@ DecodeResult DecodeSs3(std::string_view in) {
   if (auto scan = CursorScan(c)) return AcceptOrReject(NavigationKey(*scan, mods), length);
   if (c >= 'P' && c <= 'S') return Accept(FunctionKey(c - 'P' + 1, mods), length);
   if (c == 'M') return Accept(WithMods(kEnter, mods), length);  // keypad Enter
-  if (c >= 'a' && c <= 'd') {  // rxvt's Ctrl-arrows
+  if (c >= 'a' && c <= 'd') {                                   // rxvt's Ctrl-arrows
     return AcceptOrReject(
         NavigationKey(*CursorScan(static_cast<char>(c - 'a' + 'A')), ShiftBits::kCtrl), length);
   }

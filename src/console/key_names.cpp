@@ -19,7 +19,8 @@ std::vector<NamedKey> BuildTable() {
                                   {"Ctrl-", ShiftBits::kCtrl},
                                   {"Alt-", ShiftBits::kAlt}};
   for (const Prefix& p : kPrefixes) {
-    for (int n = 1; n <= 12; ++n) t.push_back({p.text + ("F" + std::to_string(n)), FunctionKey(n, p.mods)});
+    for (int n = 1; n <= 12; ++n)
+      t.push_back({p.text + ("F" + std::to_string(n)), FunctionKey(n, p.mods)});
   }
   t.push_back({"Enter", {13, Scan::kEnter, 0}});
   t.push_back({"Ctrl-Enter", {10, Scan::kEnter, ShiftBits::kCtrl}});
@@ -32,14 +33,15 @@ std::vector<NamedKey> BuildTable() {
     const char* name;
     uint8_t scan;
   };
-  constexpr Nav kNav[] = {{"Up", Scan::kUp},     {"Down", Scan::kDown}, {"Left", Scan::kLeft},
+  constexpr Nav kNav[] = {{"Up", Scan::kUp},       {"Down", Scan::kDown}, {"Left", Scan::kLeft},
                           {"Right", Scan::kRight}, {"Home", Scan::kHome}, {"End", Scan::kEnd},
-                          {"PgUp", Scan::kPgUp}, {"PgDn", Scan::kPgDn}, {"Ins", Scan::kIns},
+                          {"PgUp", Scan::kPgUp},   {"PgDn", Scan::kPgDn}, {"Ins", Scan::kIns},
                           {"Del", Scan::kDel}};
   for (const Nav& n : kNav) t.push_back({n.name, *NavigationKey(n.scan, 0)});
   t.push_back({"Space", *KeyForChar(' ')});
   for (char c = 'A'; c <= 'Z'; ++c) t.push_back({std::string("Ctrl-") + c, *CtrlKey(c)});
-  for (char c = 'A'; c <= 'Z'; ++c) t.push_back({std::string("Alt-") + c, *AltKey(static_cast<char>(c - 'A' + 'a'))});
+  for (char c = 'A'; c <= 'Z'; ++c)
+    t.push_back({std::string("Alt-") + c, *AltKey(static_cast<char>(c - 'A' + 'a'))});
   return t;
 }
 

@@ -6,19 +6,13 @@ namespace wl {
 
 namespace {
 
-constexpr uint8_t kShift = ShiftBits::kLeftShift;
-
-// Scan code of the US-layout key that types each ASCII character 20h-7Eh, and whether it needs
-// Shift. Index: character - 20h.
+// Scan code of the US-layout key that types each ASCII character 20h-7Eh. Index: character - 20h.
 struct CharKey {
   uint8_t scan;
-  bool shifted;
 };
 constexpr std::array<CharKey, 95> kCharKeys = [] {
   std::array<CharKey, 95> t{};
-  auto set = [&t](char c, uint8_t scan, bool shifted) {
-    t[static_cast<uint8_t>(c) - 0x20] = {scan, shifted};
-  };
+  auto set = [&t](char c, uint8_t scan) { t[static_cast<uint8_t>(c) - 0x20] = {scan}; };
   // Rows of the keyboard: unshifted and shifted characters, then the first key's scan code.
   struct Row {
     const char* plain;
@@ -33,11 +27,11 @@ constexpr std::array<CharKey, 95> kCharKeys = [] {
   };
   for (const Row& row : kRows) {
     for (int i = 0; row.plain[i] != '\0'; ++i) {
-      set(row.plain[i], static_cast<uint8_t>(row.first_scan + i), false);
-      set(row.shifted[i], static_cast<uint8_t>(row.first_scan + i), true);
+      set(row.plain[i], static_cast<uint8_t>(row.first_scan + i));
+      set(row.shifted[i], static_cast<uint8_t>(row.first_scan + i));
     }
   }
-  set(' ', Scan::kSpace, false);
+  set(' ', Scan::kSpace);
   return t;
 }();
 
@@ -45,7 +39,7 @@ struct NavCodes {
   uint8_t plain, ctrl, alt;
 };
 constexpr NavCodes kNavCodes[] = {
-    {Scan::kHome, 0x77, 0x97}, {Scan::kUp, 0x8D, 0x98},   {Scan::kPgUp, 0x84, 0x99},
+    {Scan::kHome, 0x77, 0x97}, {Scan::kUp, 0x8D, 0x98},    {Scan::kPgUp, 0x84, 0x99},
     {Scan::kLeft, 0x73, 0x9B}, {Scan::kRight, 0x74, 0x9D}, {Scan::kEnd, 0x75, 0x9F},
     {Scan::kDown, 0x91, 0xA0}, {Scan::kPgDn, 0x76, 0xA1},  {Scan::kIns, 0x92, 0xA2},
     {Scan::kDel, 0x93, 0xA3},
@@ -56,7 +50,7 @@ constexpr NavCodes kNavCodes[] = {
 std::optional<KeyEvent> KeyForChar(uint8_t byte) {
   if (byte >= 0x20 && byte <= 0x7E) {
     CharKey k = kCharKeys[byte - 0x20];
-    return KeyEvent{byte, k.scan, k.shifted ? kShift : uint8_t{0}};
+    return KeyEvent{byte, k.scan, 0};
   }
   if (byte >= 0x80) return KeyEvent{byte, 0, 0};
   return std::nullopt;
@@ -96,10 +90,11 @@ std::optional<KeyEvent> AltKey(char c) {
   auto u = static_cast<uint8_t>(c);
   if (u < 0x20 || u > 0x7E) return std::nullopt;
   CharKey k = kCharKeys[u - 0x20];
-  uint8_t shift = static_cast<uint8_t>(ShiftBits::kAlt | (k.shifted ? kShift : 0));
+  constexpr uint8_t shift = ShiftBits::kAlt;
   if (c == ' ') return KeyEvent{0x20, Scan::kSpace, shift};
   // The digit row 1..0, '-' and '=' (keys 02h-0Dh) report 78h-83h with Alt.
-  if (k.scan >= 0x02 && k.scan <= 0x0D) return KeyEvent{0, static_cast<uint8_t>(k.scan + 0x76), shift};
+  if (k.scan >= 0x02 && k.scan <= 0x0D)
+    return KeyEvent{0, static_cast<uint8_t>(k.scan + 0x76), shift};
   return KeyEvent{0, k.scan, shift};
 }
 

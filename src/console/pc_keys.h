@@ -10,9 +10,10 @@
 
 namespace wl {
 
-// A printable character as typed on a US keyboard: ASCII 20h-7Eh with its key's scan code (Shift
-// held for the shifted characters), or a code page 437 byte 80h-FFh as the keypad's Alt-number
-// entry delivers it (scan code 0). Other bytes are no single key.
+// A printable character as typed on a US keyboard: ASCII 20h-7Eh with its key's scan code, or a
+// code page 437 byte 80h-FFh as the keypad's Alt-number entry delivers it (scan code 0). The
+// shift state is left empty, as for all typed characters (a terminal does not tell Shift from
+// Caps Lock). Other bytes are no single key.
 std::optional<KeyEvent> KeyForChar(uint8_t byte);
 
 // Ctrl with a key: letters (either case) give ASCII 1-26; also Ctrl-[ ] \ 6 - 2 and Space.

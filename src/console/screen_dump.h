@@ -22,8 +22,8 @@ CursorState ReadCursor(const Machine& m);
 
 struct ScreenDump {
   int rows = 25;
-  std::string chars;  // rows * 80 code page 437 bytes, row by row
-  std::string attrs;  // rows * 80 attribute bytes
+  std::string chars;   // rows * 80 code page 437 bytes, row by row
+  std::string attrs;   // rows * 80 attribute bytes
   int cursor_row = 1;  // 1-based
   int cursor_col = 1;
   bool cursor_visible = true;

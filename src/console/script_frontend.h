@@ -52,6 +52,9 @@ class ScriptFrontend : public Frontend {
   void Wait(Machine& m, bool may_block) override;
   void Bell() override { ++bells_; }
 
+  // Prints the screen as the final dump does, for a run whose program ended before the script.
+  void FinalDump(const Machine& m) { Dump(m, false); }
+
   // Every dump so far, the final one included.
   const std::vector<ScreenDump>& dumps() const { return dumps_; }
   int bells() const { return bells_; }
@@ -77,8 +80,8 @@ class ScriptFrontend : public Frontend {
 
   std::ostream& out_;
   std::vector<Step> steps_;
-  std::size_t next_ = 0;       // the next step to carry out
-  uint32_t wait_left_ = 0;     // ticks still owed to the current `wait`
+  std::size_t next_ = 0;    // the next step to carry out
+  uint32_t wait_left_ = 0;  // ticks still owed to the current `wait`
   bool ticked_since_key_ = false;
   int quiet_waits_ = 0;
   uint64_t ticks_without_progress_ = 0;

@@ -44,9 +44,10 @@ class TerminalFrontend : public Frontend {
   void InitColours();
   Clock::time_point NextTick() const;
   void ReadInput();
+  bool InputReady();
   bool DeliverTicks(Machine& m);
   bool DeliverKey(Machine& m);
-  void Sleep(const Machine& m);
+  bool Sleep(const Machine& m);  // true when the terminal has input
   bool CanTakeKey(const Machine& m) const;
   void HandleResize();
   void ShowNotice(int rows);
@@ -57,7 +58,6 @@ class TerminalFrontend : public Frontend {
   int in_fd_;
   bool utf8_ = true;
   ColourMode colours_ = ColourMode::kNone;
-  int pair_base_ = 8;  // colours per pair axis (8 or 16)
 
   // The clock: tick n is due at epoch_ + n periods.
   Clock::time_point epoch_;
@@ -66,6 +66,7 @@ class TerminalFrontend : public Frontend {
   // Bytes read from the terminal and not yet decoded, and when the last ones came.
   std::string input_;
   Clock::time_point last_input_;
+  Clock::time_point last_busy_check_;
   bool input_closed_ = false;
 
   // What the terminal shows: one word per cell (character low, attribute high).
@@ -75,7 +76,8 @@ class TerminalFrontend : public Frontend {
   bool shadow_mono_ = false;
   CursorState cursor_{};
   bool cursor_valid_ = false;
-  int curs_set_ = -1;  // what curs_set() was last given
+  int curs_set_ = -1;                         // what curs_set() was last given
+  int cursor_shape_ = -1;                     // the shape last set where the terminal can set one
   int notice_lines_ = -1, notice_cols_ = -1;  // the size the notice was drawn for
 };
 

@@ -1,0 +1,243 @@
+// The terminal frontend in a pseudo-terminal: a child process runs a machine on it while the
+// test types at the other end and reads what the terminal is sent.
+#include "console/terminal_frontend.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "platform/bios.h"
+#include "platform/machine.h"
+#include "support/test_machine.h"
+
+namespace wl {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+void Write(Machine& m, int row, int col, std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    m.mem().Poke8(kColourVideoSeg, static_cast<uint16_t>((row - 1) * 160 + (col - 1 + i) * 2),
+                  static_cast<uint8_t>(text[i]));
+  }
+}
+
+enum class Ending { kEnter, kCrashOnKey };
+
+// The child: shows READY, then the word and shift state of every key it reads, until Enter.
+[[noreturn]] void RunChild(const std::string& drive, Ending ending) {
+  rlimit no_core{0, 0};
+  ::setrlimit(RLIMIT_CORE, &no_core);
+  ::setenv("TERM", "xterm-256color", 1);
+  int code = 0;
+  try {
+    TerminalFrontend terminal;
+    MachineConfig cfg;
+    cfg.drive_c = drive;
+    cfg.fixed_date = Date{2026, 12, 22};
+    Machine m(cfg, &terminal);
+    Write(m, 1, 1, "READY");
+    for (;;) {
+      Regs r;
+      r.set_ah(0x00);
+      m.Int(0x16, r);
+      if (ending == Ending::kCrashOnKey) ::raise(SIGSEGV);
+      if (r.ax == 0x1C0D) break;
+      char text[32];
+      std::snprintf(text, sizeof text, "KEY %04X %02X", r.ax, m.KeyboardLatch().shift);
+      Write(m, 2, 1, text);
+    }
+  } catch (...) {
+    code = 3;
+  }
+  ::_exit(code);
+}
+
+class PtySession {
+ public:
+  PtySession(const std::string& drive, Ending ending) {
+    winsize ws{};
+    ws.ws_row = 25;
+    ws.ws_col = 80;
+    pid_ = ::forkpty(&fd_, nullptr, nullptr, &ws);
+    if (pid_ == 0) RunChild(drive, ending);
+  }
+  ~PtySession() {
+    if (pid_ > 0 && !reaped_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
+
+  // Reads until the text shown (escape sequences left out) contains `want`.
+  bool WaitForText(const std::string& want, std::chrono::milliseconds limit = 5s) {
+    Clock::time_point end = Clock::now() + limit;
+    while (text_.find(want) == std::string::npos) {
+      if (Clock::now() >= end || !ReadSome(end)) return false;
+    }
+    return true;
+  }
+
+  void Send(std::string_view bytes) {
+    ASSERT_EQ(::write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+
+  void Resize(int rows, int cols) {
+    winsize ws{};
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ws.ws_col = static_cast<unsigned short>(cols);
+    ::ioctl(fd_, TIOCSWINSZ, &ws);
+  }
+
+  // Forgets what was read so far (the next wait looks at new output only).
+  void Forget() {
+    text_.clear();
+    raw_.clear();
+  }
+  const std::string& raw() const { return raw_; }
+
+  // Waits for the child to end, reading its last output; returns the wait status.
+  int Finish() {
+    Clock::time_point end = Clock::now() + 5s;
+    int status = 0;
+    while (::waitpid(pid_, &status, WNOHANG) == 0) {
+      if (Clock::now() >= end) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, &status, 0);
+        break;
+      }
+      ReadSome(Clock::now() + 20ms);
+    }
+    reaped_ = true;
+    while (ReadSome(Clock::now() + 20ms)) {
+    }
+    return status;
+  }
+
+  termios Settings() const {
+    termios t{};
+    ::tcgetattr(fd_, &t);
+    return t;
+  }
+
+ private:
+  bool ReadSome(Clock::time_point end) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(std::max<long>(0, left.count()))) <= 0) return false;
+    char buf[4096];
+    ssize_t n = ::read(fd_, buf, sizeof buf);
+    if (n <= 0) return false;
+    raw_.append(buf, static_cast<std::size_t>(n));
+    for (ssize_t i = 0; i < n; ++i) Filter(static_cast<unsigned char>(buf[i]));
+    return true;
+  }
+
+  // Keeps the printable text, drops escape sequences (CSI, ESC ( B and other short ones).
+  void Filter(unsigned char c) {
+    switch (state_) {
+      case 0:
+        if (c == 0x1B) {
+          state_ = 1;
+        } else if (c >= 0x20) {
+          text_.push_back(static_cast<char>(c));
+        }
+        break;
+      case 1:
+        state_ = c == '[' ? 2 : (c >= 0x20 && c <= 0x2F) ? 3 : 0;
+        break;
+      case 2:
+        if (c >= 0x40 && c <= 0x7E) state_ = 0;
+        break;
+      default:
+        state_ = 0;
+        break;
+    }
+  }
+
+  int fd_ = -1;
+  pid_t pid_ = -1;
+  bool reaped_ = false;
+  int state_ = 0;
+  std::string raw_;
+  std::string text_;
+};
+
+bool Cooked(const termios& t) { return (t.c_lflag & ICANON) && (t.c_lflag & ECHO); }
+
+constexpr std::string_view kLeaveAlternateScreen = "\x1b[?1049l";
+
+TEST(TerminalFrontend, DrawsDecodesAndGivesTheTerminalBack) {
+  test::TempDir dir;
+  PtySession s(dir.path().string(), Ending::kEnter);
+  ASSERT_TRUE(s.started());
+  ASSERT_TRUE(s.WaitForText("READY"));
+  EXPECT_FALSE(Cooked(s.Settings())) << "raw mode while the machine runs";
+
+  // A key sequence becomes the PC key, and only the changed cells are sent.
+  s.Forget();
+  s.Send("\x1b[18;2~");
+  ASSERT_TRUE(s.WaitForText("KEY 5A00 02"));
+  EXPECT_LT(s.raw().size(), 120u) << "the whole screen was sent again";
+
+  // A lone Esc is the Esc key once its time is up. (Only the cells that differ from the last
+  // key's are sent.)
+  s.Send("\x1b");
+  ASSERT_TRUE(s.WaitForText("011B"));
+
+  // Too small a terminal shows a notice; back at full size the screen is drawn again.
+  s.Forget();
+  s.Resize(20, 60);
+  EXPECT_TRUE(s.WaitForText("enlarge"));
+  s.Forget();
+  s.Resize(25, 80);
+  EXPECT_TRUE(s.WaitForText("READY"));
+
+  s.Forget();
+  s.Send("\r");
+  int status = s.Finish();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_NE(s.raw().find(kLeaveAlternateScreen), std::string::npos);
+  EXPECT_TRUE(Cooked(s.Settings()));
+}
+
+TEST(TerminalFrontend, ACrashOrAKillStillGivesTheTerminalBack) {
+  for (int sig : {SIGSEGV, SIGTERM}) {
+    SCOPED_TRACE(sig == SIGSEGV ? "crash" : "killed");
+    test::TempDir dir;
+    PtySession s(dir.path().string(), sig == SIGSEGV ? Ending::kCrashOnKey : Ending::kEnter);
+    ASSERT_TRUE(s.started());
+    ASSERT_TRUE(s.WaitForText("READY"));
+    ASSERT_FALSE(Cooked(s.Settings()));
+    s.Forget();
+    if (sig == SIGSEGV) {
+      s.Send("x");
+    } else {
+      ::kill(s.pid(), SIGTERM);
+    }
+    int status = s.Finish();
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the signal ends the process as it would have";
+    EXPECT_EQ(WTERMSIG(status), sig);
+    EXPECT_NE(s.raw().find(kLeaveAlternateScreen), std::string::npos);
+    EXPECT_TRUE(Cooked(s.Settings()));
+  }
+}
+
+}  // namespace
+}  // namespace wl
