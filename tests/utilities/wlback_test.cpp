@@ -1,0 +1,401 @@
+// WLBACK driven with keys on the virtual clock: questions, the copy to A: or B:, and every way a
+// backup can go wrong.
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "ui/cp437.h"
+#include "utility_rig.h"
+
+namespace wl {
+namespace {
+
+using test::Ascii;
+using test::UtilityRig;
+namespace keys = test::keys;
+
+// Three employees behind the template, and a settings file of 250 bytes.
+struct WlbackTest : ::testing::Test {
+  UtilityRig rig;
+  std::string employees = test::FileOf({TemplateRecord(), test::PaidEmployee("Ann Zed", 1),
+                                        test::PaidEmployee("Bo Yu", 2),
+                                        test::PaidEmployee("Cy Xu", 3)});
+  std::string settings = std::string(200, 'S') + std::string(50, 'T');
+
+  void SetUp() override {
+    rig.t.WriteFile("WAGELINE.TXT", employees);
+    rig.t.WriteFile("WAGELINE.SET", settings);
+  }
+  std::string OnA(const std::string& name) { return UtilityRig::ReadHost(rig.floppy_a / name); }
+  std::string OnB(const std::string& name) { return UtilityRig::ReadHost(rig.floppy_b / name); }
+  // "2. Backup Payroll Data", the drive, Enter at the insert-disk prompt.
+  void StartBackup(char drive) { rig.Keys({Ascii('2'), Ascii(drive), keys::Enter()}); }
+};
+
+TEST_F(WlbackTest, DecliningOpensNoFile) {
+  for (KeyEvent k : {Ascii('1'), keys::Esc(), keys::Enter()}) {
+    UtilityRig r;
+    r.MapA();
+    r.Keys({k});
+    EXPECT_EQ(r.Run("WLBACK"), 0);
+    EXPECT_EQ(r.ShotAt(0).Text(10, 27, 26), "OK to Backup Payroll Data?");
+    EXPECT_FALSE(r.t.FileExists("WAGELINE.TXT")) << "the source was never opened (nor created)";
+    EXPECT_TRUE(UtilityRig::Names(r.floppy_a).empty());
+    EXPECT_EQ(r.t.keys.bells, 0);
+    r.ExpectPlainExit();
+  }
+}
+
+TEST_F(WlbackTest, CopiesBothFilesToTheChosenDriveOnly) {
+  struct Case {
+    char key;
+    std::string prompt;
+    test::TempDir* target;
+    test::TempDir* other;
+  } cases[] = {{'1', "Into Drive A:\\", &rig.floppy_a, &rig.floppy_b},
+               {'2', "Into Drive B:\\", &rig.floppy_b, &rig.floppy_a}};
+  rig.MapA();
+  rig.MapB();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.prompt);
+    std::filesystem::remove_all(rig.floppy_a.path() / "WAGELINE.TXT");
+    std::filesystem::remove_all(rig.floppy_a.path() / "WAGELINE.SET");
+    rig.shots.clear();
+    StartBackup(c.key);
+    rig.When("Backup Complete!", {keys::Enter()});
+    rig.Run("WLBACK");
+    EXPECT_EQ(rig.ShotAt(1).Text(10, 26, 29), "Backup Payroll Data To Drive?");
+    EXPECT_EQ(rig.ShotAt(2).Text(12, 28, 25), "Please Insert Backup Disk");
+    EXPECT_EQ(rig.ShotAt(2).Text(13, 33, 14), c.prompt);
+    const test::Shot& done = rig.ShotAt(3);
+    EXPECT_EQ(done.Text(10, 32, 16), "Backup Complete!");
+    EXPECT_EQ(done.Text(12, 28, 25), "Please Remove Floppy Disk");
+    EXPECT_EQ(done.Text(15, 26, 10), std::string(10, ' ')) << "no Esc label";
+    EXPECT_EQ(done.Text(15, 44, 12), std::string(cp437::kEnterSymbol) + " Continue");
+    EXPECT_EQ(done.Text(3, 1, 80), std::string(80, ' ')) << "the screen was cleared first";
+    EXPECT_EQ(UtilityRig::Names(*c.target),
+              (std::set<std::string>{"WAGELINE.SET", "WAGELINE.TXT"}));
+    EXPECT_EQ(UtilityRig::ReadHost(*c.target / "WAGELINE.TXT"), employees);
+    EXPECT_EQ(UtilityRig::ReadHost(*c.target / "WAGELINE.SET"), settings);
+    EXPECT_TRUE(UtilityRig::Names(*c.other).empty());
+    EXPECT_EQ(rig.t.ReadFile("WAGELINE.TXT"), employees) << "the source is only read";
+    rig.ExpectPlainExit();
+  }
+  EXPECT_EQ(rig.t.keys.bells, 0) << "no tone, no bell on the way to success";
+}
+
+TEST_F(WlbackTest, NoWholeRecordCopiesNoneAndStillCopiesTheSettings) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> source;
+  } cases[] = {{"missing", std::nullopt}, {"empty", ""}, {"partial record", std::string(500, 'p')}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    UtilityRig r;
+    r.MapA();
+    if (c.source) r.t.WriteFile("WAGELINE.TXT", *c.source);
+    r.t.WriteFile("WAGELINE.SET", settings);
+    r.Keys({Ascii('2'), Ascii('1'), keys::Enter()});
+    r.When("Backup Complete!", {keys::Enter()});
+    r.Run("WLBACK");
+    EXPECT_EQ(r.ShotAt(3).Text(10, 32, 16), "Backup Complete!");
+    EXPECT_EQ(UtilityRig::ReadHost(r.floppy_a / "WAGELINE.TXT"), "");
+    EXPECT_EQ(UtilityRig::ReadHost(r.floppy_a / "WAGELINE.SET"), settings);
+    EXPECT_EQ(r.t.ReadFile("WAGELINE.TXT"), c.source.value_or("")) << "created empty if missing";
+  }
+}
+
+TEST_F(WlbackTest, EscDuringTheCopyStopsAfterTheCurrentRecord) {
+  std::string five = employees + test::FileOf({test::PaidEmployee("Di Wu", 4)});
+  rig.t.WriteFile("WAGELINE.TXT", five);
+  rig.MapA();
+  StartBackup('1');
+  rig.Keys({keys::Esc()});  // picked up by the key poll between records
+  rig.Run("WLBACK");
+  const test::Shot& copying = rig.ShotAt(3);
+  EXPECT_EQ(copying.Text(10, 31, 19), "Backup In Progress!");
+  EXPECT_EQ(copying.Text(12, 35, 11), "Please Wait");
+  EXPECT_EQ(copying.Text(13, 25, 32), std::string(32, ' '));
+  EXPECT_EQ(copying.Text(15, 26, 10), "Esc-Cancel");
+  EXPECT_EQ(copying.Text(15, 44, 12), std::string(12, ' ')) << "a notice has no Continue";
+  std::string copied = OnA("WAGELINE.TXT");
+  EXPECT_LT(copied.size(), five.size());
+  EXPECT_EQ(copied.size() % kEmployeeRecordSize, 0u) << "whole records only";
+  EXPECT_EQ(copied, five.substr(0, copied.size()));
+  EXPECT_EQ(UtilityRig::Names(rig.floppy_a), std::set<std::string>{"WAGELINE.TXT"})
+      << "the settings copy never ran";
+  EXPECT_FALSE(rig.AnyShotContains("Backup Complete!"));
+  rig.ExpectPlainExit();
+}
+
+TEST_F(WlbackTest, EscAtTheInsertDiskPromptEndsWithoutTouchingTheDisk) {
+  rig.MapA();
+  rig.Keys({Ascii('2'), Ascii('1'), keys::Esc()});
+  rig.Run("WLBACK");
+  EXPECT_TRUE(UtilityRig::Names(rig.floppy_a).empty());
+  rig.ExpectPlainExit();
+}
+
+// A drive that cannot take the file: a bell and "Drive Not Ready"; another key asks for the drive
+// again, and the answer B: then gets the whole backup. DOS's own prompt never shows.
+TEST_F(WlbackTest, DriveNotReadyAsksForTheDriveAgain) {
+  struct Case {
+    const char* what;
+    std::function<void(UtilityRig&)> setup;
+  } cases[] = {
+      {"unmapped", [](UtilityRig&) {}},
+      {"door open",
+       [](UtilityRig& r) {
+         r.MapA();
+         r.dos().Drive('A').not_ready = true;
+       }},
+      {"write-protected",
+       [](UtilityRig& r) {
+         r.MapA();
+         r.dos().Drive('A').write_protected = true;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    UtilityRig r;
+    r.t.WriteFile("WAGELINE.TXT", employees);
+    r.MapB();
+    c.setup(r);
+    r.Keys({Ascii('2'), Ascii('1'), keys::Enter(), Ascii('x'), Ascii('2'), keys::Enter()});
+    r.When("Backup Complete!", {keys::Enter()});
+    r.Run("WLBACK");
+    const test::Shot& failed = r.ShotAt(3);
+    EXPECT_EQ(failed.Text(10, 35, 10), "Attention!");
+    EXPECT_EQ(failed.Text(12, 33, 15), "Drive Not Ready");
+    EXPECT_EQ(failed.Text(13, 32, 16), "Please Try Again");
+    EXPECT_EQ(failed.Text(15, 26, 10), "Esc-Cancel");
+    EXPECT_EQ(r.ShotAt(4).Text(10, 26, 29), "Backup Payroll Data To Drive?");
+    EXPECT_EQ(r.ShotAt(5).Text(13, 33, 14), "Into Drive B:\\");
+    EXPECT_EQ(r.ShotAt(6).Text(10, 32, 16), "Backup Complete!");
+    EXPECT_EQ(UtilityRig::ReadHost(r.floppy_b / "WAGELINE.TXT"), employees);
+    EXPECT_TRUE(UtilityRig::Names(r.floppy_a).empty());
+    EXPECT_FALSE(r.AnyShotContains("Abort, Retry, Fail?"));
+    EXPECT_EQ(r.t.keys.bells, 1);
+    r.ExpectPlainExit();
+  }
+}
+
+TEST_F(WlbackTest, DriveNotReadyAnsweredWithEscEnds) {
+  StartBackup('1');  // A: is not mapped
+  rig.Keys({keys::Esc()});
+  rig.Run("WLBACK");
+  EXPECT_EQ(rig.ShotAt(3).Text(12, 33, 15), "Drive Not Ready");
+  EXPECT_EQ(rig.shots.size(), 4u) << "nothing asked after Esc";
+  rig.ExpectPlainExit();
+}
+
+// A disk that fills up: "Disk Full"; a key, a new disk in the same drive, and the copy starts over
+// from record 1.
+TEST_F(WlbackTest, DiskFullThenANewDiskCopiesAllRecordsAgain) {
+  rig.MapA();
+  rig.dos().Drive('A').quota_bytes = 2 * kEmployeeRecordSize + 10;
+  StartBackup('1');
+  rig.When("Disk Full", {keys::Enter(), Ascii('1'), keys::Enter()});
+  rig.When("Backup Complete!", {keys::Enter()});
+  std::size_t after_full = 0;
+  rig.at_key[3] = [&] {
+    after_full = OnA("WAGELINE.TXT").size();
+    rig.dos().Drive('A').quota_bytes.reset();
+  };
+  rig.Run("WLBACK");
+  const test::Shot& full = rig.ShotAt(3);
+  EXPECT_EQ(full.Text(12, 36, 9), "Disk Full");
+  EXPECT_EQ(full.Text(13, 29, 23), "Please Try Another Disk");
+  EXPECT_EQ(full.Text(15, 26, 10), "Esc-Cancel");
+  EXPECT_EQ(after_full, 2 * kEmployeeRecordSize + 10);
+  EXPECT_EQ(rig.ShotAt(4).Text(10, 26, 29), "Backup Payroll Data To Drive?");
+  EXPECT_EQ(rig.ShotAt(6).Text(10, 32, 16), "Backup Complete!");
+  EXPECT_EQ(OnA("WAGELINE.TXT"), employees);
+  EXPECT_EQ(OnA("WAGELINE.SET"), settings);
+  EXPECT_EQ(rig.t.keys.bells, 1);
+  rig.ExpectPlainExit();
+}
+
+TEST_F(WlbackTest, AnOlderLongerBackupIsShortenedToTheNewRecords) {
+  rig.MapA();
+  std::string old_backup(7 * kEmployeeRecordSize, 'o');
+  UtilityRig::WriteHost(rig.floppy_a / "WAGELINE.TXT", old_backup);
+  UtilityRig::WriteHost(rig.floppy_a / "WAGELINE.SET", std::string(300, 'o'));
+  StartBackup('1');
+  rig.When("Backup Complete!", {keys::Enter()});
+  rig.Run("WLBACK");
+  EXPECT_EQ(OnA("WAGELINE.TXT"), employees) << "no deleted employee survives in the backup";
+  EXPECT_EQ(OnA("WAGELINE.SET"), settings);
+}
+
+// The settings copy takes what WAGELINE.SET holds, at most its 250-byte record, and never makes
+// up bytes; without the file there is nothing to copy.
+TEST_F(WlbackTest, SettingsCopyTakesOnlyWhatExists) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> source;
+    std::optional<std::string> copy;
+  } cases[] = {
+      {"missing", std::nullopt, std::nullopt},
+      {"short", std::string(100, 'h'), std::string(100, 'h')},
+      {"longer", settings + "EXTRA", settings},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    UtilityRig r;
+    r.MapA();
+    UtilityRig::WriteHost(r.floppy_a / "WAGELINE.SET", std::string(250, 'o'));  // older backup
+    r.t.WriteFile("WAGELINE.TXT", employees);
+    if (c.source) r.t.WriteFile("WAGELINE.SET", *c.source);
+    r.Keys({Ascii('2'), Ascii('1'), keys::Enter()});
+    r.When("Backup Complete!", {keys::Enter()});
+    r.Run("WLBACK");
+    EXPECT_EQ(r.ShotAt(3).Text(10, 32, 16), "Backup Complete!");
+    EXPECT_EQ(UtilityRig::ReadHost(r.floppy_a / "WAGELINE.SET"),
+              c.copy.value_or(std::string(250, 'o')));
+    EXPECT_EQ(r.t.FileExists("WAGELINE.SET"), c.source.has_value()) << "no settings file invented";
+  }
+}
+
+// Whatever breaks the copy after the disk was opened ends in "Backup Failed", never in
+// "Backup Complete!", and no record is written that was not read whole.
+TEST_F(WlbackTest, AFailedCopyIsReportedAsFailed) {
+  struct Case {
+    const char* what;
+    std::function<void(UtilityRig&)> at_insert;  // while the insert-disk prompt closes
+    std::size_t target_size;
+  } cases[] = {
+      {"settings do not fit",
+       [](UtilityRig& r) { r.dos().Drive('A').quota_bytes = 4 * kEmployeeRecordSize + 100; },
+       4 * kEmployeeRecordSize},
+      {"source drive not ready", [](UtilityRig& r) { r.dos().Drive('C').not_ready = true; }, 0},
+      {"source cut short",
+       [](UtilityRig& r) {
+         std::filesystem::resize_file(r.t.File("WAGELINE.TXT"), 2 * kEmployeeRecordSize + 100);
+       },
+       2 * kEmployeeRecordSize},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    UtilityRig r;
+    r.MapA();
+    r.t.WriteFile("WAGELINE.TXT", employees);
+    r.t.WriteFile("WAGELINE.SET", settings);
+    r.at_key[2] = [&] { c.at_insert(r); };
+    r.Keys({Ascii('2'), Ascii('1'), keys::Enter()});
+    r.When("Backup Failed", {keys::Esc()});
+    r.Run("WLBACK");
+    const test::Shot& failed = r.ShotAt(3);
+    EXPECT_EQ(failed.Text(10, 35, 10), "Attention!");
+    EXPECT_EQ(failed.Text(12, 34, 13), "Backup Failed");
+    EXPECT_EQ(failed.Text(13, 32, 16), "Please Try Again");
+    EXPECT_EQ(failed.Text(15, 26, 10), "Esc-Cancel");
+    EXPECT_FALSE(r.AnyShotContains("Backup Complete!"));
+    EXPECT_FALSE(r.AnyShotContains("Abort, Retry, Fail?"));
+    EXPECT_EQ(UtilityRig::ReadHost(r.floppy_a / "WAGELINE.TXT").size(), c.target_size);
+    EXPECT_EQ(r.t.keys.bells, 1);
+    r.ExpectPlainExit();
+  }
+}
+
+// The windows in the colours of each adapter: the first question, then the insert-disk box.
+TEST(WlbackScreen, WindowCellsInColourAndMonochrome) {
+  struct Case {
+    Adapter adapter;
+    uint8_t background, text, fill, frame, hint;
+  } cases[] = {{Adapter::kVga, 0x17, 0x30, 0x3C, 0x3B, 0x31},
+               {Adapter::kMono, 0x07, 15, 7, 7, 7}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.adapter == Adapter::kMono ? "monochrome" : "colour");
+    UtilityRig r(c.adapter);
+    r.Keys({keys::Down(), Ascii('2'), Ascii('2'), keys::Esc()});
+    r.Run("WLBACK");
+    const test::Shot& menu = r.ShotAt(0);
+    EXPECT_EQ(menu.Attr(1, 1), c.background);
+    EXPECT_EQ(menu.Attr(25, 80), c.background);
+    EXPECT_EQ(menu.Text(9, 25, 32), std::string(32, cp437::kUpperHalf));
+    EXPECT_EQ(menu.Attr(9, 25), c.fill);
+    EXPECT_EQ(menu.Text(10, 27, 26), "OK to Backup Payroll Data?");
+    EXPECT_EQ(menu.Attr(10, 27), c.text);
+    EXPECT_EQ(menu.Text(11, 25, 32), std::string(32, cp437::kHorizontal));
+    EXPECT_EQ(menu.Attr(11, 25), c.frame);
+    EXPECT_EQ(menu.Text(12, 28, 1), std::string(1, cp437::kPointerRight));
+    EXPECT_EQ(menu.Attr(12, 28), c.frame);
+    EXPECT_EQ(menu.Text(12, 30, 16), "1. Do Not Backup");
+    EXPECT_EQ(menu.Attr(12, 30), c.text);
+    EXPECT_EQ(menu.Text(13, 28, 24), "  2. Backup Payroll Data");
+    EXPECT_EQ(menu.Attr(13, 30), c.hint);
+    EXPECT_EQ(menu.Text(14, 25, 32), std::string(32, cp437::kHorizontal));
+    EXPECT_EQ(menu.Text(15, 26, 31), "Esc-Cancel          " + std::string(cp437::kEnterSymbol) +
+                                         " Select ");
+    EXPECT_EQ(menu.Attr(15, 26), c.hint);
+    EXPECT_EQ(menu.Attr(15, 55), c.hint);
+    EXPECT_EQ(menu.Attr(15, 56), c.fill) << "the button text is 30 characters";
+    if (c.adapter == Adapter::kMono) {
+      EXPECT_EQ(menu.Text(9, 24, 1), "\xB3");
+      EXPECT_EQ(menu.Text(9, 57, 1), "\xB3");
+      EXPECT_EQ(menu.Text(12, 24, 1), "\xB3");
+      EXPECT_EQ(menu.Text(16, 24, 34), "\xC0" + std::string(32, '\xC4') + "\xD9");
+      EXPECT_EQ(menu.Text(17, 24, 34), std::string(34, ' '));
+      EXPECT_EQ(menu.Attr(17, 24), c.background);
+    } else {
+      EXPECT_EQ(menu.Text(12, 24, 1), " ");
+      EXPECT_EQ(menu.Attr(12, 24), 7) << "left shadow";
+      EXPECT_EQ(menu.Text(16, 25, 32), std::string(32, ' '));
+      EXPECT_EQ(menu.Attr(16, 25), c.frame);
+      EXPECT_EQ(menu.Attr(17, 24), 7) << "bottom shadow";
+      EXPECT_EQ(menu.Attr(17, 55), 7);
+      EXPECT_EQ(menu.Attr(17, 56), c.background);
+      EXPECT_EQ(menu.Attr(12, 57), c.background) << "the right column is not drawn";
+    }
+    const test::Shot& moved = r.ShotAt(1);  // after Down
+    EXPECT_EQ(moved.Text(12, 28, 1), " ");
+    EXPECT_EQ(moved.Text(13, 28, 1), std::string(1, cp437::kPointerRight));
+    EXPECT_EQ(moved.Attr(12, 30), c.hint);
+    EXPECT_EQ(moved.Attr(13, 30), c.text);
+
+    const test::Shot& box = r.ShotAt(3);  // the insert-disk prompt
+    EXPECT_EQ(box.Text(10, 35, 10), "Attention!");
+    EXPECT_EQ(box.Text(12, 28, 25), "Please Insert Backup Disk");
+    EXPECT_EQ(box.Attr(12, 28), c.text);
+    EXPECT_EQ(box.Text(14, 25, 32), std::string(32, cp437::kHorizontal));
+    EXPECT_EQ(box.Attr(14, 25), c.frame);
+    EXPECT_EQ(box.Text(15, 26, 10), "Esc-Cancel");
+    EXPECT_EQ(box.Attr(15, 26), c.hint);
+    EXPECT_EQ(box.Text(15, 44, 12), std::string(cp437::kEnterSymbol) + " Continue");
+    EXPECT_EQ(box.Attr(15, 44), c.hint);
+    EXPECT_EQ(r.t.keys.bells, 0) << "the utility's boxes sound no tone";
+    r.ExpectPlainExit();
+  }
+}
+
+TEST(WlbackScreen, ATallScreenIsClearedWhole) {
+  UtilityRig r(Adapter::kVga, 50);
+  r.Keys({Ascii('1')});
+  r.at_key[0] = [&] { EXPECT_EQ(r.t.Attr(50, 80), 0x17); };
+  r.Run("WLBACK");
+  r.ExpectPlainExit(50);
+}
+
+// Both utilities end at once, with nothing drawn and no file touched, when DOS cannot give them
+// their 1440-byte save area.
+TEST(UtilityStart, RefusedSaveAreaEndsAtOnce) {
+  for (const char* program : {"WLBACK", "WLCLEAR"}) {
+    SCOPED_TRACE(program);
+    UtilityRig r;
+    for (int row = 1; row <= 25; ++row)
+      r.t.m->mem().WriteBytes(Linear(0xB800, static_cast<uint16_t>((row - 1) * 160)),
+                              std::string(160, static_cast<char>('a' + row)));
+    r.dos().SetFreeMemoryLimit(1424);  // the program's own block fits, 1440 bytes do not
+    std::string screen = r.Video();
+    uint16_t shape = r.t.m->mem().Peek16(Bda::kSeg, Bda::kCursorShape);
+    EXPECT_EQ(r.Run(program), 0);
+    EXPECT_EQ(r.Video(), screen);
+    EXPECT_EQ(r.t.m->mem().Peek16(Bda::kSeg, Bda::kCursorShape), shape);
+    EXPECT_FALSE(r.t.FileExists("WAGELINE.TXT"));
+    EXPECT_EQ(r.t.m->Vector(0x24), r.dos().DefaultCriticalHandler());
+  }
+}
+
+}  // namespace
+}  // namespace wl
