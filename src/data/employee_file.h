@@ -28,14 +28,19 @@ struct OpenResult {
 
 enum class SortMode { kLastName = 1, kFirstName = 2 };
 
-// Opens (creating it if absent); an empty file receives the template record.
+// Opens (creating it if absent; a file already open is closed first); an empty file receives the
+// template record.
 OpenResult OpenEmployeeFile(EmployeeFile& f);
 void CloseEmployeeFile(EmployeeFile& f);
-// File length / 689: a partial record at the end is not counted.
+// File length / 689: a partial record at the end is not counted, nor is any record past the
+// 32767th (record numbers are 16-bit). 0 when the file is not open.
 int EmployeeCount(EmployeeFile& f);
+// Reads record k (1 <= k <= count). False on a failed or short read; `rec` is then unchanged.
 bool ReadEmployee(EmployeeFile& f, int k, EmployeeRecord& rec);
-// Writes record k (k = count + 1 appends). False when the write failed or was short.
+// Writes record k (k = count + 1 appends, never past record 32767). False when the write failed
+// or was short; a short append is cut off again, so that no partial record stays at the end.
 bool WriteEmployee(EmployeeFile& f, int k, const EmployeeRecord& rec);
+// kFull when the file already holds 32767 records.
 enum class AppendResult { kOk, kFull, kFailed };
 AppendResult AppendEmployee(EmployeeFile& f, const EmployeeRecord& rec);
 // Removes record k (2 <= k <= count), moving the later records up. The file is rewritten through
@@ -44,8 +49,8 @@ bool DeleteEmployee(EmployeeFile& f, int k);
 // Sorts records 2 to count by a Shell sort with halving gaps on the names (last word of the name
 // in kLastName mode), with the same crash-safe replacement as DeleteEmployee.
 bool SortEmployees(EmployeeFile& f, SortMode mode);
-// The last word of a name: trailing blanks dropped, everything up to the last blank dropped,
-// cut to 18 characters.
+// The last word of a name: trailing blanks (and zero bytes) dropped, everything up to the last
+// blank dropped, cut to 18 characters.
 std::string_view LastWord(std::string_view name);
 
 }  // namespace wl

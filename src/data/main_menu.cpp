@@ -1,0 +1,374 @@
+#include "data/main_menu.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include "data/settings_file.h"
+#include "ui/cp437.h"
+#include "ui/number_text.h"
+#include "ui/windows.h"
+
+namespace wl {
+
+namespace {
+
+using F = EmployeeField;
+
+constexpr std::string_view kTitle = "Wageline Main Menu";
+constexpr std::string_view kHeader =
+    "       Employee           Soc. Sec. #  Salary  Hrs  Rate   Period    Last  ";
+constexpr std::string_view kKeyHints =
+    "         Ctrl-E Edit   Ctrl-D Delete   Ctrl-S Sort   Ctrl-U Set Up";
+constexpr std::string_view kTemplateName = "<New Employee>";
+// The maker's notice after the tax table number on row 21.
+constexpr std::string_view kMakerNotice = " (c) 2026 Wageline";
+
+constexpr int kListLeft = 3;  // the list area spans columns 3 to 78
+constexpr int kListWidth = 76;
+constexpr int kColumnLines[] = {28, 40, 49, 53, 60, 69};
+constexpr int kPointerCol = 4;
+// Row 21 from column 19 up to column 68: what "R" and "V" blank out, left of "◄─┘ Pay".
+constexpr int kNoticeCol = 19;
+constexpr std::size_t kNoticeWidth = 50;
+// What Compute Payroll returns when it has written a check.
+constexpr KeyCode kCheckWrittenKey = 10;
+
+enum class Step { kNext, kRestart, kLeave };
+
+struct KeyResult {
+  Step step = Step::kNext;
+  MainMenuExit exit = MainMenuExit::kEsc;
+};
+
+KeyResult Leave(MainMenuExit e) { return {Step::kLeave, e}; }
+
+// The list area line of one row: `fill` with a column line at each column of kColumnLines.
+std::string FrameRow(char fill, char line) {
+  std::string row(kListWidth, fill);
+  for (int col : kColumnLines) row[static_cast<std::size_t>(col - kListLeft)] = line;
+  return row;
+}
+
+void DrawListFrame(TextScreen& s) {
+  PutText(s, FrameRow(cp437::kHorizontal, cp437::kTeeDown), 7, kListLeft, s.FrameAttr);
+  const std::string blank_row = FrameRow(' ', cp437::kVertical);
+  for (int row = 8; row <= 18; ++row) PutText(s, blank_row, row, kListLeft, s.FrameAttr);
+  PutText(s, FrameRow(cp437::kHorizontal, cp437::kTeeUp), 19, kListLeft, s.FrameAttr);
+}
+
+void DrawHints(MainMenuContext& ctx) {
+  TextScreen& s = ctx.screen;
+  PutText(s, kKeyHints, 20, 4, s.HintAttr);
+  PutText(s, "Esc-Cancel", 21, 4, s.HintAttr);
+  std::string notice = "Tax Table # " + ctx.texts.TaxTableText + std::string(kMakerNotice);
+  if (notice.size() > kNoticeWidth) notice.resize(kNoticeWidth);  // never over "◄─┘ Pay"
+  PutText(s, notice, 21, kNoticeCol, s.HintAttr);
+  PutText(s, std::string(cp437::kEnterSymbol) + " Pay", 21, 71, s.HintAttr);
+  // Hides the host's key hints and the hot-key hint on the last row.
+  PutText(s, std::string(51, ' '), s.ScreenRows, 1, s.HostHintAttr);
+}
+
+std::string_view PeriodWord(char period) {
+  switch (period) {
+    case 'D':
+      return "DAILY   ";
+    case 'W':
+      return "WEEKLY  ";
+    case 'B':
+      return "BIWEEKLY";
+    case 'S':
+      return "SEMIMON ";
+    case 'M':
+      return "MONTHLY ";
+    case 'Q':
+      return "QTRLY   ";
+    case 'Y':
+      return "YEARLY  ";
+    default:
+      return "NONE    ";
+  }
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\0'; }
+
+// The whole hours of the last payroll: a 16-bit sum, three blanks when it is 0. A sum that does
+// not fit the three cells shows as "***" rather than as a wrong number.
+std::string HoursText(const EmployeeRecord& rec) {
+  uint32_t sum = 0;
+  for (F f : {F::Rate1Hours, F::Rate2Hours, F::Rate3Hours, F::SalaryHours})
+    sum += static_cast<uint32_t>(TextToLong(rec.Get(f)));
+  const int16_t hours = static_cast<int16_t>(static_cast<uint16_t>(sum & 0xFFFFu));
+  if (hours == 0) return "   ";
+  std::string digits = std::to_string(hours);
+  if (digits.size() > 3) return "***";
+  return RightJustify(digits, 3);
+}
+
+void DrawLine(MainMenuContext& ctx, const EmployeeRecord& rec, int row, uint8_t attr) {
+  TextScreen& s = ctx.screen;
+  const bool show_pay = IsBlank(ctx.state.PrivacyFlag);
+  PutText(s, rec.Get(F::FullName).substr(0, 22), row, 6, attr);
+  PutText(s, rec.Get(F::Ssn), row, 29, attr);
+  if (show_pay) PutText(s, RightJustify(rec.Get(F::YearlySalary), 8), row, 41, attr);
+  PutText(s, HoursText(rec), row, 50, attr);
+  if (show_pay) PutText(s, RightJustify(rec.Get(F::PayRate1), 6), row, 54, attr);
+  PutText(s, PeriodWord(rec.Get(F::PayPeriod)[0]), row, 61, attr);
+  PutText(s, rec.Get(F::LastPayDate), row, 70, attr);
+}
+
+int RowOf(const MainMenuState& st, int record) { return st.ListFirstRow + record - st.ListTop; }
+
+int16_t Clamp(int value, int low, int high) {
+  return static_cast<int16_t>(std::clamp(value, low, std::max(low, high)));
+}
+
+MainMenuExit FileError(MainMenuContext& ctx) {
+  DriveNotReadyNotice(ctx.screen);
+  return MainMenuExit::kFileError;
+}
+
+KeyResult FileErrorKey(MainMenuContext& ctx) { return Leave(FileError(ctx)); }
+
+// List start: the list area and hints, the file opened, the selection fitted to the file.
+std::optional<MainMenuExit> ListStart(MainMenuContext& ctx) {
+  TextScreen& s = ctx.screen;
+  MainMenuState& st = ctx.state;
+  DrawListFrame(s);
+  DrawHints(ctx);
+  OpenResult opened = OpenEmployeeFile(ctx.file);
+  if (!opened.ok) return FileError(ctx);
+  if (opened.created) FirstUseNotice(s);
+  if (!ReadEmployee(ctx.file, 1, ctx.record)) return FileError(ctx);
+  st.PrivacyFlag = ctx.record.Get(F::ListPrivacy)[0];
+  if (!SettingsExist(s.m->dos()) && ctx.screens.SetUpCompany) ctx.screens.SetUpCompany();
+  const int count = EmployeeCount(ctx.file);
+  if (count < 1) return FileError(ctx);
+  st.RecCount = static_cast<int16_t>(count);
+  if (st.RecCount == 1) st.ListCurrent = 1;
+  st.ListCurrent = Clamp(st.ListCurrent, 1, st.RecCount);
+  if (st.ListTop < 1) st.ListTop = 1;
+  st.RedrawList = true;
+  st.PointerRow = static_cast<int16_t>(RowOf(st, st.ListCurrent));
+  return std::nullopt;
+}
+
+// Shows the list and the selection (list loop steps 1 to 4); false on a read error.
+bool ShowSelection(MainMenuContext& ctx) {
+  TextScreen& s = ctx.screen;
+  MainMenuState& st = ctx.state;
+  const int span = st.ListLastRow - st.ListFirstRow;
+  if (st.ListTop > st.ListCurrent) {
+    st.ListTop = st.ListCurrent;
+    st.RedrawList = true;
+  }
+  if (st.ListCurrent > st.ListTop + span) {
+    st.ListTop = static_cast<int16_t>(st.ListCurrent - span);
+    st.RedrawList = true;
+  }
+  if (st.RedrawList) {
+    EmployeeRecord line;
+    for (int i = 0; i <= span; ++i) {
+      const int record = st.ListTop + i;
+      if (record > st.RecCount) break;
+      if (!ReadEmployee(ctx.file, record, line)) return false;
+      DrawLine(ctx, line, st.ListFirstRow + i, s.HintAttr);
+    }
+    st.RedrawList = false;
+  }
+  if (!ReadEmployee(ctx.file, st.ListCurrent, ctx.record)) return false;
+  const int row = RowOf(st, st.ListCurrent);
+  DrawLine(ctx, ctx.record, row, s.TextAttr);
+  // The old pointer is blanked only inside the list: after a list start or a delete the row
+  // remembered can lie outside it, where column 4 belongs to the frame or to the host.
+  if (st.PointerRow >= st.ListFirstRow && st.PointerRow <= st.ListLastRow)
+    PutText(s, " ", st.PointerRow, kPointerCol, s.FrameAttr);
+  PutText(s, std::string(1, cp437::kPointerRight), row, kPointerCol, s.FrameAttr);
+  st.PointerRow = static_cast<int16_t>(row);
+  return true;
+}
+
+KeyResult AddEmployee(MainMenuContext& ctx) {
+  MainMenuState& st = ctx.state;
+  if (!ctx.screens.EditEmployee) return {};
+  if (EmployeeCount(ctx.file) >= kMaxEmployeeRecords) {
+    MessageBox(ctx.screen, "Attention!", "Employee File Is Full", "32767 Records At Most");
+    return {};
+  }
+  if (!ReadEmployee(ctx.file, 1, ctx.record)) return FileErrorKey(ctx);
+  ApplyNewEmployeeSettings(ctx.record, ctx.texts.TodayText);
+  const int16_t remembered = st.ListCurrent;
+  st.ListCurrent = 2;  // Edit Employee treats record 1 as the template
+  const KeyCode key = ctx.screens.EditEmployee("Add New Employee", true);
+  st.ListCurrent = remembered;
+  if (key != Key::kEsc) {
+    switch (AppendEmployee(ctx.file, ctx.record)) {
+      case AppendResult::kOk:
+        st.ListCurrent = 1;
+        st.RecCount = static_cast<int16_t>(EmployeeCount(ctx.file));
+        break;
+      case AppendResult::kFull:
+        MessageBox(ctx.screen, "Attention!", "Employee File Is Full", "32767 Records At Most");
+        break;
+      case AppendResult::kFailed:
+        return FileErrorKey(ctx);
+    }
+  }
+  st.RedrawList = true;
+  return {};
+}
+
+// "1. Clear Last Payroll": the previous year-to-date values and pay date back into the record.
+bool ClearLastPayroll(MainMenuContext& ctx) {
+  UndoLastPayroll(ctx.record);
+  return WriteEmployee(ctx.file, ctx.state.ListCurrent, ctx.record);
+}
+
+KeyResult Pay(MainMenuContext& ctx) {
+  TextScreen& s = ctx.screen;
+  if (!ctx.screens.ComputePayroll) return {};
+  if (!TrimRight(ctx.record.Get(F::ReleaseDate)).empty()) {
+    MessageBox(s, "Attention!", "A Release Date For This", "Employee Has Been Entered");
+    return {};
+  }
+  int choice = 1;
+  if (ctx.record.Get(F::LastPayDate) == ctx.texts.TodayText) {
+    choice = ChoiceMenu(s, "Payroll Already Computed", "1. Clear Last Payroll", "2. Do Not Clear");
+    if (choice == 1 && !ClearLastPayroll(ctx)) return FileErrorKey(ctx);
+  }
+  if (choice == Key::kEsc) return {};
+  if (ctx.screens.ComputePayroll() == kCheckWrittenKey) return Leave(MainMenuExit::kCheckWritten);
+  return {};
+}
+
+KeyResult Edit(MainMenuContext& ctx) {
+  MainMenuState& st = ctx.state;
+  if (!ctx.screens.EditEmployee) return {};
+  const KeyCode key = ctx.screens.EditEmployee("Edit Employee", false);
+  if (st.ListCurrent == 1) ctx.record.Set(F::FullName, kTemplateName);
+  if (key != Key::kEsc && !WriteEmployee(ctx.file, st.ListCurrent, ctx.record))
+    return FileErrorKey(ctx);
+  st.RedrawList = true;
+  return {};
+}
+
+KeyResult Delete(MainMenuContext& ctx) {
+  MainMenuState& st = ctx.state;
+  if (st.ListCurrent == 1) return {};
+  const std::string title =
+      "OK to Delete " + std::string(LastWord(ctx.record.Get(F::FullName))) + "?";
+  if (ChoiceMenu(ctx.screen, title, "1. Do Not Delete", "2. Delete Employee") != 2) return {};
+  const bool was_last = st.ListCurrent == st.RecCount;
+  if (!DeleteEmployee(ctx.file, st.ListCurrent)) return FileErrorKey(ctx);
+  if (was_last) st.ListCurrent = static_cast<int16_t>(st.RecCount - 1);
+  st.RecCount = static_cast<int16_t>(EmployeeCount(ctx.file));
+  DrawListFrame(ctx.screen);
+  if (!ReadEmployee(ctx.file, st.ListCurrent, ctx.record)) return FileErrorKey(ctx);
+  st.PointerRow = static_cast<int16_t>(RowOf(st, st.ListCurrent));
+  st.RedrawList = true;
+  return {};
+}
+
+KeyResult Sort(MainMenuContext& ctx) {
+  if (ctx.state.RecCount <= 2) return {};
+  const int mode = ChoiceMenu(ctx.screen, "OK to Sort Employees?", "1. Sort By Last Name",
+                              "2. Sort By First Name");
+  if (mode == Key::kEsc) return {};
+  if (!SortEmployees(ctx.file, mode == 1 ? SortMode::kLastName : SortMode::kFirstName))
+    return FileErrorKey(ctx);
+  CloseEmployeeFile(ctx.file);
+  return {Step::kRestart};
+}
+
+KeyResult TogglePrivacy(MainMenuContext& ctx) {
+  if (!ReadEmployee(ctx.file, 1, ctx.record)) return FileErrorKey(ctx);
+  ctx.record.Set(F::ListPrivacy, IsBlank(ctx.record.Get(F::ListPrivacy)[0]) ? "P" : " ");
+  if (!WriteEmployee(ctx.file, 1, ctx.record)) return FileErrorKey(ctx);
+  CloseEmployeeFile(ctx.file);
+  return {Step::kRestart};
+}
+
+void ShowRow21(MainMenuContext& ctx, std::string_view text) {
+  TextScreen& s = ctx.screen;
+  PutText(s, std::string(51, ' '), 21, 18, s.HintAttr);
+  CenterText(s, 21, 2, 79, text, s.HintAttr);
+}
+
+KeyResult HandleKey(MainMenuContext& ctx, KeyCode key) {
+  MainMenuState& st = ctx.state;
+  switch (key) {
+    case Key::kUp:
+      st.ListCurrent = Clamp(st.ListCurrent - 1, 1, st.RecCount);
+      return {};
+    case Key::kDown:
+      st.ListCurrent = Clamp(st.ListCurrent + 1, 1, st.RecCount);
+      return {};
+    case Key::kPgUp:
+      st.ListCurrent = Clamp(st.ListCurrent - 9, 1, st.RecCount);
+      return {};
+    case Key::kPgDn:
+      st.ListCurrent = Clamp(st.ListCurrent + 9, 1, st.RecCount);
+      return {};
+    case Key::kHome:
+      st.ListCurrent = 1;
+      return {};
+    case Key::kEnd:
+      st.ListCurrent = st.RecCount;
+      return {};
+    case Key::kEnter:
+      return st.ListCurrent == 1 ? AddEmployee(ctx) : Pay(ctx);
+    case Key::kCtrlE:
+      return Edit(ctx);
+    case Key::kCtrlD:
+      return Delete(ctx);
+    case Key::kCtrlS:
+      return Sort(ctx);
+    case Key::kCtrlU:
+      if (ctx.screens.SetUpCompany) ctx.screens.SetUpCompany();
+      return {};
+    case Key::kCtrlC:
+      if (ChoiceMenu(ctx.screen, "OK to Clear Last Payroll?", "1. Clear Last Payroll",
+                     "2. Do Not Clear") == 1 &&
+          !ClearLastPayroll(ctx))
+        return FileErrorKey(ctx);
+      return {};
+    case Key::kCtrlP:
+      return TogglePrivacy(ctx);
+    case 'R':
+    case 'r':
+      ShowRow21(ctx, ctx.texts.ReleaseText);
+      return {};
+    case 'V':
+    case 'v':
+      ShowRow21(ctx, "Version " + ctx.texts.VersionText);
+      return {};
+    case Key::kEsc:
+      return Leave(MainMenuExit::kEsc);
+    default:
+      return {};
+  }
+}
+
+}  // namespace
+
+MainMenuExit MainMenu(MainMenuContext& ctx) {
+  TextScreen& s = ctx.screen;
+  MainMenuState& st = ctx.state;
+  DrawWindow(s, 3, 2, 22, 79, kTitle);
+  PutText(s, kHeader, 6, 3, s.HintAttr);
+  for (;;) {
+    if (auto exit = ListStart(ctx)) return *exit;
+    for (;;) {
+      if (!ShowSelection(ctx)) return FileError(ctx);
+      const KeyResult r = HandleKey(ctx, WaitKeyCode(s));
+      if (r.step == Step::kLeave) return r.exit;
+      if (r.step == Step::kRestart) break;
+      // The selected line goes back to the ordinary colour; the next turn highlights the new one.
+      // (After a delete the row can lie just outside the list until the next turn scrolls.)
+      if (st.PointerRow >= st.ListFirstRow && st.PointerRow <= st.ListLastRow)
+        DrawLine(ctx, ctx.record, st.PointerRow, s.HintAttr);
+    }
+  }
+}
+
+}  // namespace wl

@@ -1,0 +1,723 @@
+#include "data/main_menu.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "data/data_fixture.h"
+#include "data/settings_file.h"
+#include "ui/cp437.h"
+#include "ui/number_text.h"
+
+namespace wl {
+namespace {
+
+using datatest::AttrOf;
+using datatest::Bytes;
+using datatest::Cells;
+using datatest::Employee;
+using datatest::FileOf;
+using datatest::Names;
+using datatest::Records;
+using F = EmployeeField;
+namespace keys = test::keys;
+
+constexpr uint8_t kText = 15, kHint = 0x02, kFrame = 0x03, kFill = 0x04, kHostHint = 0x70;
+
+struct MenuTest : datatest::DataFixture {
+  datatest::ProbeFrontend probe{t.keys};
+  TextScreen s{*t.m};
+  EmployeeRecord record;
+  MainMenuState state;
+  MainMenuTexts texts{"12/22/26", "101226", "1.0", "Release 1"};
+  MainMenuScreens screens;
+  int setups = 0;
+  std::function<void()> on_setup;  // runs inside Set Up Company (Ctrl-U)
+
+  MenuTest() {
+    t.m->SetFrontend(&probe);
+    DetectVideo(s);
+    s.RegionSave = dos.Allocate(2560 / 16).value;
+    s.ScreenSave = dos.Allocate(4000 / 16 + 1).value;
+    s.TextAttr = kText;
+    s.HintAttr = kHint;
+    s.FrameAttr = kFrame;
+    s.FillAttr = kFill;
+    s.HostHintAttr = kHostHint;
+    WriteSettings(dos, DefaultSettings());
+    screens.SetUpCompany = [this] {
+      ++setups;
+      if (on_setup) on_setup();
+    };
+  }
+
+  MainMenuExit Run(std::vector<KeyEvent> keys) {
+    probe.at_key.clear();
+    for (const KeyEvent& k : keys) t.keys.Push(k);
+    MainMenuContext ctx{s, file, record, state, texts, screens};
+    MainMenuExit exit = MainMenu(ctx);
+    CloseEmployeeFile(file);
+    EXPECT_TRUE(t.keys.Empty()) << "the menu left before every key was used";
+    return exit;
+  }
+  // The screen as it was when key i arrived; the last one is the screen that Esc left.
+  const std::string& At(std::size_t i) const { return probe.at_key.at(i); }
+  const std::string& Last() const { return probe.at_key.back(); }
+
+  // Every character of the screen, row after row.
+  static std::string Text(const std::string& screen) {
+    std::string out;
+    for (std::size_t i = 0; i < screen.size(); i += 2) out.push_back(screen[i]);
+    return out;
+  }
+  static bool Shows(const std::string& screen, std::string_view text) {
+    return Text(screen).find(text) != std::string::npos;
+  }
+  static std::string Name(const std::string& screen, int row) {
+    return std::string(TrimRight(Cells(screen, row, 6, 22)));
+  }
+  static std::vector<std::string> ListNames(const std::string& screen) {
+    std::vector<std::string> out;
+    for (int row = 8; row <= 18; ++row) out.push_back(Name(screen, row));
+    return out;
+  }
+  static int PointerRow(const std::string& screen) {
+    int found = 0;
+    for (int row = 8; row <= 18; ++row)
+      if (Cells(screen, row, 4, 1)[0] == cp437::kPointerRight) found = found ? -1 : row;
+    return found;  // -1 when more than one
+  }
+  std::string Row21(std::string_view text, int col) const {
+    std::string row(51, ' ');
+    row.replace(static_cast<std::size_t>(col - 18), text.size(), text);
+    return row;
+  }
+};
+
+KeyEvent K(char c) { return test::Ascii(c); }
+
+std::vector<std::string> Numbered(int n) {
+  std::vector<std::string> names;
+  for (int r = 2; r <= n + 1; ++r) names.push_back("Employee " + std::to_string(r));
+  return names;
+}
+
+TEST_F(MenuTest, FirstUseMakesTheTemplateShowsTheNoticeOnceAndListsIt) {
+  EXPECT_EQ(Run({K('x'), keys::Esc()}), MainMenuExit::kEsc);
+  EXPECT_EQ(FileBytes(), Bytes({TemplateRecord()}));
+  EXPECT_EQ(Cells(At(0), 7, 31, 19), "Welcome to Wageline");
+  const std::string& list = At(1);
+  EXPECT_EQ(Cells(list, 8, 6, 22), "<New Employee>        ");
+  EXPECT_EQ(AttrOf(list, 8, 6), kText);
+  EXPECT_EQ(Cells(list, 8, 61, 8), "WEEKLY  ");
+  EXPECT_EQ(PointerRow(list), 8);
+  EXPECT_EQ(Name(list, 9), "");
+  EXPECT_EQ(state.ListCurrent, 1);
+
+  // The next pop-up finds the template and shows no notice, even with every employee gone.
+  EXPECT_EQ(Run({keys::Esc()}), MainMenuExit::kEsc);
+  ASSERT_EQ(probe.at_key.size(), 1u);
+  EXPECT_EQ(Name(Last(), 8), "<New Employee>");
+  EXPECT_FALSE(Shows(Last(), "Welcome to Wageline"));
+  EXPECT_EQ(setups, 0);
+}
+
+TEST_F(MenuTest, FixedScreenAndTheLineOfAnEmployee) {
+  EmployeeRecord e = Employee("Abcdefghijklmnopqrstuvwxyz", "123-45-6789");
+  e.Set(F::YearlySalary, "52000");
+  e.Set(F::PayRate1, "25.50");
+  e.Set(F::Rate1Hours, "40");
+  e.Set(F::Rate2Hours, "2.5");
+  e.Set(F::SalaryHours, "1");
+  e.Set(F::PayPeriod, "B");
+  e.Set(F::LastPayDate, "12/15/26");
+  WriteEmployees({TemplateRecord(), e});
+  Run({keys::Esc()});
+  const std::string& sc = Last();
+  EXPECT_EQ(Cells(sc, 3, 2, 1), "\xB3");
+  EXPECT_EQ(Cells(sc, 4, 31, 18), "Wageline Main Menu");
+  EXPECT_EQ(Cells(sc, 6, 3, 75),
+            "       Employee           Soc. Sec. #  Salary  Hrs  Rate   Period    Last  ");
+  EXPECT_EQ(AttrOf(sc, 6, 10), kHint);
+  std::string top(76, '\xC4'), middle(76, ' '), bottom(76, '\xC4');
+  for (int col : {28, 40, 49, 53, 60, 69}) {
+    top[col - 3] = '\xC2';
+    middle[col - 3] = '\xB3';
+    bottom[col - 3] = '\xC1';
+  }
+  EXPECT_EQ(Cells(sc, 7, 3, 76), top);
+  EXPECT_EQ(Cells(sc, 12, 3, 76), middle);
+  EXPECT_EQ(Cells(sc, 19, 3, 76), bottom);
+  EXPECT_EQ(AttrOf(sc, 7, 3), kFrame);
+  EXPECT_EQ(Cells(sc, 20, 4, 66),
+            "         Ctrl-E Edit   Ctrl-D Delete   Ctrl-S Sort   Ctrl-U Set Up");
+  EXPECT_EQ(Cells(sc, 21, 4, 10), "Esc-Cancel");
+  EXPECT_EQ(Cells(sc, 21, 19, 36), "Tax Table # 101226 (c) 2026 Wageline");
+  EXPECT_EQ(Cells(sc, 21, 71, 7), "\x11\xC4\xD9 Pay");
+  EXPECT_EQ(AttrOf(sc, 21, 71), kHint);
+  EXPECT_EQ(Cells(sc, 25, 1, 51), std::string(51, ' '));
+  EXPECT_EQ(AttrOf(sc, 25, 51), kHostHint);
+  EXPECT_NE(AttrOf(sc, 25, 52), kHostHint);
+
+  // The selected employee (record 2) in TextAttr with the pointer; the template in HintAttr.
+  EXPECT_EQ(Cells(sc, 9, 4, 74),
+            "\x10 Abcdefghijklmnopqrstuv\xB3"
+            "123-45-6789\xB3   52000\xB3 43\xB3 25.50\xB3"
+            "BIWEEKLY\xB3"
+            "12/15/26");
+  EXPECT_EQ(AttrOf(sc, 9, 6), kText);
+  EXPECT_EQ(AttrOf(sc, 9, 70), kText);
+  EXPECT_EQ(AttrOf(sc, 9, 4), kFrame);
+  EXPECT_EQ(AttrOf(sc, 8, 6), kHint);
+  EXPECT_EQ(Cells(sc, 8, 4, 1), " ");
+}
+
+// Records that another program or a damaged disk could leave: the list shows them as they are,
+// and looking at them changes nothing in the file.
+TEST_F(MenuTest, OddRecordsAreShownAndLeftAlone) {
+  struct Case {
+    std::function<void(EmployeeRecord&)> make;
+    int col;
+    std::string cells;
+  } cases[] = {
+      {[](EmployeeRecord& r) { r.bytes.fill('\0'); }, 61, "NONE    "},
+      {[](EmployeeRecord& r) { r.bytes.fill('\0'); }, 50, "   "},
+      {[](EmployeeRecord& r) {
+         r.Set(F::Rate1Hours, "abc");
+         r.Set(F::SalaryHours, "x1");
+       },
+       50, "   "},
+      {[](EmployeeRecord& r) {
+         r.Set(F::Rate1Hours, "7h");
+         r.Set(F::Rate2Hours, "-12");
+       },
+       50, " -5"},
+      {[](EmployeeRecord& r) {
+         r.Set(F::Rate1Hours, "999");
+         r.Set(F::Rate2Hours, "999");
+       },
+       50, "***"},
+      {[](EmployeeRecord& r) { r.Set(F::Rate1Hours, "65536"); }, 50, "   "},  // 16-bit sum
+      {[](EmployeeRecord& r) { r.Set(F::YearlySalary, "12abc"); }, 41, "   12abc"},
+      {[](EmployeeRecord& r) { r.Set(F::FullName, "\x8E\x99\xE1 \xFF"); }, 6, "\x8E\x99\xE1 \xFF"},
+      {[](EmployeeRecord& r) { r.Set(F::PayPeriod, "w"); }, 61, "NONE    "},
+  };
+  std::vector<EmployeeRecord> records{TemplateRecord()};
+  for (const Case& c : cases) {
+    records.push_back(Employee("Odd"));
+    c.make(records.back());
+  }
+  WriteEmployees(records, "tail");
+  const std::string before = FileBytes();
+  Run({keys::End(), keys::Up(), keys::Home(), keys::Esc()});
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    const int row = 9 + static_cast<int>(i);
+    EXPECT_EQ(Cells(Last(), row, c.col, static_cast<int>(c.cells.size())), c.cells) << "case " << i;
+  }
+  EXPECT_EQ(FileBytes(), before);
+}
+
+TEST_F(MenuTest, TheSelectionStaysInViewAndWithinTheFile) {
+  WriteEmployees(FileOf(Numbered(25)));  // records 1 to 26
+  struct Case {
+    int start;
+    std::vector<KeyEvent> keys;
+    int current, top;
+  } cases[] = {
+      {2, {keys::Up(), keys::Up()}, 1, 1},
+      {26, {keys::Down()}, 26, 16},
+      {20, {keys::PgDn()}, 26, 16},
+      {5, {keys::PgDn()}, 14, 4},
+      {14, {keys::PgUp(), keys::PgUp()}, 1, 1},
+      {5, {keys::End()}, 26, 16},
+      {27, {}, 26, 16},  // the employee after the last one paid: the last one
+      {40, {keys::Home()}, 1, 1},
+  };
+  for (const Case& c : cases) {
+    state = MainMenuState{};
+    state.ListCurrent = static_cast<int16_t>(c.start);
+    std::vector<KeyEvent> keys = c.keys;
+    keys.push_back(keys::Esc());
+    Run(keys);
+    // The last key moved the selection; Esc arrived at the screen it left.
+    EXPECT_EQ(state.ListCurrent, c.current) << c.start;
+    if (c.keys.empty()) continue;
+    EXPECT_EQ(ListNames(Last()).front(),
+              c.top == 1 ? "<New Employee>" : "Employee " + std::to_string(c.top))
+        << c.start;
+    EXPECT_EQ(PointerRow(Last()), 8 + c.current - c.top) << c.start;
+  }
+}
+
+TEST_F(MenuTest, PgUpFromTheLastOfTwentyFiveDoesNotScrollAndHomeShowsTheTop) {
+  WriteEmployees(FileOf(Numbered(25)));
+  state.ListCurrent = 26;
+  Run({keys::PgUp(), keys::Home(), keys::Esc()});
+  std::vector<std::string> bottom;
+  for (int r = 16; r <= 26; ++r) bottom.push_back("Employee " + std::to_string(r));
+  EXPECT_EQ(ListNames(At(0)), bottom);
+  EXPECT_EQ(PointerRow(At(0)), 18);
+  EXPECT_EQ(ListNames(At(1)), bottom) << "PgUp selects 17 without scrolling";
+  EXPECT_EQ(PointerRow(At(1)), 9);
+  EXPECT_EQ(AttrOf(At(1), 9, 6), kText);
+  EXPECT_EQ(AttrOf(At(1), 18, 6), kHint);
+  std::vector<std::string> top{"<New Employee>"};
+  for (int r = 2; r <= 11; ++r) top.push_back("Employee " + std::to_string(r));
+  EXPECT_EQ(ListNames(Last()), top);
+  EXPECT_EQ(PointerRow(Last()), 8);
+}
+
+TEST_F(MenuTest, AddAppendsTheNewEmployeeMadeFromTheTemplate) {
+  EmployeeRecord tmpl = TemplateRecord();
+  tmpl.Set(F::PayPeriod, "M");
+  tmpl.Set(F::YtdGross, "5.00");
+  tmpl.Set(F::Rate1Hours, "40");
+  tmpl.Set(F::PrevYtdGross, "1.00");
+  for (KeyCode result : {KeyCode{10}, KeyCode{27}}) {
+    WriteEmployees({tmpl, Employee("Ann"), Employee("Bob")});
+    state.ListCurrent = 1;
+    std::string title;
+    bool adding = false;
+    int current_during_form = 0;
+    screens.EditEmployee = [&](std::string_view t, bool a) {
+      title = t;
+      adding = a;
+      current_during_form = state.ListCurrent;
+      record.Set(F::FullName, "Dan New");
+      return result;
+    };
+    Run({keys::Enter(), keys::Esc()});
+    EXPECT_EQ(title, "Add New Employee");
+    EXPECT_TRUE(adding);
+    EXPECT_EQ(current_during_form, 2);
+    EXPECT_EQ(state.ListCurrent, 1);
+    std::vector<EmployeeRecord> after = Records(FileBytes());
+    if (result == 27) {
+      EXPECT_EQ(after.size(), 3u);
+      continue;
+    }
+    ASSERT_EQ(after.size(), 4u);
+    EXPECT_EQ(after[0], tmpl);
+    EmployeeRecord expected = tmpl;
+    ApplyNewEmployeeSettings(expected, "12/22/26");
+    expected.Set(F::FullName, "Dan New");
+    EXPECT_EQ(after[3], expected);
+    EXPECT_EQ(after[3].Get(F::PrevYtdGross), "1.00     ") << "kept from the template";
+    EXPECT_EQ(Name(Last(), 11), "Dan New") << "the list shows the new employee";
+  }
+}
+
+TEST_F(MenuTest, AddIsRefusedWhenTheFileHoldsTheMostRecords) {
+  WriteEmployees({TemplateRecord()});
+  const uintmax_t full = uintmax_t{kMaxEmployeeRecords} * kEmployeeRecordSize;
+  std::filesystem::resize_file(t.File(kEmployeeFileName), full);
+  int edits = 0;
+  screens.EditEmployee = [&](std::string_view, bool) {
+    ++edits;
+    return KeyCode{10};
+  };
+  state.ListCurrent = 1;
+  Run({keys::Enter(), K('x'), keys::Esc()});
+  EXPECT_EQ(Cells(At(1), 10, 35, 10), "Attention!");
+  EXPECT_EQ(Cells(At(1), 12, 30, 21), "Employee File Is Full");
+  EXPECT_EQ(Cells(At(1), 13, 30, 21), "32767 Records At Most");
+  EXPECT_EQ(edits, 0);
+  EXPECT_EQ(std::filesystem::file_size(t.File(kEmployeeFileName)), full);
+}
+
+TEST_F(MenuTest, EditWritesTheBufferBackUnlessCancelled) {
+  EmployeeRecord e = Employee("Ann");
+  e.Set(F::Memo, std::string(26, 'm'));  // as another program may have written them
+  e.Set(F::Class, std::string(15, 'c'));
+  struct Case {
+    int current;
+    KeyCode result;
+    std::function<void(EmployeeRecord&)> check;
+  } cases[] = {
+      // The form edits 23 characters of Memo and 11 of Class; what it packs back is kept.
+      {2, 10,
+       [](EmployeeRecord& r) {
+         EXPECT_EQ(r.Get(F::Memo), std::string(23, 'm') + "   ");
+         EXPECT_EQ(r.Get(F::Class), std::string(11, 'c') + "    ");
+         EXPECT_EQ(r.Trimmed(F::FullName), "Typed");
+       }},
+      {2, 27, [&](EmployeeRecord& r) { EXPECT_EQ(r, e); }},
+      // The template keeps its name whatever was typed; its other changes are the new defaults.
+      {1, 10,
+       [](EmployeeRecord& r) {
+         EXPECT_EQ(r.Trimmed(F::FullName), "<New Employee>");
+         EXPECT_EQ(r.Trimmed(F::Memo), std::string(23, 'm'));
+       }},
+  };
+  for (const Case& c : cases) {
+    EmployeeRecord tmpl = TemplateRecord();
+    tmpl.Set(F::Memo, std::string(26, 'm'));
+    WriteEmployees({tmpl, e});
+    state.ListCurrent = static_cast<int16_t>(c.current);
+    std::string title;
+    screens.EditEmployee = [&](std::string_view t, bool adding) {
+      title = t;
+      EXPECT_FALSE(adding);
+      FormSlots slots;
+      UnpackEmployee(record, slots);
+      slots[5].value.resize(23);
+      slots[6].value.resize(11);
+      slots[0].value = "Typed";
+      PackEmployee(slots, record);
+      return c.result;
+    };
+    Run({keys::Ctrl('E'), keys::Esc()});
+    EXPECT_EQ(title, "Edit Employee");
+    EmployeeRecord r = Records(FileBytes()).at(static_cast<std::size_t>(c.current - 1));
+    c.check(r);
+  }
+}
+
+TEST_F(MenuTest, DeleteInTheMiddleAtTheEndAndTheOnlyEmployee) {
+  struct Case {
+    std::vector<std::string> names;
+    int select;
+    std::string title;
+    std::vector<std::string> after;
+    int current;
+  } cases[] = {
+      {{"Ann A", "John Q Public", "Cy C", "Dee D"},
+       3,
+       "OK to Delete Public?",
+       {"<New Employee>", "Ann A", "Cy C", "Dee D"},
+       3},
+      {{"Ann A", "Bob B", "Cy C", "Dee D"},
+       5,
+       "OK to Delete D?",
+       {"<New Employee>", "Ann A", "Bob B", "Cy C"},
+       4},
+      {{"Ann"}, 2, "OK to Delete Ann?", {"<New Employee>"}, 1},
+  };
+  for (const Case& c : cases) {
+    WriteEmployees(FileOf(c.names));
+    state.ListCurrent = static_cast<int16_t>(c.select);
+    Run({keys::Ctrl('D'), K('2'), keys::Esc()});
+    const int width = static_cast<int>(c.title.size());
+    EXPECT_EQ(Cells(At(1), 10, 24 + 17 - width / 2, width), c.title);
+    EXPECT_EQ(Names(FileBytes()), c.after);
+    EXPECT_EQ(FileBytes().size(), c.after.size() * kEmployeeRecordSize);
+    EXPECT_EQ(state.ListCurrent, c.current);
+    std::vector<std::string> shown = ListNames(Last());
+    shown.resize(5);
+    std::vector<std::string> expected = c.after;
+    expected.resize(5);
+    EXPECT_EQ(shown, expected) << "no stale line below the list";
+    EXPECT_EQ(PointerRow(Last()), 7 + c.current);
+    EXPECT_EQ(AttrOf(Last(), 7 + c.current, 6), kText);
+  }
+}
+
+// The last employee alone on the first list line: after the delete the selection lies above the
+// list until the next turn scrolls, and neither the pointer nor the line may land on the frame.
+TEST_F(MenuTest, DeleteOfTheOnlyLineShownKeepsTheFrame) {
+  WriteEmployees(FileOf(Numbered(25)));
+  state.ListTop = 26;
+  state.ListCurrent = 26;
+  Run({keys::Ctrl('D'), K('2'), keys::Esc()});
+  EXPECT_EQ(state.ListCurrent, 25);
+  EXPECT_EQ(state.ListTop, 25);
+  std::string top(76, '\xC4');
+  for (int col : {28, 40, 49, 53, 60, 69}) top[col - 3] = '\xC2';
+  EXPECT_EQ(Cells(Last(), 7, 3, 76), top);
+  EXPECT_EQ(ListNames(Last())[0], "Employee 25");
+  EXPECT_EQ(ListNames(Last())[1], "");
+  EXPECT_EQ(PointerRow(Last()), 8);
+}
+
+TEST_F(MenuTest, DeleteNeedsAnEmployeeAndConsent) {
+  const std::string before = Bytes(FileOf({"Ann", "Bob"}));
+  struct Case {
+    int select;
+    std::vector<KeyEvent> keys;
+  } cases[] = {
+      {2, {keys::Ctrl('D'), K('1'), keys::Esc()}},
+      {2, {keys::Ctrl('D'), keys::Enter(), keys::Esc()}},
+      {2, {keys::Ctrl('D'), keys::Esc(), keys::Esc()}},
+      {1, {keys::Ctrl('D'), keys::Esc()}},
+  };
+  for (const Case& c : cases) {
+    t.WriteFile(kEmployeeFileName, before);
+    state.ListCurrent = static_cast<int16_t>(c.select);
+    Run(c.keys);
+    EXPECT_EQ(FileBytes(), before);
+    if (c.select == 1) {
+      EXPECT_FALSE(Shows(At(1), "OK to Delete")) << "no question on the template";
+    }
+  }
+}
+
+TEST_F(MenuTest, SortThroughTheMenu) {
+  const std::string before = Bytes(FileOf({"Ann Zed", "bob adams", "Carl Young"}));
+  t.WriteFile(kEmployeeFileName, before);
+  Run({keys::Ctrl('S'), keys::Esc(), keys::Esc()});
+  EXPECT_EQ(FileBytes(), before);
+  EXPECT_EQ(Cells(At(1), 10, 31, 21), "OK to Sort Employees?");
+
+  Run({keys::Ctrl('S'), K('1'), keys::Esc()});
+  EXPECT_EQ(Names(FileBytes()),
+            (std::vector<std::string>{"<New Employee>", "Carl Young", "Ann Zed", "bob adams"}));
+  EXPECT_EQ(ListNames(Last())[1], "Carl Young");
+  EXPECT_EQ(ListNames(Last())[3], "bob adams");
+  EXPECT_EQ(PointerRow(Last()), 9) << "the selection keeps its number";
+
+  const std::string one = Bytes(FileOf({"Zed"}));
+  t.WriteFile(kEmployeeFileName, one);
+  Run({keys::Ctrl('S'), keys::Esc()});
+  EXPECT_FALSE(Shows(At(1), "OK to Sort")) << "nothing to sort";
+}
+
+TEST_F(MenuTest, PayChecksReleaseAndTodaysPayroll) {
+  struct Case {
+    const char* what;
+    const char* release;
+    const char* last_pay;
+    std::vector<KeyEvent> keys;
+    KeyCode compute_result;
+    MainMenuExit exit;
+    int computes;
+    bool undone;
+    const char* question;  // on the screen when the second key arrived
+  } cases[] = {
+      {"released",
+       "12/01/26",
+       "",
+       {keys::Enter(), K('x'), keys::Esc()},
+       27,
+       MainMenuExit::kEsc,
+       0,
+       false,
+       "A Release Date For This"},
+      {"paid today, Esc",
+       "",
+       "12/22/26",
+       {keys::Enter(), keys::Esc(), keys::Esc()},
+       27,
+       MainMenuExit::kEsc,
+       0,
+       false,
+       "Payroll Already Computed"},
+      {"paid today, do not clear",
+       "",
+       "12/22/26",
+       {keys::Enter(), K('2'), keys::Esc()},
+       27,
+       MainMenuExit::kEsc,
+       1,
+       false,
+       "Payroll Already Computed"},
+      {"paid today, clear",
+       "",
+       "12/22/26",
+       {keys::Enter(), K('1'), keys::Esc()},
+       27,
+       MainMenuExit::kEsc,
+       1,
+       true,
+       "Payroll Already Computed"},
+      {"paid earlier, check written",
+       "",
+       "12/15/26",
+       {keys::Enter()},
+       10,
+       MainMenuExit::kCheckWritten,
+       1,
+       false,
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    EmployeeRecord e = Employee("Ann");
+    e.Set(F::ReleaseDate, c.release);
+    e.Set(F::LastPayDate, c.last_pay);
+    e.Set(F::YtdGross, "100.00");
+    e.Set(F::PrevYtdGross, "50.00");
+    e.Set(F::PrevLastPayDate, "12/08/26");
+    WriteEmployees({TemplateRecord(), e});
+    state.ListCurrent = 2;
+    int computes = 0;
+    EmployeeRecord seen;
+    screens.ComputePayroll = [&] {
+      ++computes;
+      seen = record;
+      return c.compute_result;
+    };
+    EXPECT_EQ(Run(c.keys), c.exit) << c.what;
+    EXPECT_EQ(computes, c.computes) << c.what;
+    EmployeeRecord expected = e;
+    if (c.undone) UndoLastPayroll(expected);
+    EXPECT_EQ(Records(FileBytes()).at(1), expected) << c.what;
+    if (c.computes) {
+      EXPECT_EQ(seen, expected) << c.what;
+    }
+    if (c.question) {
+      EXPECT_TRUE(Shows(At(1), c.question)) << c.what;
+    }
+  }
+}
+
+TEST_F(MenuTest, PayrollThenClearLastPayrollRestoresTheYearToDate) {
+  EmployeeRecord e = Employee("Ann");
+  e.Set(F::YtdGross, "1000.00");
+  e.Set(F::YtdFwh, "80.00");
+  e.Set(F::YtdMcare, "14.50");
+  e.Set(F::LastPayDate, "12/15/26");
+  WriteEmployees({TemplateRecord(), e, Employee("Bob")});
+  screens.ComputePayroll = [&] {
+    SaveLastPayroll(record, texts.TodayText);
+    record.Set(F::YtdGross, "1500.00");
+    record.Set(F::YtdFwh, "120.00");
+    record.Set(F::YtdMcare, "21.75");
+    EXPECT_TRUE(WriteEmployee(file, state.ListCurrent, record));
+    return KeyCode{10};
+  };
+  EXPECT_EQ(Run({keys::Enter()}), MainMenuExit::kCheckWritten);
+  EXPECT_EQ(Records(FileBytes()).at(1).Get(F::LastPayDate), "12/22/26");
+
+  auto check = [&] {
+    EmployeeRecord r = Records(FileBytes()).at(1);
+    for (F f : kYtdFields) EXPECT_EQ(r.Get(f), e.Get(f)) << Def(f).name;
+    EXPECT_EQ(r.Get(F::LastPayDate), "12/15/26");
+  };
+  for (int undo = 0; undo < 2; ++undo) {
+    Run({keys::Ctrl('C'), K('1'), keys::Esc()});
+    EXPECT_TRUE(Shows(At(1), "OK to Clear Last Payroll?"));
+    check();
+  }
+  Run({keys::Ctrl('C'), K('2'), keys::Esc()});
+  check();
+
+  // An employee never paid gets the template's copies: zero bytes, which read as blank.
+  state.ListCurrent = 3;
+  Run({keys::Ctrl('C'), K('1'), keys::Esc()});
+  EmployeeRecord bob = Records(FileBytes()).at(2);
+  for (F f : kYtdFields) EXPECT_EQ(bob.Trimmed(f), "");
+  EXPECT_EQ(bob.Trimmed(F::LastPayDate), "");
+}
+
+TEST_F(MenuTest, PrivacyToggleHidesThePayColumnsAndIsKeptInTheFile) {
+  EmployeeRecord e = Employee("Ann");
+  e.Set(F::YearlySalary, "52000");
+  e.Set(F::PayRate1, "25.50");
+  e.Set(F::Rate1Hours, "8");
+  WriteEmployees({TemplateRecord(), e});
+  struct Step {
+    std::vector<KeyEvent> keys;
+    char stored;
+    const char* salary;
+    const char* rate;
+  } steps[] = {
+      {{keys::Ctrl('P'), keys::Esc()}, 'P', "        ", "      "},
+      {{keys::Esc()}, 'P', "        ", "      "},  // a later pop-up
+      {{keys::Ctrl('P'), keys::Esc()}, ' ', "   52000", " 25.50"},
+  };
+  for (const Step& st : steps) {
+    Run(st.keys);
+    EXPECT_EQ(FileBytes()[638], st.stored);
+    EXPECT_EQ(Cells(Last(), 9, 41, 8), st.salary);
+    EXPECT_EQ(Cells(Last(), 9, 54, 6), st.rate);
+    EXPECT_EQ(Cells(Last(), 9, 50, 3), "  8") << "the hours stay";
+  }
+}
+
+TEST_F(MenuTest, ReleaseAndVersionTextsOnRow21) {
+  WriteEmployees(FileOf({"Ann"}));
+  Run({K('r'), K('V'), keys::Esc()});
+  EXPECT_EQ(Cells(At(1), 21, 18, 51), Row21("Release 1", 37));
+  EXPECT_EQ(Cells(Last(), 21, 18, 51), Row21("Version 1.0", 36));
+  EXPECT_EQ(Cells(Last(), 21, 4, 10), "Esc-Cancel");
+  EXPECT_EQ(Cells(Last(), 21, 71, 7), "\x11\xC4\xD9 Pay");
+}
+
+TEST_F(MenuTest, MissingSettingsRunSetUpCompanyFirst) {
+  struct Case {
+    bool exists;
+    std::string content;
+    int setups;
+  } cases[] = {{false, "", 1}, {true, "", 0}, {true, "Short Co", 0}};
+  for (const Case& c : cases) {
+    std::filesystem::remove(t.File(kSettingsFileName));
+    if (c.exists) t.WriteFile(kSettingsFileName, c.content);
+    WriteEmployees(FileOf({"Ann"}));
+    setups = 0;
+    EXPECT_EQ(Run({keys::Esc()}), MainMenuExit::kEsc);
+    EXPECT_EQ(setups, c.setups);
+    EXPECT_EQ(Name(Last(), 9), "Ann");
+  }
+}
+
+// Every failure of the employee file ends the menu after "Drive Not Ready"; the file keeps its
+// contents.
+TEST_F(MenuTest, FileErrorsShowDriveNotReadyAndLeave) {
+  struct Case {
+    const char* what;
+    std::function<void(MenuTest&)> before;    // before the menu starts
+    std::function<void(MenuTest&)> in_setup;  // inside Ctrl-U, while the list is shown
+    std::vector<KeyEvent> keys;               // up to the key that closes the notice
+  } cases[] = {
+      {"not ready at the start",
+       [](MenuTest& m) { m.dos.Drive('C').not_ready = true; },
+       nullptr,
+       {K('x')}},
+      {"write-protected at the start",
+       [](MenuTest& m) { m.dos.Drive('C').write_protected = true; },
+       nullptr,
+       {K('x')}},
+      {"a list read fails",
+       nullptr,
+       [](MenuTest& m) { m.dos.Drive('C').not_ready = true; },
+       {keys::Ctrl('U'), K('x')}},
+      {"clear last payroll cannot write",
+       nullptr,
+       [](MenuTest& m) { m.dos.Drive('C').write_protected = true; },
+       {keys::Ctrl('U'), keys::Ctrl('C'), K('1'), K('x')}},
+      {"privacy cannot write",
+       nullptr,
+       [](MenuTest& m) { m.dos.Drive('C').write_protected = true; },
+       {keys::Ctrl('U'), keys::Ctrl('P'), K('x')}},
+      {"disk full during a delete",
+       nullptr,
+       [](MenuTest& m) { m.SetFreeSpace(1000); },
+       {keys::Ctrl('U'), keys::Ctrl('D'), K('2'), K('x')}},
+      {"disk full during a sort",
+       nullptr,
+       [](MenuTest& m) { m.SetFreeSpace(1000); },
+       {keys::Ctrl('U'), keys::Ctrl('S'), K('2'), K('x')}},
+      {"disk full when adding",
+       nullptr,
+       [](MenuTest& m) {
+         m.SetFreeSpace(100);
+         m.state.ListCurrent = 1;
+       },
+       {keys::Ctrl('U'), keys::Enter(), K('x')}},
+  };
+  const std::string before = Bytes(FileOf({"Zed", "Ann", "Bob"}));
+  for (const Case& c : cases) {
+    ResetDrive();
+    t.WriteFile(kEmployeeFileName, before);
+    state = MainMenuState{};
+    on_setup = [&] {
+      if (c.in_setup) c.in_setup(*this);
+    };
+    screens.EditEmployee = [](std::string_view, bool) { return KeyCode{10}; };
+    if (c.before) c.before(*this);
+    EXPECT_EQ(Run(c.keys), MainMenuExit::kFileError) << c.what;
+    const std::string& notice = Last();
+    EXPECT_EQ(Cells(notice, 10, 35, 10), "Attention!") << c.what;
+    EXPECT_EQ(Cells(notice, 12, 33, 15), "Drive Not Ready") << c.what;
+    EXPECT_EQ(Cells(notice, 13, 32, 16), "Please Try Again") << c.what;
+    ResetDrive();
+    EXPECT_EQ(FileBytes(), before) << c.what;
+    EXPECT_FALSE(t.FileExists("WAGELINE.$$T")) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace wl
