@@ -1,0 +1,189 @@
+#include "screens/edit_employee.h"
+
+#include <array>
+#include <string>
+
+#include "ui/cp437.h"
+#include "ui/number_text.h"
+#include "ui/windows.h"
+
+namespace wl {
+
+namespace {
+
+// The labels of slots 0 to 33: RRCCWWT, then the caption.
+constexpr std::array<std::string_view, 34> kLabels = {
+    "0604260Full Name: ",     "0706260Address: ",        "0806260Address: ",
+    "0904260Cty,St Zp: ",     "1008141Phone: ",          "1109230Memo: ",
+    "1208110Class: ",         "131011=SSN: ",            "1504069Payrate1$: ",
+    "1604069Payrate2$: ",     "1704069Payrate3$: ",      "1524062Yr Salary$: ",
+    "1623062Commission%: ",   "1724016Pay Period: ",     "1904014Pay FUTA: ",
+    "1917014SUI: ",           "1925014FICA: ",           "1934014MCARE: ",
+    "064308;Hire Date   : ",  "074308;Release Date: ",   "094307:Employee Ded$: ",
+    "096606<Acct: ",          "104307:Employee Ded$: ",  "106606<Acct: ",
+    "1243014Pay FWH: ",       "1261015Filing Status: ",  "1343022Exemptions#: ",
+    "1361062Extra$: ",        "1543021SWH Table: ",      "1561015Filing Status: ",
+    "1643022Exemptions#: ",   "1661062Extra$: ",         "1743014Joint Filing: ",
+    "1761112Misc: ",
+};
+
+// Slots of the fields that the checks read.
+constexpr int kCommissionSlot = 12;
+constexpr int kDed1Slot = 20;
+constexpr int kDed2Slot = 22;
+constexpr int kPayFwhSlot = 24;
+constexpr int kFwhStatusSlot = 25;
+constexpr int kSwhTableSlot = 28;
+constexpr int kSwhStatusSlot = 29;
+constexpr int kLastSlot = 33;
+
+constexpr KeyCode kDone = Key::kCtrlEnter;
+
+bool IsFilingStatus(const FormEngine& f, int slot) {
+  std::string_view v = SlotText(f, slot);
+  return v.size() == 1 && std::string_view("SMH").find(v[0]) != std::string_view::npos;
+}
+
+// The state table is looked up with the two characters of the field exactly as they stand; a
+// blank field names no table and is not looked up.
+bool StateTableFound(ScreenContext& ctx) {
+  const std::string& code = ctx.form.Slots[kSwhTableSlot].value;
+  if (TrimRight(code).empty()) return true;
+  return LoadTaxTable(ctx.machine, ctx.tax, code) != 0;
+}
+
+void RefuseStateTable(ScreenContext& ctx) {
+  FormMessage(ctx.screen, ctx.form, "Please enter valid State Table.");
+  ctx.form.CurrentSlot = kSwhTableSlot;
+}
+
+struct Refusal {
+  std::string_view line1, line2;
+  int slot = -1;
+};
+
+// The checks made when the form is done, in their order: the filing statuses, the commission
+// rate, then the deduction accounts, whose refusal takes precedence over the first three.
+Refusal CheckEmployee(const FormEngine& f) {
+  Refusal r;
+  if (SlotText(f, kPayFwhSlot) == "Y" && !IsFilingStatus(f, kFwhStatusSlot)) {
+    r = {"Please Enter Filing Status.", "", kFwhStatusSlot};
+  } else if (!SlotText(f, kSwhTableSlot).empty() && !IsFilingStatus(f, kSwhStatusSlot)) {
+    r = {"Please Enter Filing Status.", "", kSwhStatusSlot};
+  } else if (TextToLong(f.Slots[kCommissionSlot].value) >= 100) {
+    r = {"Please Enter Commission Rate", "Below 100 Percent.", kCommissionSlot};
+  }
+  for (int ded : {kDed1Slot, kDed2Slot}) {
+    if (ScaledValue(f.Slots[static_cast<std::size_t>(ded)].value, 3) > 0 &&
+        SlotText(f, ded + 1).empty()) {
+      r = {"Please Enter Tillbox", "Account Suffix.", ded + 1};
+      break;
+    }
+  }
+  return r;
+}
+
+void CloseScreen(ScreenContext& ctx) {
+  RestoreRows(ctx.screen, 1, 25, ctx.screen.ScreenSave);
+  ClearForm(ctx.form);
+}
+
+// Opens the sub-screen that `key` names and brings Edit Employee's form back afterwards.
+void RunSubScreen(ScreenContext& ctx, EmployeeScreenState& state, KeyCode key) {
+  FormEngine& f = ctx.form;
+  const int16_t kept = f.CurrentSlot;
+  if (key == Key::kCtrlS) {
+    EditSdiLwh(ctx, state);
+  } else {
+    EditYtd(ctx, state);
+  }
+  f.CurrentSlot = kept;
+  f.FirstSlot = 0;
+  f.LastSlot = kLastSlot;
+  CenterText(ctx.screen, 21, 2, 79, kEditEmployeeHint, ctx.screen.HintAttr);
+  f.FormKind = FormKinds::kEditEmployee;
+}
+
+}  // namespace
+
+KeyCode EditEmployee(ScreenContext& ctx, std::string_view title, bool adding, bool is_template) {
+  TextScreen& s = ctx.screen;
+  FormEngine& f = ctx.form;
+  EmployeeScreenState state;
+  state.Adding = adding;
+  state.IsTemplate = is_template;
+
+  f.FormKind = FormKinds::kEditEmployee;
+  SaveRows(s, 1, 25, s.ScreenSave);
+  DrawWindow(s, 3, 2, 22, 79, title);
+  PutText(s, std::string(76, cp437::kHorizontal), 20, 3, s.FrameAttr);
+  PutText(s, DoneLine(), 21, 4, s.HintAttr);
+  f.BottomHint = std::string(kEditEmployeeHint);
+  CenterText(s, 21, 2, 79, f.BottomHint, s.HintAttr);
+  for (std::size_t i = 0; i < kLabels.size(); ++i) f.Slots[i].label = std::string(kLabels[i]);
+  UnpackEmployee(ctx.record, f.Slots);
+  f.FirstSlot = 0;
+  f.LastSlot = kLastSlot;
+  ShowForm(s, f);
+  f.CurrentSlot = 0;
+  f.InsertMode = false;
+  f.Changed = false;
+
+  for (;;) {
+    KeyCode k = EditField(s, f);
+
+    // The state table is checked when the user moves on from it and when the form is done.
+    if ((f.CurrentSlot == kSwhStatusSlot || k == kDone) && !StateTableFound(ctx)) {
+      RefuseStateTable(ctx);
+      k = Key::kNone;
+    }
+    if (k == Key::kCtrlS || k == Key::kCtrlY) {
+      RunSubScreen(ctx, state, k);
+      continue;
+    }
+    if (k != Key::kEsc && k != kDone) continue;
+
+    if (k == Key::kEsc && f.Changed) {
+      k = LeaveFormPrompt(s);
+      // Recording the changes is finishing the form: the state table is checked as on done.
+      if (k == kDone && !StateTableFound(ctx)) {
+        RefuseStateTable(ctx);
+        continue;
+      }
+    }
+    if (k == Key::kEsc) {
+      CloseScreen(ctx);
+      return Key::kEsc;
+    }
+
+    if (!state.IsTemplate) {
+      Refusal r = CheckEmployee(f);
+      if (r.slot >= 0) {
+        f.CurrentSlot = static_cast<int16_t>(r.slot);
+        MessageBox(s, "Attention!", r.line1, r.line2);
+        continue;
+      }
+    }
+
+    if (state.Adding) {
+      if (!state.SdiLwhVisited) {
+        int c = ChoiceMenu(s, "No SDI or Local Tax Entered", "1. Do Not Add SDI/LWH",
+                           "2. Add SDI/LWH Information");
+        if (c == 2) RunSubScreen(ctx, state, Key::kCtrlS);
+        if (c != 1) continue;
+      }
+      if (!state.YtdVisited) {
+        int c = ChoiceMenu(s, "No Year-To-Date Figures Entered", "1. Do Not Add YTD",
+                           "2. Add YTD Information");
+        if (c == 2) RunSubScreen(ctx, state, Key::kCtrlY);
+        if (c != 1) continue;
+      }
+    }
+
+    PackEmployee(f.Slots, ctx.record);
+    CloseScreen(ctx);
+    return kDone;
+  }
+}
+
+}  // namespace wl

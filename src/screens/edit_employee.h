@@ -1,0 +1,29 @@
+// Edit Employee and its two sub-screens, Edit SDI/LWH and Edit Year to Date. They edit the
+// record buffer through form slots 0 to 33, 35 to 45 and 47 to 55.
+#pragma once
+
+#include <string_view>
+
+#include "screens/screen_context.h"
+#include "ui/keycodes.h"
+
+namespace wl {
+
+// What Edit Employee keeps while it is open; the sub-screens mark themselves visited.
+struct EmployeeScreenState {
+  bool Adding = false;      // "Add New Employee"
+  bool IsTemplate = false;  // the record is the template (record 1): no checks
+  bool SdiLwhVisited = false;
+  bool YtdVisited = false;
+};
+
+// Runs the screen on ctx.record. Returns 10 when the values were checked and packed into the
+// record buffer, 27 when the user left without saving (the buffer is then unchanged).
+KeyCode EditEmployee(ScreenContext& ctx, std::string_view title, bool adding, bool is_template);
+
+// The sub-screens, opened from Edit Employee with its slots filled; they change only their own
+// slots and return on Esc or done.
+void EditSdiLwh(ScreenContext& ctx, EmployeeScreenState& state);
+void EditYtd(ScreenContext& ctx, EmployeeScreenState& state);
+
+}  // namespace wl

@@ -1,0 +1,119 @@
+#include <array>
+#include <string>
+
+#include "screens/edit_employee.h"
+#include "ui/cp437.h"
+#include "ui/number_text.h"
+#include "ui/windows.h"
+
+namespace wl {
+
+namespace {
+
+constexpr std::array<std::string_view, 11> kSdiLwhLabels = {
+    "0819072Employee SDI%: ", "0842079Max$: ",         "0919072Employer SDI%: ",
+    "0942079Max$: ",          "1019072Maximum Earnings$: ", "1219021LWH 1 Table: ",
+    "1319070LWH Value 1: ",   "1342070LWH Value 2: ",  "1519021LWH 2 Table: ",
+    "1619070LWH Value 1: ",   "1642070LWH Value 2: ",
+};
+constexpr int kSdiLwhFirst = 35;
+constexpr int kSdiLwhLast = 45;
+constexpr int kAfterLocal1 = 41;  // the field after each local table field
+constexpr int kAfterLocal2 = 44;
+
+constexpr std::array<std::string_view, 9> kYtdLabels = {
+    "0830099YTD Gross $: ", "0930079YTD FWH   $: ", "1030079YTD SWH   $: ",
+    "1130079YTD LWH 1 $: ", "1230079YTD LWH 2 $: ", "1330079YTD SDI   $: ",
+    "1430079YTD SUI   $: ", "1530079YTD FICA  $: ", "1630079YTD MCARE $: ",
+};
+constexpr int kYtdFirst = 47;
+constexpr int kYtdLast = 55;
+
+constexpr KeyCode kDone = Key::kCtrlEnter;
+
+std::string DoneHint() { return "Ctrl" + std::string(cp437::kEnterSymbol) + " Done"; }
+
+// The frame both sub-screens share: rows 5 to 20 saved, the window drawn by `draw`, the middle of
+// row 21 blanked, the labels put in and shown. Returns after Esc or done, rows 5 to 20 restored.
+template <std::size_t N, class Draw, class Check>
+void RunSubScreen(ScreenContext& ctx, const std::array<std::string_view, N>& labels, int first,
+                  Draw draw, Check check) {
+  TextScreen& s = ctx.screen;
+  FormEngine& f = ctx.form;
+  f.FormKind = FormKinds::kEmployeeSubScreen;
+  SaveRows(s, 5, 20, s.RegionSave);
+  draw();
+  PutText(s, std::string(50, ' '), 21, 15, s.TextAttr);
+  for (std::size_t i = 0; i < N; ++i)
+    f.Slots[static_cast<std::size_t>(first) + i].label = std::string(labels[i]);
+  f.FirstSlot = static_cast<int16_t>(first);
+  f.LastSlot = static_cast<int16_t>(first + static_cast<int>(N) - 1);
+  ShowForm(s, f);
+  f.CurrentSlot = static_cast<int16_t>(first);
+  for (;;) {
+    KeyCode k = check(EditField(s, f));
+    if (k == Key::kEsc || k == kDone) break;
+  }
+  RestoreRows(s, 5, 20, s.RegionSave);
+}
+
+// A local table code: a one-character code stands for that code with a leading "0". Tables 04
+// and 05 are never valid here, whatever the tax file holds.
+bool LocalTableValid(ScreenContext& ctx, std::string_view table) {
+  std::string code = "0" + std::string(table);
+  code = code.substr(code.size() - 2);
+  bool found = LoadTaxTable(ctx.machine, ctx.tax, code) != 0;
+  return found && code != "04" && code != "05";
+}
+
+// Checks the local table before the current slot when the form has just moved onto the field
+// after it, and both tables (first, then second) when the user finishes. A refusal moves the
+// user back to the table field and cancels the key.
+KeyCode CheckLocalTables(ScreenContext& ctx, KeyCode k) {
+  FormEngine& f = ctx.form;
+  if (f.CurrentSlot != kAfterLocal1 && f.CurrentSlot != kAfterLocal2 && k != kDone) return k;
+  if (k == kDone) f.CurrentSlot = kAfterLocal1;
+  for (;;) {
+    std::string_view table = SlotText(f, f.CurrentSlot - 1);
+    if (!table.empty() && !LocalTableValid(ctx, table)) {
+      FormMessage(ctx.screen, f, "Please enter valid Local Table.");
+      --f.CurrentSlot;
+      return Key::kNone;
+    }
+    if (k != kDone || f.CurrentSlot == kAfterLocal2) return k;
+    f.CurrentSlot = kAfterLocal2;
+  }
+}
+
+}  // namespace
+
+void EditSdiLwh(ScreenContext& ctx, EmployeeScreenState& state) {
+  state.SdiLwhVisited = true;
+  TextScreen& s = ctx.screen;
+  RunSubScreen(
+      ctx, kSdiLwhLabels, kSdiLwhFirst,
+      [&] {
+        DrawWindow(s, 5, 17, 19, 64, "Edit SDI/LWH");
+        PutText(s, std::string(46, cp437::kHorizontal), 17, 18, s.FrameAttr);
+        PutText(s, "Esc-Cancel", 18, 19, s.HintAttr);
+        PutText(s, DoneHint(), 18, 50, s.HintAttr);
+      },
+      [&](KeyCode k) { return CheckLocalTables(ctx, k); });
+  static_assert(kSdiLwhFirst + kSdiLwhLabels.size() - 1 == kSdiLwhLast);
+}
+
+void EditYtd(ScreenContext& ctx, EmployeeScreenState& state) {
+  state.YtdVisited = true;
+  TextScreen& s = ctx.screen;
+  RunSubScreen(
+      ctx, kYtdLabels, kYtdFirst,
+      [&] {
+        DrawWindow(s, 5, 28, 19, 53, "Edit Year to Date");
+        PutText(s, std::string(24, cp437::kHorizontal), 17, 29, s.FrameAttr);
+        PutText(s, DoneHint(), 18, 39, s.HintAttr);
+      },
+      [](KeyCode k) { return k; });
+  static_assert(kYtdFirst + kYtdLabels.size() - 1 == kYtdLast);
+}
+
+}  // namespace wl

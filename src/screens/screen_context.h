@@ -1,0 +1,22 @@
+// What the maintenance screens work on: the screen, the form engine with its slot table, the
+// machine (for DOS and the tax file), the tax modules, and the shared record buffers.
+#pragma once
+
+#include "data/records.h"
+#include "platform/machine.h"
+#include "tax/tax_modules.h"
+#include "ui/form_engine.h"
+#include "ui/screen.h"
+
+namespace wl {
+
+struct ScreenContext {
+  TextScreen& screen;
+  FormEngine& form;
+  Machine& machine;
+  TaxModules& tax;
+  EmployeeRecord& record;      // the record buffer shared by the screens of the pop-up
+  CompanySettings& settings;   // the one CompanySettings buffer
+};
+
+}  // namespace wl

@@ -1,0 +1,188 @@
+// A machine with everything the maintenance screens work on: screen save areas, the form engine,
+// a small tax file with a few tables, the record buffers, and a look at the screen while a
+// screen waits for a key.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "data/records.h"
+#include "screens/edit_employee.h"
+#include "screens/screen_context.h"
+#include "support/test_machine.h"
+#include "tax/tax_modules.h"
+#include "ui/form_engine.h"
+#include "ui/number_text.h"
+#include "ui/screen.h"
+
+namespace wl::test {
+
+inline constexpr uint8_t kRigText = 15, kRigFrame = 0x1B, kRigFill = 0x1E, kRigHint = 0x30;
+
+// WAGELINE.DAT with a federal entry and the given table codes, every entry usable, all pointing
+// at the same few module bytes. The screens only ask whether a code is found.
+inline std::string TaxFile(const std::vector<std::string>& codes) {
+  std::string file(816, '\0');
+  file.replace(0, 4, "2026");
+  file[14] = 16;  // TableBlockSize
+  auto entry = [&](int i, const std::string& code) {
+    std::size_t at = 16 + static_cast<std::size_t>(i) * 10;
+    file[at] = code[0];
+    file[at + 1] = code[1];
+    file[at + 2] = 1;                  // EntryWord 1
+    file[at + 4] = static_cast<char>(816 & 0xFF);
+    file[at + 5] = static_cast<char>(816 >> 8);
+    file[at + 8] = 4;                  // CodeSize
+  };
+  entry(0, "FD");
+  for (std::size_t i = 0; i < codes.size(); ++i) entry(static_cast<int>(i) + 1, codes[i]);
+  file += std::string("\xCB\x90\x90\x90", 4);
+  return file;
+}
+
+struct ScreenRig {
+  TestMachine t;
+  TextScreen s{*t.m};
+  FormEngine f;
+  TaxModules tax;
+  EmployeeRecord record = TemplateRecord();
+  CompanySettings settings;
+  ScreenContext ctx{s, f, *t.m, tax, record, settings};
+  std::map<int, std::function<void()>> before_key;
+  int presses = 0;
+
+  explicit ScreenRig(const std::vector<std::string>& tables = {"07", "04", "05", "CA", "12"}) {
+    t.keys.idle_limit = 50;
+    DetectVideo(s);
+    s.RegionSave = t.m->dos().Allocate(2560 / 16 + 1).value;
+    s.ScreenSave = t.m->dos().Allocate(4000 / 16 + 1).value;
+    s.TextAttr = kRigText;
+    s.FrameAttr = kRigFrame;
+    s.FillAttr = kRigFill;
+    s.HintAttr = kRigHint;
+    t.WriteFile("WAGELINE.DAT", TaxFile(tables));
+    // The block a state or local module is loaded into, as start-up reserves it.
+    tax.TableBlockBytes = 16;
+    tax.TableBlock = t.m->dos().Allocate((16 + 512) / 16 + 1).value;
+    FarPtr bios9 = t.m->Vector(9);
+    t.m->SetVector(9, t.m->AddHandler(0x2000, [this, bios9](Machine& m, Regs& r) {
+      auto it = before_key.find(++presses);
+      if (it != before_key.end()) it->second();
+      m.CallFar(bios9, r);
+    }));
+  }
+
+  void Keys(std::initializer_list<KeyEvent> ks) {
+    for (const KeyEvent& e : ks) t.keys.Push(e);
+  }
+  void Type(std::string_view text) { t.keys.PushText(text); }
+  void Tabs(int n) {
+    for (int i = 0; i < n; ++i) t.keys.Push(keys::Tab());
+  }
+  // Runs `fn` just before the next key queued from now on is pressed (the keys queued so far
+  // have all been handled then).
+  void BeforeNextKey(std::function<void()> fn) {
+    std::function<void()>& slot = before_key[presses + static_cast<int>(t.keys.Pending()) + 1];
+    if (slot) {
+      slot = [first = std::move(slot), then = std::move(fn)] {
+        first();
+        then();
+      };
+    } else {
+      slot = std::move(fn);
+    }
+  }
+  // Records the text of a screen row at that moment.
+  void Snap(std::string& out, int row, int col = 1, int n = 80) {
+    BeforeNextKey([this, &out, row, col, n] { out = t.ScreenText(row, col, n); });
+  }
+
+  // Runs a screen that must end once its keys are used up.
+  template <class Fn>
+  auto Finish(Fn fn) -> decltype(fn()) {
+    try {
+      return fn();
+    } catch (const MachineHalt&) {
+      ADD_FAILURE() << "the screen was still waiting for a key";
+      return decltype(fn()){};
+    }
+  }
+  // Runs a screen until it waits with no key left; the screen stays as it is then.
+  template <class Fn>
+  void UntilIdle(Fn fn) {
+    try {
+      fn();
+      ADD_FAILURE() << "the screen ended before its keys were used up";
+    } catch (const MachineHalt&) {
+    }
+  }
+
+  std::string Video() const { return t.m->mem().ReadBytes(Linear(0xB800, 0), 4000); }
+  // The cells (characters and attributes) of rows r1 to r2.
+  std::string Rows(int r1, int r2) const {
+    return t.m->mem().ReadBytes(Linear(0xB800, CellOffset(r1, 1)),
+                                static_cast<std::size_t>(160 * (r2 - r1 + 1)));
+  }
+  std::string Row(int row, int col = 1, int n = 80) const { return t.ScreenText(row, col, n); }
+  std::string Slot(int slot) const { return f.Slots[static_cast<std::size_t>(slot)].value; }
+  // Fills the screen with a pattern, as the main menu would leave something under a screen.
+  void Pattern() {
+    for (int r = 1; r <= 25; ++r)
+      for (int c = 1; c <= 80; ++c)
+        PutText(s, std::string(1, static_cast<char>('a' + (r * 7 + c) % 26)), r, c,
+                static_cast<uint8_t>(r + c));
+  }
+};
+
+// The text centred on row 21 as CenterText(21, 2, 79, ...) puts it, at its column.
+inline int CentredCol(std::string_view text) {
+  return 2 + 79 / 2 - static_cast<int>(text.size()) / 2;
+}
+
+inline std::string Trim(std::string_view t) {
+  while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
+  return std::string(TrimRight(t));
+}
+
+// An employee that passes every check of the screen.
+inline EmployeeRecord ValidEmployee() {
+  EmployeeRecord r = TemplateRecord();
+  r.Set(EmployeeField::FullName, "Ann Zed");
+  r.Set(EmployeeField::FwhFilingStatus, "S");
+  return r;
+}
+
+// A machine with a valid employee in the record buffer and the ways to run the screen on it.
+struct EmployeeRig : ScreenRig {
+  explicit EmployeeRig(const std::vector<std::string>& tables = {"07", "04", "05", "CA", "12"})
+      : ScreenRig(tables) {
+    record = ValidEmployee();
+  }
+  KeyCode Edit(bool adding = false, bool is_template = false) {
+    return Finish([&] {
+      return EditEmployee(ctx, adding ? "Add New Employee" : "Edit Employee", adding,
+                          is_template);
+    });
+  }
+  void EditUntilIdle(bool adding = false) {
+    UntilIdle([&] { EditEmployee(ctx, "Edit Employee", adding, false); });
+  }
+  // The two lines of the message box while it waits for the next key.
+  void SnapBox(std::string& line1, std::string& line2) {
+    BeforeNextKey([this, &line1, &line2] {
+      line1 = Trim(Row(12, 25, 32));
+      line2 = Trim(Row(13, 25, 32));
+    });
+  }
+  // The title of the choice menu while it waits for the next key.
+  void SnapMenu(std::string& title) {
+    BeforeNextKey([this, &title] { title = Trim(Row(10, 25, 34)); });
+  }
+};
+
+}  // namespace wl::test

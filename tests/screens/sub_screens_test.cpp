@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "screen_rig.h"
+#include "screens/edit_employee.h"
+#include "ui/cp437.h"
+
+namespace wl {
+namespace {
+
+using test::EmployeeRig;
+using test::Trim;
+namespace k = test::keys;
+using F = EmployeeField;
+
+const std::string kDoneHint = "Ctrl" + std::string(cp437::kEnterSymbol) + " Done";
+
+// Both sub-screens: their window and texts, and Edit Employee exactly as before once they close,
+// with the user back on the field they left.
+TEST(EmployeeSubScreens, OpenOverEditEmployeeAndPutItBack) {
+  struct Case {
+    KeyEvent key;
+    int title_col;
+    std::string title;
+    int left, right;  // window columns
+    std::vector<std::pair<int, std::string>> texts;  // at row 18: column, text
+    int first_caption_col;
+    std::string first_caption;
+  } cases[] = {
+      {k::Ctrl('S'), 34, "Edit SDI/LWH", 17, 64, {{19, "Esc-Cancel"}, {50, kDoneHint}}, 19,
+       "Employee SDI%: "},
+      {k::Ctrl('Y'), 32, "Edit Year to Date", 28, 53, {{39, kDoneHint}}, 30, "YTD Gross $: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    EmployeeRig r;
+    std::string before, after, before21, after21;
+    std::vector<std::string> during(22);
+    int cursor_row = 0, cursor_col = 0;
+    r.Tabs(5);  // to Memo
+    r.BeforeNextKey([&] {
+      before = r.Rows(1, 20);
+      before21 = r.Row(21);
+    });
+    r.t.keys.Push(c.key);
+    r.BeforeNextKey([&] {
+      for (int row = 1; row <= 21; ++row) during[static_cast<std::size_t>(row)] = r.Row(row);
+    });
+    r.Keys({k::Esc()});
+    r.BeforeNextKey([&] {
+      after = r.Rows(1, 20);
+      after21 = r.Row(21);
+      cursor_row = CursorRow(r.s);
+      cursor_col = CursorCol(r.s);
+    });
+    r.Keys({k::Esc()});
+    EXPECT_EQ(r.Edit(), Key::kEsc);
+
+    auto at = [&](int row, int col, std::size_t n) {
+      return during[static_cast<std::size_t>(row)].substr(static_cast<std::size_t>(col - 1), n);
+    };
+    EXPECT_EQ(at(6, c.title_col, c.title.size()), c.title);
+    EXPECT_EQ(at(5, c.left + 1, static_cast<std::size_t>(c.right - c.left - 1)),
+              std::string(static_cast<std::size_t>(c.right - c.left - 1), cp437::kUpperHalf));
+    EXPECT_EQ(at(17, c.left + 1, static_cast<std::size_t>(c.right - c.left - 1)),
+              std::string(static_cast<std::size_t>(c.right - c.left - 1), cp437::kHorizontal));
+    for (const auto& [col, text] : c.texts) EXPECT_EQ(at(18, col, text.size()), text);
+    EXPECT_EQ(at(8, c.first_caption_col, c.first_caption.size()), c.first_caption);
+    EXPECT_EQ(at(21, 15, 50), std::string(50, ' ')) << "the hint is erased while it is open";
+    EXPECT_TRUE(after == before) << "rows 1 to 20 are back cell for cell";
+    EXPECT_EQ(after21, before21) << "and row 21 shows its hint again";
+    EXPECT_EQ(cursor_row, 11);
+    EXPECT_EQ(cursor_col, 15);
+  }
+}
+
+// The local table check of Edit SDI/LWH when the user moves on from the first table field.
+TEST(EmployeeSubScreens, LocalTableCheck) {
+  struct Case {
+    std::vector<std::string> tables;
+    std::string typed;
+    bool refused;
+    std::string looked_up;  // LoadedTableCode afterwards
+  } cases[] = {
+      {{"07"}, "7", false, "07"},
+      {{"07", "12"}, "12", false, "12"},
+      {{"07"}, "12", true, ""},
+      {{"04"}, "4", true, "04"},
+      {{"04"}, "04", true, "04"},
+      {{"05"}, "5", true, "05"},
+      {{"07"}, "", false, "untouched"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    EmployeeRig r(c.tables);
+    r.tax.LoadedTableCode = "untouched";
+    r.Keys({k::Ctrl('S')});
+    r.Tabs(5);
+    r.Type(c.typed);
+    r.Keys({k::Tab()});
+    r.EditUntilIdle();
+    EXPECT_EQ(r.f.CurrentSlot, c.refused ? 40 : 41);
+    EXPECT_EQ(r.tax.LoadedTableCode, c.looked_up);
+    const std::string message = "Please enter valid Local Table.";
+    EXPECT_EQ(r.Row(21, test::CentredCol(message), static_cast<int>(message.size())) == message,
+              c.refused);
+    EXPECT_EQ(r.t.keys.bells, c.refused ? 1 : 0);
+  }
+}
+
+// Done checks the first table, then the second, and closes only when both are valid.
+TEST(EmployeeSubScreens, DoneChecksBothLocalTables) {
+  struct Case {
+    std::string table1, table2;
+    int slot;  // -1: the sub-screen closed
+  } cases[] = {
+      {"07", "99", 43},
+      {"99", "99", 40},
+      {"99", "07", 40},
+      {"7", "12", -1},
+      {"", "", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table1 + "/" + c.table2);
+    EmployeeRig r;
+    r.record.Set(F::Lwh1Table, c.table1);
+    r.record.Set(F::Lwh2Table, c.table2);
+    std::string title;
+    r.Keys({k::Ctrl('S'), k::CtrlEnter()});
+    r.Snap(title, 6, 34, 12);
+    r.Keys({k::Right()});
+    r.EditUntilIdle();
+    if (c.slot < 0) {
+      EXPECT_NE(title, "Edit SDI/LWH");
+      EXPECT_EQ(r.f.FormKind, FormKinds::kEditEmployee) << "back in Edit Employee";
+    } else {
+      EXPECT_EQ(title, "Edit SDI/LWH") << "still open after done";
+      EXPECT_EQ(r.f.CurrentSlot, c.slot);
+    }
+  }
+}
+
+TEST(EmployeeSubScreens, EscClosesWithoutCheckingAndDoneSavesTheCode) {
+  EmployeeRig r;
+  r.Keys({k::Ctrl('S')});
+  r.Tabs(5);
+  r.Type("99");
+  r.Keys({k::Esc(), k::CtrlEnter()});
+  EXPECT_EQ(r.Edit(), Key::kCtrlEnter);
+  EXPECT_EQ(r.record.Get(F::Lwh1Table), "99");
+  EXPECT_EQ(r.t.keys.bells, 0);
+}
+
+TEST(EmployeeSubScreens, YearToDateAmountsAreStoredAsMoneyText) {
+  EmployeeRig r;
+  r.Keys({k::Ctrl('Y')});
+  r.Type("1500");
+  r.Keys({k::Tab()});
+  r.Type("0");
+  r.Keys({k::Tab()});
+  r.Type("12.5");
+  r.Keys({k::CtrlEnter(), k::CtrlEnter()});
+  EXPECT_EQ(r.Edit(), Key::kCtrlEnter);
+  EXPECT_EQ(r.record.Get(F::YtdGross), "1500.00  ");
+  EXPECT_EQ(r.record.Get(F::YtdFwh), "0      ");
+  EXPECT_EQ(r.record.Get(F::YtdSwh), "12.50  ") << "done leaves the field as Tab does";
+}
+
+}  // namespace
+}  // namespace wl
