@@ -1,0 +1,135 @@
+// The inner parts of TILLBOX shared by its source files: its state, its colour schemes, the text
+// fields of its forms, and its files.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/tillbox.h"
+#include "ui/keycodes.h"
+#include "ui/number_text.h"
+#include "ui/screen.h"
+
+namespace wl::tillbox {
+
+// Box characters that only the host draws.
+constexpr char kTopLeft = '\xDA';   // ┌
+constexpr char kTopRight = '\xBF';  // ┐
+
+struct Settings {
+  bool Mono = false;         // the monochrome scheme
+  bool MessageLine = false;  // the check form with a message line ("Msg" at (11, 48))
+};
+
+struct Scheme {
+  uint8_t Screen;       // background of every screen
+  uint8_t TopBar;       // row 1
+  uint8_t Title;        // the menu window's title
+  uint8_t Fill;         // the menu window's interior and top edge
+  uint8_t Frame;        // frame and separator lines
+  uint8_t Item;         // an unselected menu item
+  uint8_t Selected;     // the selected menu item
+  uint8_t Label;        // labels on the check
+  uint8_t Field;        // a field without the cursor
+  uint8_t ActiveField;  // the field with the cursor
+  uint8_t HintBar;      // the last row
+  uint8_t Window;       // question and message windows
+};
+Scheme ColourScheme();
+Scheme MonoScheme();
+
+enum class FieldKind : uint8_t { kText, kDate, kAmount };
+
+// A one-line entry field: shown in `width` cells from (row, col), holding up to `max` characters;
+// a longer value scrolls sideways so that the cursor stays inside the field.
+struct TextField {
+  int row = 1;
+  int col = 1;
+  int width = 1;
+  std::size_t max = 1;
+  FieldKind kind = FieldKind::kText;
+  std::string value;
+  std::size_t cursor = 0;  // index into value
+  std::size_t scroll = 0;  // index of the first character shown
+  bool fresh = false;      // just entered: a typed character replaces the whole value
+};
+
+// Applies an editing key (a character, Backspace, Del, Left, Right, Home, End). False when the key
+// is not an editing key; a refused character sounds the tone.
+bool EditKey(TextScreen& s, TextField& f, KeyCode k);
+void DrawField(TextScreen& s, TextField& f, uint8_t attr);
+void PlaceCursor(TextScreen& s, const TextField& f);
+void ClearField(TextField& f);
+// The cursor comes into the field: at its first character, ready to replace the value.
+void EnterField(TextField& f);
+
+// The fields of a check, in TAB order (the message line only on the form that has one).
+enum CheckField : int {
+  kDateField,
+  kPayeeField,
+  kAmountField,
+  kRefField,
+  kMessageField,
+  kAddress1,
+  kAddress2,
+  kAddress3,
+  kAddress4,
+  kMemoField,
+  kCategoryField,
+  kCheckFieldCount
+};
+
+constexpr int kSplitLineCount = 40;
+enum SplitColumn : int { kSplitCategory, kSplitMemo, kSplitAmount, kSplitColumnCount };
+using SplitLine = std::array<TextField, kSplitColumnCount>;
+
+struct Check {
+  std::array<TextField, kCheckFieldCount> fields;
+  std::vector<SplitLine> split;
+};
+
+struct Tillbox {
+  explicit Tillbox(Machine& machine) : m(machine), Screen(machine) {}
+  Machine& m;
+  TextScreen Screen;
+  Settings Options;
+  Scheme Colours{};
+  std::vector<std::string> Names;
+  Check Form;
+  int Current = kPayeeField;  // the check field with the cursor
+  bool ElectronicPay = false;
+  int MenuChoice = 0;
+  std::string Today;  // MM/DD/YY
+};
+
+// --- Files ------------------------------------------------------------------------------------
+Settings LoadSettings(Dos& dos);
+bool SaveSettings(Dos& dos, const Settings& settings);
+// The name list; a missing file is created with the standard names.
+std::vector<std::string> LoadNames(Dos& dos);
+// Appends one name to the list file. False when it could not be written.
+bool AppendName(Dos& dos, std::string_view name);
+// Appends the text to the register as a whole: a write that fails or falls short is taken back,
+// so the file never holds part of a check. False when the text was not recorded.
+bool AppendRegister(Dos& dos, std::string_view text);
+// The register's check lines ("C" lines), for the register view.
+std::vector<std::string> ReadRegisterChecks(Dos& dos);
+
+// --- Screens ------------------------------------------------------------------------------------
+void CheckScreen(Tillbox& t);
+void NewCheck(Tillbox& t);  // a blank check (the date stays)
+
+// Rows r1 to r2 of video memory, saved and put back.
+std::string SaveScreenRows(TextScreen& s, int r1, int r2);
+void RestoreScreenRows(TextScreen& s, int r1, const std::string& rows);
+// A window with a single-line frame, its interior cleared.
+void DrawBox(TextScreen& s, int top, int left, int bottom, int right, uint8_t attr);
+// A message window with two lines, closed by any key.
+void Message(Tillbox& t, std::string_view line1, std::string_view line2);
+// Clears the rest of the screen rows after `text` written at (row, col).
+void PutLine(TextScreen& s, int row, int col, std::string_view text, uint8_t attr);
+
+}  // namespace wl::tillbox
