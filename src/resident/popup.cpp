@@ -21,7 +21,7 @@ constexpr const char* kCursorLine2 = "`Pay to the Order of' Line.";
 MainMenuExit RunMainMenu(Wageline& w) {
   MainMenuContext ctx{w.Screen, w.File,
                       w.Record, w.Menu,
-                      w.Texts,  w.Options.Screens ? w.Options.Screens(w) : MainMenuScreens{}};
+                      w.Texts,  w.Options.Screens ? w.Options.Screens(w) : WagelineScreens(w)};
   return MainMenu(ctx);
 }
 

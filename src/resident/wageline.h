@@ -13,7 +13,9 @@
 #include "payrun/key_feed.h"
 #include "platform/dos.h"
 #include "platform/resident_services.h"
+#include "tax/compute_pay.h"
 #include "tax/tax_modules.h"
+#include "ui/form_engine.h"
 #include "ui/screen.h"
 
 namespace wl {
@@ -39,7 +41,7 @@ struct WagelineOptions {
   // The main menu of the pop-up; empty: MainMenu over the program's state (RunMainMenu).
   std::function<MainMenuExit(Wageline&)> MainMenu;
   // The screens that MainMenu opens (Edit Employee, Set Up Company, Compute Payroll); empty:
-  // none, their keys do nothing.
+  // the program's own (WagelineScreens).
   std::function<MainMenuScreens(Wageline&)> Screens;
 };
 
@@ -82,6 +84,8 @@ struct Wageline {
   EmployeeRecord Record{};
   CompanySettings Settings{};
   TaxModules Tax;
+  FormEngine Form;  // the form slots and editing state of every data-entry screen
+  PayResult Pay;    // the last pay computation, booked and typed by Write Check
 };
 
 // The program for the launcher to register under the name "WAGELINE".
@@ -103,5 +107,8 @@ void HostScreenProbe(Wageline& w, int cursor_row, int cursor_col);
 
 // The main menu of the pop-up with the program's screens.
 MainMenuExit RunMainMenu(Wageline& w);
+
+// Edit Employee, Set Up Company and Compute Payroll over the program's state, for the main menu.
+MainMenuScreens WagelineScreens(Wageline& w);
 
 }  // namespace wl

@@ -192,6 +192,7 @@ TEST_P(HostColours, TheRealMainMenuOpensInTheColoursOfTheHostsMenu) {
   const ColourCase& c = GetParam();
   Scenario sc(Adapter::kVga, 25, test::Menu::kReal);
   if (*c.cfg != '\0') sc.t.WriteFile("TILLBOX.CFG", c.cfg);
+  sc.t.WriteFile("WAGELINE.SET", std::string(250, ' '));  // no Set Up Company before the list
   ASSERT_EQ(sc.Install(), 0);
   Snapshot before;
   uint8_t host_title_attr = 0;

@@ -1,0 +1,220 @@
+#include "payrun/compute_payroll.h"
+
+#include <string>
+
+#include "data/main_menu.h"
+#include "data/settings_file.h"
+#include "payrun/check_transaction.h"
+#include "tax/tax_params.h"
+#include "ui/cp437.h"
+#include "ui/number_text.h"
+#include "ui/windows.h"
+
+namespace wl {
+
+namespace {
+
+using F = EmployeeField;
+
+constexpr int kLastEntrySlot = 10;
+constexpr int kAdjust1AmountSlot = 5;
+constexpr int kAdjust1GrossNetSlot = 6;
+constexpr int kAdjust1DescSlot = 7;
+constexpr int kAdjust2AmountSlot = 8;
+constexpr int kAdjust2GrossNetSlot = 9;
+constexpr int kAdjust2DescSlot = 10;
+constexpr int kCategoryWidth = 19;  // the category's edit width; the record field holds 30
+constexpr int kTaxBits = 8;
+
+std::string Hint(std::string_view what) {
+  return "Ctrl" + std::string(cp437::kEnterSymbol) + " " + std::string(what);
+}
+
+std::string Line(std::size_t n) { return std::string(n, cp437::kHorizontal); }
+
+void DrawScreen(PayrollContext& ctx) {
+  TextScreen& s = ctx.screen;
+  const EmployeeRecord& r = ctx.record;
+  DrawWindow(s, 3, 2, 22, 79, "Compute Payroll for " + std::string(TrimRight(r.Get(F::FullName))));
+  // The five rate texts end in column 72.
+  PutText(s, "Payrate 1 $ " + std::string(r.Get(F::PayRate1)), 6, 55, s.TextAttr);
+  PutText(s, "Payrate 2 $ " + std::string(r.Get(F::PayRate2)), 7, 55, s.TextAttr);
+  PutText(s, "Payrate 3 $ " + std::string(r.Get(F::PayRate3)), 8, 55, s.TextAttr);
+  PutText(s, "Commission % " + std::string(r.Get(F::CommissionPct)), 9, 54, s.TextAttr);
+  PutText(s, "Yearly Salary $ " + std::string(r.Get(F::YearlySalary)), 10, 51, s.TextAttr);
+  PutText(s, Line(76), 13, 3, s.FrameAttr);
+  PutText(s, Line(76), 20, 3, s.FrameAttr);
+  PutText(s, "Esc-Cancel", 21, 4, s.HintAttr);
+  PutText(s, WriteCheckHint(), 21, 59, s.HintAttr);
+}
+
+void Recompute(PayrollContext& ctx) {
+  PayContext pc{ctx.machine, ctx.screen,   ctx.tax, ctx.form.Slots,
+                ctx.record,  ctx.settings, ctx.pay};
+  ComputePay(pc);
+}
+
+// The adjustment screen of line 1 or 2, its category and mask kept in the record buffer. They
+// reach the file only with a check.
+void AdjustLine(PayrollContext& ctx, int line) {
+  const bool first = line == 1;
+  const F category_field = first ? F::Adjust1Category : F::Adjust2Category;
+  const F mask_field = first ? F::Adjust1TaxMask : F::Adjust2TaxMask;
+  const int gross_net_slot = first ? kAdjust1GrossNetSlot : kAdjust2GrossNetSlot;
+  std::string category(ctx.record.Get(category_field));
+  uint16_t mask = ctx.record.Word(mask_field);
+  EditAdjustment(ctx.screen, ctx.form, first ? ctx.pay.Adjust1Value : ctx.pay.Adjust2Value,
+                 ctx.form.Slots[gross_net_slot].value, category, mask);
+  ctx.record.Set(category_field, category.substr(0, kCategoryWidth));
+  ctx.record.SetWord(mask_field, mask);
+}
+
+bool NonZero(const FormEngine& f, int slot) { return ScaledValue(f.Slots[slot].value, 2) != 0; }
+
+}  // namespace
+
+std::string AdjustmentTitle(Money amount, std::string_view gross_net) {
+  std::string title;
+  if (amount >= 0) {
+    title = "Add $ " + CentsToText(amount) + " to ";
+  } else {
+    // The amount without its sign (formed as text, so that the smallest Money has one too).
+    title = "Deduct $ " + CentsToText(amount).substr(1) + " from ";
+  }
+  title += gross_net == "G" ? "Gross wages" : "Net wages";
+  return title;
+}
+
+void EditAdjustment(TextScreen& s, FormEngine& f, Money amount, std::string_view gross_net,
+                    std::string& category, uint16_t& tax_mask) {
+  f.FormKind = FormKinds::kAdjustments;
+  SaveRows(s, 5, 20, s.RegionSave);
+  f.FirstSlot = f.LastSlot = kAdjustmentFirstSlot;
+  if (gross_net == "G") f.LastSlot = kAdjustmentFirstSlot + kTaxBits;
+
+  DrawWindow(s, 5, 17, 17, 64, AdjustmentTitle(amount, gross_net));
+  PutText(s, Line(46), 15, 18, s.FrameAttr);
+  PutText(s, "Esc-Cancel", 16, 19, s.HintAttr);
+  PutText(s, Hint("Done"), 16, 50, s.HintAttr);
+
+  for (std::size_t i = 0; i < kAdjustmentLabels.size(); ++i)
+    f.Slots[kAdjustmentFirstSlot + i].label = std::string(kAdjustmentLabels[i]);
+  f.Slots[kAdjustmentFirstSlot].value = category;
+  for (int k = 0; k < kTaxBits; ++k)
+    f.Slots[kAdjustmentFirstSlot + 1 + k].value = (tax_mask >> k) & 1 ? "N" : "Y";
+
+  ShowForm(s, f);
+  f.CurrentSlot = kAdjustmentFirstSlot;
+  for (;;) {
+    const KeyCode k = EditField(s, f);
+    if (k == Key::kEsc || k == Key::kCtrlEnter) break;
+  }
+
+  // Whatever ended the screen, the answers stand. A net adjustment's flags were not shown and
+  // still hold the mask they were given.
+  uint16_t mask = 0;
+  for (int k = 0; k < kTaxBits; ++k)
+    if (SlotText(f, kAdjustmentFirstSlot + 1 + k) == "N")
+      mask = static_cast<uint16_t>(mask | (1u << k));
+  tax_mask = mask;
+  category = f.Slots[kAdjustmentFirstSlot].value;
+  RestoreRows(s, 5, 20, s.RegionSave);
+}
+
+KeyCode ComputePayroll(PayrollContext& ctx) {
+  TextScreen& s = ctx.screen;
+  FormEngine& f = ctx.form;
+  Dos& dos = ctx.machine.dos();
+
+  // Opening.
+  f.FormKind = FormKinds::kComputePayroll;
+  ClearForm(f);
+  ctx.pay.SwhTableCode.clear();
+  ctx.pay.Lwh1TableCode.clear();
+  ctx.pay.Lwh2TableCode.clear();
+  if (PeriodsPerYearOf(ctx.record.Get(F::PayPeriod)[0]) == 0) {
+    MessageBox(s, "Attention!", "No Pay Period Set For", "This Employee.");
+    return Key::kNone;
+  }
+  if (!SettingsExist(dos)) {
+    MessageBox(s, "Attention!", "Press Ctrl-U To Set Up", "Wageline First.");
+    return Key::kNone;
+  }
+  // Settings that cannot be read would be taken as blank: every company deduction and rate
+  // would silently be left out of the check.
+  if (!ReadSettings(dos, ctx.settings)) {
+    DriveNotReadyNotice(s);
+    return Key::kNone;
+  }
+  TaxParams params = ParamsOf(ctx.machine, ctx.tax);
+  params.Set(TaxField::FicaTax, 0);
+  params.Set(TaxField::McareTax, 0);
+  params.Set(TaxField::StateTax, 0);
+  const std::string tab_prefix = TabPrefixFor(CursorRow(s), CursorCol(s));
+  SaveRows(s, 1, 25, s.ScreenSave);
+
+  DrawScreen(ctx);
+  for (std::size_t slot = 0; slot < kPayEntryFields.size(); ++slot) {
+    f.Slots[slot].label = std::string(kComputePayrollLabels[slot]);
+    f.Slots[slot].value = std::string(ctx.record.Get(kPayEntryFields[slot]));
+  }
+  f.FirstSlot = 0;
+  f.LastSlot = kLastEntrySlot;
+  ShowForm(s, f);
+  f.CurrentSlot = 0;
+  f.InsertMode = false;
+  Recompute(ctx);
+
+  // Editing.
+  KeyCode exit_key = Key::kEsc;
+  for (;;) {
+    f.Changed = false;
+    KeyCode k = EditField(s, f);
+    if (k == Key::kEsc) break;
+
+    // Enter or TAB into a "Desc" entry of a line with an amount opens that line's adjustment
+    // screen; Up and Down do not.
+    if (k == Key::kEnter || k == Key::kTab) {
+      const int16_t current = f.CurrentSlot;
+      bool adjusted = false;
+      if (current == kAdjust1DescSlot && NonZero(f, kAdjust1AmountSlot)) {
+        AdjustLine(ctx, 1);
+        adjusted = true;
+      }
+      if (current == kAdjust2DescSlot && NonZero(f, kAdjust2AmountSlot)) {
+        AdjustLine(ctx, 2);
+        adjusted = true;
+      }
+      if (adjusted) {
+        f.CurrentSlot = current;
+        f.FirstSlot = 0;
+        f.LastSlot = kLastEntrySlot;
+        f.FormKind = FormKinds::kComputePayroll;
+        k = Key::kNone;
+      }
+    }
+
+    if (f.Changed) Recompute(ctx);
+
+    if (k != Key::kCtrlEnter) continue;
+    if (ctx.pay.NetPay < 0) {
+      MessageBox(s, "Attention!", "You Cannot Write A Check", "For A Negative Amount.");
+      continue;
+    }
+    const CheckOutcome outcome = WriteCheck(ctx, tab_prefix);
+    if (outcome == CheckOutcome::kYtdTooLarge) {
+      MessageBox(s, "Attention!", "Year-To-Date Total Too", "Large For Its Field.");
+      continue;
+    }
+    // Written, or not written at all: either way the pop-up ends. Without a booked record
+    // nothing is typed, and the feed stays idle with the keyboard free.
+    if (outcome == CheckOutcome::kWriteFailed) DriveNotReadyNotice(s);
+    exit_key = Key::kCtrlEnter;
+    break;
+  }
+
+  RestoreRows(s, 1, 25, s.ScreenSave);
+  return exit_key;
+}
+
+}  // namespace wl

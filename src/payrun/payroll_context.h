@@ -1,0 +1,43 @@
+// What the Compute Payroll screen and the check transaction work on: the screen and the form
+// engine, the machine (DOS, the tax file, the parameter block), the open employee file with the
+// shared record buffer and the selected record's number, the settings buffer, the pay results,
+// the key feed of the timer-tick service and the texts the pop-up took when it opened.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+#include "data/employee_file.h"
+#include "data/records.h"
+#include "payrun/key_feed.h"
+#include "platform/machine.h"
+#include "tax/compute_pay.h"
+#include "tax/tax_modules.h"
+#include "ui/form_engine.h"
+#include "ui/screen.h"
+
+namespace wl {
+
+// The record fields that keep the Compute Payroll entries (form slots 0 to 10) between payrolls.
+inline constexpr std::array<EmployeeField, 11> kPayEntryFields = {
+    EmployeeField::Rate1Hours,       EmployeeField::Rate2Hours,  EmployeeField::Rate3Hours,
+    EmployeeField::CommissionAmount, EmployeeField::SalaryHours, EmployeeField::Adjust1Amount,
+    EmployeeField::Adjust1GrossNet,  EmployeeField::Adjust1Desc, EmployeeField::Adjust2Amount,
+    EmployeeField::Adjust2GrossNet,  EmployeeField::Adjust2Desc};
+
+struct PayrollContext {
+  TextScreen& screen;
+  FormEngine& form;
+  Machine& machine;
+  TaxModules& tax;
+  EmployeeFile& file;         // open for the whole pop-up
+  EmployeeRecord& record;     // the record buffer, holding the selected employee
+  int record_number;          // ListCurrent: the employee's record in the file
+  CompanySettings& settings;  // read afresh from WAGELINE.SET when the screen opens
+  PayResult& pay;
+  KeyFeed& feed;
+  std::string_view TodayText;          // MM/DD/YY, the date booked as LastPayDate
+  std::string_view CheckFormExtraTab;  // one TAB on the host's check form with a message line
+};
+
+}  // namespace wl

@@ -1,0 +1,335 @@
+// The road of a paycheck through the whole machine: WAGELINE resident over the host TILLBOX, the
+// pop-up's main menu with Compute Payroll, the check typed into the host by the key feeder and
+// recorded in TILLBOX.REG; two employees paid in one run; and a check that the host stops,
+// followed by the recovery with "1. Clear Last Payroll".
+//
+// It links the resident program and the host (tests of this file need wl_resident and wl_host).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "data/main_menu.h"
+#include "host/tillbox.h"
+#include "payrun/compute_payroll.h"
+#include "payrun/payrun_rig.h"
+#include "platform/bios.h"
+#include "resident/wageline.h"
+
+namespace wl::payruntest {
+namespace {
+
+namespace k = test::keys;
+
+// Presses each key when the screen shows what it waits for (looked at on every foreground
+// wait, after that wait's tick), and only into an empty BIOS buffer. A key whose condition never
+// comes ends the machine, so a road that goes wrong fails instead of hanging.
+class CueFrontend : public Frontend {
+ public:
+  using Condition = std::function<bool(Machine&)>;
+  void Press(KeyEvent key, Condition when) { cues_.push_back({std::move(when), key}); }
+  bool Done() const { return cues_.empty(); }
+  std::size_t Pending() const { return cues_.size(); }
+
+  void Wait(Machine& m, bool) override {
+    m.Tick();
+    if (!cues_.empty()) {
+      const Memory& mem = m.mem();
+      const bool empty =
+          mem.Peek16(Bda::kSeg, Bda::kKbdHead) == mem.Peek16(Bda::kSeg, Bda::kKbdTail);
+      if (empty && !m.KeyHeld() && cues_.front().when(m)) {
+        const KeyEvent key = cues_.front().key;
+        cues_.pop_front();
+        idle_ = 0;
+        m.PressKey(key);
+        return;
+      }
+    }
+    if (++idle_ > 3000) throw MachineHalt{};
+  }
+  void Bell() override {}
+
+ private:
+  struct Cue {
+    Condition when;
+    KeyEvent key;
+  };
+  std::deque<Cue> cues_;
+  int idle_ = 0;
+};
+
+std::string CellsAt(const Machine& m, int row, int col, std::size_t n) {
+  std::string out;
+  for (std::size_t i = 0; i < n; ++i)
+    out.push_back(static_cast<char>(m.mem().Peek8(
+        m.bios().VideoSegment(), static_cast<uint16_t>(CellOffset(row, col) + 2 * i))));
+  return out;
+}
+CueFrontend::Condition Shows(int row, int col, std::string text) {
+  return [=](Machine& m) { return CellsAt(m, row, col, text.size()) == text; };
+}
+CueFrontend::Condition RowHas(int row, std::string text) {
+  return [=](Machine& m) { return CellsAt(m, row, 1, 80).find(text) != std::string::npos; };
+}
+CueFrontend::Condition Not(CueFrontend::Condition c) {
+  return [=](Machine& m) { return !c(m); };
+}
+CueFrontend::Condition Both(CueFrontend::Condition a, CueFrontend::Condition b) {
+  return [=](Machine& m) { return a(m) && b(m); };
+}
+CueFrontend::Condition CursorAt(int row, int col) {
+  return [=](Machine& m) {
+    const uint16_t pos = m.mem().Peek16(Bda::kSeg, Bda::kCursorPos);
+    return (pos >> 8) + 1 == row && (pos & 0xFF) + 1 == col;
+  };
+}
+
+// Where the road stands, as the screen shows it.
+CueFrontend::Condition HostMenu() { return Shows(10, 36, "Main Menu"); }
+CueFrontend::Condition BlankCheck() {
+  return Both(Both(Shows(6, 6, "Pay"), Shows(25, 39, "F7")),
+              Both(CursorAt(7, 17), Shows(7, 17, " ")));
+}
+CueFrontend::Condition WagelineMenu() { return RowHas(4, "Wageline Main Menu"); }
+// The main menu with record k selected (the pointer in column 4 of its row).
+CueFrontend::Condition Selected(int record) {
+  return Both(WagelineMenu(), Shows(8 + record - 1, 4, "\x10"));
+}
+CueFrontend::Condition Paying(const std::string& name) {
+  return RowHas(4, "Compute Payroll for " + name);
+}
+
+// Bob Ray: 30 hours at 20.00, 600.00 gross, no year so far; net 600.00 - 60.00 - 37.20 - 8.70.
+EmployeeRecord BobRay() {
+  EmployeeRecord r = TemplateRecord();
+  ApplyNewEmployeeSettings(r, "03/01/26");
+  r.Set(F::FullName, "Bob Ray");
+  r.Set(F::Address1, "3 Elm Rd");
+  r.Set(F::Address2, "Unit 2");
+  r.Set(F::CityStateZip, "Town, ST 12345");
+  r.Set(F::Memo, "Pay");
+  r.Set(F::PayRate1, "20.00");
+  r.Set(F::FwhFilingStatus, "S");
+  r.Set(F::Rate1Hours, "30");
+  return r;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find("\r\n", pos);
+    if (end == std::string::npos) end = text.size();
+    out.push_back(text.substr(pos, end - pos));
+    pos = end + 2;
+  }
+  return out;
+}
+
+// The register's checks: each "C" line with the "S" lines after it.
+struct Recorded {
+  std::string check;
+  std::vector<std::string> split;
+  Money SplitSum() const {
+    Money sum = 0;
+    for (const std::string& s : split) sum += ScaledValue(s.substr(s.rfind('\t') + 1), 2);
+    return sum;
+  }
+};
+std::vector<Recorded> Register(const std::string& text) {
+  std::vector<Recorded> out;
+  for (const std::string& line : Lines(text)) {
+    if (line.rfind("C\t", 0) == 0) out.push_back({line.substr(2), {}});
+    if (line.rfind("S\t", 0) == 0 && !out.empty()) out.back().split.push_back(line.substr(2));
+  }
+  return out;
+}
+
+// A machine with WAGELINE (its main menu wired to Compute Payroll) and TILLBOX, the employee
+// file, the settings and the simple tax file on drive C:.
+struct Road {
+  // The screens' state lives as long as the resident copy that uses it.
+  FormEngine form;
+  PayResult pay;
+  int popups = 0;
+  test::TempDir dir;
+  CueFrontend cues;
+  std::unique_ptr<Machine> m;
+
+  explicit Road(const std::vector<EmployeeRecord>& employees) {
+    MachineConfig cfg;
+    cfg.drive_c = dir.path();
+    cfg.fixed_date = Date{2026, 12, 22};
+    m = std::make_unique<Machine>(cfg, &cues);
+    const EmployeeRecord templ = TemplateRecord();
+    std::string file(templ.bytes.begin(), templ.bytes.end());
+    for (const EmployeeRecord& e : employees) file.append(e.bytes.begin(), e.bytes.end());
+    Write("WAGELINE.TXT", file);
+    const CompanySettings company = Company();
+    Write("WAGELINE.SET", std::string(company.bytes.begin(), company.bytes.end()));
+    Write("WAGELINE.DAT", SimpleTaxFile());
+
+    WagelineOptions options;
+    options.MainMenu = [this](Wageline& w) {
+      ++popups;
+      MainMenuContext ctx{w.Screen, w.File, w.Record, w.Menu, w.Texts, MainMenuScreens{}};
+      ctx.screens.ComputePayroll = [this, &w] {
+        PayrollContext pc{w.Screen,
+                          form,
+                          w.m,
+                          w.Tax,
+                          w.File,
+                          w.Record,
+                          w.Menu.ListCurrent,
+                          w.Settings,
+                          pay,
+                          w.Feed,
+                          w.Texts.TodayText,
+                          w.CheckFormExtraTab};
+        return ComputePayroll(pc);
+      };
+      return MainMenu(ctx);
+    };
+    m->dos().RegisterProgram("WAGELINE", WagelineProgram(options));
+    m->dos().RegisterProgram("TILLBOX", TillboxProgram());
+  }
+
+  void Write(const std::string& name, const std::string& bytes) {
+    std::ofstream(dir / name, std::ios::binary) << bytes;
+  }
+  std::string Read(const std::string& name) {
+    std::ifstream in(dir / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  EmployeeRecord Stored(int k) {
+    EmployeeRecord r;
+    const std::string bytes =
+        Read("WAGELINE.TXT").substr(static_cast<std::size_t>(k - 1) * 689, 689);
+    std::copy(bytes.begin(), bytes.end(), r.bytes.begin());
+    return r;
+  }
+
+  // Installs WAGELINE, runs the host until it ends; false when a cue never came.
+  bool Run() {
+    try {
+      m->dos().Exec("WAGELINE", "");
+      m->dos().Exec("TILLBOX", "");
+    } catch (const MachineHalt&) {
+      ADD_FAILURE() << "the road stopped with " << cues.Pending() << " keys left";
+      return false;
+    }
+    EXPECT_TRUE(cues.Done());
+    return true;
+  }
+
+  // From the host's main menu to a blank check, and the pop-up over it.
+  void OpenPopUp() {
+    cues.Press(k::Enter(), HostMenu());  // "Write Checks"
+    cues.Press(k::F(7), BlankCheck());
+  }
+  // Pays the employee of record k from the main menu.
+  void Pay(int record, const std::string& name) {
+    cues.Press(k::Enter(), Selected(record));
+    cues.Press(k::CtrlEnter(), Paying(name));
+  }
+  // Leaves the host from its check screen.
+  void LeaveHost() {
+    cues.Press(k::Esc(), BlankCheck());
+    cues.Press(k::Esc(), HostMenu());
+  }
+};
+
+TEST(PaycheckRoad, ExampleCheckIsTypedIntoTheHostAndRecorded) {
+  Road road({AnnLee()});
+  road.OpenPopUp();
+  road.Pay(2, "Ann Lee");
+  road.cues.Press(k::Esc(), WagelineMenu());  // the pop-up for the next check
+  road.LeaveHost();
+  ASSERT_TRUE(road.Run());
+
+  std::vector<Recorded> reg = Register(road.Read("TILLBOX.REG"));
+  ASSERT_EQ(reg.size(), 1u);
+  EXPECT_EQ(reg[0].check,
+            "12/22/26\tAnn Lee\t329.40\tWeekly pay\tAnn Lee\t12 Oak St\tTown, ST 12345");
+  EXPECT_EQ(reg[0].split, (std::vector<std::string>{
+                              "Payroll:Gross\tYTD Gross Wages $4000.00\t400.00",
+                              "[Payroll-FWH]\tYTD Federal Tax $400.00\t-40.00",
+                              "[Payroll-FICA]\tYTD Social Sec. $248.00\t-24.80",
+                              "[Payroll-MCARE]\tYTD Medicare    $58.00\t-5.80",
+                              "\tTotal Hours     :40.00\t0.00",
+                              "Payroll:Comp FICA\tCompany FICA\t24.80",
+                              "[Payroll-FICA]\tCompany FICA\t-24.80",
+                              "Payroll:Comp MCARE\tCompany MCARE\t5.80",
+                              "[Payroll-MCARE]\tCompany MCARE\t-5.80",
+                          }));
+  EXPECT_EQ(reg[0].SplitSum(), 32940);
+  EXPECT_EQ(road.Stored(2).Get(F::YtdGross), "4000.00  ");
+  EXPECT_EQ(road.popups, 2);
+}
+
+TEST(PaycheckRoad, TwoEmployeesArePaidOneAfterTheOther) {
+  Road road({AnnLee(), BobRay()});
+  road.OpenPopUp();
+  road.Pay(2, "Ann Lee");
+  road.Pay(3, "Bob Ray");  // the pop-up opened by itself on the next blank check
+  road.cues.Press(k::Esc(), Selected(3));
+  road.LeaveHost();
+  ASSERT_TRUE(road.Run());
+
+  std::vector<Recorded> reg = Register(road.Read("TILLBOX.REG"));
+  ASSERT_EQ(reg.size(), 2u);
+  EXPECT_EQ(reg[0].check.substr(0, 24), "12/22/26\tAnn Lee\t329.40\t");
+  EXPECT_EQ(reg[1].check,
+            "12/22/26\tBob Ray\t494.10\tPay\tBob Ray\t3 Elm Rd\tUnit 2\tTown, ST 12345");
+  EXPECT_EQ(reg[0].SplitSum(), 32940);
+  EXPECT_EQ(reg[1].SplitSum(), 49410);
+  EXPECT_EQ(road.Stored(2).Get(F::YtdGross), "4000.00  ");
+  EXPECT_EQ(road.Stored(3).Get(F::YtdGross), "600.00   ");
+  EXPECT_EQ(road.Stored(3).Get(F::YtdFwh), "60.00  ");
+  EXPECT_EQ(road.Stored(3).Get(F::LastPayDate), kToday);
+  EXPECT_EQ(road.popups, 3);
+}
+
+TEST(PaycheckRoad, StoppedCheckIsReportedAndClearLastPayrollRecovers) {
+  Road road({AnnLee()});
+  // The host knows every name but the Medicare account.
+  std::string names;
+  for (const std::string& n : StandardPayrollNames())
+    if (n != "[Payroll-MCARE]") names += n + "\r\n";
+  road.Write("TILLBOX.CAT", names);
+  const EmployeeRecord before = road.Stored(2);
+
+  road.OpenPopUp();
+  road.Pay(2, "Ann Lee");
+  CueFrontend& c = road.cues;
+  c.Press(k::Enter(), RowHas(7, "Check Processing Stopped!"));
+  // The host still asks about the account; the user declines, leaves the split and deletes the
+  // incomplete check.
+  c.Press(test::Ascii('N'), Both(RowHas(14, "Account not in the list:"), CursorAt(16, 36)));
+  c.Press(k::Esc(), Not(RowHas(14, "Account not in the list:")));
+  c.Press(k::Ctrl('D'), Both(Shows(6, 6, "Pay"), Not(RowHas(11, "Split Transaction"))));
+  // Paying again: the main menu offers to clear the last payroll first.
+  c.Press(k::F(7), BlankCheck());
+  c.Press(k::Enter(), Selected(2));
+  c.Press(test::Ascii('1'), RowHas(10, "Payroll Already Computed"));
+  c.Press(k::Esc(), Paying("Ann Lee"));
+  c.Press(k::Esc(), Selected(2));
+  road.LeaveHost();
+  ASSERT_TRUE(road.Run());
+
+  const EmployeeRecord after = road.Stored(2);
+  for (F f : kYtdFields) EXPECT_EQ(after.Get(f), before.Get(f)) << Def(f).name;
+  EXPECT_EQ(after.Get(F::LastPayDate), "12/15/26");
+  EXPECT_TRUE(Register(road.Read("TILLBOX.REG")).empty());
+  EXPECT_EQ(road.popups, 2) << "the stopped-check pop-up shows only its notice";
+}
+
+}  // namespace
+}  // namespace wl::payruntest
