@@ -8,21 +8,32 @@
 #include <string_view>
 
 #include "platform/machine.h"
+#include "tax/tax_params.h"
+#include "tax/tax_table.h"
 
 namespace wl {
 
 inline constexpr const char* kTaxFileName = "WAGELINE.DAT";
 inline constexpr uint16_t kTaxParamBlockSize = 126;
 
+// The file's layout: a 16-byte header, then 80 directory entries of 10 bytes.
+inline constexpr uint16_t kTaxHeaderSize = 16;
+inline constexpr uint16_t kTaxEntrySize = 10;
+inline constexpr int kTaxDirectorySlots = 80;
+inline constexpr uint16_t kTaxDirectoryEnd = kTaxHeaderSize + kTaxEntrySize * kTaxDirectorySlots;
+// Each block holds the module's 512-byte stack before the module's bytes (at M:0100 = B:0200).
+inline constexpr uint16_t kModuleStackBytes = 512;
+
 struct TaxModules {
   uint16_t FederalBlock = 0;  // first paragraph of each block; module segment = block + 16
   uint16_t TableBlock = 0;
   uint16_t TableBlockBytes = 0;  // TableBlockSize of the header: the room for a module
   uint16_t FederalCodeSize = 0;
-  std::string TableEdition;      // header bytes 0 to 3
-  std::string LoadedTableCode;   // code of the module in TableBlock; empty when none
-  uint16_t TableFound = 0;       // EntryWord of the last LoadTaxTable, 0 = not found
-  uint16_t ParamSeg = 0;         // where the TaxParamBlock lies (the program's data block)
+  uint16_t TableCodeSize = 0;   // CodeSize of the module now in TableBlock
+  std::string TableEdition;     // header bytes 0 to 3
+  std::string LoadedTableCode;  // code of the module in TableBlock; empty when none
+  uint16_t TableFound = 0;      // EntryWord of the last LoadTaxTable, 0 = not found
+  uint16_t ParamSeg = 0;        // where the TaxParamBlock lies (the program's data block)
   uint16_t ParamOff = 0;
 };
 
@@ -32,7 +43,16 @@ bool LoadTaxModules(Machine& m, TaxModules& tax);
 // Finds `code` among the 80 directory entries and loads its module into TableBlock; sets
 // TableFound and LoadedTableCode and returns TableFound.
 uint16_t LoadTaxTable(Machine& m, TaxModules& tax, std::string_view code);
-// Runs the module in `block` (FederalBlock or TableBlock) on the TaxParamBlock.
+// Runs the module in `block` (FederalBlock or TableBlock) on the TaxParamBlock. The call is the
+// federal one for FederalBlock; for TableBlock it is the call that the module's kind answers.
 void CallTaxModule(Machine& m, TaxModules& tax, uint16_t block);
+// The same for a given call: a module whose kind does not answer `call` writes 0 into the call's
+// result field, so a state or local step never reads a value left by another call.
+void CallTaxModule(Machine& m, TaxModules& tax, uint16_t block, TaxCall call);
+
+// The parameter block of the program.
+inline TaxParams ParamsOf(Machine& m, const TaxModules& tax) {
+  return TaxParams{&m.mem(), tax.ParamSeg, tax.ParamOff};
+}
 
 }  // namespace wl

@@ -1,0 +1,176 @@
+// wltax: builds the tax module file WAGELINE.DAT from its readable sources, and lists or checks
+// an existing one.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "tax/tax_file.h"
+#include "tax/tax_source.h"
+#include "tax/tax_table.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kOk = 0;
+constexpr int kInvalid = 1;  // the tax file is not sound, or a file cannot be read or written
+constexpr int kUsage = 2;    // a wrong command line or a malformed source
+
+// A tax file can hold 80 modules of at most 65023 bytes after its 816-byte head.
+constexpr std::uintmax_t kMaxTaxFileBytes = 816 + 80u * 65023u;
+
+void Help(std::ostream& out) {
+  out << "Usage: wltax build SRC_DIR OUT_FILE\n"
+         "       wltax list FILE\n"
+         "       wltax check FILE\n"
+         "       wltax --help\n"
+         "\n"
+         "build  reads SRC_DIR/manifest.txt and the table sources it names and writes the tax\n"
+         "       module file OUT_FILE (WAGELINE.DAT); a malformed source is reported with its\n"
+         "       file name and line.\n"
+         "list   prints the header of FILE and every directory entry with its module's kind.\n"
+         "check  validates every module of FILE and prints one message per problem.\n"
+         "\n"
+         "Exit status: 0 success; 1 the tax file has a fault, or a file cannot be read or\n"
+         "written; 2 a wrong command line or a malformed source.\n"
+         "The format of the sources and of the file is described in docs/tax-modules.md.\n";
+}
+
+bool ReadFile(const std::string& name, std::vector<uint8_t>& bytes) {
+  std::error_code ec;
+  std::uintmax_t size = fs::file_size(name, ec);
+  if (ec) {
+    std::cerr << "wltax: " << name << ": " << ec.message() << "\n";
+    return false;
+  }
+  if (size > kMaxTaxFileBytes) {
+    std::cerr << "wltax: " << name << ": " << size << " bytes is too large for a tax file\n";
+    return false;
+  }
+  std::ifstream in(name, std::ios::binary);
+  bytes.assign(static_cast<std::size_t>(size), 0);
+  if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) {
+    std::cerr << "wltax: " << name << ": cannot be read\n";
+    return false;
+  }
+  return true;
+}
+
+// Writes through a temporary file beside the target, so that a failed write leaves no partial
+// tax file behind.
+bool WriteFile(const fs::path& target, const std::vector<uint8_t>& bytes) {
+  fs::path temp = target;
+  temp += ".tmp";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+      std::error_code ec;
+      fs::remove(temp, ec);
+      std::cerr << "wltax: " << target.string() << ": cannot be written\n";
+      return false;
+    }
+  }
+  std::error_code ec;
+  fs::rename(temp, target, ec);
+  if (ec) {
+    fs::remove(temp, ec);
+    std::cerr << "wltax: " << target.string() << ": cannot be written\n";
+    return false;
+  }
+  return true;
+}
+
+int Build(const std::string& src_dir, const std::string& out_file) {
+  std::vector<uint8_t> bytes;
+  wl::SourceError error;
+  if (!wl::BuildTaxFileFromSources(src_dir, bytes, error)) {
+    std::cerr << "wltax: " << error.Text() << "\n";
+    return kUsage;
+  }
+  for (const wl::TaxFileProblem& p : wl::CheckTaxFile(bytes)) {
+    if (p.Fatal) {
+      std::cerr << "wltax: the built file is not sound: " << p.Message << "\n";
+      return kInvalid;
+    }
+  }
+  if (!WriteFile(out_file, bytes)) return kInvalid;
+  wl::TaxFileInfo info;
+  std::string message;
+  wl::ReadTaxFileInfo(bytes, info, message);
+  std::cout << "wltax: wrote " << out_file << " (edition " << info.Edition << ", "
+            << info.Entries.size() << " tables, " << bytes.size() << " bytes)\n";
+  return kOk;
+}
+
+std::string KindOf(std::span<const uint8_t> file, const wl::TaxDirectoryEntry& e) {
+  if (e.CodeOffset > file.size() || e.CodeSize > file.size() - e.CodeOffset)
+    return "(beyond the end)";
+  wl::TaxTable table;
+  if (!wl::DecodeTaxModule(file.subspan(e.CodeOffset, e.CodeSize), table).empty())
+    return "(invalid)";
+  return std::string(wl::TaxKindName(table.Kind));
+}
+
+int List(const std::string& name) {
+  std::vector<uint8_t> bytes;
+  if (!ReadFile(name, bytes)) return kInvalid;
+  wl::TaxFileInfo info;
+  std::string error;
+  if (!wl::ReadTaxFileInfo(bytes, info, error)) {
+    std::cerr << "wltax: " << name << ": " << error << "\n";
+    return kInvalid;
+  }
+  std::cout << name << ": edition \"" << wl::PrintableCode(info.Edition) << "\", TableBlockSize "
+            << info.TableBlockSize << ", " << bytes.size() << " bytes\n";
+  std::cout << "slot  code  word    offset   size  kind\n";
+  for (const wl::TaxDirectoryEntry& e : info.Entries) {
+    char line[96];
+    std::snprintf(line, sizeof line, "%4d  %-4s  %4u  %8lu  %5u  ", e.Slot,
+                  wl::PrintableCode(e.Code).c_str(), unsigned{e.EntryWord},
+                  static_cast<unsigned long>(e.CodeOffset), unsigned{e.CodeSize});
+    std::cout << line << KindOf(bytes, e) << "\n";
+  }
+  return kOk;
+}
+
+int Check(const std::string& name) {
+  std::vector<uint8_t> bytes;
+  if (!ReadFile(name, bytes)) return kInvalid;
+  int fatal = 0;
+  for (const wl::TaxFileProblem& p : wl::CheckTaxFile(bytes)) {
+    std::cout << name << ": ";
+    if (p.Slot >= 0) std::cout << "slot " << p.Slot << " (" << wl::PrintableCode(p.Code) << "): ";
+    std::cout << (p.Fatal ? "" : "warning: ") << p.Message << "\n";
+    if (p.Fatal) ++fatal;
+  }
+  if (fatal != 0) {
+    std::cout << name << ": " << fatal << (fatal == 1 ? " fault" : " faults") << "\n";
+    return kInvalid;
+  }
+  std::cout << name << ": every module is valid\n";
+  return kOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string_view> args(argv + 1, argv + argc);
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    Help(std::cout);
+    return kOk;
+  }
+  if (args.size() == 3 && args[0] == "build")
+    return Build(std::string(args[1]), std::string(args[2]));
+  if (args.size() == 2 && args[0] == "list") return List(std::string(args[1]));
+  if (args.size() == 2 && args[0] == "check") return Check(std::string(args[1]));
+  Help(std::cerr);
+  return kUsage;
+}

@@ -1,0 +1,411 @@
+#include "tax/compute_pay.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+namespace wl {
+
+namespace {
+
+using F = EmployeeField;
+using S = SettingsField;
+
+// Sums, differences and products of Money keep their low 32 bits, as 32-bit arithmetic does,
+// formed in 64 bits so that no signed overflow happens.
+Money Low32(int64_t v) {
+  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v)));
+}
+Money Add(Money a, Money b) { return Low32(int64_t{a} + b); }
+Money Sub(Money a, Money b) { return Low32(int64_t{a} - b); }
+Money Neg(Money a) { return Low32(-int64_t{a}); }
+Money Mul(int32_t a, int32_t b) { return Low32(int64_t{a} * b); }
+
+constexpr std::string_view kPeriodLetters = "DWBSMQY";
+constexpr std::array<uint16_t, 7> kPeriods = {260, 52, 26, 24, 12, 4, 1};
+constexpr int kSummaryTop = 14;
+constexpr int kSummaryBottom = 19;
+
+std::string_view Entry(const PayContext& ctx, PayEntry e) {
+  return ctx.entries[static_cast<std::size_t>(e)].value;
+}
+
+char FirstChar(std::string_view s) { return s.empty() ? '\0' : s[0]; }
+
+// The 1-based position of a one-character field in `letters`, 0 when it is not among them.
+int32_t Position(std::string_view letters, std::string_view field) {
+  if (field.empty() || field[0] == '\0') return 0;
+  std::size_t p = letters.find(field[0]);
+  return p == std::string_view::npos ? 0 : static_cast<int32_t>(p + 1);
+}
+
+// "G", "N" or anything else: the type of an adjustment, from its Gross or Net entry.
+bool IsType(const PayContext& ctx, PayEntry gross_net, std::string_view type) {
+  return TrimRight(Entry(ctx, gross_net)) == type;
+}
+
+// A rate or percentage field used as a percentage: the text followed by "%".
+Money Percent(std::string_view field, Money base) {
+  std::string text(TrimRight(field));
+  text += '%';
+  return AmountOrPercent(text, base);
+}
+
+bool Contains(std::string_view text, std::string_view upper_word) {
+  std::string up(text);
+  for (char& c : up) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return up.find(upper_word) != std::string::npos;
+}
+
+Money YtdGross(const PayContext& ctx) { return ScaledValue(ctx.employee.Get(F::YtdGross), 2); }
+
+// Down one row; after row 19 back to row 14 and 24 columns to the right (columns 4, 28, 52).
+void NextSummaryPosition(PayContext& ctx) {
+  if (++ctx.SummaryRow > kSummaryBottom) {
+    ctx.SummaryRow = kSummaryTop;
+    ctx.SummaryCol = static_cast<int16_t>(ctx.SummaryCol + 24);
+  }
+}
+
+// One 17-character summary line: a 6-character caption, " $", and the amount right-justified
+// in 9 characters (MoneyFieldText gives at most 9).
+void SummaryLine(PayContext& ctx, std::string_view caption, Money amount) {
+  std::array<char, 17> line;
+  line.fill(' ');
+  std::copy_n(caption.begin(), std::min<std::size_t>(caption.size(), 6), line.begin());
+  line[7] = '$';
+  std::string value = MoneyFieldText(amount);
+  std::size_t n = std::min<std::size_t>(value.size(), 9);
+  std::copy_n(value.end() - static_cast<std::ptrdiff_t>(n), n,
+              line.end() - static_cast<std::ptrdiff_t>(n));
+  PutText(ctx.screen, std::string_view(line.data(), line.size()), ctx.SummaryRow, ctx.SummaryCol,
+          ctx.screen.HintAttr);
+  NextSummaryPosition(ctx);
+}
+
+void SeparatorLine(PayContext& ctx) {
+  PutText(ctx.screen, std::string_view("-----------------"), ctx.SummaryRow, ctx.SummaryCol,
+          ctx.screen.HintAttr);
+  NextSummaryPosition(ctx);
+}
+
+void ClearSummary(PayContext& ctx) {
+  static constexpr std::array<char, 76> kBlanks = [] {
+    std::array<char, 76> a{};
+    a.fill(' ');
+    return a;
+  }();
+  const std::string_view blanks(kBlanks.data(), kBlanks.size());
+  for (int row = kSummaryTop; row <= kSummaryBottom; ++row)
+    PutText(ctx.screen, blanks, row, 3, ctx.screen.FrameAttr);
+}
+
+// The slot's table code: the field without trailing blanks, a one-character code with a leading
+// "0" (7 becomes 07).
+std::string LocalCode(std::string_view table) {
+  std::string code = "0" + std::string(table);
+  return code.substr(code.size() - 2);
+}
+
+// TableFound := 1, and the table loaded when its code differs from the one in TableBlock.
+bool EnsureTable(PayContext& ctx, const std::string& code) {
+  ctx.tax.TableFound = 1;
+  if (code != ctx.tax.LoadedTableCode) LoadTaxTable(ctx.machine, ctx.tax, code);
+  return ctx.tax.TableFound != 0;
+}
+
+}  // namespace
+
+uint16_t PeriodsPerYearOf(char pay_period) {
+  std::size_t p = kPeriodLetters.find(pay_period);
+  return pay_period == '\0' || p == std::string_view::npos ? 0 : kPeriods[p];
+}
+
+Money TaxableWages(const PayContext& ctx, uint16_t bit) {
+  const PayResult& r = ctx.result;
+  Money w = r.GrossPay;
+  if (IsType(ctx, PayEntry::Adjust1GrossNet, "G") &&
+      (ctx.employee.Word(F::Adjust1TaxMask) & bit) == 0)
+    w = Add(w, r.Adjust1Value);
+  if (IsType(ctx, PayEntry::Adjust2GrossNet, "G") &&
+      (ctx.employee.Word(F::Adjust2TaxMask) & bit) == 0)
+    w = Add(w, r.Adjust2Value);
+  return w;
+}
+
+void FederalStep(PayContext& ctx) {
+  const EmployeeRecord& e = ctx.employee;
+  PayResult& r = ctx.result;
+  TaxParams p = ParamsOf(ctx.machine, ctx.tax);
+
+  p.Set(TaxField::PeriodIndex, Position(kPeriodLetters, e.Get(F::PayPeriod)) - 1);
+  p.Set(TaxField::PeriodsPerYear, r.PeriodsPerYear);
+  p.Set(TaxField::FedStatus, Position("SMH", e.Get(F::FwhFilingStatus)));
+  p.Set(TaxField::FedExemptions, TextToLong(e.Get(F::FwhExemptions)));
+  p.Set(TaxField::FedOff, FirstChar(e.Get(F::PayFwh)) == 'N' ? 1 : 0);
+  p.Set(TaxField::Wages, TaxableWages(ctx, TaxBit::kFwh));
+  p.Set(TaxField::FedExtra, ScaledValue(e.Get(F::FwhExtra), 2));
+  p.Set(TaxField::FedTax, 0);
+  p.Set(TaxField::YtdWages, YtdGross(ctx));
+  for (TaxZeroRange z : kFederalZeroRanges) p.Zero(z);
+
+  CallTaxModule(ctx.machine, ctx.tax, ctx.tax.FederalBlock, TaxCall::kFederal);
+  r.FwhAmount = p.Get(TaxField::FedTax);
+
+  if (FirstChar(e.Get(F::PayFica)) != 'N') {
+    p.Set(TaxField::Wages, TaxableWages(ctx, TaxBit::kFica));
+    p.Set(TaxField::FedOff, 1);
+    CallTaxModule(ctx.machine, ctx.tax, ctx.tax.FederalBlock, TaxCall::kFederal);
+    r.FicaAmount = p.Get(TaxField::FicaTax);
+    r.CompanyFicaAmount = r.FicaAmount;
+  }
+  if (FirstChar(e.Get(F::PayMcare)) != 'N') {
+    p.Set(TaxField::Wages, TaxableWages(ctx, TaxBit::kMcare));
+    p.Set(TaxField::FedOff, 1);
+    CallTaxModule(ctx.machine, ctx.tax, ctx.tax.FederalBlock, TaxCall::kFederal);
+    r.McareAmount = p.Get(TaxField::McareTax);
+    r.CompanyMcareAmount = r.McareAmount;
+  }
+  p.Set(TaxField::FedTax, r.FwhAmount);
+  p.Set(TaxField::FedTaxSoFar, r.FwhAmount);
+}
+
+void StateStep(PayContext& ctx) {
+  const EmployeeRecord& e = ctx.employee;
+  PayResult& r = ctx.result;
+  r.SwhTableCode = std::string(e.Trimmed(F::SwhTable));
+  if (r.SwhTableCode.empty()) return;
+  if (!EnsureTable(ctx, r.SwhTableCode)) return;
+
+  TaxParams p = ParamsOf(ctx.machine, ctx.tax);
+  p.Set(TaxField::Wages, TaxableWages(ctx, TaxBit::kSwh));
+  p.Set(TaxField::TableWord, ctx.tax.TableFound);
+  p.Set(TaxField::StateExtra, ScaledValue(e.Get(F::SwhExtra), 2));
+  p.Zero(kStateZeroRange);
+  p.Set(TaxField::StateStatus, Position("SMH", e.Get(F::SwhFilingStatus)));
+  p.Set(TaxField::StateMisc, ScaledValue(e.Get(F::Misc), 4));
+  p.Set(TaxField::StateExemptions, TextToLong(e.Get(F::SwhExemptions)));
+  p.Set(TaxField::StateJoint, FirstChar(e.Get(F::JointFiling)) == 'Y' ? 1 : 0);
+
+  CallTaxModule(ctx.machine, ctx.tax, ctx.tax.TableBlock, TaxCall::kState);
+  r.SwhAmount = p.Get(TaxField::StateTax);
+}
+
+void LocalStep(PayContext& ctx, int slot) {
+  const EmployeeRecord& e = ctx.employee;
+  PayResult& r = ctx.result;
+  bool first = slot == 1;
+  std::string& code_out = first ? r.Lwh1TableCode : r.Lwh2TableCode;
+  Money& amount = first ? r.Lwh1Amount : r.Lwh2Amount;
+
+  TaxParams p = ParamsOf(ctx.machine, ctx.tax);
+  std::string_view table = e.Trimmed(first ? F::Lwh1Table : F::Lwh2Table);
+  p.Set(TaxField::LocalValue1, ScaledValue(e.Get(first ? F::Lwh1Value1 : F::Lwh2Value1), 2));
+  p.Set(TaxField::LocalValue2, ScaledValue(e.Get(first ? F::Lwh1Value2 : F::Lwh2Value2), 4));
+  if (table.empty()) {
+    code_out.clear();
+    return;
+  }
+  code_out = LocalCode(table);
+  if (!EnsureTable(ctx, code_out)) return;
+
+  p.Set(TaxField::Wages, TaxableWages(ctx, TaxBit::kLwh));
+  p.Set(TaxField::LocalTable, TextToLong(code_out));
+  p.Set(TaxField::LocalNet, ctx.NetBeforeLocal);
+  p.Set(TaxField::LocalHours, r.TotalHours);
+  p.Set(TaxField::LocalYtdTax, ScaledValue(e.Get(first ? F::YtdLwh1 : F::YtdLwh2), 2));
+  p.Set(TaxField::TableWord, ctx.tax.TableFound);
+
+  CallTaxModule(ctx.machine, ctx.tax, ctx.tax.TableBlock, TaxCall::kLocal);
+  amount = p.Get(TaxField::LocalTax);
+}
+
+Money CapWages(const PayContext& ctx, Money wages, Money ceiling) {
+  Money ytd = YtdGross(ctx);
+  if (ceiling == 0 || Add(ytd, wages) <= ceiling) return wages;
+  Money rest = Sub(ceiling, ytd);
+  return rest < 0 ? 0 : rest;
+}
+
+void SdiStep(PayContext& ctx) {
+  const EmployeeRecord& e = ctx.employee;
+  PayResult& r = ctx.result;
+  r.SdiAmount = 0;
+  r.CompanySdiAmount = 0;
+  Money w = TaxableWages(ctx, TaxBit::kSdi);
+  Money ceiling = ScaledValue(e.Get(F::SdiMaxEarnings), 2);
+  bool on_hours = FirstChar(ctx.settings.Get(S::SdiBasis)) == 'H';
+  Money ytd = YtdGross(ctx);
+  if (ceiling != 0 && Add(ytd, w) > ceiling) {
+    if (on_hours) return;
+    w = Sub(ceiling, ytd);
+    if (w < 0) return;
+  }
+  Money base = on_hours ? r.TotalHours : w;
+  r.SdiAmount = Percent(e.Get(F::EmployeeSdiPct), base);
+  r.CompanySdiAmount = Percent(e.Get(F::EmployerSdiPct), base);
+  Money m = ScaledValue(e.Get(F::EmployeeSdiMax), 2);
+  if (m != 0 && r.SdiAmount > m) r.SdiAmount = m;
+  m = ScaledValue(e.Get(F::EmployerSdiMax), 2);
+  if (m != 0 && r.CompanySdiAmount > m) r.CompanySdiAmount = m;
+}
+
+void FutaStep(PayContext& ctx) {
+  if (FirstChar(ctx.employee.Get(F::PayFuta)) == 'N') return;
+  Money w =
+      CapWages(ctx, TaxableWages(ctx, TaxBit::kFuta), ScaledValue(ctx.settings.Get(S::FutaMax), 2));
+  ctx.result.FutaAmount = Percent(ctx.settings.Get(S::FutaRate), w);
+}
+
+void SuiStep(PayContext& ctx) {
+  if (FirstChar(ctx.employee.Get(F::PaySui)) == 'N') return;
+  const CompanySettings& s = ctx.settings;
+  Money w = TaxableWages(ctx, TaxBit::kSui);
+  ctx.result.CompanySuiAmount = Percent(s.Get(S::EmployerSuiRate),
+                                        CapWages(ctx, w, ScaledValue(s.Get(S::EmployerSuiMax), 2)));
+  ctx.result.SuiAmount = Percent(s.Get(S::EmployeeSuiRate),
+                                 CapWages(ctx, w, ScaledValue(s.Get(S::EmployeeSuiMax), 2)));
+}
+
+void ComputePay(PayContext& ctx) {
+  const EmployeeRecord& e = ctx.employee;
+  const CompanySettings& s = ctx.settings;
+  PayResult& r = ctx.result;
+
+  // 1. Every amount starts at 0.
+  r.FwhAmount = r.SwhAmount = r.Lwh1Amount = r.Lwh2Amount = 0;
+  r.SdiAmount = r.CompanySdiAmount = r.FutaAmount = 0;
+  r.FicaAmount = r.CompanyFicaAmount = r.CompanySuiAmount = r.SuiAmount = 0;
+  r.McareAmount = r.CompanyMcareAmount = 0;
+  r.EmployeeDed1Amount = r.EmployeeDed2Amount = 0;
+  r.CompanyEmployeeDed1Amount = r.CompanyEmployeeDed2Amount = 0;
+  r.EmployerDed1Amount = r.EmployerDed2Amount = 0;
+  r.DeductionsTotal = 0;
+  r.NetPay = 0;
+
+  // 2. Hours in hundredths.
+  int32_t h1 = ScaledValue(Entry(ctx, PayEntry::Rate1Hours), 2);
+  int32_t h2 = ScaledValue(Entry(ctx, PayEntry::Rate2Hours), 2);
+  int32_t h3 = ScaledValue(Entry(ctx, PayEntry::Rate3Hours), 2);
+  int32_t hs = ScaledValue(Entry(ctx, PayEntry::SalaryHours), 2);
+  r.TotalHours = Add(Add(h1, h2), Add(h3, hs));
+
+  // 3. Hours times rate, the fraction of a cent dropped.
+  Money pay1 = Mul(h1, ScaledValue(e.Get(F::PayRate1), 2)) / 100;
+  Money pay2 = Mul(h2, ScaledValue(e.Get(F::PayRate2), 2)) / 100;
+  Money pay3 = Mul(h3, ScaledValue(e.Get(F::PayRate3), 2)) / 100;
+
+  // 4. Commission: CommissionPct percent of the amount entered.
+  Money commission =
+      Percent(e.Get(F::CommissionPct), ScaledValue(Entry(ctx, PayEntry::CommissionAmount), 2));
+
+  // 5, 6. The salary share of this period, unless the salary hours begin with "N".
+  r.PeriodsPerYear = PeriodsPerYearOf(FirstChar(e.Get(F::PayPeriod)));
+  Money salary = 0;
+  if (r.PeriodsPerYear != 0 && FirstChar(Entry(ctx, PayEntry::SalaryHours)) != 'N')
+    salary = ScaledValue(e.Get(F::YearlySalary), 2) / r.PeriodsPerYear;
+
+  // 7. Gross pay.
+  r.GrossPay = Add(Add(Add(pay1, pay2), Add(pay3, commission)), salary);
+  r.GrossWages = r.GrossPay;
+  r.AdjustedGross = r.GrossPay;
+
+  // 8. The two adjustments, as amounts or percentages of the gross pay.
+  r.Adjust1Value = AmountOrPercent(Entry(ctx, PayEntry::Adjust1Amount), r.GrossPay);
+  r.Adjust1CategoryText = std::string(e.Trimmed(F::Adjust1Category));
+  r.Adjust1DescText = std::string(TrimRight(Entry(ctx, PayEntry::Adjust1Desc)));
+  r.Adjust2Value = AmountOrPercent(Entry(ctx, PayEntry::Adjust2Amount), r.GrossPay);
+  r.Adjust2CategoryText = std::string(e.Trimmed(F::Adjust2Category));
+  r.Adjust2DescText = std::string(TrimRight(Entry(ctx, PayEntry::Adjust2Desc)));
+  bool gross1 = IsType(ctx, PayEntry::Adjust1GrossNet, "G");
+  bool gross2 = IsType(ctx, PayEntry::Adjust2GrossNet, "G");
+  bool net1 = IsType(ctx, PayEntry::Adjust1GrossNet, "N");
+  bool net2 = IsType(ctx, PayEntry::Adjust2GrossNet, "N");
+
+  // 9. Gross adjustments raise the base of the deductions; those booked to a category that
+  // names gross wages also raise the gross wages.
+  if (gross1) {
+    r.AdjustedGross = Add(r.AdjustedGross, r.Adjust1Value);
+    if (Contains(r.Adjust1CategoryText, "GROSS")) r.GrossWages = Add(r.GrossWages, r.Adjust1Value);
+  }
+  if (gross2) {
+    r.AdjustedGross = Add(r.AdjustedGross, r.Adjust2Value);
+    if (Contains(r.Adjust2CategoryText, "GROSS")) r.GrossWages = Add(r.GrossWages, r.Adjust2Value);
+  }
+
+  // 10, 11. A blank summary, and nothing more for a pay of nothing.
+  ClearSummary(ctx);
+  if (r.GrossPay == 0 && r.Adjust1Value == 0 && r.Adjust2Value == 0) return;
+
+  // 12. Deductions on the adjusted gross.
+  r.EmployeeDed1Amount = AmountOrPercent(e.Get(F::EmployeeDed1), r.AdjustedGross);
+  r.EmployeeDed2Amount = AmountOrPercent(e.Get(F::EmployeeDed2), r.AdjustedGross);
+  r.CompanyEmployeeDed1Amount = AmountOrPercent(s.Get(S::CompanyEmployeeDed1), r.AdjustedGross);
+  r.CompanyEmployeeDed2Amount = AmountOrPercent(s.Get(S::CompanyEmployeeDed2), r.AdjustedGross);
+  r.EmployerDed1Amount = AmountOrPercent(s.Get(S::EmployerDed1), r.AdjustedGross);
+  r.EmployerDed2Amount = AmountOrPercent(s.Get(S::EmployerDed2), r.AdjustedGross);
+
+  // 13 to 15. Withholding, SDI, FUTA and SUI.
+  ctx.SummaryRow = kSummaryTop;
+  ctx.SummaryCol = 4;
+  FederalStep(ctx);
+  StateStep(ctx);
+  SdiStep(ctx);
+  FutaStep(ctx);
+  SuiStep(ctx);
+
+  // 16, 17. The net before local tax.
+  r.DeductionsTotal = Add(Add(r.EmployeeDed1Amount, r.EmployeeDed2Amount),
+                          Add(r.CompanyEmployeeDed1Amount, r.CompanyEmployeeDed2Amount));
+  Money net = r.GrossWages;
+  for (Money m : {r.FwhAmount, r.SwhAmount, r.FicaAmount, r.McareAmount, r.SuiAmount,
+                  r.DeductionsTotal, r.SdiAmount})
+    net = Sub(net, m);
+  r.NetPay = net;
+  ctx.NetBeforeLocal = net;
+
+  // 18, 19. Both local steps see the same net; then both come off it.
+  LocalStep(ctx, 1);
+  LocalStep(ctx, 2);
+  r.NetPay = Sub(Sub(r.NetPay, r.Lwh1Amount), r.Lwh2Amount);
+
+  // 20. Net adjustments: a percentage is one of this net.
+  if (net1) r.Adjust1Value = AmountOrPercent(Entry(ctx, PayEntry::Adjust1Amount), r.NetPay);
+  if (net2) r.Adjust2Value = AmountOrPercent(Entry(ctx, PayEntry::Adjust2Amount), r.NetPay);
+
+  // 21. Summary lines 1 to 15.
+  SummaryLine(ctx, "Gross", r.GrossPay);
+  if (r.Adjust1Value != 0) SummaryLine(ctx, r.Adjust1DescText, r.Adjust1Value);
+  if (r.Adjust2Value != 0) SummaryLine(ctx, r.Adjust2DescText, r.Adjust2Value);
+  if (r.FwhAmount != 0) SummaryLine(ctx, "FWH", Neg(r.FwhAmount));
+  if (FirstChar(e.Get(F::PayFica)) == 'Y') SummaryLine(ctx, "FICA", Neg(r.FicaAmount));
+  if (FirstChar(e.Get(F::PayMcare)) == 'Y') SummaryLine(ctx, "MCARE", Neg(r.McareAmount));
+  if (!r.SwhTableCode.empty()) SummaryLine(ctx, "SWH", Neg(r.SwhAmount));
+  if (!r.Lwh1TableCode.empty()) SummaryLine(ctx, "LWH 1", Neg(r.Lwh1Amount));
+  if (!r.Lwh2TableCode.empty()) SummaryLine(ctx, "LWH 2", Neg(r.Lwh2Amount));
+  if (r.SdiAmount != 0) SummaryLine(ctx, "SDI", Neg(r.SdiAmount));
+  if (r.SuiAmount != 0) SummaryLine(ctx, "SUI", Neg(r.SuiAmount));
+  if (r.EmployeeDed1Amount != 0)
+    SummaryLine(ctx, e.Get(F::EmployeeDed1Acct), Neg(r.EmployeeDed1Amount));
+  if (r.EmployeeDed2Amount != 0)
+    SummaryLine(ctx, e.Get(F::EmployeeDed2Acct), Neg(r.EmployeeDed2Amount));
+  if (r.CompanyEmployeeDed1Amount != 0)
+    SummaryLine(ctx, s.Get(S::CompanyEmployeeDed1Acct), Neg(r.CompanyEmployeeDed1Amount));
+  if (r.CompanyEmployeeDed2Amount != 0)
+    SummaryLine(ctx, s.Get(S::CompanyEmployeeDed2Acct), Neg(r.CompanyEmployeeDed2Amount));
+
+  // 22. The net pay: the gross pay, every withholding and deduction off, both adjustments on.
+  net = r.GrossPay;
+  for (Money m : {r.FwhAmount, r.SwhAmount, r.Lwh1Amount, r.Lwh2Amount, r.FicaAmount, r.McareAmount,
+                  r.SuiAmount, r.DeductionsTotal, r.SdiAmount})
+    net = Sub(net, m);
+  r.NetPay = Add(Add(net, r.Adjust1Value), r.Adjust2Value);
+
+  // 23. Summary lines 16 and 17.
+  SeparatorLine(ctx);
+  SummaryLine(ctx, "NET", r.NetPay);
+}
+
+}  // namespace wl

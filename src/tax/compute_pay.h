@@ -1,0 +1,118 @@
+// The pay computation: gross pay, adjustments, deductions, withholding through the tax modules,
+// SDI, SUI and FUTA, the net pay, and the pay summary drawn in rows 14 to 19.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "data/records.h"
+#include "platform/machine.h"
+#include "tax/tax_modules.h"
+#include "ui/form_slots.h"
+#include "ui/number_text.h"
+#include "ui/screen.h"
+
+namespace wl {
+
+// The eleven Compute Payroll entries: form slots 0 to 10, named after the record fields that
+// keep them between payrolls.
+enum class PayEntry : uint8_t {
+  Rate1Hours = 0,
+  Rate2Hours,
+  Rate3Hours,
+  CommissionAmount,
+  SalaryHours,
+  Adjust1Amount,
+  Adjust1GrossNet,
+  Adjust1Desc,
+  Adjust2Amount,
+  Adjust2GrossNet,
+  Adjust2Desc,
+};
+
+// Tax bits of the adjustment masks: a set bit keeps the gross adjustment out of that tax's wages.
+namespace TaxBit {
+constexpr uint16_t kFwh = 1;
+constexpr uint16_t kSwh = 2;
+constexpr uint16_t kLwh = 4;
+constexpr uint16_t kSdi = 8;
+constexpr uint16_t kSui = 16;
+constexpr uint16_t kFuta = 32;
+constexpr uint16_t kFica = 64;
+constexpr uint16_t kMcare = 128;
+}  // namespace TaxBit
+
+// The amounts and texts of one pay computation.
+struct PayResult {
+  Money GrossPay = 0;
+  Money GrossWages = 0;
+  Money AdjustedGross = 0;
+  Money Adjust1Value = 0;
+  Money Adjust2Value = 0;
+  std::string Adjust1CategoryText;
+  std::string Adjust2CategoryText;
+  std::string Adjust1DescText;
+  std::string Adjust2DescText;
+  Money FwhAmount = 0;
+  Money FicaAmount = 0;
+  Money McareAmount = 0;
+  Money CompanyFicaAmount = 0;
+  Money CompanyMcareAmount = 0;
+  std::string SwhTableCode;
+  Money SwhAmount = 0;
+  std::string Lwh1TableCode;
+  Money Lwh1Amount = 0;
+  std::string Lwh2TableCode;
+  Money Lwh2Amount = 0;
+  Money SdiAmount = 0;
+  Money CompanySdiAmount = 0;
+  Money SuiAmount = 0;
+  Money CompanySuiAmount = 0;
+  Money FutaAmount = 0;
+  Money EmployeeDed1Amount = 0;
+  Money EmployeeDed2Amount = 0;
+  Money CompanyEmployeeDed1Amount = 0;
+  Money CompanyEmployeeDed2Amount = 0;
+  Money EmployerDed1Amount = 0;
+  Money EmployerDed2Amount = 0;
+  Money DeductionsTotal = 0;
+  int32_t TotalHours = 0;  // hundredths of an hour
+  uint16_t PeriodsPerYear = 0;
+  Money NetPay = 0;
+};
+
+// Everything one computation reads and writes. The Compute Payroll screen builds it over its
+// own state; the working values at the end belong to the computation in progress.
+struct PayContext {
+  Machine& machine;
+  TextScreen& screen;
+  TaxModules& tax;
+  const FormSlots& entries;  // slots 0 to 10, see PayEntry
+  const EmployeeRecord& employee;
+  const CompanySettings& settings;
+  PayResult& result;
+
+  Money NetBeforeLocal = 0;  // the net pay handed to both local steps
+  int16_t SummaryRow = 14;   // where the next summary line is drawn
+  int16_t SummaryCol = 4;
+};
+
+// Periods a year of a PayPeriod letter (D W B S M Q Y); 0 for any other letter.
+uint16_t PeriodsPerYearOf(char pay_period);
+
+void ComputePay(PayContext& ctx);
+
+// The wages of this pay for the tax with `bit`: GrossPay plus each gross adjustment whose mask
+// does not name that tax.
+Money TaxableWages(const PayContext& ctx, uint16_t bit);
+void FederalStep(PayContext& ctx);
+void StateStep(PayContext& ctx);
+void LocalStep(PayContext& ctx, int slot);  // slot 1 or 2
+void SdiStep(PayContext& ctx);
+void FutaStep(PayContext& ctx);
+void SuiStep(PayContext& ctx);
+// The part of this pay's wages still under the yearly ceiling (0: no ceiling), given the wages
+// of the year before this pay (YtdGross).
+Money CapWages(const PayContext& ctx, Money wages, Money ceiling);
+
+}  // namespace wl

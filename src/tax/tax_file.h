@@ -1,0 +1,59 @@
+// WAGELINE.DAT as bytes on the host: building it from modules, reading its header and directory,
+// and checking every module in it. The tools and tests use these; the program itself reads the
+// file through DOS (tax_modules.h).
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tax/tax_table.h"
+
+namespace wl {
+
+struct TaxFileEntry {
+  std::string Code;        // two characters
+  uint16_t EntryWord = 1;  // not 0: an entry with word 0 can never be loaded
+  std::vector<uint8_t> Module;
+};
+
+// The file's bytes: the header with `edition` and the largest module's size as TableBlockSize,
+// the directory in the order given (unused slots zero), then each module after the directory.
+// Returns an empty vector and sets `error` when the entries cannot form a tax file.
+std::vector<uint8_t> BuildTaxFile(std::string_view edition,
+                                  const std::vector<TaxFileEntry>& entries, std::string& error);
+
+struct TaxDirectoryEntry {
+  int Slot = 0;      // 0 to 79
+  std::string Code;  // the two bytes as stored
+  uint16_t EntryWord = 0;
+  uint32_t CodeOffset = 0;
+  uint16_t CodeSize = 0;
+};
+
+struct TaxFileInfo {
+  std::string Edition;  // header bytes 0 to 3
+  uint16_t TableBlockSize = 0;
+  std::vector<TaxDirectoryEntry> Entries;  // slot 0, then the slots whose code has no zero byte
+};
+
+// False, with `error` set, when the bytes are too short for the header and directory.
+bool ReadTaxFileInfo(std::span<const uint8_t> file, TaxFileInfo& info, std::string& error);
+
+struct TaxFileProblem {
+  bool Fatal = true;  // false: a warning that leaves the file usable
+  int Slot = -1;      // -1: the file as a whole
+  std::string Code;
+  std::string Message;
+};
+
+// Every problem of the file: its header and directory, each entry's place in the file and in
+// its block, and each module's tables. Empty when the file is sound.
+std::vector<TaxFileProblem> CheckTaxFile(std::span<const uint8_t> file);
+
+// A code for messages: printable characters as they are, others as <xx>.
+std::string PrintableCode(std::string_view code);
+
+}  // namespace wl

@@ -1,0 +1,102 @@
+// The 126-byte TaxParamBlock as a view over the memory image: one table of field offsets and
+// sizes, and typed accessors that read and write the little-endian bytes in place.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "platform/memory.h"
+
+namespace wl {
+
+enum class TaxField : uint8_t {
+  PeriodIndex,
+  PeriodsPerYear,
+  FedStatus,
+  FedExemptions,
+  FedOff,
+  Wages,
+  FedExtra,
+  FedTax,
+  FedTaxSoFar,
+  YtdWages,
+  FicaTax,
+  McareTax,
+  TableWord,
+  StateExtra,
+  StateTax,
+  StateStatus,
+  StateMisc,
+  StateExemptions,
+  StateJoint,
+  LocalTable,
+  LocalNet,
+  LocalHours,
+  LocalYtdTax,
+  LocalValue1,
+  LocalValue2,
+  LocalTax,
+  kCount
+};
+
+struct TaxFieldDef {
+  std::string_view name;
+  uint8_t offset;
+  uint8_t size;  // 2: unsigned 16-bit word; 4: signed 32-bit value (Money or a count)
+};
+
+inline constexpr std::array<TaxFieldDef, static_cast<std::size_t>(TaxField::kCount)> kTaxFields = {
+    {{"PeriodIndex", 0, 2},   {"PeriodsPerYear", 2, 2}, {"FedStatus", 4, 2},
+     {"FedExemptions", 6, 4}, {"FedOff", 10, 2},        {"Wages", 12, 4},
+     {"FedExtra", 24, 4},     {"FedTax", 28, 4},        {"FedTaxSoFar", 32, 4},
+     {"YtdWages", 42, 4},     {"FicaTax", 62, 4},       {"McareTax", 66, 4},
+     {"TableWord", 76, 2},    {"StateExtra", 78, 4},    {"StateTax", 84, 4},
+     {"StateStatus", 88, 2},  {"StateMisc", 90, 4},     {"StateExemptions", 94, 4},
+     {"StateJoint", 98, 2},   {"LocalTable", 100, 2},   {"LocalNet", 102, 4},
+     {"LocalHours", 106, 4},  {"LocalYtdTax", 110, 4},  {"LocalValue1", 114, 4},
+     {"LocalValue2", 118, 4}, {"LocalTax", 122, 4}}};
+
+constexpr const TaxFieldDef& Def(TaxField f) { return kTaxFields[static_cast<std::size_t>(f)]; }
+
+// Byte ranges that the calls fill with zeros: the withholding call (offsets 16, 40 and 46 to 61)
+// and the state call (offset 82).
+struct TaxZeroRange {
+  uint8_t offset;
+  uint8_t size;
+};
+inline constexpr std::array<TaxZeroRange, 3> kFederalZeroRanges = {{{16, 8}, {40, 2}, {46, 16}}};
+inline constexpr TaxZeroRange kStateZeroRange = {82, 2};
+
+// The parameter block at seg:off of a memory image.
+struct TaxParams {
+  Memory* mem;
+  uint16_t seg;
+  uint16_t off;
+
+  uint32_t Address(uint8_t offset) const {
+    return Linear(seg, static_cast<uint16_t>(off + offset));
+  }
+  // A 2-byte field reads as 0 to 65535, a 4-byte field as a signed 32-bit value.
+  int32_t Get(TaxField f) const {
+    const TaxFieldDef& d = Def(f);
+    if (d.size == 2) return mem->Read16(Address(d.offset));
+    return static_cast<int32_t>(mem->Read32(Address(d.offset)));
+  }
+  // Stores the low 16 or 32 bits of the value.
+  void Set(TaxField f, int32_t v) {
+    const TaxFieldDef& d = Def(f);
+    uint32_t u = static_cast<uint32_t>(v);
+    if (d.size == 2) {
+      mem->Write16(Address(d.offset), static_cast<uint16_t>(u));
+    } else {
+      mem->Write32(Address(d.offset), u);
+    }
+  }
+  void Zero(TaxZeroRange r) {
+    for (uint8_t i = 0; i < r.size; ++i)
+      mem->Write8(Address(static_cast<uint8_t>(r.offset + i)), 0);
+  }
+};
+
+}  // namespace wl

@@ -1,0 +1,410 @@
+#include "tax/tax_table.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace wl {
+
+namespace {
+
+// Products of wages, periods and rates need more than 64 bits in the worst case (the largest
+// wages times 65535 periods times a rate in millionths); they are formed exactly in 128 bits.
+__extension__ typedef __int128 Wide;
+
+// Where a module's bytes are read from: a span of host bytes, or the module's place in the
+// memory image (read in place, so that a call copies nothing).
+struct SpanSource {
+  std::span<const uint8_t> bytes;
+  std::size_t size() const { return bytes.size(); }
+  uint8_t At(std::size_t i) const { return bytes[i]; }
+};
+struct MemorySource {
+  const Memory* mem;
+  uint32_t base;
+  std::size_t n;
+  std::size_t size() const { return n; }
+  uint8_t At(std::size_t i) const { return mem->Read8(base + static_cast<uint32_t>(i)); }
+};
+
+// Bounded little-endian reads over [pos, end) of a source: a read past the end marks the reader
+// bad and yields 0, so a truncated module can never be read beyond its bytes.
+template <class Source>
+struct Reader {
+  const Source& src;
+  std::size_t pos;
+  std::size_t end;
+  bool bad = false;
+
+  bool Take(std::size_t n) {
+    if (bad || n > end - pos) {
+      bad = true;
+      return false;
+    }
+    return true;
+  }
+  uint8_t U8() { return Take(1) ? src.At(pos++) : 0; }
+  uint16_t U16() {
+    if (!Take(2)) return 0;
+    uint16_t v = static_cast<uint16_t>(src.At(pos) | (src.At(pos + 1) << 8));
+    pos += 2;
+    return v;
+  }
+  uint32_t U32() {
+    if (!Take(4)) return 0;
+    uint32_t v = uint32_t{src.At(pos)} | (uint32_t{src.At(pos + 1)} << 8) |
+                 (uint32_t{src.At(pos + 2)} << 16) | (uint32_t{src.At(pos + 3)} << 24);
+    pos += 4;
+    return v;
+  }
+  int32_t I32() { return static_cast<int32_t>(U32()); }
+};
+
+void Put8(std::vector<uint8_t>& out, uint8_t v) { out.push_back(v); }
+void Put16(std::vector<uint8_t>& out, uint16_t v) {
+  out.push_back(static_cast<uint8_t>(v));
+  out.push_back(static_cast<uint8_t>(v >> 8));
+}
+void Put32(std::vector<uint8_t>& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+void PutI32(std::vector<uint8_t>& out, int32_t v) { Put32(out, static_cast<uint32_t>(v)); }
+
+template <class Source>
+std::string_view DecodeSchedules(Reader<Source>& r, TaxTable& t) {
+  for (TaxSchedule& s : t.Schedules) {
+    uint8_t n = r.U8();
+    if (r.bad) return "the module ends inside its schedules";
+    if (n == 0 || n > kMaxBrackets) return "a schedule must have 1 to 16 brackets";
+    s.Count = n;
+    for (int i = 0; i < n; ++i) {
+      TaxBracket& b = s.Rows[static_cast<std::size_t>(i)];
+      b.Over = r.I32();
+      b.Base = r.I32();
+      b.Rate = r.U32();
+      if (r.bad) return "the module ends inside its schedules";
+      if (i == 0 && b.Over != 0) return "the first bracket of a schedule must start at 0";
+      if (i > 0 && b.Over <= s.Rows[static_cast<std::size_t>(i - 1)].Over)
+        return "the brackets of a schedule must rise";
+      if (b.Base < 0) return "a bracket's base tax is negative";
+      if (b.Rate > kRateScale) return "a bracket's rate is above 100 %";
+    }
+  }
+  return {};
+}
+
+void EncodeSchedules(std::vector<uint8_t>& out, const TaxTable& t) {
+  for (const TaxSchedule& s : t.Schedules) {
+    Put8(out, s.Count);
+    for (int i = 0; i < s.Count && i < kMaxBrackets; ++i) {
+      const TaxBracket& b = s.Rows[static_cast<std::size_t>(i)];
+      PutI32(out, b.Over);
+      PutI32(out, b.Base);
+      Put32(out, b.Rate);
+    }
+  }
+}
+
+bool ValidRate(uint32_t rate) { return rate <= kRateScale; }
+
+// num / den rounded half up, for num >= 0 and den > 0.
+Wide RoundDiv(Wide num, Wide den) { return (num * 2 + den) / (den * 2); }
+
+// A withholding amount: never negative, at most the largest Money.
+int32_t ToMoney(Wide v) {
+  if (v <= 0) return 0;
+  if (v > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+  return static_cast<int32_t>(v);
+}
+
+// The annual tax of a schedule on a non-negative annual amount, in cents times kRateScale.
+Wide ScheduleTax(const TaxSchedule& s, Wide amount) {
+  if (amount <= 0 || s.Count == 0) return 0;
+  int row = 0;
+  while (row + 1 < s.Count && s.Rows[static_cast<std::size_t>(row + 1)].Over <= amount) ++row;
+  const TaxBracket& b = s.Rows[static_cast<std::size_t>(row)];
+  return Wide{b.Base} * kRateScale + Wide{b.Rate} * (amount - b.Over);
+}
+
+// Rounds a per-period amount given as num / den cents to the cent or to the dollar.
+Wide RoundPeriod(Wide num, Wide den, bool to_dollar) {
+  if (num <= 0) return 0;
+  if (to_dollar) return RoundDiv(num, den * 100) * 100;
+  return RoundDiv(num, den);
+}
+
+void RunFederal(const TaxTable& t, TaxParams& p) {
+  Wide wages = p.Get(TaxField::Wages);
+  Wide ytd = p.Get(TaxField::YtdWages);
+
+  // Income tax withholding: the annual percentage method.
+  int32_t fed_tax = 0;
+  int32_t periods = p.Get(TaxField::PeriodsPerYear);
+  if (p.Get(TaxField::FedOff) == 0 && periods > 0) {
+    Wide allowances = std::max<int32_t>(0, p.Get(TaxField::FedExemptions));
+    Wide adjusted = wages * periods - allowances * t.Allowance;
+    const TaxSchedule& s = t.Schedules[ScheduleIndex(p.Get(TaxField::FedStatus))];
+    Wide per_period = RoundPeriod(ScheduleTax(s, adjusted), Wide{periods} * kRateScale, false);
+    fed_tax = ToMoney(per_period + p.Get(TaxField::FedExtra));
+  }
+  p.Set(TaxField::FedTax, fed_tax);
+
+  // Social security: the rate on the wages still under the year's wage base.
+  Wide ss_wages = wages;
+  if (t.SocialSecurityWageBase != 0) ss_wages = std::min(ss_wages, t.SocialSecurityWageBase - ytd);
+  int32_t fica = ss_wages > 0 ? ToMoney(RoundDiv(ss_wages * t.SocialSecurityRate, kRateScale)) : 0;
+  p.Set(TaxField::FicaTax, fica);
+
+  // Medicare: the rate on all wages, and the additional rate on the part of this pay that takes
+  // the year's wages above the threshold; each part rounded to the cent.
+  Wide mcare = 0;
+  if (wages > 0) {
+    mcare = RoundDiv(wages * t.MedicareRate, kRateScale);
+    Wide above = std::min(wages, ytd + wages - t.AdditionalMedicareThreshold);
+    if (above > 0) mcare += RoundDiv(above * t.AdditionalMedicareRate, kRateScale);
+  }
+  p.Set(TaxField::McareTax, ToMoney(mcare));
+}
+
+void RunStateBrackets(const TaxTable& t, TaxParams& p) {
+  int32_t periods = p.Get(TaxField::PeriodsPerYear);
+  Wide tax = 0;
+  if (periods > 0) {
+    int status = ScheduleIndex(p.Get(TaxField::StateStatus));
+    Wide exemptions = std::max<int32_t>(0, p.Get(TaxField::StateExemptions));
+    Wide taxable = Wide{p.Get(TaxField::Wages)} * periods - t.StandardDeduction[status] -
+                   exemptions * t.Allowance;
+    Wide annual = ScheduleTax(t.Schedules[status], taxable);
+    int32_t misc = p.Get(TaxField::StateMisc);
+    if ((t.Flags & kMiscRate) != 0 && misc > 0 && taxable > 0) annual += Wide{misc} * taxable;
+    Wide num = annual - exemptions * t.Credit * kRateScale;
+    tax = RoundPeriod(num, Wide{periods} * kRateScale, (t.Flags & kRoundToDollar) != 0);
+  }
+  p.Set(TaxField::StateTax, ToMoney(tax + p.Get(TaxField::StateExtra)));
+}
+
+void RunStateOfFederal(const TaxTable& t, TaxParams& p) {
+  Wide fed = p.Get(TaxField::FedTaxSoFar);
+  Wide tax = RoundPeriod(fed * t.Rate, kRateScale, (t.Flags & kRoundToDollar) != 0);
+  p.Set(TaxField::StateTax, ToMoney(tax + p.Get(TaxField::StateExtra)));
+}
+
+void RunLocalRate(const TaxTable& t, TaxParams& p) {
+  int32_t periods = p.Get(TaxField::PeriodsPerYear);
+  int32_t value2 = p.Get(TaxField::LocalValue2);  // a percentage with four decimals
+  Wide rate = t.Rate != 0 ? Wide{t.Rate} : Wide{value2};
+  Wide tax = 0;
+  if (periods > 0 && rate > 0 && rate <= kRateScale) {
+    // Wages less the exemptions' share of this period, in cents / (100 x periods).
+    Wide exemptions = std::max<int32_t>(0, p.Get(TaxField::LocalValue1));  // count x 100
+    Wide den = Wide{100} * periods;
+    Wide taxable = Wide{p.Get(TaxField::Wages)} * den - exemptions * t.Exemption;
+    if (taxable > 0) tax = RoundDiv(taxable * rate, den * kRateScale);
+  }
+  p.Set(TaxField::LocalTax, ToMoney(tax));
+}
+
+void RunHeadTax(const TaxTable& t, TaxParams& p) {
+  int32_t periods = p.Get(TaxField::PeriodsPerYear);
+  Wide yearly = t.YearlyAmount != 0 ? t.YearlyAmount : p.Get(TaxField::LocalValue1);
+  Wide tax = 0;
+  if (periods > 0 && yearly > 0 && p.Get(TaxField::Wages) > 0) {
+    Wide left = yearly - p.Get(TaxField::LocalYtdTax);
+    tax = std::min(RoundDiv(yearly, periods), left);
+  }
+  p.Set(TaxField::LocalTax, ToMoney(tax));
+}
+
+// Decodes into a default-constructed table.
+template <class Source>
+std::string_view DecodeInto(const Source& src, TaxTable& out) {
+  Reader<Source> h{src, 0, src.size()};
+  if (src.size() < kModuleHeaderSize) return "the module is shorter than its 8-byte header";
+  for (char c : kModuleSignature) {
+    if (h.U8() != static_cast<uint8_t>(c)) return "the module does not start with WLTM";
+  }
+  if (h.U8() != kModuleFormat) return "the module's format version is not 1";
+  uint8_t kind = h.U8();
+  if (kind < 1 || kind > 5) return "the module's kind is unknown";
+  out.Kind = static_cast<TaxKind>(kind);
+  uint16_t body_size = h.U16();
+  if (body_size > src.size() - kModuleHeaderSize)
+    return "the module's tables run past the end of its bytes";
+  Reader<Source> r{src, kModuleHeaderSize, kModuleHeaderSize + body_size};
+
+  switch (out.Kind) {
+    case TaxKind::kFederal: {
+      out.Allowance = r.I32();
+      out.SocialSecurityRate = r.U32();
+      out.SocialSecurityWageBase = r.I32();
+      out.MedicareRate = r.U32();
+      out.AdditionalMedicareRate = r.U32();
+      out.AdditionalMedicareThreshold = r.I32();
+      if (r.bad) return "the module ends inside its federal amounts";
+      if (out.Allowance < 0 || out.SocialSecurityWageBase < 0 ||
+          out.AdditionalMedicareThreshold < 0)
+        return "a federal amount is negative";
+      if (!ValidRate(out.SocialSecurityRate) || !ValidRate(out.MedicareRate) ||
+          !ValidRate(out.AdditionalMedicareRate))
+        return "a federal rate is above 100 %";
+      if (auto e = DecodeSchedules(r, out); !e.empty()) return e;
+      break;
+    }
+    case TaxKind::kStateBrackets: {
+      out.Flags = r.U8();
+      uint8_t reserved = r.U8();
+      out.Allowance = r.I32();
+      out.Credit = r.I32();
+      for (int32_t& d : out.StandardDeduction) d = r.I32();
+      if (r.bad) return "the module ends inside its state amounts";
+      if ((out.Flags & ~(kRoundToDollar | kMiscRate)) != 0 || reserved != 0)
+        return "the module's flags are unknown";
+      if (out.Allowance < 0 || out.Credit < 0 ||
+          std::any_of(out.StandardDeduction.begin(), out.StandardDeduction.end(),
+                      [](int32_t d) { return d < 0; }))
+        return "a state amount is negative";
+      if (auto e = DecodeSchedules(r, out); !e.empty()) return e;
+      break;
+    }
+    case TaxKind::kStateOfFederal: {
+      out.Flags = r.U8();
+      uint8_t reserved = r.U8();
+      out.Rate = r.U32();
+      if (r.bad) return "the module ends inside its rate";
+      if ((out.Flags & ~kRoundToDollar) != 0 || reserved != 0)
+        return "the module's flags are unknown";
+      if (!ValidRate(out.Rate)) return "the rate is above 100 %";
+      break;
+    }
+    case TaxKind::kLocalRate: {
+      out.Rate = r.U32();
+      out.Exemption = r.I32();
+      if (r.bad) return "the module ends inside its rate";
+      if (!ValidRate(out.Rate)) return "the rate is above 100 %";
+      if (out.Exemption < 0) return "the exemption amount is negative";
+      break;
+    }
+    case TaxKind::kLocalHeadTax: {
+      out.YearlyAmount = r.I32();
+      if (r.bad) return "the module ends inside its yearly amount";
+      if (out.YearlyAmount < 0) return "the yearly amount is negative";
+      break;
+    }
+  }
+  if (r.pos != r.end) return "the module's tables do not fill its declared size";
+  return {};
+}
+
+}  // namespace
+
+std::string_view DecodeTaxModule(std::span<const uint8_t> bytes, TaxTable& out) {
+  out = TaxTable{};
+  return DecodeInto(SpanSource{bytes}, out);
+}
+
+std::string_view TaxKindName(TaxKind kind) {
+  switch (kind) {
+    case TaxKind::kFederal:
+      return "federal";
+    case TaxKind::kStateBrackets:
+      return "state";
+    case TaxKind::kStateOfFederal:
+      return "state-percent-of-federal";
+    case TaxKind::kLocalRate:
+      return "local-rate";
+    case TaxKind::kLocalHeadTax:
+      return "local-head-tax";
+  }
+  return "unknown";
+}
+
+std::vector<uint8_t> EncodeTaxModule(const TaxTable& t) {
+  std::vector<uint8_t> body;
+  switch (t.Kind) {
+    case TaxKind::kFederal:
+      PutI32(body, t.Allowance);
+      Put32(body, t.SocialSecurityRate);
+      PutI32(body, t.SocialSecurityWageBase);
+      Put32(body, t.MedicareRate);
+      Put32(body, t.AdditionalMedicareRate);
+      PutI32(body, t.AdditionalMedicareThreshold);
+      EncodeSchedules(body, t);
+      break;
+    case TaxKind::kStateBrackets:
+      Put8(body, t.Flags);
+      Put8(body, 0);
+      PutI32(body, t.Allowance);
+      PutI32(body, t.Credit);
+      for (int32_t d : t.StandardDeduction) PutI32(body, d);
+      EncodeSchedules(body, t);
+      break;
+    case TaxKind::kStateOfFederal:
+      Put8(body, t.Flags);
+      Put8(body, 0);
+      Put32(body, t.Rate);
+      break;
+    case TaxKind::kLocalRate:
+      Put32(body, t.Rate);
+      PutI32(body, t.Exemption);
+      break;
+    case TaxKind::kLocalHeadTax:
+      PutI32(body, t.YearlyAmount);
+      break;
+  }
+  std::vector<uint8_t> out(kModuleSignature.begin(), kModuleSignature.end());
+  Put8(out, kModuleFormat);
+  Put8(out, static_cast<uint8_t>(t.Kind));
+  Put16(out, static_cast<uint16_t>(body.size()));
+  out.insert(out.end(), body.begin(), body.end());
+  return out;
+}
+
+void ZeroTaxResult(TaxCall call, TaxParams& p) {
+  switch (call) {
+    case TaxCall::kFederal:
+      p.Set(TaxField::FedTax, 0);
+      p.Set(TaxField::FicaTax, 0);
+      p.Set(TaxField::McareTax, 0);
+      break;
+    case TaxCall::kState:
+      p.Set(TaxField::StateTax, 0);
+      break;
+    case TaxCall::kLocal:
+      p.Set(TaxField::LocalTax, 0);
+      break;
+  }
+}
+
+void RunTaxTable(const TaxTable& t, TaxCall call, TaxParams& p) {
+  switch (t.Kind) {
+    case TaxKind::kFederal:
+      if (call == TaxCall::kFederal) return RunFederal(t, p);
+      break;
+    case TaxKind::kStateBrackets:
+      if (call == TaxCall::kState) return RunStateBrackets(t, p);
+      break;
+    case TaxKind::kStateOfFederal:
+      if (call == TaxCall::kState) return RunStateOfFederal(t, p);
+      break;
+    case TaxKind::kLocalRate:
+      if (call == TaxCall::kLocal) return RunLocalRate(t, p);
+      break;
+    case TaxKind::kLocalHeadTax:
+      if (call == TaxCall::kLocal) return RunHeadTax(t, p);
+      break;
+  }
+  ZeroTaxResult(call, p);
+}
+
+void RunTaxModule(const Memory& mem, uint16_t block, uint16_t code_size, TaxCall call,
+                  TaxParams& params) {
+  uint16_t module_seg = static_cast<uint16_t>(block + 16);
+  TaxTable table;
+  MemorySource src{&mem, Linear(module_seg, 0x0100), code_size};
+  if (!DecodeInto(src, table).empty()) {
+    ZeroTaxResult(call, params);
+    return;
+  }
+  RunTaxTable(table, call, params);
+}
+
+}  // namespace wl

@@ -1,0 +1,684 @@
+// The pay computation: gross pay, adjustments, deductions, the withholding steps and what they
+// hand to the modules, SDI, SUI and FUTA, the net pay and the summary on the screen.
+#include "tax/compute_pay.h"
+
+#include <gtest/gtest.h>
+
+#include "data/settings_file.h"
+#include "tax_test_support.h"
+
+namespace wl {
+namespace {
+
+using F = EmployeeField;
+using S = SettingsField;
+using P = PayEntry;
+using taxtest::EchoFederal;
+using taxtest::FederalTable;
+using taxtest::FlatState;
+using taxtest::kHundredPercent;
+using taxtest::LocalRateTable;
+using taxtest::Module;
+using taxtest::RawTaxFile;
+
+// Round figures: federal income tax 10 % flat, social security 6.2 % up to 184,500.00,
+// Medicare 1.45 % plus 0.9 % above 200,000.00; state ST 5 %; locals 01 at 1 % and 02 at 2 %.
+std::vector<uint8_t> SimpleFile() {
+  return RawTaxFile(
+      {{"US", 1, Module(FederalTable(100000, 62000, 18450000, 14500, 9000, 20000000))},
+       {"ST", 5, Module(FlatState(50000))},
+       {"01", 6, Module(LocalRateTable(10000))},
+       {"02", 7, Module(LocalRateTable(20000))}});
+}
+
+// Every module returns the wages of its call (the state adds StateExtra, the federal FedExtra).
+std::vector<uint8_t> EchoFile() {
+  return RawTaxFile({{"US", 1, Module(EchoFederal())},
+                     {"ES", 5, Module(FlatState(kHundredPercent))},
+                     {"07", 9, Module(LocalRateTable(kHundredPercent))}});
+}
+
+struct PayFixture : ::testing::Test {
+  taxtest::TaxMachine x;
+  TextScreen screen{x.m()};
+  FormSlots entries{};
+  EmployeeRecord e = TemplateRecord();
+  CompanySettings s = DefaultSettings();
+  PayResult r;
+
+  void SetUp() override {
+    DetectVideo(screen);
+    screen.HintAttr = 0x1E;
+    screen.FrameAttr = 0x17;
+    Entry(P::Adjust1GrossNet, "G");
+    Entry(P::Adjust2GrossNet, "G");
+    UseFile(SimpleFile());
+  }
+  void UseFile(const std::vector<uint8_t>& file) {
+    TaxModules fresh;
+    fresh.ParamSeg = x.tax.ParamSeg;
+    fresh.ParamOff = x.tax.ParamOff;
+    x.tax = fresh;
+    ASSERT_TRUE(x.Load(file));
+  }
+  void Entry(P p, std::string_view v) {
+    entries[static_cast<std::size_t>(p)].value = std::string(v);
+  }
+  // A pay of `dollars` from rate 1 (hours at 1.00).
+  void Pay(std::string_view hours) {
+    e.Set(F::PayRate1, "1.00");
+    Entry(P::Rate1Hours, hours);
+  }
+  PayContext Context() { return PayContext{x.m(), screen, x.tax, entries, e, s, r}; }
+  void Compute() {
+    PayContext ctx = Context();
+    ComputePay(ctx);
+  }
+  std::string Line(int row, int col) { return x.t.ScreenText(row, col, 17); }
+};
+
+// --- Gross pay ---------------------------------------------------------------------------
+
+TEST_F(PayFixture, GrossPayFromRatesCommissionAndSalary) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<F, const char*>> record;
+    std::vector<std::pair<P, const char*>> pay;
+    Money gross;
+    int32_t hours;
+  };
+  std::vector<Case> cases = {
+      {"40.50 hours at 12.75: the half cent is dropped",
+       {{F::PayRate1, "12.75"}},
+       {{P::Rate1Hours, "40.50"}},
+       51637,
+       4050},
+      {"three rates",
+       {{F::PayRate1, "10.00"}, {F::PayRate2, "15.00"}, {F::PayRate3, "20.00"}},
+       {{P::Rate1Hours, "10"}, {P::Rate2Hours, "5"}, {P::Rate3Hours, "2.5"}},
+       22500,
+       1750},
+      {"salary 30000.00 weekly with every entry blank", {{F::YearlySalary, "30000"}}, {}, 57692, 0},
+      {"salary hours count in the hours",
+       {{F::YearlySalary, "30000"}},
+       {{P::SalaryHours, "40"}},
+       57692,
+       4000},
+      {"salary hours count without a salary",
+       {{F::PayRate1, "10.00"}},
+       {{P::Rate1Hours, "1"}, {P::SalaryHours, "40"}},
+       1000,
+       4100},
+      {"salary hours N: no salary share, no hours",
+       {{F::YearlySalary, "30000"}, {F::PayRate1, "1.00"}},
+       {{P::Rate1Hours, "1"}, {P::SalaryHours, "N"}},
+       100,
+       100},
+      {"monthly salary", {{F::YearlySalary, "30000"}, {F::PayPeriod, "M"}}, {}, 250000, 0},
+      {"commission 7.5 % of 1500.00",
+       {{F::CommissionPct, "7.5"}},
+       {{P::CommissionAmount, "1500.00"}},
+       11250,
+       0},
+      {"commission without a rate",
+       {{F::PayRate1, "1.00"}},
+       {{P::CommissionAmount, "1500.00"}, {P::Rate1Hours, "1"}},
+       100,
+       100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    e = TemplateRecord();
+    for (auto& [f, v] : c.record) e.Set(f, v);
+    for (P p : {P::Rate1Hours, P::Rate2Hours, P::Rate3Hours, P::CommissionAmount, P::SalaryHours})
+      Entry(p, "");
+    for (auto& [p, v] : c.pay) Entry(p, v);
+    Compute();
+    EXPECT_EQ(r.GrossPay, c.gross);
+    EXPECT_EQ(r.TotalHours, c.hours);
+    EXPECT_EQ(r.GrossWages, c.gross);
+    EXPECT_EQ(r.AdjustedGross, c.gross);
+  }
+}
+
+TEST_F(PayFixture, AProductBeyond32BitsKeepsItsLow32Bits) {
+  e.Set(F::PayRate1, "999.99");
+  Entry(P::Rate1Hours, "9999.9");
+  e.Set(F::PayFwh, "N");
+  Compute();  // no signed overflow (the sanitizer build checks it)
+  uint32_t low = static_cast<uint32_t>(uint64_t{999990} * 99999u);
+  EXPECT_EQ(r.GrossPay, static_cast<int32_t>(low) / 100);
+}
+
+// --- Adjustments -------------------------------------------------------------------------
+
+TEST_F(PayFixture, AGrossAdjustmentRaisesGrossWagesOnlyWhenItsCategoryNamesGross) {
+  // 1000.00 pay: without adjustment the net is 1000 - 100 - 62 - 14.50 = 823.50. With a gross
+  // adjustment of 100.00 every tax is figured on 1100.00: 110, 68.20, 15.95.
+  Pay("1000");
+  struct Case {
+    const char* category;
+    Money gross_wages;
+  };
+  for (const Case& c : std::vector<Case>{{"Payroll:Gross", 110000},
+                                         {"payroll:gross", 110000},
+                                         {"Bonus:GrOsS pay", 110000},
+                                         {"Bonus", 100000}}) {
+    SCOPED_TRACE(c.category);
+    e.Set(F::Adjust1Category, c.category);
+    Entry(P::Adjust1Amount, "100.00");
+    Compute();
+    EXPECT_EQ(r.Adjust1Value, 10000);
+    EXPECT_EQ(r.Adjust1CategoryText, c.category);
+    EXPECT_EQ(r.AdjustedGross, 110000);
+    EXPECT_EQ(r.GrossWages, c.gross_wages);
+    EXPECT_EQ(r.FwhAmount, 11000);
+    EXPECT_EQ(r.FicaAmount, 6820);
+    EXPECT_EQ(r.McareAmount, 1595);
+    EXPECT_EQ(r.NetPay, 90585);
+  }
+}
+
+TEST_F(PayFixture, NetAndUntypedAdjustmentsChangeOnlyTheNetPay) {
+  Pay("1000");
+  struct Case {
+    const char* what;
+    const char* amount;
+    const char* type;
+    Money value, net;
+  };
+  std::vector<Case> cases = {
+      {"net -10 %: ten percent of the net after every tax", "-10%", "N", -8235, 74115},
+      {"net fixed amount", "-25.00", "N", -2500, 79850},
+      {"blank type, fixed", "50.00", "", 5000, 87350},
+      {"blank type, a percentage of the gross pay", "10%", "", 10000, 92350},
+      {"gross percentage of the gross pay", "10%", "G", 10000, 90585},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Entry(P::Adjust1Amount, c.amount);
+    Entry(P::Adjust1GrossNet, c.type);
+    e.SetWord(F::Adjust1TaxMask, 0);
+    Compute();
+    EXPECT_EQ(r.Adjust1Value, c.value);
+    EXPECT_EQ(r.NetPay, c.net);
+    if (std::string_view(c.type) != "G") {
+      EXPECT_EQ(r.FwhAmount, 10000);  // taxes unchanged
+    }
+  }
+}
+
+TEST_F(PayFixture, DeductionsTakeAPercentageOfTheAdjustedGrossOrAnAmount) {
+  Pay("1000");
+  Entry(P::Adjust1Amount, "200.00");  // adjusted gross 1200.00
+  e.Set(F::EmployeeDed1, "5%");
+  e.Set(F::EmployeeDed2, "-20.00");
+  s.Set(S::CompanyEmployeeDed1, "10.00");
+  s.Set(S::EmployerDed1, "1%");
+  s.Set(S::EmployerDed2, "7.00");
+  Compute();
+  EXPECT_EQ(r.EmployeeDed1Amount, 6000);
+  EXPECT_EQ(r.EmployeeDed2Amount, -2000);
+  EXPECT_EQ(r.CompanyEmployeeDed1Amount, 1000);
+  EXPECT_EQ(r.CompanyEmployeeDed2Amount, 0);
+  EXPECT_EQ(r.EmployerDed1Amount, 1200);
+  EXPECT_EQ(r.EmployerDed2Amount, 700);
+  EXPECT_EQ(r.DeductionsTotal, 5000);
+  // 1000 + 200 - 120 (FWH) - 74.40 (FICA) - 17.40 (MCARE) - 50 (deductions); employer
+  // amounts never come off.
+  EXPECT_EQ(r.NetPay, 93820);
+}
+
+// --- The early stop and the summary --------------------------------------------------------
+
+TEST_F(PayFixture, NoPayAtAllLeavesTheSummaryBlankAndEveryAmountZero) {
+  Pay("1000");
+  e.Set(F::SwhTable, "ST");
+  Compute();
+  ASSERT_EQ(r.NetPay, 82350 - 5000);
+  ASSERT_EQ(r.SwhTableCode, "ST");
+
+  Entry(P::Rate1Hours, "");
+  Entry(P::SalaryHours, "N");
+  Compute();
+  EXPECT_EQ(r.GrossPay, 0);
+  EXPECT_EQ(r.NetPay, 0);
+  EXPECT_EQ(r.FwhAmount, 0);
+  EXPECT_EQ(r.SwhAmount, 0);
+  EXPECT_EQ(r.FicaAmount, 0);
+  EXPECT_EQ(r.SwhTableCode, "ST");  // kept from the computation before
+  for (int row = 14; row <= 19; ++row) {
+    EXPECT_EQ(x.t.ScreenText(row, 3, 76), std::string(76, ' ')) << row;
+    EXPECT_EQ(x.t.Attr(row, 3), screen.FrameAttr);
+    EXPECT_EQ(x.t.Attr(row, 78), screen.FrameAttr);
+  }
+}
+
+TEST_F(PayFixture, TheSummaryShowsGrossTaxesAndNetInHintColour) {
+  Pay("1000");
+  Compute();
+  EXPECT_EQ(Line(14, 4), "Gross  $  1000.00");
+  EXPECT_EQ(Line(15, 4), "FWH    $  -100.00");
+  EXPECT_EQ(Line(16, 4), "FICA   $   -62.00");
+  EXPECT_EQ(Line(17, 4), "MCARE  $   -14.50");
+  EXPECT_EQ(Line(18, 4), "-----------------");
+  EXPECT_EQ(Line(19, 4), "NET    $   823.50");
+  EXPECT_EQ(x.t.Attr(14, 4), screen.HintAttr);
+  EXPECT_EQ(x.t.Attr(19, 20), screen.HintAttr);
+  EXPECT_EQ(x.t.Attr(14, 3), screen.FrameAttr);
+  EXPECT_EQ(x.t.Attr(14, 21), screen.FrameAttr);
+}
+
+TEST_F(PayFixture, TheFicaLineFollowsPayFicaNotTheAmount) {
+  Pay("1000");
+  e.Set(F::YtdGross, "190000.00");  // past the wage base: no social security due
+  Compute();
+  EXPECT_EQ(Line(16, 4), "FICA   $     0.00");
+
+  e.Set(F::YtdGross, "");
+  e.Set(F::PayFica, " ");  // blank: computed and taken off, but not shown
+  Compute();
+  EXPECT_EQ(r.FicaAmount, 6200);
+  EXPECT_EQ(r.CompanyFicaAmount, 6200);
+  EXPECT_EQ(Line(16, 4), "MCARE  $   -14.50");
+  EXPECT_EQ(r.NetPay, 82350);
+}
+
+TEST_F(PayFixture, EveryLinePresentFillsThreeColumns) {
+  Pay("1000");
+  Entry(P::Adjust1Amount, "1.00");
+  Entry(P::Adjust1Desc, "Bonus one");  // cut to 6 characters
+  Entry(P::Adjust2Amount, "2.00");
+  Entry(P::Adjust2Desc, "Tip");
+  e.Set(F::SwhTable, "ST");
+  e.Set(F::Lwh1Table, "01");
+  e.Set(F::Lwh2Table, "02");
+  e.Set(F::EmployeeSdiPct, "1");
+  s.Set(S::EmployeeSuiRate, "1");
+  e.Set(F::EmployeeDed1, "1.00");
+  e.Set(F::EmployeeDed1Acct, "MED");
+  e.Set(F::EmployeeDed2, "2.00");
+  e.Set(F::EmployeeDed2Acct, "DENTAL");
+  s.Set(S::CompanyEmployeeDed1, "3.00");
+  s.Set(S::CompanyEmployeeDed1Acct, "UNION");
+  s.Set(S::CompanyEmployeeDed2, "4.00");
+  s.Set(S::CompanyEmployeeDed2Acct, "LIFE");
+  Compute();
+  std::vector<std::string> column4 = {"Gross  $  1000.00", "Bonus  $     1.00",
+                                      "Tip    $     2.00", "FWH    $  -100.30",
+                                      "FICA   $   -62.19", "MCARE  $   -14.54"};
+  std::vector<std::string> column28 = {"SWH    $   -50.15", "LWH 1  $   -10.03",
+                                       "LWH 2  $   -20.06", "SDI    $   -10.03",
+                                       "SUI    $   -10.03", "MED    $    -1.00"};
+  std::vector<std::string> column52 = {"DENTAL $    -2.00", "UNION  $    -3.00",
+                                       "LIFE   $    -4.00", "-----------------"};
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(Line(14 + i, 4), column4[static_cast<std::size_t>(i)]);
+    EXPECT_EQ(Line(14 + i, 28), column28[static_cast<std::size_t>(i)]);
+  }
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(Line(14 + i, 52), column52[static_cast<std::size_t>(i)]);
+  // 1003.00 - 100.30 - 50.15 - 10.03 - 20.06 - 62.19 - 14.54 - 10.03 - 10.00 - 10.03
+  EXPECT_EQ(Line(18, 52), "NET    $   715.67");
+  EXPECT_EQ(r.NetPay, 71567);
+  EXPECT_EQ(x.t.ScreenText(19, 52, 17), std::string(17, ' '));
+}
+
+// --- What the withholding steps hand to the modules -----------------------------------------
+
+TEST_F(PayFixture, EachTaxIsFiguredOnItsOwnTaxableWages) {
+  UseFile(EchoFile());
+  Pay("1000");
+  e.Set(F::SwhTable, "ES");
+  e.Set(F::Lwh1Table, "7");
+  Entry(P::Adjust1Amount, "50.00");
+  struct Case {
+    const char* what;
+    const char* type;
+    uint16_t mask;
+    Money fwh, fica, mcare, swh, lwh;
+  };
+  std::vector<Case> cases = {
+      {"a gross adjustment in every tax", "G", 0, 105000, 105000, 105000, 105000, 105000},
+      {"bit 64 keeps it out of social security", "G", 64, 105000, 100000, 105000, 105000, 105000},
+      {"bits 1, 2, 4 and 128", "G", 1 | 2 | 4 | 128, 100000, 105000, 100000, 100000, 100000},
+      {"a net adjustment is in no tax, whatever its mask", "N", 0, 100000, 100000, 100000, 100000,
+       100000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Entry(P::Adjust1GrossNet, c.type);
+    e.SetWord(F::Adjust1TaxMask, c.mask);
+    Compute();
+    EXPECT_EQ(r.FwhAmount, c.fwh);
+    EXPECT_EQ(r.FicaAmount, c.fica);
+    EXPECT_EQ(r.McareAmount, c.mcare);
+    EXPECT_EQ(r.SwhAmount, c.swh);
+    EXPECT_EQ(r.Lwh1Amount, c.lwh);
+    EXPECT_EQ(r.CompanyFicaAmount, r.FicaAmount);
+    EXPECT_EQ(r.CompanyMcareAmount, r.McareAmount);
+  }
+}
+
+TEST_F(PayFixture, PayFwhNStillCallsTheModuleWithFedOffSet) {
+  UseFile(EchoFile());
+  Pay("1000");
+  e.Set(F::PayFwh, "N");
+  e.Set(F::PayFica, "N");
+  e.Set(F::PayMcare, "N");
+  e.Set(F::FwhExtra, "5.00");
+  TaxParams p = x.Params();
+  p.Set(TaxField::FicaTax, -1);
+  Compute();
+  EXPECT_EQ(r.FwhAmount, 0);
+  EXPECT_EQ(r.FicaAmount, 0);
+  EXPECT_EQ(r.McareAmount, 0);
+  EXPECT_EQ(r.CompanyFicaAmount, 0);
+  // The withholding call ran: the echo module also wrote its social security result.
+  EXPECT_EQ(p.Get(TaxField::FedOff), 1);
+  EXPECT_EQ(p.Get(TaxField::FicaTax), 100000);
+  EXPECT_EQ(p.Get(TaxField::FedTax), 0);
+  EXPECT_EQ(p.Get(TaxField::FedTaxSoFar), 0);
+
+  e.Set(F::PayFwh, "Y");
+  Compute();
+  EXPECT_EQ(r.FwhAmount, 100500);         // wages plus the extra amount
+  EXPECT_EQ(p.Get(TaxField::FedOff), 0);  // the only federal call was the withholding one
+  EXPECT_EQ(p.Get(TaxField::FedTax), 100500);
+  EXPECT_EQ(p.Get(TaxField::FedTaxSoFar), 100500);
+}
+
+TEST_F(PayFixture, StateAndLocalCodesAsTheSummaryShowsThem) {
+  UseFile(EchoFile());
+  Pay("1000");
+  struct Case {
+    const char* swh;
+    const char* lwh1;
+    const char* lwh2;
+    std::string swh_code, lwh1_code, lwh2_code;
+    Money swh_amount, lwh1_amount;
+  };
+  std::vector<Case> cases = {
+      {"E", "", "", "E", "", "", 0, 0},        // one character: never matches ES
+      {"XX", "", "", "XX", "", "", 0, 0},      // not in the file
+      {"", "7", "", "", "07", "", 0, 100000},  // padded to 07
+      {"", "ZZ", "7", "", "ZZ", "07", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("state \"") + c.swh + "\", locals \"" + c.lwh1 + "\" \"" + c.lwh2 +
+                 "\"");
+    e.Set(F::SwhTable, c.swh);
+    e.Set(F::Lwh1Table, c.lwh1);
+    e.Set(F::Lwh2Table, c.lwh2);
+    Compute();
+    EXPECT_EQ(r.SwhTableCode, c.swh_code);
+    EXPECT_EQ(r.Lwh1TableCode, c.lwh1_code);
+    EXPECT_EQ(r.Lwh2TableCode, c.lwh2_code);
+    EXPECT_EQ(r.SwhAmount, c.swh_amount);
+    EXPECT_EQ(r.Lwh1Amount, c.lwh1_amount);
+  }
+  // The single-character state code still shows its line, with 0.00.
+  e.Set(F::SwhTable, "E");
+  e.Set(F::Lwh1Table, "");
+  e.Set(F::Lwh2Table, "");
+  Compute();
+  EXPECT_EQ(Line(18, 4), "SWH    $     0.00");
+}
+
+TEST_F(PayFixture, TableWordIsTheEntryWordOnlyWhenTheStepHadToLoad) {
+  Pay("1000");
+  e.Set(F::SwhTable, "ST");
+  TaxParams p = x.Params();
+  Compute();
+  EXPECT_EQ(p.Get(TaxField::TableWord), 5);
+  Compute();
+  EXPECT_EQ(p.Get(TaxField::TableWord), 1);
+
+  // Both local slots on one table: the second step finds it loaded.
+  e.Set(F::SwhTable, "");
+  e.Set(F::Lwh1Table, "01");
+  e.Set(F::Lwh2Table, "1");
+  x.tax.LoadedTableCode.clear();
+  PayContext ctx = Context();
+  ComputePay(ctx);
+  EXPECT_EQ(p.Get(TaxField::TableWord), 1);
+  LocalStep(ctx, 1);
+  EXPECT_EQ(p.Get(TaxField::TableWord), 1);
+  x.tax.LoadedTableCode.clear();
+  LocalStep(ctx, 1);
+  EXPECT_EQ(p.Get(TaxField::TableWord), 6);
+  LocalStep(ctx, 2);
+  EXPECT_EQ(p.Get(TaxField::TableWord), 1);
+  EXPECT_EQ(r.Lwh1Amount, 1000);
+  EXPECT_EQ(r.Lwh2Amount, 1000);
+}
+
+TEST_F(PayFixture, AfterAFailedLoadTheStateTableIsReadAgain) {
+  Pay("1000");
+  e.Set(F::SwhTable, "ST");
+  e.Set(F::Lwh1Table, "ZZ");  // not in the file: leaves no table loaded
+  TaxParams p = x.Params();
+  Compute();
+  EXPECT_EQ(x.tax.LoadedTableCode, "");
+  Compute();
+  EXPECT_EQ(p.Get(TaxField::TableWord), 5);  // ST had to be loaded again
+  EXPECT_EQ(r.SwhAmount, 5000);
+  EXPECT_EQ(Line(19, 4), "LWH 1  $     0.00");
+}
+
+TEST_F(PayFixture, BothLocalStepsSeeTheNetBeforeLocalTax) {
+  Pay("1000");
+  e.Set(F::Lwh1Table, "01");
+  e.Set(F::Lwh2Table, "02");
+  TaxParams p = x.Params();
+  Compute();
+  // 1000 - 100 - 62 - 14.50; both local taxes on the wages, then both off.
+  EXPECT_EQ(p.Get(TaxField::LocalNet), 82350);
+  EXPECT_EQ(r.Lwh1Amount, 1000);
+  EXPECT_EQ(r.Lwh2Amount, 2000);
+  EXPECT_EQ(r.NetPay, 82350 - 3000);
+}
+
+TEST_F(PayFixture, TheParameterBlockHoldsEveryFieldAtItsOffset) {
+  UseFile(EchoFile());
+  x.FillBlock(0xEE);
+  e.Set(F::PayPeriod, "S");
+  Pay("1000");
+  e.Set(F::FwhFilingStatus, "M");
+  e.Set(F::FwhExemptions, "3");
+  e.Set(F::FwhExtra, "2.50");
+  e.Set(F::YtdGross, "1234.56");
+  e.Set(F::SwhTable, "ES");
+  e.Set(F::SwhFilingStatus, "H");
+  e.Set(F::SwhExemptions, "2");
+  e.Set(F::SwhExtra, "1.25");
+  e.Set(F::JointFiling, "Y");
+  e.Set(F::Misc, "1.2345");
+  e.Set(F::Lwh1Table, "7");
+  e.Set(F::Lwh1Value1, "3");
+  e.Set(F::Lwh1Value2, "1.5");
+  e.Set(F::YtdLwh1, "12.34");
+  // Slot 2 has no table, but its step still writes its two values before it stops.
+  e.Set(F::Lwh2Value1, "4");
+  e.Set(F::Lwh2Value2, "2.5");
+  Entry(P::Adjust1Amount, "40.00");
+  e.SetWord(F::Adjust1TaxMask, 4);  // out of the local wages only
+  Compute();
+
+  EXPECT_EQ(x.Raw16(0), 3);          // PeriodIndex of S
+  EXPECT_EQ(x.Raw16(2), 24);         // PeriodsPerYear
+  EXPECT_EQ(x.Raw16(4), 2);          // FedStatus of M
+  EXPECT_EQ(x.Raw32(6), 3u);         // FedExemptions
+  EXPECT_EQ(x.Raw16(10), 1);         // FedOff as the last federal call left it
+  EXPECT_EQ(x.Raw32(12), 100000u);   // Wages of the local call (the adjustment is out)
+  EXPECT_EQ(x.Raw32(24), 250u);      // FedExtra
+  EXPECT_EQ(x.Raw32(28), 104250u);   // FedTax = FwhAmount: 1040.00 + 2.50
+  EXPECT_EQ(x.Raw32(32), 104250u);   // FedTaxSoFar
+  EXPECT_EQ(x.Raw32(42), 123456u);   // YtdWages
+  EXPECT_EQ(x.Raw32(62), 104000u);   // FicaTax
+  EXPECT_EQ(x.Raw32(66), 104000u);   // McareTax
+  EXPECT_EQ(x.Raw16(76), 9);         // TableWord: the local step had to load 07
+  EXPECT_EQ(x.Raw32(78), 125u);      // StateExtra
+  EXPECT_EQ(x.Raw32(84), 104125u);   // StateTax: the wages plus the extra amount
+  EXPECT_EQ(x.Raw16(88), 3);         // StateStatus of H
+  EXPECT_EQ(x.Raw32(90), 12345u);    // StateMisc with four decimals
+  EXPECT_EQ(x.Raw32(94), 2u);        // StateExemptions
+  EXPECT_EQ(x.Raw16(98), 1);         // StateJoint
+  EXPECT_EQ(x.Raw16(100), 7);        // LocalTable
+  EXPECT_EQ(x.Raw32(106), 100000u);  // LocalHours: 1000.00 hours
+  EXPECT_EQ(x.Raw32(110), 1234u);    // LocalYtdTax
+  EXPECT_EQ(x.Raw32(114), 400u);     // LocalValue1 of slot 2, with two decimals
+  EXPECT_EQ(x.Raw32(118), 25000u);   // LocalValue2 of slot 2, with four decimals
+  EXPECT_EQ(x.Raw32(122), 100000u);  // LocalTax
+  // The net before local tax: gross wages 1000 (the category does not name gross wages) less
+  // 1042.50, 1041.25, 1040 and 1040.
+  EXPECT_EQ(static_cast<int32_t>(x.Raw32(102)), 100000 - 104250 - 104125 - 104000 - 104000);
+
+  std::string block = x.Block();
+  for (int i : {16, 17, 18, 19, 20, 21, 22, 23, 40, 41, 82, 83}) EXPECT_EQ(block[i], '\0') << i;
+  for (int i = 46; i < 62; ++i) EXPECT_EQ(block[static_cast<std::size_t>(i)], '\0') << i;
+  for (int i : {36, 37, 38, 39, 70, 71, 72, 73, 74, 75}) EXPECT_EQ(block[i], '\xEE') << i;
+
+  PayContext ctx = Context();
+  LocalStep(ctx, 1);
+  EXPECT_EQ(x.Raw32(114), 300u);  // slot 1's values
+  EXPECT_EQ(x.Raw32(118), 15000u);
+}
+
+// --- SDI, SUI and FUTA --------------------------------------------------------------------
+
+TEST_F(PayFixture, YearlyCeilingsOfSdiSuiAndFuta) {
+  Pay("500");
+  for (auto f : {F::EmployeeSdiPct, F::EmployerSdiPct}) e.Set(f, "1");
+  e.Set(F::SdiMaxEarnings, "7000");
+  for (auto f : {S::EmployeeSuiRate, S::EmployerSuiRate, S::FutaRate}) s.Set(f, "1");
+  for (auto f : {S::EmployeeSuiMax, S::EmployerSuiMax, S::FutaMax}) s.Set(f, "7000.00");
+  struct Case {
+    const char* ytd;
+    Money each;
+  };
+  for (const Case& c : std::vector<Case>{{"6900.00", 100},  // 1 % of the 100.00 left
+                                         {"6500.00", 500},  // exactly to the ceiling: in full
+                                         {"7000.00", 0},
+                                         {"7100.00", 0},
+                                         {"", 500}}) {
+    SCOPED_TRACE(std::string("YtdGross ") + c.ytd);
+    e.Set(F::YtdGross, c.ytd);
+    Compute();
+    EXPECT_EQ(r.SdiAmount, c.each);
+    EXPECT_EQ(r.CompanySdiAmount, c.each);
+    EXPECT_EQ(r.SuiAmount, c.each);
+    EXPECT_EQ(r.CompanySuiAmount, c.each);
+    EXPECT_EQ(r.FutaAmount, c.each);
+  }
+  // Without ceilings the whole pay counts, however high the year already is.
+  e.Set(F::SdiMaxEarnings, "");
+  for (auto f : {S::EmployeeSuiMax, S::EmployerSuiMax, S::FutaMax}) s.Set(f, "");
+  e.Set(F::YtdGross, "99999.00");
+  Compute();
+  EXPECT_EQ(r.SdiAmount, 500);
+  EXPECT_EQ(r.SuiAmount, 500);
+  EXPECT_EQ(r.FutaAmount, 500);
+}
+
+TEST_F(PayFixture, EachSuiShareHasItsOwnCeiling) {
+  Pay("500");
+  s.Set(S::EmployeeSuiRate, "1");
+  s.Set(S::EmployerSuiRate, "2");
+  s.Set(S::EmployeeSuiMax, "7000");
+  s.Set(S::EmployerSuiMax, "9000");
+  e.Set(F::YtdGross, "6900.00");
+  Compute();
+  EXPECT_EQ(r.SuiAmount, 100);          // 1 % of 100.00
+  EXPECT_EQ(r.CompanySuiAmount, 1000);  // 2 % of 500.00
+}
+
+TEST_F(PayFixture, SdiOnHours) {
+  Pay("40");  // 40.00 hours
+  s.Set(S::SdiBasis, "H");
+  e.Set(F::EmployeeSdiPct, "5");
+  e.Set(F::EmployerSdiPct, "2.5");
+  Compute();
+  EXPECT_EQ(r.SdiAmount, 200);  // 5 cents an hour
+  EXPECT_EQ(r.CompanySdiAmount, 100);
+
+  // A pay that would pass the ceiling gives no SDI on hours at all.
+  e.Set(F::SdiMaxEarnings, "7000");
+  e.Set(F::YtdGross, "6990.00");
+  Compute();
+  EXPECT_EQ(r.SdiAmount, 0);
+  EXPECT_EQ(r.CompanySdiAmount, 0);
+}
+
+TEST_F(PayFixture, TheSdiLimitIsPerPay) {
+  Pay("1234");
+  e.Set(F::EmployeeSdiPct, "1");
+  e.Set(F::EmployerSdiPct, "1");
+  e.Set(F::EmployeeSdiMax, "10.00");
+  for (int pay = 0; pay < 2; ++pay) {
+    Compute();
+    EXPECT_EQ(r.SdiAmount, 1000);
+    EXPECT_EQ(r.CompanySdiAmount, 1234);
+    e.Set(F::YtdSdi, "10.00");  // a year-to-date amount does not matter
+  }
+}
+
+TEST_F(PayFixture, SuiAndFutaCanBeLeftOut) {
+  Pay("1000");
+  for (auto f : {S::EmployeeSuiRate, S::EmployerSuiRate, S::FutaRate}) s.Set(f, "1");
+  e.Set(F::PaySui, "N");
+  e.Set(F::PayFuta, "N");
+  Compute();
+  EXPECT_EQ(r.SuiAmount, 0);
+  EXPECT_EQ(r.CompanySuiAmount, 0);
+  EXPECT_EQ(r.FutaAmount, 0);
+  EXPECT_EQ(Line(18, 4), "-----------------");  // no SUI line
+}
+
+TEST_F(PayFixture, AMaskBitKeepsAnAdjustmentOutOfThatContributionOnly) {
+  Pay("500");
+  Entry(P::Adjust1Amount, "100.00");
+  e.SetWord(F::Adjust1TaxMask, 16);  // not SUI
+  e.Set(F::EmployeeSdiPct, "1");
+  for (auto f : {S::EmployeeSuiRate, S::FutaRate}) s.Set(f, "1");
+  Compute();
+  EXPECT_EQ(r.SdiAmount, 600);
+  EXPECT_EQ(r.FutaAmount, 600);
+  EXPECT_EQ(r.SuiAmount, 500);
+}
+
+TEST_F(PayFixture, ContributionRatesAreRoundedToTheCent) {
+  Pay("1000");
+  s.Set(S::FutaRate, "0.8");
+  Compute();
+  EXPECT_EQ(r.FutaAmount, 800);
+
+  Pay("333.33");
+  s.Set(S::EmployeeSuiRate, "2.7");  // 899.991 cents
+  Compute();
+  EXPECT_EQ(r.SuiAmount, 900);
+}
+
+TEST(CapWages, WagesUnderTheCeiling) {
+  taxtest::TaxMachine x;
+  TextScreen screen{x.m()};
+  FormSlots entries{};
+  EmployeeRecord e = TemplateRecord();
+  CompanySettings s = DefaultSettings();
+  PayResult r;
+  PayContext ctx{x.m(), screen, x.tax, entries, e, s, r};
+  struct Case {
+    const char* ytd;
+    Money wages, ceiling, capped;
+  };
+  for (const Case& c : std::vector<Case>{{"6900.00", 50000, 700000, 10000},
+                                         {"6500.00", 50000, 700000, 50000},
+                                         {"7100.00", 50000, 700000, 0},
+                                         {"7100.00", 50000, 0, 50000},
+                                         {"", -5000, 700000, -5000}}) {
+    e.Set(F::YtdGross, c.ytd);
+    EXPECT_EQ(CapWages(ctx, c.wages, c.ceiling), c.capped) << c.ytd << " " << c.wages;
+  }
+}
+
+}  // namespace
+}  // namespace wl

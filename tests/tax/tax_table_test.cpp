@@ -1,0 +1,329 @@
+// The table programs: decoding and validation, and the withholding that the shipped 2026
+// tables compute, checked against amounts worked out by hand.
+#include "tax/tax_table.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "tax/tax_file.h"
+#include "tax_test_support.h"
+
+namespace wl {
+namespace {
+
+using F = TaxField;
+
+// The shipped modules by code, decoded.
+const std::map<std::string, TaxTable>& Shipped() {
+  static const std::map<std::string, TaxTable> tables = [] {
+    std::map<std::string, TaxTable> out;
+    std::vector<uint8_t> file = taxtest::ShippedTaxFile();
+    TaxFileInfo info;
+    std::string error;
+    EXPECT_TRUE(ReadTaxFileInfo(file, info, error)) << error;
+    for (const TaxDirectoryEntry& e : info.Entries) {
+      TaxTable t;
+      EXPECT_EQ(DecodeTaxModule(std::span(file).subspan(e.CodeOffset, e.CodeSize), t), "")
+          << e.Code;
+      out[e.Code] = t;
+    }
+    return out;
+  }();
+  return tables;
+}
+
+// A parameter block in a memory image of its own, filled with what one call is given.
+struct Call {
+  Memory mem;
+  TaxParams p{&mem, 0x2000, 0x0010};
+  Call& Set(TaxField f, int32_t v) {
+    p.Set(f, v);
+    return *this;
+  }
+  int32_t Run(const TaxTable& t, TaxCall call, TaxField result) {
+    RunTaxTable(t, call, p);
+    return p.Get(result);
+  }
+};
+
+TEST(ShippedTables, TheFileHoldsTheExpectedTablesInOrder) {
+  std::vector<uint8_t> file = taxtest::ShippedTaxFile();
+  TaxFileInfo info;
+  std::string error;
+  ASSERT_TRUE(ReadTaxFileInfo(file, info, error)) << error;
+  EXPECT_EQ(info.Edition, "2026");
+  std::vector<std::string> codes;
+  for (const TaxDirectoryEntry& e : info.Entries) codes.push_back(e.Code);
+  std::vector<std::string> expected = {"US", "PA", "IL", "MI", "IN", "NC",
+                                       "01", "02", "03", "06", "07"};
+  EXPECT_EQ(codes, expected);
+  EXPECT_TRUE(CheckTaxFile(file).empty());
+}
+
+struct FederalCase {
+  const char* what;
+  int32_t status, allowances, periods, wages, extra, fed_off;
+  int32_t fed_tax;
+};
+
+TEST(ShippedTables, FederalIncomeTaxByTheAnnualPercentageMethod) {
+  const TaxTable& us = Shipped().at("US");
+  std::vector<FederalCase> cases = {
+      // adjusted 72,000 - 12,900 = 59,100: 2,480 + 12 % x 15,000 = 4,280 a year / 24.
+      {"M, 3 allowances, semimonthly 3,000.00", 2, 3, 24, 300000, 0, 0, 17833},
+      // adjusted 52,000 - 4,300 = 47,700: 1,240 + 12 % x 27,800 = 4,576 a year / 26.
+      {"S, 1 allowance, biweekly 2,000.00", 1, 1, 26, 200000, 0, 0, 17600},
+      {"the extra amount is added", 1, 1, 26, 200000, 1000, 0, 18600},
+      // adjusted 52,000 - 8,600 = 43,400: 1,770 + 12 % x 10,150 = 2,988 a year / 52 = 57.4615.
+      {"H, 2 allowances, weekly 1,000.00", 3, 2, 52, 100000, 0, 0, 5746},
+      // 1,240 + 12 % x 23,500 = 4,060 a year / 52 = 78.0769.
+      {"S, 2 allowances, weekly 1,000.00", 1, 2, 52, 100000, 0, 0, 7808},
+      {"no filing status uses the single schedule", 0, 2, 52, 100000, 0, 0, 7808},
+      // 1,200,000 - 788,000 = 412,000 at 37 % + 206,583.50 = 359,023.50 a year / 12.
+      {"M, top bracket, monthly 100,000.00", 2, 0, 12, 10000000, 0, 0, 2991863},
+      {"under the first taxed bracket", 1, 0, 52, 10000, 0, 0, 0},
+      {"more allowances than wages", 1, 10, 52, 10000, 0, 0, 0},
+      {"negative allowances count as none", 1, -5, 52, 10000, 0, 0, 0},
+      {"negative wages", 1, 0, 52, -100000, 0, 0, 0},
+      {"FedOff 1: no withholding", 1, 1, 26, 200000, 1000, 1, 0},
+      {"no periods", 1, 1, 0, 200000, 0, 0, 0},
+  };
+  for (const FederalCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Call call;
+    call.Set(F::FedStatus, c.status)
+        .Set(F::FedExemptions, c.allowances)
+        .Set(F::PeriodsPerYear, c.periods)
+        .Set(F::Wages, c.wages)
+        .Set(F::FedExtra, c.extra)
+        .Set(F::FedOff, c.fed_off)
+        .Set(F::FedTax, 999);
+    EXPECT_EQ(call.Run(us, TaxCall::kFederal, F::FedTax), c.fed_tax);
+  }
+}
+
+TEST(ShippedTables, SocialSecurityStopsAtTheWageBaseAndMedicareAddsAboveTheThreshold) {
+  const TaxTable& us = Shipped().at("US");
+  struct Case {
+    const char* what;
+    int32_t wages, ytd, fica, mcare;
+  };
+  std::vector<Case> cases = {
+      {"a plain pay", 100000, 0, 6200, 1450},
+      {"6.2 % of 333.33 is 20.66646", 33333, 0, 2067, 483},
+      // 500.00 of this pay stay under 184,500.00.
+      {"crossing the wage base", 100000, 18400000, 3100, 1450},
+      {"the wage base already reached", 100000, 18450000, 0, 1450},
+      {"the wage base passed before", 100000, 19000000, 0, 1450},
+      // 1.45 % of 1,000.00 plus 0.9 % of the 500.00 above 200,000.00.
+      {"crossing the additional Medicare threshold", 100000, 19950000, 0, 1900},
+      {"wholly above the threshold", 100000, 25000000, 0, 2350},
+      {"no wages", 0, 0, 0, 0},
+      {"negative wages", -100000, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Call call;
+    call.Set(F::Wages, c.wages)
+        .Set(F::YtdWages, c.ytd)
+        .Set(F::FedOff, 1)
+        .Set(F::PeriodsPerYear, 52);
+    RunTaxTable(us, TaxCall::kFederal, call.p);
+    EXPECT_EQ(call.p.Get(F::FicaTax), c.fica);
+    EXPECT_EQ(call.p.Get(F::McareTax), c.mcare);
+    EXPECT_EQ(call.p.Get(F::FedTax), 0);
+  }
+}
+
+TEST(ShippedTables, EveryStateAtOneWage) {
+  // Weekly 1,000.00 (52,000.00 a year), single, 1 exemption unless the case says otherwise.
+  struct Case {
+    const char* code;
+    const char* what;
+    int32_t wages, status, exemptions, misc, extra;
+    int32_t tax;
+  };
+  std::vector<Case> cases = {
+      {"PA", "3.07 % of 1,000.00", 100000, 1, 1, 0, 0, 3070},
+      {"PA", "with 5.00 extra", 100000, 1, 1, 0, 500, 3570},
+      // (52,000 - 2,925) x 4.95 % = 2,429.2125 a year / 52 = 46.7156.
+      {"IL", "one allowance of 2,925.00", 100000, 1, 1, 0, 0, 4672},
+      // (52,000 - 5,900) x 4.25 % = 1,959.25 / 52 = 37.6779.
+      {"MI", "one exemption of 5,900.00", 100000, 1, 1, 0, 0, 3768},
+      // (52,000 - 1,000) x 2.95 % = 1,504.50 / 52 = 28.9327.
+      {"IN", "no county rate", 100000, 1, 1, 0, 0, 2893},
+      // (52,000 - 1,000) x (2.95 % + 1.2 %) = 2,116.50 / 52 = 40.7019.
+      {"IN", "county rate 1.2 in Misc", 100000, 1, 1, 12000, 0, 4070},
+      // (52,000 - 12,750 - 2,500) x 4.09 % = 1,503.075 / 52 = 28.905, to the dollar.
+      {"NC", "single, one allowance", 100000, 1, 1, 0, 0, 2900},
+      // (62,400 - 12,750) x 4.09 % = 2,030.685 / 52 = 39.05, to the dollar.
+      {"NC", "the NC-30 worked case: weekly 1,200.00, single, 0", 120000, 1, 0, 0, 0, 3900},
+      // (52,000 - 19,125) x 4.09 % = 1,344.5875 / 52 = 25.857.
+      {"NC", "head of household, 0 allowances", 100000, 3, 0, 0, 0, 2600},
+      {"IL", "more allowances than wages", 2000, 1, 5, 0, 0, 0},
+      {"IL", "more allowances than wages, extra still added", 2000, 1, 5, 0, 300, 300},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.code) + ": " + c.what);
+    Call call;
+    call.Set(F::Wages, c.wages)
+        .Set(F::PeriodsPerYear, 52)
+        .Set(F::StateStatus, c.status)
+        .Set(F::StateExemptions, c.exemptions)
+        .Set(F::StateMisc, c.misc)
+        .Set(F::StateExtra, c.extra)
+        .Set(F::StateTax, 999);
+    EXPECT_EQ(call.Run(Shipped().at(c.code), TaxCall::kState, F::StateTax), c.tax);
+  }
+}
+
+TEST(ShippedTables, LocalRatesAndExemptions) {
+  struct Case {
+    const char* code;
+    const char* what;
+    int32_t wages, periods, value1, value2;
+    int32_t tax;
+  };
+  std::vector<Case> cases = {
+      // (200.00 - 3 x 600.00 / 52) x 2.4 % = 165.3846 x 2.4 % = 3.969.
+      {"01", "Detroit resident, weekly 200.00, 3 exemptions", 20000, 52, 300, 0, 397},
+      {"02", "Detroit nonresident, the same pay", 20000, 52, 300, 0, 198},
+      {"01", "more exemptions than wages", 20000, 52, 50000, 0, 0},
+      {"03", "Columbus 2.5 %", 20000, 52, 300, 0, 500},
+      {"06", "the rate from value 2: 1.5 %", 20000, 52, 0, 15000, 300},
+      {"06", "no rate in value 2", 20000, 52, 0, 0, 0},
+      {"06", "a negative rate in value 2", 20000, 52, 0, -15000, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.code) + ": " + c.what);
+    Call call;
+    call.Set(F::Wages, c.wages)
+        .Set(F::PeriodsPerYear, c.periods)
+        .Set(F::LocalValue1, c.value1)
+        .Set(F::LocalValue2, c.value2)
+        .Set(F::LocalTax, 999);
+    EXPECT_EQ(call.Run(Shipped().at(c.code), TaxCall::kLocal, F::LocalTax), c.tax);
+  }
+}
+
+TEST(ShippedTables, TheHeadTaxStopsAtItsYearlyAmount) {
+  const TaxTable& head = Shipped().at("07");
+  struct Case {
+    const char* what;
+    int32_t wages, periods, ytd;
+    int32_t tax;
+  };
+  std::vector<Case> cases = {
+      {"52.00 a year, weekly", 50000, 52, 0, 100},
+      {"only what is left of the year", 50000, 52, 5150, 50},
+      {"the yearly amount reached", 50000, 52, 5200, 0},
+      {"semimonthly 2.17", 50000, 24, 0, 217},
+      {"the last semimonthly pay: 52.00 - 23 x 2.17", 50000, 24, 4991, 209},
+      {"no wages, no tax", 0, 52, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Call call;
+    call.Set(F::Wages, c.wages)
+        .Set(F::PeriodsPerYear, c.periods)
+        .Set(F::LocalValue1, 5200)  // the yearly amount, 52.00, from value 1
+        .Set(F::LocalYtdTax, c.ytd);
+    EXPECT_EQ(call.Run(head, TaxCall::kLocal, F::LocalTax), c.tax);
+  }
+  TaxTable fixed = head;
+  fixed.YearlyAmount = 1000;  // a table's own amount wins over value 1
+  Call call;
+  call.Set(F::Wages, 50000).Set(F::PeriodsPerYear, 4).Set(F::LocalValue1, 5200);
+  EXPECT_EQ(call.Run(fixed, TaxCall::kLocal, F::LocalTax), 250);
+}
+
+TEST(TaxTable, AStateMayTakeAPercentageOfTheFederalWithholding) {
+  TaxTable t;
+  t.Kind = TaxKind::kStateOfFederal;
+  t.Rate = 100000;  // 10 %
+  Call call;
+  call.Set(F::FedTaxSoFar, 12345).Set(F::StateExtra, 100);
+  EXPECT_EQ(call.Run(t, TaxCall::kState, F::StateTax), 1235 + 100);
+  t.Flags = kRoundToDollar;
+  EXPECT_EQ(call.Run(t, TaxCall::kState, F::StateTax), 1200 + 100);
+  call.Set(F::FedTaxSoFar, -5000).Set(F::StateExtra, 0);
+  EXPECT_EQ(call.Run(t, TaxCall::kState, F::StateTax), 0);
+}
+
+TEST(TaxTable, LargeInputsNeitherOverflowNorGoNegative) {
+  Call call;
+  call.Set(F::Wages, 2147483647).Set(F::PeriodsPerYear, 65535).Set(F::FedExtra, 2147483647);
+  call.Set(F::YtdWages, -2147483647 - 1).Set(F::LocalValue2, 1000000);
+  RunTaxTable(Shipped().at("US"), TaxCall::kFederal, call.p);
+  EXPECT_EQ(call.p.Get(F::FedTax), 2147483647);  // kept at the largest amount
+  EXPECT_GT(call.p.Get(F::FicaTax), 0);
+  EXPECT_GT(call.Run(Shipped().at("06"), TaxCall::kLocal, F::LocalTax), 0);
+  EXPECT_GT(call.Run(Shipped().at("NC"), TaxCall::kState, F::StateTax), 0);
+}
+
+TEST(TaxTable, EncodingRoundTripsForEveryShippedTable) {
+  for (const auto& [code, table] : Shipped()) {
+    SCOPED_TRACE(code);
+    std::vector<uint8_t> bytes = EncodeTaxModule(table);
+    TaxTable back;
+    ASSERT_EQ(DecodeTaxModule(bytes, back), "");
+    EXPECT_EQ(back, table);
+    // Bytes after the declared tables (a CodeSize larger than the module) are ignored.
+    bytes.push_back(0xEE);
+    EXPECT_EQ(DecodeTaxModule(bytes, back), "");
+  }
+}
+
+TEST(TaxTable, EveryTruncationOfAModuleIsRejected) {
+  for (const auto& [code, table] : Shipped()) {
+    std::vector<uint8_t> bytes = EncodeTaxModule(table);
+    for (std::size_t n = 0; n < bytes.size(); ++n) {
+      TaxTable t;
+      EXPECT_NE(DecodeTaxModule(std::span(bytes).first(n), t), "") << code << " cut to " << n;
+    }
+  }
+}
+
+TEST(TaxTable, MalformedTablesAreRejected) {
+  std::vector<uint8_t> valid = EncodeTaxModule(Shipped().at("NC"));
+  // Body offsets of the state kind: flags 8, reserved 9, allowance 10, credit 14, deductions
+  // 18, schedules from 30 (count, then rows of over, base, rate).
+  struct Case {
+    const char* what;
+    std::size_t at;
+    uint8_t value;
+    std::string_view message;
+  };
+  std::vector<Case> cases = {
+      {"signature", 0, 'X', "does not start with WLTM"},
+      {"format version", 4, 2, "format version"},
+      {"kind 0", 5, 0, "kind is unknown"},
+      {"kind 6", 5, 6, "kind is unknown"},
+      {"declared size past the bytes", 6, 0xFF, "past the end"},
+      {"unknown flag", 8, 0x80, "flags"},
+      {"reserved byte", 9, 1, "flags"},
+      {"negative allowance", 13, 0x80, "negative"},
+      {"no brackets", 30, 0, "1 to 16 brackets"},
+      {"17 brackets", 30, 17, "1 to 16 brackets"},
+      {"first bracket not at 0", 31, 1, "start at 0"},
+      {"rate above 100 %", 41, 0x7F, "above 100 %"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> bytes = valid;
+    bytes[c.at] = c.value;
+    TaxTable t;
+    EXPECT_NE(DecodeTaxModule(bytes, t).find(c.message), std::string_view::npos)
+        << DecodeTaxModule(bytes, t);
+  }
+  // Brackets that do not rise.
+  TaxTable t = taxtest::FlatState(10000);
+  t.Schedules[1].Count = 2;
+  t.Schedules[1].Rows[1] = {0, 0, 20000};
+  TaxTable out;
+  EXPECT_EQ(DecodeTaxModule(EncodeTaxModule(t), out), "the brackets of a schedule must rise");
+}
+
+}  // namespace
+}  // namespace wl
