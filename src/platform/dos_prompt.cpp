@@ -61,7 +61,7 @@ void Dir(Machine& m, std::string_view args) {
   if (a.size() >= 2 && a[1] == ':') drive = a[0];
   auto list = dos.List(drive);
   if (!list) {
-    dos.WriteText(list.error == DosError::kInvalidDrive ? "Invalid drive specification\r\n"
+    dos.WriteText(list.error == DosError::kInvalidDrive ? "Invalid drive\r\n"
                                                        : "File not found\r\n");
     return;
   }

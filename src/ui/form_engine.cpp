@@ -298,7 +298,7 @@ KeyCode EditField(TextScreen& s, FormEngine& f) {
   int current = std::clamp(static_cast<int>(f.CurrentSlot), first, last);
   f.CurrentSlot = static_cast<int16_t>(current);
   FormField& field = f.Slots[static_cast<std::size_t>(current)];
-  const std::string label = field.label;  // the spec's caption points into this copy
+  const std::string label = field.label;  // the field's caption points into this copy
   FieldSpec spec = ParseFieldSpec(label);
   std::string value = field.value;
   KeyCode k = EditLine(s, f, spec, value);

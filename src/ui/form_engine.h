@@ -1,5 +1,5 @@
 // The form engine of every data-entry screen: the shared table of 56 form slots, the field
-// specification at the start of each label, showing a range of fields, and the one-line editor
+// description at the start of each label, showing a range of fields, and the one-line editor
 // that restricts, checks and normalises what the user types and tells the screen which key ended
 // the field.
 #pragma once
@@ -67,7 +67,7 @@ struct FieldSpec {
   int ValueCol() const { return Col + static_cast<int>(Caption.size()); }
 };
 
-// Reads the field specification of a label. A digit pair that is not two digits counts as 0 and
+// Reads the field description of a label. A digit pair that is not two digits counts as 0 and
 // a label shorter than seven characters has width 0, so that a damaged label edits nothing.
 FieldSpec ParseFieldSpec(std::string_view label);
 
