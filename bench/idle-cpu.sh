@@ -26,38 +26,51 @@ cleanup() {
   rm -rf "$workdir"
 }
 trap cleanup EXIT
+# The shipped tax tables, so that WAGELINE installs instead of stopping on its missing-file box.
+dat="$(dirname "$exe")/../WAGELINE.DAT"
+[[ -f "$dat" ]] && cp "$dat" "$workdir/WAGELINE.DAT"
 
 tmux -L "$sock" -f /dev/null new-session -d -s idle -x 80 -y 25 -c "$workdir" \
   "exec env TERM=xterm-256color LC_ALL=C.UTF-8 '$exe'"
 pid="$(tmux -L "$sock" list-panes -t idle -F '#{pane_pid}')"
 [[ -n "$pid" ]] || fail "could not start the program"
 
+# wageline installs WAGELINE and starts the host; Esc on the host's menu leaves it for the DOS
+# prompt, where the machine is measured idle (start-up not counted).
+sleep 1
+tmux -L "$sock" send-keys -t idle Escape
+sleep 1
+cpu_ticks() {
+  local st
+  st="$(cat "/proc/$pid/stat")" || return 1
+  read -r -a f <<<"${st##*) }"
+  echo $(( f[11] + f[12] ))
+}
+start_ticks="$(cpu_ticks)" || fail "the program ended during start-up"
+start_ns="$(cut -d' ' -f1 "/proc/$pid/schedstat" 2>/dev/null || echo '')"
+
 sleep "$seconds"
 
 if [[ ! -r "/proc/$pid/stat" ]]; then
   fail "the program ended before the $seconds seconds were up"
 fi
-# Fields after the command name, which is in parentheses and may hold blanks: utime is field 14
-# and stime field 15 of the whole line, so the 12th and 13th after the name.
-stat="$(cat "/proc/$pid/stat")"
-read -r -a fields <<<"${stat##*) }"
-utime="${fields[11]}"
-stime="${fields[12]}"
+end_ticks="$(cpu_ticks)" || fail "the program ended before the $seconds seconds were up"
+end_ns="$(cut -d' ' -f1 "/proc/$pid/schedstat" 2>/dev/null || echo '')"
+run_ns=""
+if [[ -n "$start_ns" && -n "$end_ns" ]]; then run_ns=$(( end_ns - start_ns )); fi
 hz="$(getconf CLK_TCK)"
 hwm_kib="$(awk '/^VmHWM:/ { print $2 }' "/proc/$pid/status")"
-# The scheduler's own count in nanoseconds, finer than the clock ticks above (where available).
-run_ns="$(cut -d' ' -f1 "/proc/$pid/schedstat" 2>/dev/null || echo '')"
-screen="$(tmux -L "$sock" capture-pane -p -t idle | head -n 3)"
+screen="$(tmux -L "$sock" capture-pane -p -t idle)"
 
-awk -v u="$utime" -v s="$stime" -v hz="$hz" -v kib="$hwm_kib" -v secs="$seconds" \
+awk -v t="$(( end_ticks - start_ticks ))" -v hz="$hz" -v kib="$hwm_kib" -v secs="$seconds" \
     -v goal_cpu="$goal_cpu" -v goal_rss="$goal_rss_mib" -v run_ns="$run_ns" '
   BEGIN {
-    cpu = (u + s) / hz
+    cpu = t / hz
     rss = kib / 1024
     cpu_ok = cpu < goal_cpu
     rss_ok = rss < goal_rss
-    printf "idle CPU over %d s: %.3f s (user %.3f, system %.3f); goal: under %.2f s: %s\n",
-           secs, cpu, u / hz, s / hz, goal_cpu, cpu_ok ? "met" : "MISSED"
+    printf "idle CPU at the DOS prompt over %d s: %.3f s (user + system); goal: under %.2f s: %s\n",
+           secs, cpu, goal_cpu, cpu_ok ? "met" : "MISSED"
     if (run_ns != "") printf "  (time on the CPU by the scheduler'"'"'s count: %.4f s)\n", run_ns / 1e9
     printf "peak RSS: %.1f MiB; goal: under %d MiB: %s\n", rss, goal_rss, rss_ok ? "met" : "MISSED"
     exit (cpu_ok && rss_ok) ? 0 : 1

@@ -150,6 +150,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::filesystem::path dir = dir_template;
+  // The shipped tax tables next to the build's apps/ folder, so that WAGELINE installs.
+  std::filesystem::copy_file(exe.parent_path().parent_path() / "WAGELINE.DAT", dir / "WAGELINE.DAT",
+                             ec);
 
   winsize ws{};
   ws.ws_row = 25;
@@ -170,7 +173,15 @@ int main(int argc, char** argv) {
 
   Session s(fd, pid);
   int status = 0;
-  if (!s.WaitForText("C:\\>", std::chrono::seconds(10))) {
+  // wageline starts the host after installing WAGELINE; Esc on the host's menu leaves it for
+  // the DOS prompt, where the keys are measured.
+  bool at_prompt = s.WaitForText("Main Menu", std::chrono::seconds(10));
+  if (at_prompt) {
+    s.Drain(std::chrono::milliseconds(100));
+    s.Forget();
+    at_prompt = s.Write("\x1b") && s.WaitForText("C:\\>", std::chrono::seconds(10));
+  }
+  if (!at_prompt) {
     std::fprintf(stderr, "key_latency: no \"C:\\>\" prompt within 10 s\n");
     ::kill(pid, SIGTERM);
     ::waitpid(pid, nullptr, 0);
