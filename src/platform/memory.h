@@ -75,6 +75,14 @@ class Memory {
     for (std::size_t i = 0; i < s.size(); ++i)
       Write8(a + static_cast<uint32_t>(i), static_cast<uint8_t>(s[i]));
   }
+  // Direct access to a range that lies wholly inside the image (a != nullptr exactly then), for
+  // the few places that copy many bytes at once.
+  uint8_t* Range(uint32_t a, std::size_t n) {
+    return a < kSize && n <= kSize - a ? bytes_.data() + a : nullptr;
+  }
+  const uint8_t* Range(uint32_t a, std::size_t n) const {
+    return a < kSize && n <= kSize - a ? bytes_.data() + a : nullptr;
+  }
   void Fill(uint32_t a, uint8_t v, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) Write8(a + static_cast<uint32_t>(i), v);
   }

@@ -1,5 +1,6 @@
 #include "ui/number_text.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace wl {
@@ -16,33 +17,63 @@ std::string_view TrimRight(std::string_view text) {
   return text.substr(0, n);
 }
 
+namespace {
+// Reads a number the way TextToLong does, one character at a time: leading blanks, an optional
+// "-", then digits with blanks skipped, up to the first other character.
+class NumberReader {
+ public:
+  // False once the reading has ended.
+  bool Feed(char c) {
+    if (state_ == State::kStopped) return false;
+    if (state_ == State::kLeading) {
+      if (c == ' ') return true;
+      state_ = State::kDigits;
+      if (c == '-') {
+        negative_ = true;
+        return true;
+      }
+    }
+    if (c == ' ') return true;
+    if (c < '0' || c > '9') {
+      state_ = State::kStopped;
+      return false;
+    }
+    value_ = value_ * 10u + static_cast<uint32_t>(c - '0');  // keeps the low 32 bits
+    return true;
+  }
+  int32_t Value() const { return static_cast<int32_t>(negative_ ? 0u - value_ : value_); }
+
+ private:
+  enum class State { kLeading, kDigits, kStopped } state_ = State::kLeading;
+  bool negative_ = false;
+  uint32_t value_ = 0;
+};
+}  // namespace
+
 int32_t TextToLong(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  bool negative = false;
-  if (i < text.size() && text[i] == '-') {
-    negative = true;
-    ++i;
-  }
-  uint32_t value = 0;
-  for (; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == ' ') continue;
-    if (c < '0' || c > '9') break;
-    value = value * 10u + static_cast<uint32_t>(c - '0');
-  }
-  if (negative) value = 0u - value;
-  return static_cast<int32_t>(value);
+  NumberReader r;
+  for (char c : text)
+    if (!r.Feed(c)) break;
+  return r.Value();
 }
 
 int32_t ScaledValue(std::string_view text, int places) {
-  std::size_t point = text.find('.');  // position k - 1 of the first point
-  std::string t(TrimRight(text));
-  t.append(static_cast<std::size_t>(places), '0');
-  if (point != std::string_view::npos) {
-    t = t.substr(0, point) + t.substr(point + 1, static_cast<std::size_t>(places));
+  // The text without its trailing blanks, `places` zeros appended, and the point with every
+  // digit after the first `places` decimals taken out; read as TextToLong reads it.
+  const std::size_t point = text.find('.');
+  const std::string_view t = TrimRight(text);
+  const std::size_t p = places > 0 ? static_cast<std::size_t>(places) : 0;
+  auto at = [&](std::size_t i) { return i < t.size() ? t[i] : '0'; };  // the appended zeros
+  NumberReader r;
+  if (point == std::string_view::npos) {
+    for (std::size_t i = 0; i < t.size() + p; ++i)
+      if (!r.Feed(at(i))) break;
+  } else {
+    bool going = true;
+    for (std::size_t i = 0; i < point && going; ++i) going = r.Feed(t[i]);
+    for (std::size_t i = point + 1; i <= point + p && going; ++i) going = r.Feed(at(i));
   }
-  return TextToLong(t);
+  return r.Value();
 }
 
 std::string CentsToText(Money cents) {
@@ -84,8 +115,16 @@ bool CheckNumberText(std::string_view text) {
 Money AmountOrPercent(std::string_view text, Money base) {
   std::size_t percent = text.find('%');
   if (percent == std::string_view::npos) return ScaledValue(text, 2);
-  std::string t(text);
-  t[percent] = ' ';
+  char small[64];
+  std::string large;
+  char* buf = small;
+  if (text.size() > sizeof small) {
+    large.resize(text.size());
+    buf = large.data();
+  }
+  std::copy(text.begin(), text.end(), buf);
+  buf[percent] = ' ';
+  std::string_view t(buf, text.size());
   // The percentage in thousandths of a percent; the product is formed exactly in 64 bits, and
   // the common factors of ten are taken out first as the 32-bit original does (same result).
   int64_t r = ScaledValue(t, 3);

@@ -54,6 +54,18 @@ void RefreshScreenRows(TextScreen& s) {
 void PutText(TextScreen& s, std::string_view text, int row, int col, uint8_t attr) {
   Machine& m = *s.m;
   uint16_t off = CellOffset(row, col);
+  if (!s.RetraceWait) {
+    // The usual case: the cells lie in one stretch of the segment and are stored in one pass.
+    if (uint32_t{off} + 2 * text.size() <= 0x10000u) {
+      if (uint8_t* cells = m.mem().Range(Linear(s.VideoSegment, off), 2 * text.size())) {
+        for (char c : text) {
+          *cells++ = static_cast<uint8_t>(c);
+          *cells++ = attr;
+        }
+        return;
+      }
+    }
+  }
   for (char c : text) {
     if (s.RetraceWait) {
       // Store each cell during a horizontal retrace so that a CGA shows no snow.
