@@ -62,11 +62,20 @@ KeyCode MessageBox(TextScreen& s, std::string_view title, std::string_view line1
 
 int ChoiceMenu(TextScreen& s, std::string_view title, std::string_view choice1,
                std::string_view choice2) {
-  SaveRows(s, 9, 17, s.RegionSave);
-  DrawWindow(s, 9, 24, 16, 59, title);
-  PutText(s, std::string(34, cp437::kHorizontal), 14, 25, s.FrameAttr);
-  PutText(s, "Esc-Cancel            " + std::string(cp437::kEnterSymbol) + " Select", 15, 26,
-          s.HintAttr);
+  static const std::string buttons =
+      "Esc-Cancel            " + std::string(cp437::kEnterSymbol) + " Select";
+  return ChoiceMenuIn(s, {59, buttons}, title, choice1, choice2);
+}
+
+int ChoiceMenuIn(TextScreen& s, const ChoiceMenuLayout& layout, std::string_view title,
+                 std::string_view choice1, std::string_view choice2) {
+  constexpr int kTop = 9, kLeft = 24, kBottom = 16;
+  const int inner = layout.right - kLeft - 1;
+  SaveRows(s, kTop, kBottom + 1, s.RegionSave);
+  DrawWindow(s, kTop, kLeft, kBottom, layout.right, title);
+  PutText(s, std::string(static_cast<std::size_t>(inner), cp437::kHorizontal), 14, 25,
+          s.FrameAttr);
+  PutText(s, layout.buttons, 15, 26, s.HintAttr);
   int selected = 12;
   int result = 0;
   while (result == 0) {
@@ -104,7 +113,7 @@ int ChoiceMenu(TextScreen& s, std::string_view title, std::string_view choice1,
         break;
     }
   }
-  RestoreRows(s, 9, 17, s.RegionSave);
+  RestoreRows(s, kTop, kBottom + 1, s.RegionSave);
   return result;
 }
 

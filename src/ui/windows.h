@@ -16,4 +16,13 @@ KeyCode MessageBox(TextScreen& s, std::string_view title, std::string_view line1
 int ChoiceMenu(TextScreen& s, std::string_view title, std::string_view choice1,
                std::string_view choice2);
 
+// The window of a two-choice menu: always from (9, 24) to (16, right), with its button text.
+struct ChoiceMenuLayout {
+  int right;
+  std::string_view buttons;  // at (15, 26)
+};
+// ChoiceMenu in another window: the same choices, pointer, keys and results.
+int ChoiceMenuIn(TextScreen& s, const ChoiceMenuLayout& layout, std::string_view title,
+                 std::string_view choice1, std::string_view choice2);
+
 }  // namespace wl

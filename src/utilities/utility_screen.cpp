@@ -92,52 +92,9 @@ void UtilityNotice(TextScreen& s, std::string_view title, std::string_view line1
 
 int UtilityChoiceMenu(TextScreen& s, std::string_view title, std::string_view choice1,
                       std::string_view choice2) {
-  constexpr int kFirst = kTop + 3;  // row of choice 1
-  constexpr int kSecond = kTop + 4;
-  SaveRows(s, kTop, kBottom + 1, s.RegionSave);
-  DrawWindow(s, kTop, kLeft, kBottom, kRight, title);
-  PutText(s, std::string(kInner, cp437::kHorizontal), kBottom - 2, kLeft + 1, s.FrameAttr);
-  PutText(s, "Esc-Cancel" + std::string(10, ' ') + std::string(cp437::kEnterSymbol) + " Select",
-          kBottom - 1, kLeft + 2, s.HintAttr);
-  int selected = kFirst;
-  int result = 0;
-  while (result == 0) {
-    PutText(s, choice1, kFirst, kLeft + 6, selected == kFirst ? s.TextAttr : s.HintAttr);
-    PutText(s, choice2, kSecond, kLeft + 6, selected == kSecond ? s.TextAttr : s.HintAttr);
-    PutText(s, " ", kFirst, kLeft + 4, s.FrameAttr);
-    PutText(s, " ", kSecond, kLeft + 4, s.FrameAttr);
-    PutText(s, std::string(1, cp437::kPointerRight), selected, kLeft + 4, s.FrameAttr);
-    switch (WaitKeyCode(s)) {
-      case '1':
-        result = 1;
-        break;
-      case '2':
-        result = 2;
-        break;
-      case Key::kEnter:
-        result = selected - kFirst + 1;
-        break;
-      case Key::kEsc:
-        result = 27;
-        break;
-      case Key::kPgUp:
-      case Key::kHome:
-        selected = kFirst;
-        break;
-      case Key::kPgDn:
-      case Key::kEnd:
-        selected = kSecond;
-        break;
-      case Key::kUp:
-      case Key::kDown:
-        selected = selected == kFirst ? kSecond : kFirst;
-        break;
-      default:
-        break;
-    }
-  }
-  RestoreRows(s, kTop, kBottom + 1, s.RegionSave);
-  return result;
+  static const std::string buttons =
+      "Esc-Cancel" + std::string(10, ' ') + std::string(cp437::kEnterSymbol) + " Select";
+  return ChoiceMenuIn(s, {kRight, buttons}, title, choice1, choice2);
 }
 
 }  // namespace wl
