@@ -126,8 +126,13 @@ int WagelineMain(ProgramContext& ctx, const WagelineOptions& options) {
   // 14.
   w.Tax.ParamSeg = ctx.psp;
   w.Tax.ParamOff = kTaxParamOffset;
-  if (!LoadTaxModules(m, w.Tax)) {
-    Beep(s);
+  if (TaxLoadResult loaded = LoadTaxModules(m, w.Tax); !loaded) {
+    if (loaded.status == TaxLoadResult::kNoMemory) {
+      Beep(s);
+    } else {
+      // A damaged tax file is not a memory shortage: say so, like a missing one.
+      MessageBox(s, "Attention!", "Tax Tables Damaged", "WAGELINE.DAT cannot be read");
+    }
     return 0;
   }
 

@@ -70,38 +70,40 @@ class TaxFile {
 
 }  // namespace
 
-bool LoadTaxModules(Machine& m, TaxModules& tax) {
+TaxLoadResult LoadTaxModules(Machine& m, TaxModules& tax) {
+  constexpr TaxLoadResult kBadFile{TaxLoadResult::kBadFile};
+  constexpr TaxLoadResult kNoMemory{TaxLoadResult::kNoMemory};
   Dos& dos = m.dos();
   tax.LoadedTableCode.clear();
   tax.TableFound = 0;
   tax.TableCodeSize = 0;
 
   TaxFile file(dos);
-  if (!file.open()) return false;
+  if (!file.open()) return kBadFile;
   std::array<uint8_t, kTaxHeaderSize + kTaxEntrySize> head{};
-  if (file.Read(head) != head.size()) return false;
+  if (file.Read(head) != head.size()) return kBadFile;
   uint16_t table_block_size = Word(&head[14]);
   uint32_t code_offset = DWord(&head[kTaxHeaderSize + 4]);
   uint16_t code_size = Word(&head[kTaxHeaderSize + 8]);
   // The federal module must lie in the file and fit its block: a CodeSize whose block request
   // would wrap past 16 bits would get a block too small for it.
-  if (uint32_t{code_size} + kModuleStackBytes > 0xFFFF) return false;
-  if (!InsideFile(code_offset, code_size, file.Size())) return false;
-  if (!file.Seek(code_offset)) return false;
+  if (uint32_t{code_size} + kModuleStackBytes > 0xFFFF) return kBadFile;
+  if (!InsideFile(code_offset, code_size, file.Size())) return kBadFile;
+  if (!file.Seek(code_offset)) return kBadFile;
 
   uint16_t fed_paragraphs = ParagraphsFor(uint32_t{code_size} + kModuleStackBytes);
   uint16_t table_paragraphs = ParagraphsFor(uint32_t{table_block_size} + kModuleStackBytes);
   auto fed = dos.Allocate(fed_paragraphs);
-  if (!fed) return false;
+  if (!fed) return kNoMemory;
   auto table = dos.Allocate(table_paragraphs);
   if (!table) {
     dos.Free(fed.value);
-    return false;
+    return kNoMemory;
   }
   if (!file.ReadModule(fed.value, code_size)) {
     dos.Free(table.value);
     dos.Free(fed.value);
-    return false;
+    return kBadFile;
   }
 
   tax.FederalBlock = fed.value;
@@ -110,7 +112,7 @@ bool LoadTaxModules(Machine& m, TaxModules& tax) {
   tax.TableBlockBytes =
       static_cast<uint16_t>(std::min<uint32_t>(table_block_size, ModuleRoom(table_paragraphs)));
   tax.TableEdition.assign(reinterpret_cast<const char*>(head.data()), 4);
-  return true;
+  return {};
 }
 
 uint16_t LoadTaxTable(Machine& m, TaxModules& tax, std::string_view code) {

@@ -37,9 +37,17 @@ struct TaxModules {
   uint16_t ParamOff = 0;
 };
 
-// Loads the federal module and reserves TableBlock. False when either block cannot be allocated
-// (or the file cannot be read); the caller then beeps and ends.
-bool LoadTaxModules(Machine& m, TaxModules& tax);
+// What LoadTaxModules achieved; true only when both blocks were obtained and the federal module
+// was read.
+struct TaxLoadResult {
+  enum Status { kLoaded, kNoMemory, kBadFile } status = kLoaded;
+  explicit operator bool() const { return status == kLoaded; }
+};
+
+// Loads the federal module and reserves TableBlock. kNoMemory when either block cannot be
+// allocated (the caller then beeps and ends); kBadFile when the file cannot be read or its
+// federal entry does not describe a module inside it. No block is kept on failure.
+TaxLoadResult LoadTaxModules(Machine& m, TaxModules& tax);
 // Finds `code` among the 80 directory entries and loads its module into TableBlock; sets
 // TableFound and LoadedTableCode and returns TableFound.
 uint16_t LoadTaxTable(Machine& m, TaxModules& tax, std::string_view code);

@@ -243,5 +243,34 @@ TEST(StartUp, MissingTaxFileShowsTheBoxRestoresTheScreenAndEnds) {
   EXPECT_EQ(FreeMemory(sc.m()), free_before);
 }
 
+// A tax file whose federal entry points past its end is reported, not taken for a memory
+// shortage; nothing stays resident and no memory is lost.
+TEST(StartUp, DamagedTaxFileIsReportedAndNothingStays) {
+  Scenario sc;
+  std::string dat(816, '\0');
+  dat.replace(0, 4, "2026");
+  dat[16] = 'U';
+  dat[17] = 'S';
+  dat[18] = 1;                 // EntryWord 1
+  dat[20] = '\x10';            // CodeOffset 0x10000: beyond the end of the file
+  dat[22] = 1;
+  dat[24] = 10;                // CodeSize 10
+  sc.t.WriteFile("WAGELINE.DAT", dat);
+  uint32_t free_before = FreeMemory(sc.m());
+  std::string line1, line2;
+  sc.cues.Do(
+      [&](Machine&) {
+        line1 = sc.t.ScreenText(12, 25, 32);
+        line2 = sc.t.ScreenText(13, 25, 32);
+      },
+      test::RowHas(12, "Tax Tables Damaged"));
+  sc.cues.Press(test::keys::Enter());
+  sc.Install();
+  EXPECT_NE(line1.find("Tax Tables Damaged"), std::string::npos);
+  EXPECT_NE(line2.find("WAGELINE.DAT cannot be read"), std::string::npos);
+  EXPECT_EQ(FindResidentCopy(sc.m(), kResidentSignature), 0);
+  EXPECT_EQ(FreeMemory(sc.m()), free_before);
+}
+
 }  // namespace
 }  // namespace wl

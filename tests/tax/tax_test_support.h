@@ -138,7 +138,7 @@ struct TaxMachine {
   }
   bool Load(const std::vector<uint8_t>& bytes) {
     WriteTaxFile(bytes);
-    return LoadTaxModules(m(), tax);
+    return static_cast<bool>(LoadTaxModules(m(), tax));
   }
   TaxParams Params() { return ParamsOf(m(), tax); }
   // Raw parameter block bytes, independent of the field table.
