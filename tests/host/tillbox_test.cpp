@@ -12,17 +12,7 @@ namespace {
 using test::TillboxTest;
 namespace keys = test::keys;
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t end = text.find("\r\n", pos);
-    if (end == std::string::npos) end = text.size();
-    out.push_back(text.substr(pos, end - pos));
-    pos = end + 2;
-  }
-  return out;
-}
+using test::Lines;
 
 struct SchemeCase {
   const char* name;

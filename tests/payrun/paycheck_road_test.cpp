@@ -121,17 +121,7 @@ EmployeeRecord BobRay() {
   return r;
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t end = text.find("\r\n", pos);
-    if (end == std::string::npos) end = text.size();
-    out.push_back(text.substr(pos, end - pos));
-    pos = end + 2;
-  }
-  return out;
-}
+using test::Lines;
 
 // The register's checks: each "C" line with the "S" lines after it.
 struct Recorded {

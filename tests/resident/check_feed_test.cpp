@@ -54,17 +54,7 @@ MainMenuExit WriteCheck(Wageline& w, const std::vector<std::string>& address) {
   return MainMenuExit::kCheckWritten;
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t end = text.find("\r\n", pos);
-    if (end == std::string::npos) end = text.size();
-    out.push_back(text.substr(pos, end - pos));
-    pos = end + 2;
-  }
-  return out;
-}
+using test::Lines;
 
 CueFrontend::Condition HostMenu() { return test::Shows(10, 36, "Main Menu"); }
 

@@ -40,6 +40,18 @@ KeyEvent Ascii(char c) {
   return KeyEvent{static_cast<uint8_t>(c), ScanOf(c), 0};
 }
 
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find("\r\n", pos);
+    if (end == std::string::npos) end = text.size();
+    out.push_back(text.substr(pos, end - pos));
+    pos = end + 2;
+  }
+  return out;
+}
+
 KeyEvent Extended(uint8_t scan, uint8_t shift) { return KeyEvent{0, scan, shift}; }
 
 void KeyQueueFrontend::PushText(std::string_view text) {
