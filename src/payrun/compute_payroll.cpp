@@ -158,11 +158,7 @@ KeyCode ComputePayroll(PayrollContext& ctx) {
     f.Slots[slot].label = std::string(kComputePayrollLabels[slot]);
     f.Slots[slot].value = std::string(ctx.record.Get(kPayEntryFields[slot]));
   }
-  f.FirstSlot = 0;
-  f.LastSlot = kLastEntrySlot;
-  ShowForm(s, f);
-  f.CurrentSlot = 0;
-  f.InsertMode = false;
+  StartForm(s, f, 0, kLastEntrySlot);
   Recompute(ctx);
 
   // Editing.

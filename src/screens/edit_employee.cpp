@@ -122,12 +122,7 @@ KeyCode EditEmployee(ScreenContext& ctx, std::string_view title, bool adding, bo
   CenterText(s, 21, 2, 79, f.BottomHint, s.HintAttr);
   for (std::size_t i = 0; i < kLabels.size(); ++i) f.Slots[i].label = std::string(kLabels[i]);
   UnpackEmployee(ctx.record, f.Slots);
-  f.FirstSlot = 0;
-  f.LastSlot = kLastSlot;
-  ShowForm(s, f);
-  f.CurrentSlot = 0;
-  f.InsertMode = false;
-  f.Changed = false;
+  StartForm(s, f, 0, kLastSlot);
 
   for (;;) {
     KeyCode k = EditField(s, f);

@@ -80,12 +80,7 @@ void SetUpCompany(ScreenContext& ctx) {
     }
   }
   UnpackSettings(current, f.Slots);
-  f.FirstSlot = 0;
-  f.LastSlot = kLastSlot;
-  ShowForm(s, f);
-  f.CurrentSlot = 0;
-  f.InsertMode = false;
-  f.Changed = false;
+  StartForm(s, f, 0, kLastSlot);
 
   for (;;) {
     KeyCode k = EditField(s, f);

@@ -177,6 +177,15 @@ void ShowForm(TextScreen& s, FormEngine& f) {
   }
 }
 
+void StartForm(TextScreen& s, FormEngine& f, int first, int last) {
+  f.FirstSlot = static_cast<int16_t>(first);
+  f.LastSlot = static_cast<int16_t>(last);
+  ShowForm(s, f);
+  f.CurrentSlot = static_cast<int16_t>(first);
+  f.InsertMode = false;
+  f.Changed = false;
+}
+
 KeyCode EditLine(TextScreen& s, FormEngine& f, const FieldSpec& spec, std::string& value) {
   const int w = spec.Width;
   const int row = spec.Row, col = spec.ValueCol();

@@ -91,6 +91,9 @@ void ClearForm(FormEngine& f);
 // Shows the captions and values of FirstSlot to LastSlot; each value is cut or padded to its
 // edit width, and kept so.
 void ShowForm(TextScreen& s, FormEngine& f);
+// Opens a screen's form on slots first to last: shows them, makes the first current, and starts
+// in overwrite mode with nothing changed.
+void StartForm(TextScreen& s, FormEngine& f, int first, int last);
 // Edits the current slot and moves the current slot by the key that ended the edit. Returns that
 // key; 10 means done (Enter after the last slot, Ctrl-Enter, F10).
 KeyCode EditField(TextScreen& s, FormEngine& f);

@@ -35,6 +35,17 @@ struct Snapshot {
   uint32_t cursor = 0;
 };
 
+// Takes the screen and the cursor into `shot` as soon as `when` holds.
+template <class Condition>
+void TakeSnapshot(Scenario& sc, Snapshot& shot, Condition when) {
+  sc.cues.Do(
+      [&sc, &shot](Machine&) {
+        shot.video = sc.Video();
+        shot.cursor = sc.Cursor();
+      },
+      when);
+}
+
 struct RefusalCase {
   const char* name;
   std::vector<KeyEvent> before;  // keys that set the host up
@@ -51,12 +62,7 @@ TEST_P(Refusal, ShowsItsMessageAndLeavesTheHostAsItWas) {
   OpenCheckScreen(sc);
   for (const KeyEvent& k : c.before) sc.cues.Press(k, HintShown(sc));
   Snapshot before;
-  sc.cues.Do(
-      [&](Machine&) {
-        before.video = sc.Video();
-        before.cursor = sc.Cursor();
-      },
-      HintShown(sc));
+  TakeSnapshot(sc, before, HintShown(sc));
   sc.cues.Press(keys::F(7));
   std::string row12, row13;
   sc.cues.Do(
@@ -67,12 +73,7 @@ TEST_P(Refusal, ShowsItsMessageAndLeavesTheHostAsItWas) {
       test::RowHas(10, "Attention!"));
   sc.cues.Press(keys::Enter());
   Snapshot after;
-  sc.cues.Do(
-      [&](Machine&) {
-        after.video = sc.Video();
-        after.cursor = sc.Cursor();
-      },
-      [&](Machine&) { return !test::RowHas(10, "Attention!")(sc.m()); });
+  TakeSnapshot(sc, after, [&](Machine&) { return !test::RowHas(10, "Attention!")(sc.m()); });
   LeaveHost(sc, {});
   EXPECT_EQ(sc.RunHost(), 0);
 
@@ -120,12 +121,7 @@ TEST_P(Opens, RunsTheMainMenuAndGivesEverythingBackAfterEsc) {
   OpenCheckScreen(sc);
   for (const KeyEvent& k : c.before) sc.cues.Press(k, HintShown(sc));
   Snapshot before;
-  sc.cues.Do(
-      [&](Machine&) {
-        before.video = sc.Video();
-        before.cursor = sc.Cursor();
-      },
-      test::Both(HintShown(sc), test::CursorAt(c.row, c.col)));
+  TakeSnapshot(sc, before, test::Both(HintShown(sc), test::CursorAt(c.row, c.col)));
   sc.cues.Press(keys::F(7));
 
   bool inside = false;
@@ -153,12 +149,7 @@ TEST_P(Opens, RunsTheMainMenuAndGivesEverythingBackAfterEsc) {
   };
 
   Snapshot after;
-  sc.cues.Do(
-      [&](Machine&) {
-        after.video = sc.Video();
-        after.cursor = sc.Cursor();
-      },
-      [&](Machine&) { return inside && !sc.menu.open; });
+  TakeSnapshot(sc, after, [&](Machine&) { return inside && !sc.menu.open; });
   LeaveHost(sc, {});
   EXPECT_EQ(sc.RunHost(), 0);
 
@@ -199,12 +190,7 @@ TEST_P(HostColours, TheRealMainMenuOpensInTheColoursOfTheHostsMenu) {
   sc.cues.Do([&](Machine&) { host_title_attr = sc.t.Attr(9, 37); },
              test::Both(HostMenu(), test::RowHas(21, "With Wageline - Version 1.0")));
   OpenCheckScreen(sc);
-  sc.cues.Do(
-      [&](Machine&) {
-        before.video = sc.Video();
-        before.cursor = sc.Cursor();
-      },
-      HintShown(sc));
+  TakeSnapshot(sc, before, HintShown(sc));
   sc.cues.Press(keys::F(7));
   std::string corner, notice_title_attr;
   sc.cues.Do(
@@ -216,12 +202,7 @@ TEST_P(HostColours, TheRealMainMenuOpensInTheColoursOfTheHostsMenu) {
   sc.cues.Press(keys::Enter());
   sc.cues.Press(keys::Esc(), test::RowHas(4, "Wageline Main Menu"));
   Snapshot after;
-  sc.cues.Do(
-      [&](Machine&) {
-        after.video = sc.Video();
-        after.cursor = sc.Cursor();
-      },
-      [&](Machine& m) { return !test::RowHas(4, "Wageline Main Menu")(m); });
+  TakeSnapshot(sc, after, [&](Machine& m) { return !test::RowHas(4, "Wageline Main Menu")(m); });
   LeaveHost(sc, {});
   EXPECT_EQ(sc.RunHost(), 0);
 
