@@ -154,20 +154,19 @@ void FederalStep(PayContext& ctx) {
   CallTaxModule(ctx.machine, ctx.tax, ctx.tax.FederalBlock, TaxCall::kFederal);
   r.FwhAmount = p.Get(TaxField::FedTax);
 
-  if (FirstChar(e.Get(F::PayFica)) != 'N') {
-    p.Set(TaxField::Wages, TaxableWages(ctx, TaxBit::kFica));
+  // Social security, then Medicare: a federal call on that tax's wages with FedOff 1, unless the
+  // employee is left out ("N"); the employer pays the same again.
+  auto employee_share = [&](F flag, uint16_t bit, TaxField result, Money& amount, Money& company) {
+    if (FirstChar(e.Get(flag)) == 'N') return;
+    p.Set(TaxField::Wages, TaxableWages(ctx, bit));
     p.Set(TaxField::FedOff, 1);
     CallTaxModule(ctx.machine, ctx.tax, ctx.tax.FederalBlock, TaxCall::kFederal);
-    r.FicaAmount = p.Get(TaxField::FicaTax);
-    r.CompanyFicaAmount = r.FicaAmount;
-  }
-  if (FirstChar(e.Get(F::PayMcare)) != 'N') {
-    p.Set(TaxField::Wages, TaxableWages(ctx, TaxBit::kMcare));
-    p.Set(TaxField::FedOff, 1);
-    CallTaxModule(ctx.machine, ctx.tax, ctx.tax.FederalBlock, TaxCall::kFederal);
-    r.McareAmount = p.Get(TaxField::McareTax);
-    r.CompanyMcareAmount = r.McareAmount;
-  }
+    amount = p.Get(result);
+    company = amount;
+  };
+  employee_share(F::PayFica, TaxBit::kFica, TaxField::FicaTax, r.FicaAmount, r.CompanyFicaAmount);
+  employee_share(F::PayMcare, TaxBit::kMcare, TaxField::McareTax, r.McareAmount,
+                 r.CompanyMcareAmount);
   p.Set(TaxField::FedTax, r.FwhAmount);
   p.Set(TaxField::FedTaxSoFar, r.FwhAmount);
 }

@@ -17,6 +17,7 @@
 #include "payrun/check_transaction.h"
 #include "payrun/compute_payroll.h"
 #include "payrun/key_feed.h"
+#include "support/key_hooks.h"
 #include "support/test_machine.h"
 #include "tax/compute_pay.h"
 #include "tax/tax_file.h"
@@ -142,8 +143,7 @@ struct PayrunRig {
   KeyFeed feed;
   std::string extra_tab;
   int record_number = 2;
-  std::map<int, std::function<void()>> before_key;
-  int presses = 0;
+  test::KeyHooks hooks{t};
 
   explicit PayrunRig(std::vector<EmployeeRecord> employees = {AnnLee()},
                      const CompanySettings& company = Company(), bool with_settings = true) {
@@ -167,13 +167,6 @@ struct PayrunRig {
     for (std::size_t i = 0; i < employees.size(); ++i)
       EXPECT_TRUE(WriteEmployee(file, static_cast<int>(i) + 2, employees[i]));
     Select(2);
-    // The keyboard interrupt runs the callback registered for the press about to happen.
-    FarPtr bios9 = t.m->Vector(9);
-    t.m->SetVector(9, t.m->AddHandler(0x2000, [this, bios9](Machine& m, Regs& r) {
-      auto it = before_key.find(++presses);
-      if (it != before_key.end()) it->second();
-      m.CallFar(bios9, r);
-    }));
   }
 
   // The record buffer holds the employee of record k, as the main menu leaves it.
@@ -195,17 +188,7 @@ struct PayrunRig {
     for (int i = 0; i < n; ++i) t.keys.Push(e);
   }
   // Runs `fn` just before the next key queued from now on is pressed.
-  void BeforeNextKey(std::function<void()> fn) {
-    std::function<void()>& slot = before_key[presses + static_cast<int>(t.keys.Pending()) + 1];
-    if (slot) {
-      slot = [first = std::move(slot), then = std::move(fn)] {
-        first();
-        then();
-      };
-    } else {
-      slot = std::move(fn);
-    }
-  }
+  void BeforeNextKey(std::function<void()> fn) { hooks.BeforeNextKey(std::move(fn)); }
   // Keeps the text of cells (row, col .. col + n - 1) as they are just before the next key.
   void Snap(std::string& out, int row, int col, int n) {
     BeforeNextKey([this, &out, row, col, n] { out = t.ScreenText(row, col, n); });

@@ -14,6 +14,7 @@
 #include "data/records.h"
 #include "screens/edit_employee.h"
 #include "screens/screen_context.h"
+#include "support/key_hooks.h"
 #include "support/test_machine.h"
 #include "tax/tax_modules.h"
 #include "ui/form_engine.h"
@@ -53,8 +54,7 @@ struct ScreenRig {
   EmployeeRecord record = TemplateRecord();
   CompanySettings settings;
   ScreenContext ctx{s, f, *t.m, tax, record, settings};
-  std::map<int, std::function<void()>> before_key;
-  int presses = 0;
+  test::KeyHooks hooks{t};
 
   explicit ScreenRig(const std::vector<std::string>& tables = {"07", "04", "05", "CA", "12"}) {
     t.keys.idle_limit = 50;
@@ -69,12 +69,6 @@ struct ScreenRig {
     // The block a state or local module is loaded into, as start-up reserves it.
     tax.TableBlockBytes = 16;
     tax.TableBlock = t.m->dos().Allocate((16 + 512) / 16 + 1).value;
-    FarPtr bios9 = t.m->Vector(9);
-    t.m->SetVector(9, t.m->AddHandler(0x2000, [this, bios9](Machine& m, Regs& r) {
-      auto it = before_key.find(++presses);
-      if (it != before_key.end()) it->second();
-      m.CallFar(bios9, r);
-    }));
   }
 
   void Keys(std::initializer_list<KeyEvent> ks) {
@@ -86,17 +80,7 @@ struct ScreenRig {
   }
   // Runs `fn` just before the next key queued from now on is pressed (the keys queued so far
   // have all been handled then).
-  void BeforeNextKey(std::function<void()> fn) {
-    std::function<void()>& slot = before_key[presses + static_cast<int>(t.keys.Pending()) + 1];
-    if (slot) {
-      slot = [first = std::move(slot), then = std::move(fn)] {
-        first();
-        then();
-      };
-    } else {
-      slot = std::move(fn);
-    }
-  }
+  void BeforeNextKey(std::function<void()> fn) { hooks.BeforeNextKey(std::move(fn)); }
   // Records the text of a screen row at that moment.
   void Snap(std::string& out, int row, int col = 1, int n = 80) {
     BeforeNextKey([this, &out, row, col, n] { out = t.ScreenText(row, col, n); });

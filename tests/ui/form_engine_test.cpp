@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/key_hooks.h"
 #include "support/test_machine.h"
 #include "ui/cp437.h"
 #include "ui/number_text.h"
@@ -28,8 +29,7 @@ struct FormRig {
   TestMachine t;
   TextScreen s{*t.m};
   FormEngine f;
-  std::map<int, std::function<void()>> before_key;
-  int presses = 0;
+  test::KeyHooks hooks{t};
 
   FormRig() {
     DetectVideo(s);
@@ -39,12 +39,6 @@ struct FormRig {
     s.FrameAttr = kFrame;
     s.FillAttr = kFill;
     s.HintAttr = kHint;
-    FarPtr bios9 = t.m->Vector(9);
-    t.m->SetVector(9, t.m->AddHandler(0x2000, [this, bios9](Machine& m, Regs& r) {
-      auto it = before_key.find(++presses);
-      if (it != before_key.end()) it->second();
-      m.CallFar(bios9, r);
-    }));
   }
   void Field(int slot, std::string label, std::string value) {
     f.Slots[static_cast<std::size_t>(slot)] = {std::move(label), std::move(value)};
@@ -68,7 +62,7 @@ struct FormRig {
   void Type(std::string_view text) { t.keys.PushText(text); }
   int KeysQueued() const { return static_cast<int>(t.keys.Pending()); }
   // Registers a check to run just before the next key that is queued from now on.
-  void BeforeNextKey(std::function<void()> fn) { before_key[KeysQueued() + 1] = std::move(fn); }
+  void BeforeNextKey(std::function<void()> fn) { hooks.BeforeNextKey(std::move(fn)); }
   std::string Row21() { return t.ScreenText(21, 1, 80); }
   std::string Value(int slot = 0) const { return f.Slots[static_cast<std::size_t>(slot)].value; }
   uint16_t CursorShape() { return static_cast<uint16_t>(ReadCursor(s) & 0xFFFF); }
@@ -159,7 +153,7 @@ TEST(EditLine, AcceptedCharactersAndUpperCasing) {
     // Row 21 and its colour as each later key arrives (after the key before it was handled).
     std::vector<std::pair<std::string, uint8_t>> seen;
     for (int i = 2; i <= static_cast<int>(c.typed.size()) + 1; ++i)
-      r.before_key[i] = [&] { seen.emplace_back(r.Row21(), r.t.Attr(21, 30)); };
+      r.hooks.At(i, [&] { seen.emplace_back(r.Row21(), r.t.Attr(21, 30)); });
     r.Type(c.typed);
     r.Keys({k::Tab()});
     EXPECT_EQ(EditField(r.s, r.f), Key::kTab);
