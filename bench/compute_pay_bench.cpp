@@ -36,7 +36,7 @@ struct PayBench {
         std::filesystem::path(__FILE__).parent_path().parent_path() / "taxtables" / "2026";
     if (!wl::BuildTaxFileFromSources(src, file, error)) return;
     t.WriteFile(wl::kTaxFileName, std::string(file.begin(), file.end()));
-    auto block = t.m->dos().Allocate(wl::kTaxParamBlockSize / 16 + 1);
+    auto block = t.m->dos().Allocate(wl::kTaxParamAreaSize / 16 + 1);
     if (!block) return;
     tax.ParamSeg = block.value;
     if (!wl::LoadTaxModules(*t.m, tax)) return;

@@ -31,7 +31,7 @@ struct Harness {
     cfg.drive_c = dir;
     cfg.fixed_date = wl::Date{2026, 12, 22};
     machine = std::make_unique<wl::Machine>(cfg);
-    auto block = machine->dos().Allocate(wl::kTaxParamBlockSize / 16 + 1);
+    auto block = machine->dos().Allocate(wl::kTaxParamAreaSize / 16 + 1);
     if (!block) std::abort();
     param_seg = block.value;
   }
@@ -48,7 +48,7 @@ Harness& TheHarness() {
 
 // The parameter block as the input's last bytes (repeated when the input is short).
 void FillParams(wl::Memory& mem, uint16_t seg, const uint8_t* data, size_t size) {
-  for (uint16_t i = 0; i < wl::kTaxParamBlockSize; ++i) {
+  for (uint16_t i = 0; i < wl::kTaxParamAreaSize; ++i) {
     uint8_t v = size == 0 ? 0 : data[size - 1 - (i % size)];
     mem.Poke8(seg, i, v);
   }
@@ -57,10 +57,10 @@ void FillParams(wl::Memory& mem, uint16_t seg, const uint8_t* data, size_t size)
 // Calls the module and checks that only the call's result fields changed.
 void CallAndCheck(wl::Machine& m, wl::TaxModules& tax, uint16_t block, wl::TaxCall call) {
   wl::Memory& mem = m.mem();
-  uint8_t before[wl::kTaxParamBlockSize];
-  for (uint16_t i = 0; i < wl::kTaxParamBlockSize; ++i) before[i] = mem.Peek8(tax.ParamSeg, i);
+  uint8_t before[wl::kTaxParamAreaSize];
+  for (uint16_t i = 0; i < wl::kTaxParamAreaSize; ++i) before[i] = mem.Peek8(tax.ParamSeg, i);
   wl::CallTaxModule(m, tax, block, call);
-  bool result_byte[wl::kTaxParamBlockSize] = {};
+  bool result_byte[wl::kTaxParamAreaSize] = {};
   auto mark = [&](wl::TaxField f) {
     for (int i = 0; i < wl::Def(f).size; ++i) result_byte[wl::Def(f).offset + i] = true;
   };
@@ -71,7 +71,7 @@ void CallAndCheck(wl::Machine& m, wl::TaxModules& tax, uint16_t block, wl::TaxCa
   } else {
     mark(call == wl::TaxCall::kState ? wl::TaxField::StateTax : wl::TaxField::LocalTax);
   }
-  for (uint16_t i = 0; i < wl::kTaxParamBlockSize; ++i) {
+  for (uint16_t i = 0; i < wl::kTaxParamAreaSize; ++i) {
     if (!result_byte[i] && mem.Peek8(tax.ParamSeg, i) != before[i]) std::abort();
   }
 }

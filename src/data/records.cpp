@@ -45,7 +45,15 @@ constexpr FieldDef kEmployee[] = {
     {"Adjust2Amount", 577, 8, kNoSlot}, {"Adjust2GrossNet", 585, 1, kNoSlot},
     {"Adjust2Category", 586, 30, kNoSlot}, {"Adjust2Desc", 616, 18, kNoSlot},
     {"Adjust1TaxMask", 634, 2, kNoSlot}, {"Adjust2TaxMask", 636, 2, kNoSlot},
-    {"ListPrivacy", 638, 1, kNoSlot}, {"Reserved", 639, 50, kNoSlot},
+    {"ListPrivacy", 638, 1, kNoSlot},
+    // Extensions in the 50 bytes that were reserved; zero bytes (as in every older file) and
+    // blanks mean "not set".
+    {"W4Form", 639, 1, kNoSlot},     {"W4Step2", 640, 1, kNoSlot},
+    {"W4Step3", 641, 6, kNoSlot},    {"W4Step4a", 647, 7, kNoSlot},
+    {"W4Step4b", 654, 7, kNoSlot},   {"YtdHigh", 661, 8, kNoSlot},
+    {"PrevYtdHigh", 669, 8, kNoSlot}, {"Ded1TaxMask", 677, 2, kNoSlot},
+    {"Ded2TaxMask", 679, 2, kNoSlot}, {"Ded1W2Code", 681, 2, kNoSlot},
+    {"Ded2W2Code", 683, 2, kNoSlot}, {"Reserved", 685, 4, kNoSlot},
 };
 static_assert(std::size(kEmployee) == static_cast<std::size_t>(EmployeeField::kCount));
 

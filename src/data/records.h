@@ -40,7 +40,10 @@ enum class EmployeeField : uint8_t {
   Rate1Hours, Rate2Hours, Rate3Hours, CommissionAmount, SalaryHours,
   Adjust1Amount, Adjust1GrossNet, Adjust1Category, Adjust1Desc,
   Adjust2Amount, Adjust2GrossNet, Adjust2Category, Adjust2Desc,
-  Adjust1TaxMask, Adjust2TaxMask, ListPrivacy, Reserved,
+  Adjust1TaxMask, Adjust2TaxMask, ListPrivacy,
+  // Record extensions in the former reserved bytes: a zero byte or a blank means "not set".
+  W4Form, W4Step2, W4Step3, W4Step4a, W4Step4b, YtdHigh, PrevYtdHigh,
+  Ded1TaxMask, Ded2TaxMask, Ded1W2Code, Ded2W2Code, Reserved,
   kCount
 };
 

@@ -24,7 +24,7 @@ namespace wl {
 // of the resident-program services, then the TaxParamBlock that every tax module reads and writes.
 constexpr uint16_t kTaxParamOffset = kResidentDataOffset;
 constexpr uint32_t kWagelineDataBytes = 0x0400;
-static_assert(kTaxParamOffset + kTaxParamBlockSize <= kWagelineDataBytes);
+static_assert(kTaxParamOffset + kTaxParamAreaSize <= kWagelineDataBytes);
 
 inline constexpr const char* kResidentSignature = "Wageline 1.0 resident payroll - Wageline";
 inline constexpr const char* kBanner = "Wageline 1.0 - payroll for Tillbox - Wageline";

@@ -14,7 +14,6 @@
 namespace wl {
 
 inline constexpr const char* kTaxFileName = "WAGELINE.DAT";
-inline constexpr uint16_t kTaxParamBlockSize = 126;
 
 // The file's layout: a 16-byte header, then 80 directory entries of 10 bytes.
 inline constexpr uint16_t kTaxHeaderSize = 16;

@@ -37,6 +37,16 @@ enum class TaxField : uint8_t {
   LocalValue1,
   LocalValue2,
   LocalTax,
+  // The extension after the 126 bytes: facts that the described block has no field for.
+  PayDate,     // the check's date as the number YYYYMMDD; 0 when not known
+  W4Form,      // 0: a Form W-4 from 2019 or earlier; 2: from 2020 or later
+  W4Step2,     // 1: the Step 2 box (multiple jobs) is checked
+  W4Step3,     // Step 3 credits for the year, cents
+  W4Step4a,    // Step 4(a) other income for the year, cents
+  W4Step4b,    // Step 4(b) deductions for the year, cents
+  FicaSoFar,   // the social security of the same check (for the state call)
+  McareSoFar,  // the Medicare of the same check (for the state call)
+  StateLetter, // the state filing status as its character code (the certificate's own letter)
   kCount
 };
 
@@ -55,7 +65,16 @@ inline constexpr std::array<TaxFieldDef, static_cast<std::size_t>(TaxField::kCou
      {"StateStatus", 88, 2},  {"StateMisc", 90, 4},     {"StateExemptions", 94, 4},
      {"StateJoint", 98, 2},   {"LocalTable", 100, 2},   {"LocalNet", 102, 4},
      {"LocalHours", 106, 4},  {"LocalYtdTax", 110, 4},  {"LocalValue1", 114, 4},
-     {"LocalValue2", 118, 4}, {"LocalTax", 122, 4}}};
+     {"LocalValue2", 118, 4}, {"LocalTax", 122, 4},
+     // extension
+     {"PayDate", 126, 4},     {"W4Form", 130, 2},       {"W4Step2", 132, 2},
+     {"W4Step3", 134, 4},     {"W4Step4a", 138, 4},     {"W4Step4b", 142, 4},
+     {"FicaSoFar", 146, 4},   {"McareSoFar", 150, 4},   {"StateLetter", 154, 2}}};
+
+// The described block is 126 bytes; the extension follows it, up to kTaxParamAreaSize bytes in
+// all (offsets 156 and up are free for later inputs).
+inline constexpr uint16_t kTaxParamBlockSize = 126;
+inline constexpr uint16_t kTaxParamAreaSize = 192;
 
 constexpr const TaxFieldDef& Def(TaxField f) { return kTaxFields[static_cast<std::size_t>(f)]; }
 

@@ -201,7 +201,7 @@ TEST(CallTaxModule, AModuleThatCannotAnswerWritesOnlyZeroResults) {
     x.FillBlock(0x5A);
     std::string before = x.Block();
     // The bytes around the block stay too.
-    uint8_t after_block = x.m().mem().Peek8(x.tax.ParamSeg, kTaxParamBlockSize);
+    uint8_t after_block = x.m().mem().Peek8(x.tax.ParamSeg, kTaxParamAreaSize);
     uint16_t block = c.call == TaxCall::kFederal ? x.tax.FederalBlock : x.tax.TableBlock;
     CallTaxModule(x.m(), x.tax, block, c.call);
 
@@ -210,7 +210,7 @@ TEST(CallTaxModule, AModuleThatCannotAnswerWritesOnlyZeroResults) {
       for (int i = 0; i < Def(f).size; ++i) expected[Def(f).offset + i] = '\0';
     }
     EXPECT_EQ(x.Block(), expected);
-    EXPECT_EQ(x.m().mem().Peek8(x.tax.ParamSeg, kTaxParamBlockSize), after_block);
+    EXPECT_EQ(x.m().mem().Peek8(x.tax.ParamSeg, kTaxParamAreaSize), after_block);
   }
 }
 
@@ -243,7 +243,9 @@ TEST(TaxParams, FieldsLieAtTheirOffsetsAndFillTheBlock) {
     EXPECT_GE(d.offset, next) << d.name;
     next = d.offset + d.size;
   }
-  EXPECT_EQ(next, kTaxParamBlockSize);
+  EXPECT_LE(next, kTaxParamAreaSize);
+  EXPECT_EQ(Def(TaxField::LocalTax).offset + Def(TaxField::LocalTax).size, kTaxParamBlockSize)
+      << "the described block ends with LocalTax; the extension follows it";
   // 36 to 39 are never written and 40, 41 are zeroed by the withholding call.
   std::vector<std::pair<uint8_t, uint8_t>> expected = {
       {16, 8}, {36, 6}, {46, 16}, {70, 6}, {82, 2}};

@@ -127,7 +127,7 @@ struct TaxMachine {
   TaxModules tax;
 
   TaxMachine() {
-    auto block = t.m->dos().Allocate(kTaxParamBlockSize / 16 + 1);
+    auto block = t.m->dos().Allocate(kTaxParamAreaSize / 16 + 1);
     EXPECT_TRUE(block.ok());
     tax.ParamSeg = block.value;
     tax.ParamOff = 0;
@@ -149,10 +149,10 @@ struct TaxMachine {
     return m().mem().Peek16(tax.ParamSeg, static_cast<uint16_t>(tax.ParamOff + offset));
   }
   std::string Block() {
-    return m().mem().ReadBytes(Linear(tax.ParamSeg, tax.ParamOff), kTaxParamBlockSize);
+    return m().mem().ReadBytes(Linear(tax.ParamSeg, tax.ParamOff), kTaxParamAreaSize);
   }
   void FillBlock(uint8_t v) {
-    m().mem().Fill(Linear(tax.ParamSeg, tax.ParamOff), v, kTaxParamBlockSize);
+    m().mem().Fill(Linear(tax.ParamSeg, tax.ParamOff), v, kTaxParamAreaSize);
   }
   // The bytes loaded at M:0100 of a block.
   std::vector<uint8_t> ModuleBytes(uint16_t block, std::size_t n) {
