@@ -18,7 +18,9 @@
 // which DOS is free (InDOS 0, or DOS inside one of its character functions 01h-0Ch) and no BIOS
 // video, disk or keyboard service is in progress, and at once when DOS signals idle (interrupt
 // 28h). While a program waits for a key through the BIOS, the keyboard hook signals idle itself.
-// A request lapses after its ticks; a hot key pressed while the pop-up is open is dropped.
+// A request lapses after its ticks; a hot key pressed while the pop-up is open is dropped. The
+// program may hold its requests back for a while (HoldPopUp): they are not granted then, and go
+// on counting down their ticks.
 #pragma once
 
 #include <cstdint>
@@ -53,6 +55,10 @@ struct ResidentServices {
   uint8_t HotKeyShift = 0;  // Shift/Ctrl/Alt bits that must be held (0: none)
   bool PopUpOpen = false;
   uint16_t HostPsp = 0;  // the interrupted program, current again at ReturnToHost
+
+  // While this returns true no request is granted (the program is in a state in which its
+  // pop-up must not run); empty: never held.
+  std::function<bool()> HoldPopUp;
 
   // The pending request.
   bool RequestPending = false;

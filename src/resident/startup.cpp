@@ -150,7 +150,9 @@ int WagelineMain(ProgramContext& ctx, const WagelineOptions& options) {
     r.set_al(CriticalAction::kFail);
   });
 
-  // 16.
+  // 16. No pop-up while a check is being typed: the keyboard is locked for the feed, so the
+  // main menu could take no key, and the feed would never end.
+  w.Services->HoldPopUp = [self] { return FeedHoldsKeyboard(self->Feed); };
   RegisterPopUp(w.Services, kHotKeyScan, 0, [self] { PopUp(*self); });
 
   // 17.

@@ -257,6 +257,12 @@ void UnmaskKeyboardIrq(TextScreen& s) {
   s.m->Out(0x21, static_cast<uint8_t>(s.m->In(0x21) & ~0x02));
 }
 
+bool DropHeldKey(TextScreen& s) {
+  if ((s.m->In(0x64) & 0x01) == 0) return false;  // the controller's output buffer is empty
+  s.m->In(0x60);
+  return true;
+}
+
 FarPtr ReadTimerVector(const TextScreen& s) { return s.m->Vector(0x08); }
 
 void WriteTimerVector(TextScreen& s, FarPtr vector) {

@@ -81,6 +81,10 @@ void ResetKeyboardBuffer(TextScreen& s);
 void StuffKeys(TextScreen& s, std::string_view keys);
 void MaskKeyboardIrq(TextScreen& s);
 void UnmaskKeyboardIrq(TextScreen& s);
+// While IRQ1 is masked the keyboard controller holds the first key pressed (later ones are
+// lost) and delivers it once the mask is cleared. This reads it out of the controller's data
+// port instead, so that it is never delivered. True when the controller held a key.
+bool DropHeldKey(TextScreen& s);
 
 FarPtr ReadTimerVector(const TextScreen& s);
 void WriteTimerVector(TextScreen& s, FarPtr vector);

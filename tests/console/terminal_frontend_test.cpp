@@ -217,6 +217,21 @@ TEST(TerminalFrontend, DrawsDecodesAndGivesTheTerminalBack) {
   EXPECT_TRUE(Cooked(s.Settings()));
 }
 
+TEST(TerminalFrontend, KeysStillReachTheMachineWhileTheTerminalIsTooSmall) {
+  test::TempDir dir;
+  PtySession s(dir.path().string(), Ending::kEnter);
+  ASSERT_TRUE(s.started());
+  ASSERT_TRUE(s.WaitForText("READY"));
+  s.Forget();
+  s.Resize(20, 60);
+  ASSERT_TRUE(s.WaitForText("enlarge"));
+  // Enter ends the child: it must end while the notice is still shown.
+  s.Send("\r");
+  int status = s.Finish();
+  ASSERT_TRUE(WIFEXITED(status)) << "the key never reached the machine";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 TEST(TerminalFrontend, ACrashOrAKillStillGivesTheTerminalBack) {
   for (int sig : {SIGSEGV, SIGTERM}) {
     SCOPED_TRACE(sig == SIGSEGV ? "crash" : "killed");
