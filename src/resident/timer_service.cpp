@@ -124,8 +124,7 @@ void HostScreenProbe(Wageline& w, int cursor_row, int cursor_col) {
   if (host::IsCheckScreen(s)) {
     s.HostHintAttr = CellAttr(s, last, 2);
     PutText(s, host::kHotKeyHint, last, host::kHotKeyHintColumn, s.HostHintAttr);
-    if (w.Feed.FeedDone && !FeedHoldsKeyboard(w.Feed) &&
-        host::Is(cursor_row, cursor_col, host::kPayeeField)) {
+    if (w.Feed.FeedDone && host::Is(cursor_row, cursor_col, host::kPayeeField)) {
       // The host shows the next blank check: open the main menu for the next employee.
       w.Feed.FeedDone = false;
       RequestPopUp(*w.Services, w.NextCheckPopFlag, kPopUpRequestTicks);

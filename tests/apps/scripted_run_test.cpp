@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "data/records.h"
+#include "data/settings_file.h"
 #include "launcher.h"
 #include "platform/dos.h"
 #include "support/test_machine.h"
+#include "tax/tax_test_support.h"
 
 namespace wl {
 namespace {
@@ -41,6 +46,74 @@ TEST(ScriptedRun, DirAtThePromptShowsTheListing) {
   EXPECT_NE(out.find("RUN      SCR"), std::string::npos) << "the script file is on C: too";
   // Rows are exactly 80 characters: the first dump line has no more and no less.
   EXPECT_EQ(out.find('\n'), 80u);
+}
+
+// A data directory as a new user leaves it: the company set up, the shipped tax tables, and
+// employees paid 15.00 an hour whose names are given.
+void SetUpCompany(const test::TempDir& dir, const std::vector<std::string>& names) {
+  EmployeeRecord templ = TemplateRecord();
+  std::string file(templ.bytes.begin(), templ.bytes.end());
+  for (const std::string& name : names) {
+    EmployeeRecord r = templ;
+    ApplyNewEmployeeSettings(r, "12/22/26");
+    r.Set(EmployeeField::FullName, name);
+    r.Set(EmployeeField::PayRate1, "15.00");
+    r.Set(EmployeeField::FwhFilingStatus, "S");
+    file.append(r.bytes.begin(), r.bytes.end());
+  }
+  std::ofstream(dir / "WAGELINE.TXT", std::ios::binary) << file;
+  CompanySettings company = DefaultSettings();
+  company.Set(SettingsField::CompanyName, "Oak Tools");
+  std::ofstream(dir / "WAGELINE.SET", std::ios::binary)
+      << std::string(company.bytes.begin(), company.bytes.end());
+  const std::vector<uint8_t> tax = taxtest::ShippedTaxFile();
+  std::ofstream(dir / "WAGELINE.DAT", std::ios::binary)
+      << std::string(tax.begin(), tax.end());
+}
+
+std::vector<std::string> RegisterPayees(const test::TempDir& dir) {
+  std::ifstream in(dir / "TILLBOX.REG", std::ios::binary);
+  std::string text(std::istreambuf_iterator<char>(in), {});
+  std::vector<std::string> payees;
+  for (const std::string& line : test::Lines(text)) {
+    if (!line.starts_with("C\t")) continue;
+    std::size_t from = line.find('\t', 2) + 1;
+    payees.push_back(line.substr(from, line.find('\t', from) - from));
+  }
+  return payees;
+}
+
+// The reproduction of a locked keyboard: Shift-Tab pressed at once after Ctrl-Enter, while the
+// first check is being typed. The key is dropped, the pop-up opens by itself for the second
+// employee (F7 there does nothing), and the second check is typed and recorded too. The last Esc
+// keys leave the pop-up and the host's check screen: the keyboard still works.
+TEST(ScriptedRun, AKeyPressedWhileACheckIsTypedLeavesTheKeyboardWorking) {
+  test::TempDir dir;
+  SetUpCompany(dir, {"Ann Lee", "Bob Lee", "Cy Lee", "Dee Lee"});
+  int status = -1;
+  std::string out = RunScripted(dir,
+                                "key Enter\nkey F7\nkey Enter\ntype 40\nkey Tab\nkey Ctrl-Enter\n"
+                                "key Shift-Tab\nwait 300\n"
+                                "key F7\nkey Enter\ntype 30\nkey Tab\nkey Ctrl-Enter\nwait 400\n"
+                                "key Esc\nkey Esc\n",
+                                &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(RegisterPayees(dir), (std::vector<std::string>{"Ann Lee", "Bob Lee"}));
+  std::ifstream in(dir / "WAGELINE.TXT", std::ios::binary);
+  std::string employees(std::istreambuf_iterator<char>(in), {});
+  ASSERT_EQ(employees.size(), 5u * 689u);
+  EmployeeRecord bob;
+  std::copy_n(employees.begin() + 2 * 689, 689, bob.bytes.begin());
+  EXPECT_EQ(bob.Get(EmployeeField::YtdGross), "450.00   ");
+  // The final dump (25 rows of 80 characters and an empty line, in UTF-8) is the host's main
+  // menu, not a pop-up.
+  std::vector<std::string> rows;
+  for (std::size_t at = 0, end; (end = out.find('\n', at)) != std::string::npos; at = end + 1)
+    rows.push_back(out.substr(at, end - at));
+  ASSERT_GE(rows.size(), 26u);
+  const std::vector<std::string> last(rows.end() - 26, rows.end() - 1);
+  EXPECT_NE(last[9].find("Main Menu"), std::string::npos) << last[9];
+  EXPECT_EQ(last[3].find("Wageline"), std::string::npos) << last[3];
 }
 
 TEST(ScriptedRun, ABadScriptLineStopsBeforeAnythingRuns) {
