@@ -88,6 +88,7 @@ class StormFrontend : public Frontend {
 
  private:
   static constexpr int kIdleLimit = 5000;
+  static constexpr int kLeaveKeys = 1000;
 
   bool Wants(Machine&) { return std::uniform_int_distribution<int>(0, 1)(rng_) == 0; }
 
@@ -111,6 +112,7 @@ class StormFrontend : public Frontend {
       // not close (a choice menu takes its number, a message box any key).
       static const std::array<KeyEvent, 4> kLeave = {k::Esc(), k::Esc(), test::Ascii('2'),
                                                      k::Esc()};
+      if (leave_ >= kLeaveKeys) throw MachineHalt{};  // the keys go nowhere
       key = kLeave[static_cast<std::size_t>(leave_++) % kLeave.size()];
     }
     ++keys_pressed;
