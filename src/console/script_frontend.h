@@ -12,15 +12,19 @@
 // when the BIOS keyboard buffer is empty and the controller holds no key, and never before a
 // tick has passed since the previous key (a person does not type faster than the timer, and
 // per-tick work must see the screen between keys); otherwise the wait delivers a tick. After the
-// last line, waits deliver ticks until the machine has been found quiet (buffer empty, keyboard
-// interrupt not masked, no key held) by kQuietWaits waits in a row; then the final screen is
-// dumped and MachineHalt is thrown. The same ending comes after kTickCap ticks without progress
-// (past the end of the script, or with a key that the machine never takes).
+// last line, waits deliver ticks until the machine has been found at rest by kQuietWaits waits
+// in a row: the foreground waits for a key (a blocking wait, not the keyboard poll of a program
+// at work, such as a utility that copies records), the BIOS buffer is empty, the keyboard
+// interrupt is not masked and the controller holds no key. Then the final screen is dumped and
+// MachineHalt is thrown. After kTickCap ticks without progress (a key that the machine never
+// takes, or a machine that never comes to rest after the script) the run ends the same way, but
+// with stop_reason() saying why; the application prints it and exits with status 1.
 #pragma once
 
 #include <cstdint>
 #include <ostream>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -63,6 +67,8 @@ class ScriptFrontend : public Frontend {
   uint64_t keys_delivered() const { return keys_; }
   // All script lines have been carried out.
   bool script_done() const { return next_ == steps_.size() && wait_left_ == 0; }
+  // Why the run was cut short at the tick cap; empty when it ended at rest (or has not ended).
+  const std::string& stop_reason() const { return stop_reason_; }
 
  private:
   struct Step {
@@ -70,6 +76,7 @@ class ScriptFrontend : public Frontend {
     KeyEvent key{};
     uint32_t ticks = 0;
     bool attrs = false;
+    int line = 0;  // the script line it came from
   };
 
   void Parse(std::string_view script);
@@ -77,6 +84,7 @@ class ScriptFrontend : public Frontend {
   void Dump(const Machine& m, bool attrs);
   void DeliverTick(Machine& m);
   [[noreturn]] void Finish(const Machine& m);
+  [[noreturn]] void GiveUp(const Machine& m);
 
   std::ostream& out_;
   std::vector<Step> steps_;
@@ -89,6 +97,7 @@ class ScriptFrontend : public Frontend {
   uint64_t keys_ = 0;
   int bells_ = 0;
   std::vector<ScreenDump> dumps_;
+  std::string stop_reason_;
 };
 
 }  // namespace wl

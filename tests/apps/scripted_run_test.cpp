@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -16,19 +17,25 @@
 namespace wl {
 namespace {
 
-// Runs the launcher as the wageline executable does, with a script file, and returns what it
-// printed on standard output.
-std::string RunScripted(const test::TempDir& dir, const std::string& script, int* status) {
+// Runs the launcher as an executable does, with a script file and `extra` options, and returns
+// what it printed on standard output (and, when asked, on the error stream). The run is the
+// wageline executable's unless another is given.
+std::string RunScripted(const test::TempDir& dir, const std::string& script, int* status,
+                        std::vector<std::string> extra = {}, std::function<int(Machine&)> run = {},
+                        std::string* errors = nullptr) {
   std::filesystem::path script_file = dir / "RUN.SCR";
   std::ofstream(script_file) << script;
   std::string dir_arg = dir.path().string(), script_arg = script_file.string();
-  std::vector<std::string> args = {"wageline", "--dir", dir_arg, "--date", "2026-12-22",
-                                   "--script", script_arg};
+  std::vector<std::string> args = {"wageline",   "--dir",    dir_arg,   "--date",
+                                   "2026-12-22", "--script", script_arg};
+  args.insert(args.end(), extra.begin(), extra.end());
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
+  if (!run) run = [](Machine& m) { return RunDosPrompt(m, {"WAGELINE", "TILLBOX"}); };
   testing::internal::CaptureStdout();
-  *status = Launch({"wageline", "test"}, static_cast<int>(argv.size()), argv.data(),
-                   [](Machine& m) { return RunDosPrompt(m, {"WAGELINE", "TILLBOX"}); });
+  if (errors != nullptr) testing::internal::CaptureStderr();
+  *status = Launch({"wageline", "test"}, static_cast<int>(argv.size()), argv.data(), run);
+  if (errors != nullptr) *errors = testing::internal::GetCapturedStderr();
   return testing::internal::GetCapturedStdout();
 }
 
@@ -67,8 +74,7 @@ void SetUpCompany(const test::TempDir& dir, const std::vector<std::string>& name
   std::ofstream(dir / "WAGELINE.SET", std::ios::binary)
       << std::string(company.bytes.begin(), company.bytes.end());
   const std::vector<uint8_t> tax = taxtest::ShippedTaxFile();
-  std::ofstream(dir / "WAGELINE.DAT", std::ios::binary)
-      << std::string(tax.begin(), tax.end());
+  std::ofstream(dir / "WAGELINE.DAT", std::ios::binary) << std::string(tax.begin(), tax.end());
 }
 
 std::vector<std::string> RegisterPayees(const test::TempDir& dir) {
@@ -114,6 +120,40 @@ TEST(ScriptedRun, AKeyPressedWhileACheckIsTypedLeavesTheKeyboardWorking) {
   const std::vector<std::string> last(rows.end() - 26, rows.end() - 1);
   EXPECT_NE(last[9].find("Main Menu"), std::string::npos) << last[9];
   EXPECT_EQ(last[3].find("Wageline"), std::string::npos) << last[3];
+}
+
+// WLBACK looks for Esc between the records it copies: the run must not take that for a machine
+// at rest and end in the middle of the copy.
+TEST(ScriptedRun, EndsOnlyOnceABackupHasFinished) {
+  test::TempDir dir, floppy;
+  const EmployeeRecord templ = TemplateRecord();
+  std::string file;
+  for (int i = 0; i < 300; ++i) file.append(templ.bytes.begin(), templ.bytes.end());
+  std::ofstream(dir / "WAGELINE.TXT", std::ios::binary) << file;
+  int status = -1;
+  std::string out = RunScripted(dir, "type 2\ntype 1\nkey Enter\n", &status,
+                                {"--drive-a", floppy.path().string()},
+                                [](Machine& m) { return m.dos().Exec("WLBACK", ""); });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(std::filesystem::file_size(floppy / "WAGELINE.TXT"), file.size());
+  EXPECT_NE(out.rfind("Backup Complete!"), std::string::npos);
+}
+
+TEST(ScriptedRun, ARunCutShortAtItsTickCapFailsAndSaysWhy) {
+  test::TempDir dir;
+  int status = -1;
+  std::string errors;
+  RunScripted(
+      dir, "", &status, {},
+      [](Machine& m) {
+        for (;;) m.WaitForEvent(false);  // busy for ever, never waiting for a key
+        return 0;
+      },
+      &errors);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(errors,
+            "wageline: the machine did not come to rest within 200000 ticks after the last "
+            "script line: the machine never waited for a key\n");
 }
 
 TEST(ScriptedRun, ABadScriptLineStopsBeforeAnythingRuns) {
