@@ -109,12 +109,17 @@ void RestoreRows(TextScreen& s, int r1, int r2, uint16_t area_seg) {
             static_cast<uint16_t>(kRowBytes * (r2 - r1 + 1)));
 }
 
+uint16_t ScreenBytes(const TextScreen& s) {
+  return static_cast<uint16_t>(s.ScreenRows * kRowBytes);
+}
+
 bool SaveScreenToFile(TextScreen& s, std::string_view name) {
   Dos& dos = s.m->dos();
+  const uint16_t bytes = ScreenBytes(s);
   auto h = dos.Create(name);
   if (!h) return false;
-  auto w = dos.WriteFromMemory(h.value, s.VideoSegment, 0, kScreenBytes);
-  bool ok = w.ok() && w.value == kScreenBytes;
+  auto w = dos.WriteFromMemory(h.value, s.VideoSegment, 0, bytes);
+  bool ok = w.ok() && w.value == bytes;
   if (dos.Close(h.value) != DosError::kNone) ok = false;
   return ok;
 }
@@ -123,10 +128,10 @@ bool LoadScreenFromFile(TextScreen& s, std::string_view name) {
   Dos& dos = s.m->dos();
   auto h = dos.Open(name, OpenMode::kRead);
   if (!h) return false;
-  std::vector<uint8_t> buf(kScreenBytes);
+  std::vector<uint8_t> buf(ScreenBytes(s));
   auto r = dos.Read(h.value, buf);
   dos.Close(h.value);
-  if (!r || r.value != kScreenBytes) return false;
+  if (!r || r.value != buf.size()) return false;
   s.m->mem().CopyIn(Linear(s.VideoSegment, 0), buf.data(), buf.size());
   return true;
 }

@@ -57,9 +57,13 @@ void CopyBlock(TextScreen& s, uint16_t from_seg, uint16_t from_off, uint16_t to_
 // Rows r1 to r2 into offset 0 of a save area, and back.
 void SaveRows(TextScreen& s, int r1, int r2, uint16_t area_seg);
 void RestoreRows(TextScreen& s, int r1, int r2, uint16_t area_seg);
-// Returns false when the file could not be written completely (the caller may ignore it).
+// The bytes of the whole screen: ScreenRows rows of 160 bytes (4000 on 25 rows, 8000 on 50).
+uint16_t ScreenBytes(const TextScreen& s);
+// Writes the whole screen, every one of its ScreenRows rows, to the file. Returns false when the
+// file could not be written completely (the caller may ignore it).
 bool SaveScreenToFile(TextScreen& s, std::string_view name);
-// Returns false, screen unchanged, when the file could not be read completely.
+// Reads the whole screen back. Returns false, screen unchanged, when the file does not hold
+// ScreenBytes of it.
 bool LoadScreenFromFile(TextScreen& s, std::string_view name);
 
 int CursorRow(const TextScreen& s);
