@@ -249,6 +249,16 @@ uint16_t FindResidentCopy(Machine& m, std::string_view signature, uint16_t offse
   return 0;
 }
 
+bool ResidentHooksRemovable(Machine& m, uint16_t copy, std::string_view signature) {
+  if (!CarriesSignature(m, copy, signature)) return false;
+  const Memory& mem = m.mem();
+  for (int i = 0; i < HookCount(mem, copy); ++i) {
+    HookEntry e = ReadEntry(mem, copy, i);
+    if (e.active && m.Vector(e.n).seg != copy) return false;
+  }
+  return true;
+}
+
 bool UnhookResidentTimer(Machine& m, uint16_t copy) {
   if (copy == 0 || !m.dos().IsResident(copy)) return false;
   Memory& mem = m.mem();

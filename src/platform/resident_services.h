@@ -82,6 +82,11 @@ std::shared_ptr<ResidentServices> MakeResidentServices(Machine& m, uint16_t psp,
 uint16_t FindResidentCopy(Machine& m, std::string_view signature,
                           uint16_t offset = kSignatureOffset);
 
+// True when every vector the copy's hooks took over, the timer's among them, still points at
+// the copy, so that all of them can be given back; false when another program hooked one of
+// them later, or when the copy does not carry the signature. Changes nothing.
+bool ResidentHooksRemovable(Machine& m, uint16_t copy, std::string_view signature);
+
 // Gives interrupt vector 8 back to what the copy's timer hook replaced. False, changing nothing,
 // when vector 8 no longer points at the copy (another program hooked it later).
 bool UnhookResidentTimer(Machine& m, uint16_t copy);

@@ -63,7 +63,11 @@ int WagelineMain(ProgramContext& ctx, const WagelineOptions& options) {
       say("Wageline is not resident -- try again without /U", 7);
       return 0;
     }
-    if (!UnhookResidentTimer(m, w.ResidentCopy)) {
+    // Every vector is checked before any is given back: a copy left without its timer hook
+    // (because another program hooked the keyboard after it) would stay resident without its
+    // hint and its F7.
+    if (!ResidentHooksRemovable(m, w.ResidentCopy, kResidentSignature) ||
+        !UnhookResidentTimer(m, w.ResidentCopy)) {
       say("Remove other TSRs first", 7);
       return 0;
     }

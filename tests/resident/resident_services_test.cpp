@@ -233,6 +233,8 @@ TEST_F(Services, ACopyIsFreedOnlyOnceNoVectorLeadsIntoIt) {
   EXPECT_EQ(FindResidentCopy(m, kSignature), tsr.psp);
   EXPECT_FALSE(FreeResidentMemory(m, tsr.psp, "Another program")) << "the signature must match";
 
+  EXPECT_TRUE(ResidentHooksRemovable(m, tsr.psp, kSignature));
+  EXPECT_FALSE(ResidentHooksRemovable(m, tsr.psp, "Another program"));
   EXPECT_TRUE(UnhookResidentTimer(m, tsr.psp));
   EXPECT_EQ(m.Vector(0x08), m.bios().TimerHandler());
   EXPECT_TRUE(RemoveResidentHooks(m, tsr.psp, kSignature));
@@ -250,6 +252,8 @@ TEST_F(Services, HooksAreGivenBackAllOrNothing) {
   FarPtr theirs = m.AddHandler(0x3000, [](Machine&, Regs&) {});
   m.SetVector(0x09, theirs);  // another program hooked the keyboard later
   FarPtr video = m.Vector(0x10);
+  EXPECT_FALSE(ResidentHooksRemovable(m, tsr.psp, kSignature))
+      << "asked before anything is given back";
   EXPECT_FALSE(RemoveResidentHooks(m, tsr.psp, kSignature));
   EXPECT_EQ(m.Vector(0x10), video) << "nothing was given back";
   EXPECT_EQ(m.Vector(0x09), theirs);

@@ -1,6 +1,9 @@
 // Start-up and residency of WAGELINE: installing, refusing, and removing a resident copy.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 #include "platform/bios.h"
 #include "platform/resident_services.h"
 #include "resident/scenario.h"
@@ -173,10 +176,13 @@ TEST(StartUp, RemovalWithoutResidentCopy) {
   EXPECT_EQ(FindResidentCopy(sc.m(), kResidentSignature), 0);
 }
 
-TEST(StartUp, RemovalRefusedWhenAnotherProgramHookedTheTimerLater) {
+// Whichever of its vectors another program hooked after it, the removal touches none of them.
+class RemovalRefused : public ::testing::TestWithParam<uint8_t> {};
+
+TEST_P(RemovalRefused, WhenAnotherProgramHookedAVectorLater) {
   Scenario sc;
   int other_ticks = 0;
-  sc.dos().RegisterProgram("OTHER", test::TimerTsrProgram(other_ticks));
+  sc.dos().RegisterProgram("OTHER", test::VectorTsrProgram(GetParam(), other_ticks));
   test::RecordingHost host;
   sc.dos().RegisterProgram("HOST", test::RecordingHostProgram(host));
   ASSERT_EQ(sc.Install(), 0);
@@ -201,6 +207,13 @@ TEST(StartUp, RemovalRefusedWhenAnotherProgramHookedTheTimerLater) {
   EXPECT_GT(other_ticks, 0);
   EXPECT_TRUE(host.keys.empty()) << "F7 and the Esc of the pop-up never reached the host";
 }
+
+INSTANTIATE_TEST_SUITE_P(Vectors, RemovalRefused, ::testing::Values(0x08, 0x09, 0x16, 0x28),
+                         [](const auto& info) {
+                           char name[16];
+                           std::snprintf(name, sizeof name, "Int%02X", info.param);
+                           return std::string(name);
+                         });
 
 TEST(StartUp, MissingTaxFileShowsTheBoxRestoresTheScreenAndEnds) {
   Scenario sc;
@@ -251,10 +264,10 @@ TEST(StartUp, DamagedTaxFileIsReportedAndNothingStays) {
   dat.replace(0, 4, "2026");
   dat[16] = 'U';
   dat[17] = 'S';
-  dat[18] = 1;                 // EntryWord 1
-  dat[20] = '\x10';            // CodeOffset 0x10000: beyond the end of the file
+  dat[18] = 1;       // EntryWord 1
+  dat[20] = '\x10';  // CodeOffset 0x10000: beyond the end of the file
   dat[22] = 1;
-  dat[24] = 10;                // CodeSize 10
+  dat[24] = 10;  // CodeSize 10
   sc.t.WriteFile("WAGELINE.DAT", dat);
   uint32_t free_before = FreeMemory(sc.m());
   std::string line1, line2;
