@@ -36,9 +36,7 @@ class CueFrontend : public Frontend {
   using Condition = std::function<bool(Machine&)>;
   void Press(KeyEvent key, Condition when) { cues_.push_back({std::move(when), key}); }
   // Pressed as soon as `when` holds, whatever the BIOS buffer holds: a person does not see it.
-  void PressAtOnce(KeyEvent key, Condition when) {
-    cues_.push_back({std::move(when), key, true});
-  }
+  void PressAtOnce(KeyEvent key, Condition when) { cues_.push_back({std::move(when), key, true}); }
   bool Done() const { return cues_.empty(); }
   std::size_t Pending() const { return cues_.size(); }
 
@@ -297,13 +295,20 @@ TEST(PaycheckRoad, TwoEmployeesArePaidOneAfterTheOther) {
   EXPECT_EQ(road.popups, 3);
 }
 
-TEST(PaycheckRoad, AKeyPressedWhileACheckIsTypedIsDroppedAndTheNextCheckFollows) {
+struct StrayKeyCase {
+  const char* name;
+  KeyEvent key;
+};
+
+class StrayKey : public ::testing::TestWithParam<StrayKeyCase> {};
+
+// A key pressed in the middle of the typing would move the host's cursor off the next check's
+// payee line, or land in it, if it reached the host after the check.
+TEST_P(StrayKey, PressedWhileACheckIsTypedIsDroppedAndTheNextCheckFollows) {
   Road road({AnnLee(), BobRay()});
   road.OpenPopUp();
   road.Pay(2, "Ann Lee");
-  // Shift-Tab in the middle of the typing would take the host's cursor off the next check's
-  // payee line if it reached the host after the check.
-  road.cues.PressAtOnce(k::ShiftTab(), Locked());
+  road.cues.PressAtOnce(GetParam().key, Locked());
   road.Pay(3, "Bob Ray");  // the pop-up opens by itself on the next blank check
   road.cues.Press(k::Esc(), Selected(3));
   road.LeaveHost();
@@ -318,6 +323,12 @@ TEST(PaycheckRoad, AKeyPressedWhileACheckIsTypedIsDroppedAndTheNextCheckFollows)
   EXPECT_EQ(road.popups, 3);
   EXPECT_FALSE(road.m->KeyboardIrqMasked());
 }
+
+INSTANTIATE_TEST_SUITE_P(Keys, StrayKey,
+                         ::testing::Values(StrayKeyCase{"ShiftTab", k::ShiftTab()},
+                                           StrayKeyCase{"Up", k::Up()},
+                                           StrayKeyCase{"Letter", test::Ascii('x')}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PaycheckRoad, StoppedCheckIsReportedAndClearLastPayrollRecovers) {
   Road road({AnnLee()});
