@@ -21,10 +21,12 @@ constexpr int kSdiLwhLast = 45;
 constexpr int kAfterLocal1 = 41;  // the field after each local table field
 constexpr int kAfterLocal2 = 44;
 
+// Every amount is 9 characters wide, as YtdGross is: the 7-character fields hold up to
+// 359999.99 with their high characters, and the window has room up to column 51.
 constexpr std::array<std::string_view, 9> kYtdLabels = {
-    "0830099YTD Gross $: ", "0930079YTD FWH   $: ", "1030079YTD SWH   $: ",
-    "1130079YTD LWH 1 $: ", "1230079YTD LWH 2 $: ", "1330079YTD SDI   $: ",
-    "1430079YTD SUI   $: ", "1530079YTD FICA  $: ", "1630079YTD MCARE $: ",
+    "0830099YTD Gross $: ", "0930099YTD FWH   $: ", "1030099YTD SWH   $: ",
+    "1130099YTD LWH 1 $: ", "1230099YTD LWH 2 $: ", "1330099YTD SDI   $: ",
+    "1430099YTD SUI   $: ", "1530099YTD FICA  $: ", "1630099YTD MCARE $: ",
 };
 constexpr int kYtdFirst = 47;
 constexpr int kYtdLast = 55;
@@ -51,7 +53,8 @@ void RunSubScreen(ScreenContext& ctx, const std::array<std::string_view, N>& lab
   ShowForm(s, f);
   f.CurrentSlot = static_cast<int16_t>(first);
   for (;;) {
-    KeyCode k = check(EditField(s, f));
+    const int edited = f.CurrentSlot;
+    KeyCode k = check(EditField(s, f), edited);
     if (k == Key::kEsc || k == kDone) break;
   }
   RestoreRows(s, 5, 20, s.RegionSave);
@@ -85,6 +88,20 @@ KeyCode CheckLocalTables(ScreenContext& ctx, KeyCode k) {
   }
 }
 
+// An amount just typed must fit its year-to-date field; otherwise the user goes back to it with
+// "Please enter a valid amount." and the key that left it is dropped (Esc included, as the form
+// engine does for a malformed number).
+KeyCode CheckYtdAmount(ScreenContext& ctx, KeyCode k, int edited) {
+  FormEngine& f = ctx.form;
+  if (edited < kYtdFirst || edited > kYtdLast) return k;
+  EmployeeRecord scratch;
+  const EmployeeField field = kYtdFields[static_cast<std::size_t>(edited - kYtdFirst)];
+  if (WriteYtd(scratch, field, f.Slots[static_cast<std::size_t>(edited)].value)) return k;
+  FormMessage(ctx.screen, f, kValidAmountMessage);
+  f.CurrentSlot = static_cast<int16_t>(edited);
+  return Key::kNone;
+}
+
 }  // namespace
 
 void EditSdiLwh(ScreenContext& ctx, EmployeeScreenState& state) {
@@ -98,7 +115,7 @@ void EditSdiLwh(ScreenContext& ctx, EmployeeScreenState& state) {
         PutText(s, "Esc-Cancel", 18, 19, s.HintAttr);
         PutText(s, DoneHint(), 18, 50, s.HintAttr);
       },
-      [&](KeyCode k) { return CheckLocalTables(ctx, k); });
+      [&](KeyCode k, int) { return CheckLocalTables(ctx, k); });
   static_assert(kSdiLwhFirst + kSdiLwhLabels.size() - 1 == kSdiLwhLast);
 }
 
@@ -112,7 +129,7 @@ void EditYtd(ScreenContext& ctx, EmployeeScreenState& state) {
         PutText(s, std::string(24, cp437::kHorizontal), 17, 29, s.FrameAttr);
         PutText(s, DoneHint(), 18, 39, s.HintAttr);
       },
-      [](KeyCode k) { return k; });
+      [&](KeyCode k, int edited) { return CheckYtdAmount(ctx, k, edited); });
   static_assert(kYtdFirst + kYtdLabels.size() - 1 == kYtdLast);
 }
 

@@ -90,7 +90,7 @@ class YtdFit : public ::testing::TestWithParam<YtdCase> {};
 TEST_P(YtdFit, SumIsStoredWholeOrNothingIsBooked) {
   const YtdCase& c = GetParam();
   EmployeeRecord rec = AnnLee();
-  rec.Set(c.field, c.stored);
+  ASSERT_TRUE(WriteYtd(rec, c.field, c.stored));
   PayResult pay;
   pay.*c.amount = c.value;
   FormSlots entries = EntriesOf(rec);
@@ -102,7 +102,7 @@ TEST_P(YtdFit, SumIsStoredWholeOrNothingIsBooked) {
     EXPECT_EQ(rec, before);
   } else {
     ASSERT_TRUE(booked);
-    EXPECT_EQ(TrimRight(rec.Get(c.field)), c.booked);
+    EXPECT_EQ(TrimRight(ReadYtd(rec, c.field).Text), c.booked);
     EXPECT_EQ(TrimRight(rec.Get(F::Rate1Hours)), "45");
   }
 }
@@ -110,9 +110,14 @@ TEST_P(YtdFit, SumIsStoredWholeOrNothingIsBooked) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, YtdFit,
     ::testing::Values(
-        YtdCase{"FwhLastCentFits", F::YtdFwh, "9999.94", &PayResult::FwhAmount, 5, "9999.99"},
-        YtdCase{"FwhLosesItsCent", F::YtdFwh, "9999.99", &PayResult::FwhAmount, 6, nullptr},
-        YtdCase{"SuiLosesItsCent", F::YtdSui, "9999.99", &PayResult::SuiAmount, 6, nullptr},
+        YtdCase{"FwhPassesTenThousand", F::YtdFwh, "9999.99", &PayResult::FwhAmount, 6,
+                "10000.05"},
+        YtdCase{"FwhBackBelowTenThousand", F::YtdFwh, "10000.00", &PayResult::FwhAmount, -1,
+                "9999.99"},
+        YtdCase{"FwhLastCentFits", F::YtdFwh, "359999.94", &PayResult::FwhAmount, 5,
+                "359999.99"},
+        YtdCase{"FwhLosesItsCent", F::YtdFwh, "359999.99", &PayResult::FwhAmount, 1, nullptr},
+        YtdCase{"SuiLosesItsCent", F::YtdSui, "359999.99", &PayResult::SuiAmount, 6, nullptr},
         YtdCase{"GrossFits", F::YtdGross, "999599.99", &PayResult::GrossWages, 40000, "999999.99"},
         YtdCase{"GrossReachesAMillion", F::YtdGross, "999600.00", &PayResult::GrossWages, 40000,
                 nullptr},

@@ -302,7 +302,7 @@ TEST(ComputePayrollScreen, ScreenUnderneathComesBack) {
 
 TEST(ComputePayrollScreen, YearToDateOverflowWritesNothingAndStays) {
   EmployeeRecord ann = AnnLee();
-  ann.Set(F::YtdFwh, "9990.00");
+  ASSERT_TRUE(WriteYtd(ann, F::YtdFwh, "359990.00"));  // 40.00 more passes 359999.99
   PayrunRig r({ann});
   const std::string before = r.t.ReadFile("WAGELINE.TXT");
   std::string line1, line2;
