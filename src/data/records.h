@@ -145,8 +145,9 @@ void ApplyNewEmployeeSettings(EmployeeRecord& rec, std::string_view today);
 // "A"-"Z" 10 to 35, a blank or a zero byte 0. YtdGross and PrevYtdGross have none: their 9
 // characters hold the whole amount. These two functions are the only way in and out.
 struct YtdAmount {
-  Money Cents = 0;      // the whole amount (a damaged high character counts as 0)
-  int32_t Dollars = 0;  // its whole dollars: the text's as TextToLong reads them, plus the high part
+  Money Cents = 0;  // the whole amount (a damaged high character counts as 0)
+  // Its whole dollars: those of the text as TextToLong reads them, plus the high part.
+  int32_t Dollars = 0;
   // The amount as shown and as typed into the check's memos: the stored text at its full width
   // while the high part is 0, otherwise the whole amount as money text; empty when damaged.
   std::string Text;

@@ -1,10 +1,10 @@
+#include "data/records.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 #include <vector>
-
-#include "data/records.h"
 
 namespace wl {
 namespace {
@@ -119,10 +119,14 @@ TEST(WideYtd, EveryFieldRoundTripsAtTheEdges) {
     const char* stored;  // the field's 7 characters
     char high;
   } values[] = {
-      {"0.00", 0, "0.00   ", '\0'},           {"9999.99", 999999, "9999.99", '\0'},
-      {"10000.00", 1000000, "0.00   ", '1'},  {"12345.67", 1234567, "2345.67", '1'},
-      {"99999.99", 9999999, "9999.99", '9'},  {"100000.00", 10000000, "0.00   ", 'A'},
-      {"359999.99", 35999999, "9999.99", 'Z'}, {"-999.99", -99999, "-999.99", '\0'},
+      {"0.00", 0, "0.00   ", '\0'},
+      {"9999.99", 999999, "9999.99", '\0'},
+      {"10000.00", 1000000, "0.00   ", '1'},
+      {"12345.67", 1234567, "2345.67", '1'},
+      {"99999.99", 9999999, "9999.99", '9'},
+      {"100000.00", 10000000, "0.00   ", 'A'},
+      {"359999.99", 35999999, "9999.99", 'Z'},
+      {"-999.99", -99999, "-999.99", '\0'},
   };
   for (const WideField& w : AllWideFields()) {
     for (const Value& v : values) {
@@ -149,12 +153,12 @@ TEST(WideYtd, AmountsBeyondTheLimitsAreRefusedAndChangeNothing) {
     const char* text;
     bool fits;
   } cases[] = {
-      {F::YtdFwh, "360000.00", false}, {F::YtdMcare, "359999.99", true},
-      {F::PrevYtdSui, "360000.00", false}, {F::YtdFica, "-1000.00", false},
-      {F::YtdSwh, "12345.678", false}, {F::YtdSdi, "12,345.67", false},
-      {F::YtdLwh1, "1234567.0", false}, {F::YtdLwh2, "- 12345.00", false},
-      {F::YtdGross, "999999.99", true}, {F::YtdGross, "1000000.00", false},
-      {F::YtdGross, "-99999.99", true}, {F::YtdGross, "-100000.00", false},
+      {F::YtdFwh, "360000.00", false},        {F::YtdMcare, "359999.99", true},
+      {F::PrevYtdSui, "360000.00", false},    {F::YtdFica, "-1000.00", false},
+      {F::YtdSwh, "12345.678", false},        {F::YtdSdi, "12,345.67", false},
+      {F::YtdLwh1, "1234567.0", false},       {F::YtdLwh2, "- 12345.00", false},
+      {F::YtdGross, "999999.99", true},       {F::YtdGross, "1000000.00", false},
+      {F::YtdGross, "-99999.99", true},       {F::YtdGross, "-100000.00", false},
       {F::PrevYtdGross, "1000000.00", false},
   };
   for (const Case& c : cases) {
@@ -208,8 +212,8 @@ TEST(WideYtd, DamagedHighCharacters) {
   struct Case {
     char c;
     bool damaged;
-  } cases[] = {{'\0', false}, {' ', false}, {'1', false}, {'9', false}, {'A', false},
-               {'Z', false},  {'0', true},  {'a', true},  {'z', true},  {'[', true},
+  } cases[] = {{'\0', false}, {' ', false}, {'1', false},   {'9', false},   {'A', false},
+               {'Z', false},  {'0', true},  {'a', true},    {'z', true},    {'[', true},
                {'@', true},   {'-', true},  {'\x01', true}, {'\x80', true}, {'\xFF', true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(static_cast<unsigned char>(c.c)));
@@ -245,12 +249,11 @@ TEST(WideYtd, SaveAndUndoLastPayrollCopyBothParts) {
   UndoLastPayroll(r);
   UndoLastPayroll(r);  // twice is once
   for (F f : kYtdFields) EXPECT_EQ(r.Get(f), before.Get(f)) << Def(f).name;
-  EXPECT_EQ(before.Get(F::YtdHigh), std::string_view("\0\0\0\0" "1111", 8))
+  EXPECT_EQ(before.Get(F::YtdHigh), std::string({'\0', '\0', '\0', '\0', '1', '1', '1', '1'}))
       << "Sdi to Mcare were above 10,000.00";
   EXPECT_EQ(r.Get(F::YtdHigh), before.Get(F::YtdHigh));
   EXPECT_EQ(r.Get(F::LastPayDate), "12/15/26");
 }
-
 
 // Edit Year to Date works on the slots: they show whole amounts, and packing stores only what the
 // user changed, so untouched bytes stay as they were (a damaged high character included).
@@ -268,18 +271,19 @@ TEST(WideYtd, SlotsShowWholeAmountsAndPackStoresOnlyChanges) {
   EXPECT_EQ(slots[48].value, "1500   ");
   EXPECT_EQ(slots[54].value, "11438.94");
   EXPECT_EQ(slots[52].value, "") << "a damaged amount shows blank";
-  for (int slot = 47; slot <= 55; ++slot) slots[static_cast<std::size_t>(slot)].value.resize(9, ' ');
+  for (int slot = 47; slot <= 55; ++slot)
+    slots[static_cast<std::size_t>(slot)].value.resize(9, ' ');
   PackEmployee(slots, r);
   EXPECT_EQ(r, before) << "nothing typed, nothing changed";
 
-  slots[49].value = "12.50    ";   // SWH back below 10,000.00
-  slots[50].value = "23456.78 ";   // LWH 1 above it
-  slots[52].value = "0        ";   // SDI typed: mended
+  slots[49].value = "12.50    ";  // SWH back below 10,000.00
+  slots[50].value = "23456.78 ";  // LWH 1 above it
+  slots[52].value = "0        ";  // SDI typed: mended
   PackEmployee(slots, r);
   EXPECT_EQ(r.Get(F::YtdSwh), "12.50  ");
   EXPECT_EQ(r.Get(F::YtdLwh1), "3456.78");
   EXPECT_EQ(r.Get(F::YtdSdi), "0      ");
-  EXPECT_EQ(r.Get(F::YtdHigh), std::string_view("\0 2\0 \0" "1\0", 8));
+  EXPECT_EQ(r.Get(F::YtdHigh), std::string({'\0', ' ', '2', '\0', ' ', '\0', '1', '\0'}));
   EXPECT_EQ(r.Get(F::YtdFwh), "1500   ");
 }
 
@@ -290,7 +294,7 @@ TEST(WideYtd, NewEmployeeStartsWithoutTheTemplatesYear) {
   ASSERT_TRUE(WriteYtd(t, F::YtdMcare, "20000.00"));
   ASSERT_TRUE(WriteYtd(t, F::PrevYtdMcare, "30000.00"));
   ApplyNewEmployeeSettings(t, "01/05/26");
-  EXPECT_EQ(t.Get(F::YtdHigh), std::string_view("\0\0\0\0\0\0\0 ", 8));
+  EXPECT_EQ(t.Get(F::YtdHigh), std::string({'\0', '\0', '\0', '\0', '\0', '\0', '\0', ' '}));
   EXPECT_EQ(ReadYtd(t, F::YtdMcare).Cents, 0);
   EXPECT_EQ(ReadYtd(t, F::PrevYtdMcare).Cents, 3000000);
 }

@@ -86,9 +86,14 @@ TEST(BookPayroll, AnOlderRecordIsBookedByteForByteAsBefore) {
   for (std::size_t i = 0; i < kYtdFields.size(); ++i)
     want.Set(kPrevYtdFields[i], AnnLee().Get(kYtdFields[i]));
   want.Set(F::PrevYtdSwh, "1500");
-  for (auto [f, text] : {std::pair{F::YtdGross, "4000.00"}, {F::YtdFwh, "400.00"},
-                         {F::YtdSwh, "1500.00"}, {F::YtdLwh1, "0.00"}, {F::YtdLwh2, "0.00"},
-                         {F::YtdSdi, "0.00"}, {F::YtdSui, "0.00"}, {F::YtdFica, "248.00"},
+  for (auto [f, text] : {std::pair{F::YtdGross, "4000.00"},
+                         {F::YtdFwh, "400.00"},
+                         {F::YtdSwh, "1500.00"},
+                         {F::YtdLwh1, "0.00"},
+                         {F::YtdLwh2, "0.00"},
+                         {F::YtdSdi, "0.00"},
+                         {F::YtdSui, "0.00"},
+                         {F::YtdFica, "248.00"},
                          {F::YtdMcare, "58.00"}})
     want.Set(f, text);
   want.Set(F::PrevLastPayDate, "12/15/26");
@@ -111,7 +116,7 @@ TEST(BookPayroll, AmountsPastTenThousandAreBookedAndTypedWhole) {
   ASSERT_TRUE(BookPayroll(rec, EntriesOf(rec), ExamplePay(), kToday));
   EXPECT_EQ(rec.Get(F::YtdFwh), "30.00  ");
   EXPECT_EQ(rec.Get(F::YtdFica), "1439.00");
-  EXPECT_EQ(rec.Get(F::YtdHigh), std::string_view("1\0\0\0\0\0" "1\0", 8));
+  EXPECT_EQ(rec.Get(F::YtdHigh), std::string({'1', '\0', '\0', '\0', '\0', '\0', '1', '\0'}));
   EXPECT_EQ(rec.Get(F::PrevYtdHigh), before.Get(F::YtdHigh));
   for (F f : {F::W4Form, F::W4Step2, F::W4Step3, F::W4Step4a, F::W4Step4b, F::Ded1TaxMask,
               F::Ded2TaxMask, F::Ded1W2Code, F::Ded2W2Code, F::Reserved})
@@ -180,12 +185,10 @@ TEST_P(YtdFit, SumIsStoredWholeOrNothingIsBooked) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, YtdFit,
     ::testing::Values(
-        YtdCase{"FwhPassesTenThousand", F::YtdFwh, "9999.99", &PayResult::FwhAmount, 6,
-                "10000.05"},
+        YtdCase{"FwhPassesTenThousand", F::YtdFwh, "9999.99", &PayResult::FwhAmount, 6, "10000.05"},
         YtdCase{"FwhBackBelowTenThousand", F::YtdFwh, "10000.00", &PayResult::FwhAmount, -1,
                 "9999.99"},
-        YtdCase{"FwhLastCentFits", F::YtdFwh, "359999.94", &PayResult::FwhAmount, 5,
-                "359999.99"},
+        YtdCase{"FwhLastCentFits", F::YtdFwh, "359999.94", &PayResult::FwhAmount, 5, "359999.99"},
         YtdCase{"FwhLosesItsCent", F::YtdFwh, "359999.99", &PayResult::FwhAmount, 1, nullptr},
         YtdCase{"SuiLosesItsCent", F::YtdSui, "359999.99", &PayResult::SuiAmount, 6, nullptr},
         YtdCase{"GrossFits", F::YtdGross, "999599.99", &PayResult::GrossWages, 40000, "999999.99"},
