@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -67,6 +68,11 @@ struct TaxTable {
   uint32_t MedicareRate = 0;
   uint32_t AdditionalMedicareRate = 0;
   int32_t AdditionalMedicareThreshold = 0;
+  // federal, Form W-4 from 2020 or later (Worksheet 1A): carried only when HasW4From2020. The
+  // standard schedules are those of the 2019-or-earlier method.
+  bool HasW4From2020 = false;
+  std::array<int32_t, kScheduleCount> W4WageAdjustment{};  // S, M, H: off when Step 2 is unchecked
+  std::array<TaxSchedule, kScheduleCount> Step2Schedules{};  // S, M, H: when Step 2 is checked
   // state brackets
   int32_t Credit = 0;  // annual credit per exemption
   std::array<int32_t, kScheduleCount> StandardDeduction{};
@@ -83,6 +89,9 @@ struct TaxTable {
 std::string_view DecodeTaxModule(std::span<const uint8_t> bytes, TaxTable& out);
 std::vector<uint8_t> EncodeTaxModule(const TaxTable& table);
 std::string_view TaxKindName(TaxKind kind);
+// The withholding methods a federal table carries, for listings: "W-4 2019 or earlier" and,
+// when it has the Worksheet 1A tables, ", W-4 2020 or later".
+std::string FederalMethods(const TaxTable& table);
 
 // Evaluates the table for `call` on the parameter block: reads the call's fields and writes its
 // result field(s) (federal: FedTax, FicaTax and McareTax; state: StateTax; local: LocalTax).
