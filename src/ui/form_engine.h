@@ -1,4 +1,4 @@
-// The form engine of every data-entry screen: the shared table of 56 form slots, the field
+// The form engine of every data-entry screen: the shared table of form slots, the field
 // description at the start of each label, showing a range of fields, and the one-line editor
 // that restricts, checks and normalises what the user types and tells the screen which key ended
 // the field.
@@ -86,7 +86,7 @@ inline constexpr std::string_view kAccountHint =
 std::string WriteCheckHint();  // "Ctrl" + Enter symbol + " Write Check"
 std::string DoneLine();        // "Esc-Cancel", 52 blanks, "Ctrl" + Enter symbol + " Done"
 
-// Sets the label and the value of all 56 slots to empty texts.
+// Sets the label and the value of every slot to empty texts.
 void ClearForm(FormEngine& f);
 // Shows the captions and values of FirstSlot to LastSlot; each value is cut or padded to its
 // edit width, and kept so.
