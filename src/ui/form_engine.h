@@ -20,7 +20,7 @@ namespace FormKinds {
 constexpr int kEditEmployee = 1;
 constexpr int kSetUpCompany = 2;
 constexpr int kComputePayroll = 3;
-constexpr int kEmployeeSubScreen = 4;  // Edit SDI/LWH and Edit Year to Date
+constexpr int kEmployeeSubScreen = 4;  // Edit SDI/LWH, Edit Year to Date and Form W-4
 constexpr int kAdjustments = 5;
 }  // namespace FormKinds
 
@@ -95,7 +95,8 @@ void ShowForm(TextScreen& s, FormEngine& f);
 // in overwrite mode with nothing changed.
 void StartForm(TextScreen& s, FormEngine& f, int first, int last);
 // Edits the current slot and moves the current slot by the key that ended the edit. Returns that
-// key; 10 means done (Enter after the last slot, Ctrl-Enter, F10).
+// key; 10 means done (Enter after the last slot, Ctrl-Enter, F10). On Edit Employee, Ctrl-S,
+// Ctrl-Y and Ctrl-W (its sub-screens) also end the edit.
 KeyCode EditField(TextScreen& s, FormEngine& f);
 // The one-line editor under EditField: edits `value` (exactly spec.Width characters) of the
 // current slot and returns the key that ended the edit.
