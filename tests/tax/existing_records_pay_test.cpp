@@ -2,7 +2,8 @@
 // all zero) must pay exactly as they always did. tests/tax/data/existing_records_pay.txt holds the
 // federal withholding, social security and Medicare that the program computed for a grid of such
 // records with the shipped 2026 tables before Form W-4 2020-or-later support was added; every
-// case is computed again here and must give the same three amounts.
+// case is computed again here, as the record was and with blank W-4 fields (a form from 2019 or
+// earlier), and must give the same three amounts.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -110,6 +111,11 @@ TEST(ExistingRecords, PayEveryGridCaseExactlyAsBefore) {
     const GridCase& c = grid[i];
     EmployeeRecord e = OldRecord(c);
     EXPECT_EQ(c.Key() + " = " + pay.Amounts(e, c), lines[i]);
+    // The same record once the Form W-4 screen has stored a 2019-or-earlier form in it.
+    e.Set(F::W4Form, " ");
+    e.Set(F::W4Step2, "N");
+    for (F f : {F::W4Step3, F::W4Step4a, F::W4Step4b}) e.Set(f, "");
+    EXPECT_EQ(c.Key() + " = " + pay.Amounts(e, c), lines[i]) << "with blank W-4 fields";
   }
 }
 
