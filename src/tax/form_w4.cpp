@@ -1,5 +1,8 @@
 #include "tax/form_w4.h"
 
+#include <cstdint>
+#include <limits>
+
 namespace wl {
 
 namespace {
@@ -25,14 +28,13 @@ std::optional<Money> W4DollarsToCents(std::string_view text) {
     for (char c : t.substr(point + 1))
       if (c != '0') return std::nullopt;
   }
-  // Eight digits at most: 99,999,999.00 still fits a Money.
-  if (dollars.size() > 8) return std::nullopt;
-  Money cents = 0;
+  int64_t cents = 0;
   for (char c : dollars) {
     if (c < '0' || c > '9') return std::nullopt;
-    cents = cents * 10 + (c - '0');
+    cents = cents * 10 + (c - '0') * 100;
+    if (cents > std::numeric_limits<Money>::max()) return std::nullopt;  // not a Money any more
   }
-  return cents * 100;
+  return static_cast<Money>(cents);
 }
 
 bool ReadFormW4(const EmployeeRecord& rec, FormW4& out) {
