@@ -22,11 +22,11 @@ constexpr int kFirstAmount = 58;  // W4Step3, W4Step4a, W4Step4b: whole dollars 
 constexpr int kLastSlot = 60;
 
 constexpr std::array<std::string_view, 5> kLabels = {
-    "0715014Form from 2020 or later (Y/N): ",
-    "0915014Step 2 box checked      (Y/N): ",
-    "1015062Step 3 credits              $: ",
-    "1115072Step 4(a) other income      $: ",
-    "1215072Step 4(b) deductions        $: ",
+    "0815014Form from 2020 or later (Y/N): ",
+    "1015014Step 2 box checked      (Y/N): ",
+    "1115062Step 3 credits              $: ",
+    "1215072Step 4(a) other income      $: ",
+    "1315072Step 4(b) deductions        $: ",
 };
 
 constexpr KeyCode kDone = Key::kCtrlEnter;
@@ -104,7 +104,7 @@ void EditFormW4(ScreenContext& ctx) {
       ctx, kLabels, kFormSlot,
       [&] {
         DrawWindow(s, 5, 12, 19, 69, "Form W-4");
-        PutText(s, "N: a form from 2019 or earlier, with allowances", 8, 17, s.TextAttr);
+        PutText(s, "N: a form from 2019 or earlier, with allowances", 9, 17, s.TextAttr);
         PutText(s, "Steps 3, 4(a) and 4(b): for the year, whole dollars.", 14, 15, s.TextAttr);
         PutText(s, "Step 4(c), extra per pay: Extra$ of Edit Employee.", 15, 15, s.TextAttr);
         PutText(s, "With a 2020 or later form, Exemptions# is ignored.", 16, 15, s.TextAttr);

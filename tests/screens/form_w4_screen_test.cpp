@@ -51,18 +51,20 @@ TEST(FormW4Screen, OpensOverEditEmployeeAndPutsItBack) {
   };
   EXPECT_EQ(Trim(at(6, 13, 56)), "Form W-4");
   EXPECT_EQ(at(5, 13, 56), std::string(56, cp437::kUpperHalf));
+  EXPECT_EQ(at(7, 13, 56), std::string(56, cp437::kHorizontal)) << "the line under the title";
   EXPECT_EQ(at(17, 13, 56), std::string(56, cp437::kHorizontal));
   EXPECT_EQ(at(18, 14, 10), "Esc-Cancel");
   EXPECT_EQ(at(18, 55, 12), "Ctrl" + std::string(cp437::kEnterSymbol) + " Done");
   // A record from before these fields: a form from 2019 or earlier, no Step 2, no amounts.
-  EXPECT_EQ(at(7, 15, 32), "Form from 2020 or later (Y/N): N");
-  EXPECT_EQ(at(9, 15, 32), "Step 2 box checked      (Y/N): N");
-  EXPECT_EQ(at(10, 15, 37), "Step 3 credits              $:       ");
-  EXPECT_EQ(at(11, 15, 38), "Step 4(a) other income      $:        ");
-  EXPECT_EQ(at(12, 15, 38), "Step 4(b) deductions        $:        ");
+  EXPECT_EQ(at(8, 15, 32), "Form from 2020 or later (Y/N): N");
+  EXPECT_EQ(at(9, 17, 47), "N: a form from 2019 or earlier, with allowances");
+  EXPECT_EQ(at(10, 15, 32), "Step 2 box checked      (Y/N): N");
+  EXPECT_EQ(at(11, 15, 37), "Step 3 credits              $:       ");
+  EXPECT_EQ(at(12, 15, 38), "Step 4(a) other income      $:        ");
+  EXPECT_EQ(at(13, 15, 38), "Step 4(b) deductions        $:        ");
   EXPECT_EQ(at(16, 15, 50), "With a 2020 or later form, Exemptions# is ignored.");
   EXPECT_EQ(at(21, 15, 50), std::string(50, ' ')) << "the hint is erased while it is open";
-  EXPECT_EQ(open_row, 7);
+  EXPECT_EQ(open_row, 8);
   EXPECT_EQ(open_col, 46);
   EXPECT_TRUE(after == before) << "rows 1 to 20 are back cell for cell";
   EXPECT_EQ(after21, before21) << "and row 21 shows its hint again";
@@ -161,7 +163,7 @@ TEST(FormW4Screen, StepAmountsMustBeWholeDollars) {
   r.Type("2x");
   r.EditUntilIdle();
   EXPECT_EQ(test::Trim(r.Row(21, 15, 50)), "Please enter only '0123456789.- '");
-  EXPECT_EQ(r.Row(10, 46, 6), "2     ") << "the letter is not taken";
+  EXPECT_EQ(r.Row(11, 46, 6), "2     ") << "the letter is not taken";
 }
 
 // A record whose W-4 fields hold what no screen writes: the fields show as they stand and done
