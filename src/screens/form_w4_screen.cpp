@@ -22,29 +22,33 @@ constexpr int kFirstAmount = 58;  // W4Step3, W4Step4a, W4Step4b: whole dollars 
 constexpr int kLastSlot = 60;
 
 constexpr std::array<std::string_view, 5> kLabels = {
-    "0815014Form from 2020 or later (Y/N): ",
-    "1015014Step 2 box checked      (Y/N): ",
-    "1115062Step 3 credits              $: ",
-    "1215072Step 4(a) other income      $: ",
+    "0815014Form from 2020 or later (Y/N): ", "1015014Step 2 box checked      (Y/N): ",
+    "1115062Step 3 credits              $: ", "1215072Step 4(a) other income      $: ",
     "1315072Step 4(b) deductions        $: ",
 };
 
 constexpr KeyCode kDone = Key::kCtrlEnter;
 
-std::string& Value(FormEngine& f, int slot) { return f.Slots[static_cast<std::size_t>(slot)].value; }
+std::string& Value(FormEngine& f, int slot) {
+  return f.Slots[static_cast<std::size_t>(slot)].value;
+}
 
 // The record keeps "2" for a form from 2020 or later and a blank or zero byte for one from 2019
 // or earlier; the screen asks Y or N. Anything else is left as it stands, so that a damaged value
 // shows and is refused when the user finishes.
 void FormFieldToAnswer(std::string& v) {
   const std::string_view t = TrimRight(v);
-  if (t.empty()) v = "N";
-  else if (t == "2") v = "Y";
+  if (t.empty())
+    v = "N";
+  else if (t == "2")
+    v = "Y";
 }
 void AnswerToFormField(std::string& v) {
   const std::string_view t = TrimRight(v);
-  if (t.empty() || t == "N") v = " ";
-  else if (t == "Y") v = "2";
+  if (t.empty() || t == "N")
+    v = " ";
+  else if (t == "Y")
+    v = "2";
 }
 
 // Zero bytes (a record from before these fields) read as blanks.

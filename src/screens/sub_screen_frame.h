@@ -22,7 +22,7 @@ inline std::string DoneHint() { return "Ctrl" + std::string(cp437::kEnterSymbol)
 // back the key to act on (0 to stay in the sub-screen).
 template <std::size_t N, class Draw, class Check>
 void RunSubScreenForm(ScreenContext& ctx, const std::array<std::string_view, N>& labels, int first,
-                  Draw draw, Check check) {
+                      Draw draw, Check check) {
   TextScreen& s = ctx.screen;
   FormEngine& f = ctx.form;
   f.FormKind = FormKinds::kEmployeeSubScreen;

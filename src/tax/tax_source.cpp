@@ -320,8 +320,8 @@ class SourceParser {
     TaxBracket b;
     if (!Amount(l, 1, b.Over) || !Amount(l, 2, b.Base) || !Rate(l, 3, b.Rate)) return false;
     for (int s : current_) {
-      TaxSchedule& sch =
-          (step2_current_ ? out_.Table.Step2Schedules : out_.Table.Schedules)[static_cast<std::size_t>(s)];
+      TaxSchedule& sch = (step2_current_ ? out_.Table.Step2Schedules
+                                         : out_.Table.Schedules)[static_cast<std::size_t>(s)];
       if (sch.Count == kMaxBrackets) return Fail(l.number, "a schedule has at most 16 brackets");
       if (sch.Count == 0 && b.Over != 0)
         return Fail(l.number, "the first bracket of a schedule starts at 0");
@@ -386,9 +386,9 @@ class SourceParser {
         return Fail(0, std::string("the table has no ") + std::string(kW4WageAdjustment) + " " +
                            kStatusLetters[s] + " line");
       if (out_.Table.Step2Schedules[s].Count == 0)
-        return Fail(step2_line_[s] != 0 ? step2_line_[s] : last_line,
-                    std::string("the Step 2 schedule of ") + kStatusLetters[s] +
-                        " has no brackets");
+        return Fail(
+            step2_line_[s] != 0 ? step2_line_[s] : last_line,
+            std::string("the Step 2 schedule of ") + kStatusLetters[s] + " has no brackets");
     }
     out_.Table.HasW4From2020 = true;
     return true;

@@ -78,11 +78,26 @@ TEST(FormW4Screen, DoneStoresTheFormWithEditEmployee) {
     std::vector<std::string> typed;  // Y/N, Y/N, Step 3, 4(a), 4(b); one per field
     std::string form, step2, step3, step4a, step4b;
   } cases[] = {
-      {"a 2020 or later form with every step", {"y", "Y", "2000", "1500.00", "300"}, "2", "Y",
-       "2000  ", "1500.00", "300    "},
-      {"a 2020 or later form with the filing status only", {"Y", "", "", "", ""}, "2", "N",
-       "      ", "       ", "       "},
-      {"back to a 2019 or earlier form", {"N", "N", "", "", ""}, " ", "N", "      ", "       ",
+      {"a 2020 or later form with every step",
+       {"y", "Y", "2000", "1500.00", "300"},
+       "2",
+       "Y",
+       "2000  ",
+       "1500.00",
+       "300    "},
+      {"a 2020 or later form with the filing status only",
+       {"Y", "", "", "", ""},
+       "2",
+       "N",
+       "      ",
+       "       ",
+       "       "},
+      {"back to a 2019 or earlier form",
+       {"N", "N", "", "", ""},
+       " ",
+       "N",
+       "      ",
+       "       ",
        "       "},
   };
   for (const Case& c : cases) {
@@ -141,9 +156,9 @@ TEST(FormW4Screen, StepAmountsMustBeWholeDollars) {
     KeyEvent leave;
     bool refused;
   } cases[] = {
-      {"2000", k::Tab(), false},       {"2000.00", k::Tab(), false}, {"  250", k::Tab(), false},
-      {"12.50", k::Tab(), true},       {"12.50", k::Esc(), true},    {"12.50", k::CtrlEnter(), true},
-      {"-5", k::Tab(), true},          {"1.2.3", k::Tab(), true},    {"0.5", k::Down(), true},
+      {"2000", k::Tab(), false}, {"2000.00", k::Tab(), false}, {"  250", k::Tab(), false},
+      {"12.50", k::Tab(), true}, {"12.50", k::Esc(), true},    {"12.50", k::CtrlEnter(), true},
+      {"-5", k::Tab(), true},    {"1.2.3", k::Tab(), true},    {"0.5", k::Down(), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);

@@ -32,8 +32,8 @@ struct GridCase {
   std::string status, allowances, wages, ytd, extra;
   std::string Key() const {
     std::ostringstream out;
-    out << period << " [" << status << "] " << allowances << " " << wages << " ["
-        << ytd << "] [" << extra << "]";
+    out << period << " [" << status << "] " << allowances << " " << wages << " [" << ytd << "] ["
+        << extra << "]";
     return out.str();
   }
 };

@@ -234,11 +234,13 @@ TEST(TaxSource, MalformedW4From2020SettingsNameTheirLine) {
        16, "the Step 2 schedule of M has no brackets"},
       {fed + adjustments + "w4-2020-wage-adjustment M 1\n", 14,
        "the wage adjustment of M is given twice"},
-      {fed + adjustments + "w4-2020-step2-schedule all\nbracket 0 0 10%\nw4-2020-step2-schedule S\n",
+      {fed + adjustments +
+           "w4-2020-step2-schedule all\nbracket 0 0 10%\nw4-2020-step2-schedule S\n",
        16, "the Step 2 schedule of S is given twice"},
       // On a Step 2 schedule a base tax may be off by the rate on half a dollar (here 0.05) and
       // half a cent, no more.
-      {fed + adjustments + "w4-2020-step2-schedule all\nbracket 0 0 10%\nbracket 1,000 100.06 20%\n",
+      {fed + adjustments +
+           "w4-2020-step2-schedule all\nbracket 0 0 10%\nbracket 1,000 100.06 20%\n",
        16, "the base tax 100.06 does not follow from the bracket before it: expected 100.00"},
       {fed + "w4-2020-wage-adjustment S -1\n", 11, "\"-1\" is not an amount"},
       {state + "w4-2020-step2-schedule all\n", 5,
@@ -256,7 +258,8 @@ TEST(TaxSource, MalformedW4From2020SettingsNameTheirLine) {
   }
   TaxSource out;
   SourceError error;
-  const std::string step2 = "w4-2020-step2-schedule all\nbracket 0 0 10%\nbracket 1,000 100.05 20%\n";
+  const std::string step2 =
+      "w4-2020-step2-schedule all\nbracket 0 0 10%\nbracket 1,000 100.05 20%\n";
   ASSERT_TRUE(ParseTaxSource(fed + adjustments + step2, "t.txt", out, error)) << error.Text();
   EXPECT_TRUE(out.Table.HasW4From2020);
   EXPECT_EQ(out.Table.Step2Schedules[2].Rows[1], (TaxBracket{100000, 10005, 200000}));

@@ -231,7 +231,8 @@ TEST(TaxTable, MalformedW4From2020TablesAreRejected) {
         << DecodeTaxModule(bytes, t);
   }
   // A body that ends inside the wage adjustments.
-  std::vector<uint8_t> short_part(valid.begin(), valid.begin() + static_cast<long>(adjustments) + 6);
+  std::vector<uint8_t> short_part(valid.begin(),
+                                  valid.begin() + static_cast<long>(adjustments) + 6);
   const uint16_t body = static_cast<uint16_t>(short_part.size() - kModuleHeaderSize);
   short_part[6] = static_cast<uint8_t>(body);
   short_part[7] = static_cast<uint8_t>(body >> 8);
