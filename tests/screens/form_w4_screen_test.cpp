@@ -120,6 +120,18 @@ TEST(FormW4Screen, DoneStoresTheFormWithEditEmployee) {
   }
 }
 
+// An employee saved without opening the window keeps the zero bytes of a record from before the
+// W-4 fields, byte for byte.
+TEST(FormW4Screen, SavingWithoutTheWindowKeepsTheStoredBytes) {
+  EmployeeRig r;
+  const EmployeeRecord before = r.record;
+  r.Keys({k::CtrlEnter()});
+  EXPECT_EQ(r.Edit(), Key::kCtrlEnter);
+  for (F f : {F::W4Form, F::W4Step2, F::W4Step3, F::W4Step4a, F::W4Step4b})
+    EXPECT_EQ(r.record.Get(f), before.Get(f)) << Def(f).name;
+  EXPECT_EQ(r.record.Get(F::W4Form), std::string(1, '\0'));
+}
+
 TEST(FormW4Screen, EscOnEditEmployeeDiscardsTheForm) {
   EmployeeRig r;
   const EmployeeRecord before = r.record;
@@ -179,6 +191,13 @@ TEST(FormW4Screen, StepAmountsMustBeWholeDollars) {
   r.EditUntilIdle();
   EXPECT_EQ(test::Trim(r.Row(21, 15, 50)), "Please enter only '0123456789.- '");
   EXPECT_EQ(r.Row(11, 46, 6), "2     ") << "the letter is not taken";
+
+  EmployeeRig yes_no;
+  yes_no.Keys({k::Ctrl('W'), k::Tab()});  // to the Step 2 box
+  yes_no.Type("X");
+  yes_no.EditUntilIdle();
+  EXPECT_EQ(Trim(yes_no.Row(21, 15, 50)), "Please enter only 'YN'");
+  EXPECT_EQ(yes_no.Row(10, 46, 1), "N");
 }
 
 // A record whose W-4 fields hold what no screen writes: the fields show as they stand and done
