@@ -2,6 +2,7 @@
 #include <string>
 
 #include "screens/edit_employee.h"
+#include "screens/sub_screen_frame.h"
 #include "ui/cp437.h"
 #include "ui/number_text.h"
 #include "ui/windows.h"
@@ -30,32 +31,6 @@ constexpr int kYtdFirst = 47;
 constexpr int kYtdLast = 55;
 
 constexpr KeyCode kDone = Key::kCtrlEnter;
-
-std::string DoneHint() { return "Ctrl" + std::string(cp437::kEnterSymbol) + " Done"; }
-
-// The frame both sub-screens share: rows 5 to 20 saved, the window drawn by `draw`, the middle of
-// row 21 blanked, the labels put in and shown. Returns after Esc or done, rows 5 to 20 restored.
-template <std::size_t N, class Draw, class Check>
-void RunSubScreen(ScreenContext& ctx, const std::array<std::string_view, N>& labels, int first,
-                  Draw draw, Check check) {
-  TextScreen& s = ctx.screen;
-  FormEngine& f = ctx.form;
-  f.FormKind = FormKinds::kEmployeeSubScreen;
-  SaveRows(s, 5, 20, s.RegionSave);
-  draw();
-  PutText(s, std::string(50, ' '), 21, 15, s.TextAttr);
-  for (std::size_t i = 0; i < N; ++i)
-    f.Slots[static_cast<std::size_t>(first) + i].label = std::string(labels[i]);
-  f.FirstSlot = static_cast<int16_t>(first);
-  f.LastSlot = static_cast<int16_t>(first + static_cast<int>(N) - 1);
-  ShowForm(s, f);
-  f.CurrentSlot = static_cast<int16_t>(first);
-  for (;;) {
-    KeyCode k = check(EditField(s, f));
-    if (k == Key::kEsc || k == kDone) break;
-  }
-  RestoreRows(s, 5, 20, s.RegionSave);
-}
 
 // A local table code: a one-character code stands for that code with a leading "0". Tables 04
 // and 05 are never valid here, whatever the tax file holds.
@@ -90,7 +65,7 @@ KeyCode CheckLocalTables(ScreenContext& ctx, KeyCode k) {
 void EditSdiLwh(ScreenContext& ctx, EmployeeScreenState& state) {
   state.SdiLwhVisited = true;
   TextScreen& s = ctx.screen;
-  RunSubScreen(
+  RunSubScreenForm(
       ctx, kSdiLwhLabels, kSdiLwhFirst,
       [&] {
         DrawWindow(s, 5, 17, 19, 64, "Edit SDI/LWH");
@@ -105,7 +80,7 @@ void EditSdiLwh(ScreenContext& ctx, EmployeeScreenState& state) {
 void EditYtd(ScreenContext& ctx, EmployeeScreenState& state) {
   state.YtdVisited = true;
   TextScreen& s = ctx.screen;
-  RunSubScreen(
+  RunSubScreenForm(
       ctx, kYtdLabels, kYtdFirst,
       [&] {
         DrawWindow(s, 5, 28, 19, 53, "Edit Year to Date");
