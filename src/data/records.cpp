@@ -50,9 +50,9 @@ constexpr FieldDef kEmployee[] = {
     {"ListPrivacy", 638, 1, kNoSlot},
     // Extensions in the 50 bytes that were reserved; zero bytes (as in every older file) and
     // blanks mean "not set".
-    {"W4Form", 639, 1, kNoSlot},     {"W4Step2", 640, 1, kNoSlot},
-    {"W4Step3", 641, 6, kNoSlot},    {"W4Step4a", 647, 7, kNoSlot},
-    {"W4Step4b", 654, 7, kNoSlot},   {"YtdHigh", 661, 8, kNoSlot},
+    {"W4Form", 639, 1, 56},          {"W4Step2", 640, 1, 57},
+    {"W4Step3", 641, 6, 58},         {"W4Step4a", 647, 7, 59},
+    {"W4Step4b", 654, 7, 60},        {"YtdHigh", 661, 8, kNoSlot},
     {"PrevYtdHigh", 669, 8, kNoSlot}, {"Ded1TaxMask", 677, 2, kNoSlot},
     {"Ded2TaxMask", 679, 2, kNoSlot}, {"Ded1W2Code", 681, 2, kNoSlot},
     {"Ded2W2Code", 683, 2, kNoSlot}, {"Reserved", 685, 4, kNoSlot},
@@ -109,8 +109,10 @@ const FieldDef& Def(SettingsField f) { return kSettings[static_cast<std::size_t>
 
 EmployeeRecord TemplateRecord() {
   EmployeeRecord rec;  // zero bytes
+  // The extensions in the former reserved bytes stay zero bytes ("not set"), as in every file
+  // made before them, even where a form covers them.
   for (const FieldDef& d : kEmployee)
-    if (d.slot != kNoSlot)
+    if (d.slot != kNoSlot && d.offset < kRecordExtensionsOffset)
       for (std::size_t i = 0; i < d.width; ++i) rec.bytes[d.offset + i] = ' ';
   rec.Set(EmployeeField::FullName, "<New Employee>");
   rec.Set(EmployeeField::LastPayDate, "");

@@ -17,6 +17,8 @@ namespace wl {
 constexpr std::size_t kEmployeeRecordSize = 689;
 constexpr std::size_t kSettingsRecordSize = 250;
 constexpr int kNoSlot = -1;
+// Where the record extensions start: the former 50 reserved bytes.
+constexpr uint16_t kRecordExtensionsOffset = 639;
 
 struct FieldDef {
   std::string_view name;
@@ -116,8 +118,9 @@ struct Record {
 using EmployeeRecord = Record<EmployeeField, kEmployeeRecordSize>;
 using CompanySettings = Record<SettingsField, kSettingsRecordSize>;
 
-// The template record of a new employee file: form-covered fields blank, the others zero bytes,
-// then the defaults ("<New Employee>", exemptions "0", the five Y/N taxes "Y", period "W").
+// The template record of a new employee file: form-covered fields blank, the others (and every
+// record extension) zero bytes, then the defaults ("<New Employee>", exemptions "0", the five
+// Y/N taxes "Y", period "W").
 EmployeeRecord TemplateRecord();
 
 // Copies every form-covered field into its slot value (full width) and back (cut or padded).

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "screens/edit_employee.h"
+#include "screens/sub_screen_frame.h"
 #include "ui/cp437.h"
 #include "ui/number_text.h"
 #include "ui/windows.h"
@@ -33,33 +34,6 @@ constexpr int kYtdLast = 55;
 
 constexpr KeyCode kDone = Key::kCtrlEnter;
 
-std::string DoneHint() { return "Ctrl" + std::string(cp437::kEnterSymbol) + " Done"; }
-
-// The frame both sub-screens share: rows 5 to 20 saved, the window drawn by `draw`, the middle of
-// row 21 blanked, the labels put in and shown. Returns after Esc or done, rows 5 to 20 restored.
-template <std::size_t N, class Draw, class Check>
-void RunSubScreen(ScreenContext& ctx, const std::array<std::string_view, N>& labels, int first,
-                  Draw draw, Check check) {
-  TextScreen& s = ctx.screen;
-  FormEngine& f = ctx.form;
-  f.FormKind = FormKinds::kEmployeeSubScreen;
-  SaveRows(s, 5, 20, s.RegionSave);
-  draw();
-  PutText(s, std::string(50, ' '), 21, 15, s.TextAttr);
-  for (std::size_t i = 0; i < N; ++i)
-    f.Slots[static_cast<std::size_t>(first) + i].label = std::string(labels[i]);
-  f.FirstSlot = static_cast<int16_t>(first);
-  f.LastSlot = static_cast<int16_t>(first + static_cast<int>(N) - 1);
-  ShowForm(s, f);
-  f.CurrentSlot = static_cast<int16_t>(first);
-  for (;;) {
-    const int edited = f.CurrentSlot;
-    KeyCode k = check(EditField(s, f), edited);
-    if (k == Key::kEsc || k == kDone) break;
-  }
-  RestoreRows(s, 5, 20, s.RegionSave);
-}
-
 // A local table code: a one-character code stands for that code with a leading "0". Tables 04
 // and 05 are never valid here, whatever the tax file holds.
 bool LocalTableValid(ScreenContext& ctx, std::string_view table) {
@@ -88,18 +62,21 @@ KeyCode CheckLocalTables(ScreenContext& ctx, KeyCode k) {
   }
 }
 
-// An amount just typed must fit its year-to-date field; otherwise the user goes back to it with
-// "Please enter a valid amount." and the key that left it is dropped (Esc included, as the form
-// engine does for a malformed number).
-KeyCode CheckYtdAmount(ScreenContext& ctx, KeyCode k, int edited) {
+// Every amount must fit its year-to-date field. Only the one just typed can fail (what the slots
+// were given to show always fits), so the user goes back to it with "Please enter a valid
+// amount." and the key that left it is dropped (Esc included, as the form engine does for a
+// malformed number).
+KeyCode CheckYtdAmounts(ScreenContext& ctx, KeyCode k) {
   FormEngine& f = ctx.form;
-  if (edited < kYtdFirst || edited > kYtdLast) return k;
-  EmployeeRecord scratch;
-  const EmployeeField field = kYtdFields[static_cast<std::size_t>(edited - kYtdFirst)];
-  if (WriteYtd(scratch, field, f.Slots[static_cast<std::size_t>(edited)].value)) return k;
-  FormMessage(ctx.screen, f, kValidAmountMessage);
-  f.CurrentSlot = static_cast<int16_t>(edited);
-  return Key::kNone;
+  for (int slot = kYtdFirst; slot <= kYtdLast; ++slot) {
+    EmployeeRecord scratch;
+    const EmployeeField field = kYtdFields[static_cast<std::size_t>(slot - kYtdFirst)];
+    if (WriteYtd(scratch, field, f.Slots[static_cast<std::size_t>(slot)].value)) continue;
+    FormMessage(ctx.screen, f, kValidAmountMessage);
+    f.CurrentSlot = static_cast<int16_t>(slot);
+    return Key::kNone;
+  }
+  return k;
 }
 
 }  // namespace
@@ -107,7 +84,7 @@ KeyCode CheckYtdAmount(ScreenContext& ctx, KeyCode k, int edited) {
 void EditSdiLwh(ScreenContext& ctx, EmployeeScreenState& state) {
   state.SdiLwhVisited = true;
   TextScreen& s = ctx.screen;
-  RunSubScreen(
+  RunSubScreenForm(
       ctx, kSdiLwhLabels, kSdiLwhFirst,
       [&] {
         DrawWindow(s, 5, 17, 19, 64, "Edit SDI/LWH");
@@ -115,21 +92,21 @@ void EditSdiLwh(ScreenContext& ctx, EmployeeScreenState& state) {
         PutText(s, "Esc-Cancel", 18, 19, s.HintAttr);
         PutText(s, DoneHint(), 18, 50, s.HintAttr);
       },
-      [&](KeyCode k, int) { return CheckLocalTables(ctx, k); });
+      [&](KeyCode k) { return CheckLocalTables(ctx, k); });
   static_assert(kSdiLwhFirst + kSdiLwhLabels.size() - 1 == kSdiLwhLast);
 }
 
 void EditYtd(ScreenContext& ctx, EmployeeScreenState& state) {
   state.YtdVisited = true;
   TextScreen& s = ctx.screen;
-  RunSubScreen(
+  RunSubScreenForm(
       ctx, kYtdLabels, kYtdFirst,
       [&] {
         DrawWindow(s, 5, 28, 19, 53, "Edit Year to Date");
         PutText(s, std::string(24, cp437::kHorizontal), 17, 29, s.FrameAttr);
         PutText(s, DoneHint(), 18, 39, s.HintAttr);
       },
-      [&](KeyCode k, int edited) { return CheckYtdAmount(ctx, k, edited); });
+      [&](KeyCode k) { return CheckYtdAmounts(ctx, k); });
   static_assert(kYtdFirst + kYtdLabels.size() - 1 == kYtdLast);
 }
 

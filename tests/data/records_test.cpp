@@ -15,7 +15,8 @@ TEST(RecordTables, FieldsTileTheRecords) {
     std::span<const FieldDef> defs;
     std::size_t size;
     int slots;
-  } cases[] = {{EmployeeFields(), kEmployeeRecordSize, 54}, {SettingsFields(), kSettingsRecordSize, 21}};
+  } cases[] = {{EmployeeFields(), kEmployeeRecordSize, 59},  // 54 described, 5 of the Form W-4
+               {SettingsFields(), kSettingsRecordSize, 21}};
   for (const Case& c : cases) {
     std::size_t next = 0;
     std::set<int> slots;
@@ -30,7 +31,12 @@ TEST(RecordTables, FieldsTileTheRecords) {
     EXPECT_EQ(static_cast<int>(slots.size()), c.slots);
     EXPECT_EQ(slots.count(34), 0u);
     EXPECT_EQ(slots.count(46), 0u);
+    EXPECT_LT(*slots.rbegin(), kFormSlotCount);
   }
+  // The Form W-4 sub-screen's fields follow the slots of the described screens.
+  using F = EmployeeField;
+  const F w4[] = {F::W4Form, F::W4Step2, F::W4Step3, F::W4Step4a, F::W4Step4b};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(Def(w4[i]).slot, 56 + i) << Def(w4[i]).name;
 }
 
 TEST(TemplateRecord, FormFieldsBlankOthersZeroThenDefaults) {

@@ -316,7 +316,7 @@ TEST(ComputePayrollScreen, YearToDateOverflowOrDamageWritesNothingAndStays) {
        },
        "Year-To-Date Total Too", "Large For Its Field."},
       {"damaged", [](EmployeeRecord& e) { e.bytes[Def(F::YtdHigh).offset + 6] = '*'; },
-       "Damaged Year-To-Date Totals:", "Ann Lee"},
+       "Year-To-Date Totals Damaged For", "Ann Lee"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
