@@ -146,7 +146,8 @@ void ApplyNewEmployeeSettings(EmployeeRecord& rec, std::string_view today);
 // Year-to-date amounts. Each 7-character field (YtdFwh .. YtdMcare and their PrevYtd copies) has
 // a high character in YtdHigh or PrevYtdHigh that adds 10,000.00 per step: "1"-"9" are 1 to 9,
 // "A"-"Z" 10 to 35, a blank or a zero byte 0. YtdGross and PrevYtdGross have none: their 9
-// characters hold the whole amount. These two functions are the only way in and out.
+// characters hold the whole amount. These two functions are the only way in and out, besides
+// the byte-for-byte copies of SaveLastPayroll and UndoLastPayroll.
 struct YtdAmount {
   Money Cents = 0;  // the whole amount (a damaged high character counts as 0)
   // Its whole dollars: those of the text as TextToLong reads them, plus the high part.
