@@ -138,7 +138,12 @@ TEST(StartUp, SecondCopyRefusesAndChangesNothing) {
   }
 }
 
-class Deinstall : public ::testing::TestWithParam<const char*> {};
+struct TailCase {
+  const char* name;
+  const char* tail;
+};
+
+class Deinstall : public ::testing::TestWithParam<TailCase> {};
 
 TEST_P(Deinstall, RemovesTheResidentCopySilently) {
   Scenario sc;
@@ -149,7 +154,7 @@ TEST_P(Deinstall, RemovesTheResidentCopySilently) {
   ASSERT_LT(FreeMemory(sc.m()), free_before);
 
   PutCursor(sc, 8, 1);
-  sc.Install(GetParam());
+  sc.Install(GetParam().tail);
   EXPECT_EQ(sc.t.ScreenText(8, 1, 60), std::string(60, ' ')) << "a removal prints nothing";
   EXPECT_EQ(FindResidentCopy(sc.m(), kResidentSignature), 0);
   EXPECT_EQ(Vectors(sc.m()), vectors);
@@ -160,8 +165,10 @@ TEST_P(Deinstall, RemovesTheResidentCopySilently) {
   EXPECT_EQ(sc.t.ScreenText(9, 1, 8), "Wageline") << "it can be installed again";
 }
 
-INSTANTIATE_TEST_SUITE_P(Tails, Deinstall, ::testing::Values(" /u", " /U", " x/uy"),
-                         [](const auto& info) { return "Tail" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Tails, Deinstall,
+                         ::testing::Values(TailCase{"LowerCase", " /u"}, TailCase{"UpperCase", " /U"},
+                                           TailCase{"InsideOtherText", " x/uy"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StartUp, RemovalWithoutResidentCopy) {
   Scenario sc;
