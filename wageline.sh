@@ -7,14 +7,24 @@ cd "$(dirname "$0")"
 scripts/ensure-deps.sh run
 
 targets=(wageline wlback wlclear wltax taxfile)
+first=no
 if [ ! -f build/build.ninja ]; then
   echo "Building Wageline (about a minute, once)..." >&2
+  first=yes
   scripts/configure.sh build -DBUILD_TESTING=OFF
-elif ! cmake --build build --target "${targets[@]}" -- -n 2>/dev/null | grep -q "no work to do"; then
-  echo "Updating the build of Wageline..." >&2
 fi
 log=build/run-build.log
-if ! cmake --build build --target "${targets[@]}" >"$log" 2>&1; then
+cmake --build build --target "${targets[@]}" >"$log" 2>&1 &
+build_pid=$!
+# A build that has work to do says so; an up-to-date one is over within a moment.
+for _ in 1 2 3 4 5 6 7 8 9 10; do
+  kill -0 "$build_pid" 2>/dev/null || break
+  sleep 0.2
+done
+if [ "$first" = no ] && kill -0 "$build_pid" 2>/dev/null; then
+  echo "Updating the build of Wageline..." >&2
+fi
+if ! wait "$build_pid"; then
   cat "$log" >&2
   echo "wageline.sh: the build failed (the whole log is in $log)" >&2
   exit 1
