@@ -74,7 +74,7 @@ class ScriptFrontend : public Frontend {
     KeyEvent key{};
     uint32_t ticks = 0;
     bool attrs = false;
-    std::string png_file;  // a picture instead of printed text
+    std::string png_file{};  // a picture instead of printed text
     int line = 0;
   };
 
