@@ -56,15 +56,22 @@ long Cents(const std::string& amount) {
   return whole * 100 + (amount[0] == '-' ? -cents : cents);
 }
 
-// Runs the script (with the lines between `drop_from` and `drop_to` taken out, when given) in a
-// new data directory that holds only the shipped tax file.
+// Runs the script in a new data directory that holds only the shipped tax file. When given, the
+// lines from `drop_from` to `drop_to` are taken out, and everything from `cut_at` on is replaced
+// by `ending`.
 struct Walkthrough {
-  explicit Walkthrough(std::string drop_from = "", std::string drop_to = "") {
+  explicit Walkthrough(std::string drop_from = "", std::string drop_to = "",
+                       std::string cut_at = "", std::string ending = "") {
     std::string script = ReadAll(fs::path(WL_SOURCE_DIR) / "docs/scripts/walkthrough.script");
     if (!drop_from.empty()) {
       std::size_t a = script.find(drop_from), b = script.find(drop_to, a);
       EXPECT_NE(b, std::string::npos);
       script.erase(a, script.find('\n', b) + 1 - a);
+    }
+    if (!cut_at.empty()) {
+      std::size_t at = script.find(cut_at);
+      EXPECT_NE(at, std::string::npos);
+      script = script.substr(0, at) + ending;
     }
     fs::copy_file(WL_TAX_FILE, dir / "WAGELINE.DAT");
     fs::path script_file = scripts / "walkthrough.script";
@@ -116,6 +123,20 @@ TEST(ReadmeWalkthrough, WithoutTheAccountInTillboxTheSecondCheckStops) {
   std::vector<RecordedCheck> checks = Register(w.dir.path());
   ASSERT_EQ(checks.size(), 1u);
   EXPECT_EQ(checks[0].payee, "Ann Lee");
+}
+
+TEST(ReadmeWalkthrough, TheManualsRecoveryPaysTheStoppedCheckOnce) {
+  // After the stop: any key closes the notice; Y adds the account Tillbox asks about, Esc leaves
+  // the split window and Ctrl-D deletes the incomplete check; F7, Enter on Bob, "1. Clear Last
+  // Payroll", Ctrl-Enter.
+  Walkthrough w("key Shift-Tab 2", "key Ctrl-D", "# 8.",
+                "key Enter\nwait 3\ntype y\nkey Esc\nkey Ctrl-D\nwait 5\nkey F7\nwait 5\n"
+                "key Enter\nwait 3\ntype 1\nwait 3\nkey Ctrl-Enter\nwait 400\ndump\n");
+  std::vector<RecordedCheck> checks = Register(w.dir.path());
+  ASSERT_EQ(checks.size(), 2u) << w.screens;
+  EXPECT_EQ(checks[1].payee, "Bob Diaz");
+  EXPECT_EQ(checks[1].lines.at(0).at(1), "YTD Gross Wages $2000.00")
+      << "the stopped payroll was taken back before the new one";
 }
 
 }  // namespace
