@@ -40,7 +40,9 @@ void Usage(const AppInfo& app, std::ostream& out) {
       << "\n"
       << "The payroll data is in the directory given with --dir; otherwise in $WAGELINE_DATA;\n"
       << "otherwise in $XDG_DATA_HOME/wageline, or ~/.local/share/wageline without it. That\n"
-      << "directory is created when first used, with a copy of the shipped tax tables.\n";
+      << "directory is created when first used, with a copy of the shipped tax tables.\n"
+      << "Every screen, field and key is described in the Wageline manual: docs/manual.md of\n"
+      << "the source, share/doc/wageline/manual.md of an installation.\n";
   std::string error;
   if (auto where = ChooseDataDir(std::nullopt, ProcessEnv, &error)) {
     out << "Without --dir the data is here: " << where->dir.string() << "\n";

@@ -81,8 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"HOME", "/home/ann"}},
                    "/home/ann/.local/share/wageline",
                    DataDirSource::kDefault},
-        ChoiceCase{"NothingToGoBy", std::nullopt, {{"XDG_DATA_HOME", ""}}, "",
-                   DataDirSource::kDefault}),
+        ChoiceCase{
+            "NothingToGoBy", std::nullopt, {{"XDG_DATA_HOME", ""}}, "", DataDirSource::kDefault}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A shipped tax file in a folder of its own.
@@ -110,8 +110,8 @@ TEST(PrepareDataDir, TaxTablesAlreadyThereAreKept) {
   Shipped shipped;
   std::ofstream(data / "WAGELINE.DAT", std::ios::binary) << "my own tables";
   std::string error, warning;
-  ASSERT_TRUE(PrepareDataDir({data.path(), DataDirSource::kEnvironment}, shipped.file, &error,
-                             &warning));
+  ASSERT_TRUE(
+      PrepareDataDir({data.path(), DataDirSource::kEnvironment}, shipped.file, &error, &warning));
   EXPECT_EQ(ReadAll(data / "WAGELINE.DAT"), "my own tables");
 }
 
@@ -119,11 +119,11 @@ TEST(PrepareDataDir, ADirectoryGivenWithDirIsUsedAsItIs) {
   test::TempDir data;
   Shipped shipped;
   std::string error, warning;
-  ASSERT_TRUE(PrepareDataDir({data.path(), DataDirSource::kOption}, shipped.file, &error,
-                             &warning));
+  ASSERT_TRUE(
+      PrepareDataDir({data.path(), DataDirSource::kOption}, shipped.file, &error, &warning));
   EXPECT_FALSE(fs::exists(data / "WAGELINE.DAT")) << "WAGELINE reports missing tables itself";
-  EXPECT_FALSE(PrepareDataDir({data / "none", DataDirSource::kOption}, shipped.file, &error,
-                              &warning));
+  EXPECT_FALSE(
+      PrepareDataDir({data / "none", DataDirSource::kOption}, shipped.file, &error, &warning));
   EXPECT_FALSE(fs::exists(data / "none"));
 }
 
@@ -132,11 +132,11 @@ TEST(PrepareDataDir, AFileInThePlaceOfTheDirectoryIsAnError) {
   Shipped shipped;
   std::ofstream(home / "wageline") << "not a directory";
   std::string error, warning;
-  EXPECT_FALSE(PrepareDataDir({home / "wageline", DataDirSource::kDefault}, shipped.file, &error,
-                              &warning));
+  EXPECT_FALSE(
+      PrepareDataDir({home / "wageline", DataDirSource::kDefault}, shipped.file, &error, &warning));
   EXPECT_NE(error.find("not a directory"), std::string::npos) << error;
-  EXPECT_FALSE(PrepareDataDir({home / "wageline" / "below", DataDirSource::kDefault},
-                              shipped.file, &error, &warning));
+  EXPECT_FALSE(PrepareDataDir({home / "wageline" / "below", DataDirSource::kDefault}, shipped.file,
+                              &error, &warning));
   EXPECT_NE(error.find("cannot create"), std::string::npos) << error;
 }
 

@@ -76,14 +76,15 @@ struct Walkthrough {
     fs::copy_file(WL_TAX_FILE, dir / "WAGELINE.DAT");
     fs::path script_file = scripts / "walkthrough.script";
     std::ofstream(script_file) << script;
-    std::vector<std::string> args = {"wageline",         "--dir",    dir.path().string(),
-                                     "--date",           "2026-01-09", "--script",
-                                     script_file.string()};
+    std::vector<std::string> args = {"wageline",   "--dir",    dir.path().string(), "--date",
+                                     "2026-01-09", "--script", script_file.string()};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     testing::internal::CaptureStdout();
-    status = Launch({"wageline", "test"}, static_cast<int>(argv.size()), argv.data(),
-                    [](Machine& m) { return RunDosPrompt(m, {"WAGELINE", "TILLBOX"}); });
+    status =
+        Launch({"wageline", "test"}, static_cast<int>(argv.size()), argv.data(), [](Machine& m) {
+          return RunDosPrompt(m, {"WAGELINE", "TILLBOX"});
+        });
     screens = testing::internal::GetCapturedStdout();
   }
   test::TempDir dir, scripts;
@@ -105,8 +106,8 @@ TEST(ReadmeWalkthrough, PaysBothEmployeesAndTheDeductionReachesItsAccount) {
     EXPECT_EQ(total, Cents(c.amount)) << c.payee << ": the split adds up to the check";
   }
   // 40 hours at 15.00; 52000.00 a year in 26 pays, 5% of it to the 401(k) account.
-  EXPECT_EQ(checks[0].lines.at(0), (std::vector<std::string>{"Payroll:Gross",
-                                                              "YTD Gross Wages $600.00", "600.00"}));
+  EXPECT_EQ(checks[0].lines.at(0),
+            (std::vector<std::string>{"Payroll:Gross", "YTD Gross Wages $600.00", "600.00"}));
   EXPECT_EQ(checks[1].lines.at(0).at(2), "2000.00");
   bool deduction = false;
   for (const auto& line : checks[1].lines)

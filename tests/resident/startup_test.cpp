@@ -166,7 +166,8 @@ TEST_P(Deinstall, RemovesTheResidentCopySilently) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tails, Deinstall,
-                         ::testing::Values(TailCase{"LowerCase", " /u"}, TailCase{"UpperCase", " /U"},
+                         ::testing::Values(TailCase{"LowerCase", " /u"},
+                                           TailCase{"UpperCase", " /U"},
                                            TailCase{"InsideOtherText", " x/uy"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -258,10 +259,10 @@ TEST(StartUp, DamagedTaxFileIsReportedAndNothingStays) {
   dat.replace(0, 4, "2026");
   dat[16] = 'U';
   dat[17] = 'S';
-  dat[18] = 1;                 // EntryWord 1
-  dat[20] = '\x10';            // CodeOffset 0x10000: beyond the end of the file
+  dat[18] = 1;       // EntryWord 1
+  dat[20] = '\x10';  // CodeOffset 0x10000: beyond the end of the file
   dat[22] = 1;
-  dat[24] = 10;                // CodeSize 10
+  dat[24] = 10;  // CodeSize 10
   sc.t.WriteFile("WAGELINE.DAT", dat);
   uint32_t free_before = FreeMemory(sc.m());
   std::string line1, line2;
