@@ -215,6 +215,11 @@ KeyCode ComputePayroll(PayrollContext& ctx) {
       MessageBox(s, "Attention!", "Year-To-Date Total Too", "Large For Its Field.");
       continue;
     }
+    if (outcome == CheckOutcome::kYtdDamaged) {
+      MessageBox(s, "Attention!", "Year-To-Date Totals Damaged For",
+                 ctx.record.Trimmed(F::FullName));
+      continue;
+    }
     // Written, or not written at all: either way the pop-up ends. Without a booked record
     // nothing is typed, and the feed stays idle with the keyboard free.
     if (outcome == CheckOutcome::kWriteFailed) DriveNotReadyNotice(s);

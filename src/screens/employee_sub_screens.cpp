@@ -22,10 +22,12 @@ constexpr int kSdiLwhLast = 45;
 constexpr int kAfterLocal1 = 41;  // the field after each local table field
 constexpr int kAfterLocal2 = 44;
 
+// Every amount is 9 characters wide, as YtdGross is: the 7-character fields hold up to
+// 359999.99 with their high characters, and the window has room up to column 51.
 constexpr std::array<std::string_view, 9> kYtdLabels = {
-    "0830099YTD Gross $: ", "0930079YTD FWH   $: ", "1030079YTD SWH   $: ",
-    "1130079YTD LWH 1 $: ", "1230079YTD LWH 2 $: ", "1330079YTD SDI   $: ",
-    "1430079YTD SUI   $: ", "1530079YTD FICA  $: ", "1630079YTD MCARE $: ",
+    "0830099YTD Gross $: ", "0930099YTD FWH   $: ", "1030099YTD SWH   $: ",
+    "1130099YTD LWH 1 $: ", "1230099YTD LWH 2 $: ", "1330099YTD SDI   $: ",
+    "1430099YTD SUI   $: ", "1530099YTD FICA  $: ", "1630099YTD MCARE $: ",
 };
 constexpr int kYtdFirst = 47;
 constexpr int kYtdLast = 55;
@@ -60,6 +62,23 @@ KeyCode CheckLocalTables(ScreenContext& ctx, KeyCode k) {
   }
 }
 
+// Every amount must fit its year-to-date field. Only the one just typed can fail (what the slots
+// were given to show always fits), so the user goes back to it with "Please enter a valid
+// amount." and the key that left it is dropped (Esc included, as the form engine does for a
+// malformed number).
+KeyCode CheckYtdAmounts(ScreenContext& ctx, KeyCode k) {
+  FormEngine& f = ctx.form;
+  for (int slot = kYtdFirst; slot <= kYtdLast; ++slot) {
+    EmployeeRecord scratch;
+    const EmployeeField field = kYtdFields[static_cast<std::size_t>(slot - kYtdFirst)];
+    if (WriteYtd(scratch, field, f.Slots[static_cast<std::size_t>(slot)].value)) continue;
+    FormMessage(ctx.screen, f, kValidAmountMessage);
+    f.CurrentSlot = static_cast<int16_t>(slot);
+    return Key::kNone;
+  }
+  return k;
+}
+
 }  // namespace
 
 void EditSdiLwh(ScreenContext& ctx, EmployeeScreenState& state) {
@@ -87,7 +106,7 @@ void EditYtd(ScreenContext& ctx, EmployeeScreenState& state) {
         PutText(s, std::string(24, cp437::kHorizontal), 17, 29, s.FrameAttr);
         PutText(s, DoneHint(), 18, 39, s.HintAttr);
       },
-      [](KeyCode k) { return k; });
+      [&](KeyCode k) { return CheckYtdAmounts(ctx, k); });
   static_assert(kYtdFirst + kYtdLabels.size() - 1 == kYtdLast);
 }
 

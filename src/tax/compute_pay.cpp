@@ -61,7 +61,7 @@ bool Contains(std::string_view text, std::string_view upper_word) {
   return up.find(upper_word) != std::string::npos;
 }
 
-Money YtdGross(const PayContext& ctx) { return ScaledValue(ctx.employee.Get(F::YtdGross), 2); }
+Money YtdGross(const PayContext& ctx) { return ReadYtd(ctx.employee, F::YtdGross).Cents; }
 
 // Down one row; after row 19 back to row 14 and 24 columns to the right (columns 4, 28, 52).
 void NextSummaryPosition(PayContext& ctx) {
@@ -225,7 +225,7 @@ void LocalStep(PayContext& ctx, int slot) {
   p.Set(TaxField::LocalTable, TextToLong(code_out));
   p.Set(TaxField::LocalNet, ctx.NetBeforeLocal);
   p.Set(TaxField::LocalHours, r.TotalHours);
-  p.Set(TaxField::LocalYtdTax, ScaledValue(e.Get(first ? F::YtdLwh1 : F::YtdLwh2), 2));
+  p.Set(TaxField::LocalYtdTax, ReadYtd(e, first ? F::YtdLwh1 : F::YtdLwh2).Cents);
   p.Set(TaxField::TableWord, ctx.tax.TableFound);
 
   CallTaxModule(ctx.machine, ctx.tax, ctx.tax.TableBlock, TaxCall::kLocal);
