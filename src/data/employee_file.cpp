@@ -233,12 +233,18 @@ AppendResult AppendEmployee(EmployeeFile& f, const EmployeeRecord& rec) {
 bool DeleteEmployee(EmployeeFile& f, int k) {
   auto image = LoadImage(f);
   if (!image || k < 2 || k > image->count) return false;
-  // The later records move up by one and the file ends after the new last record.
+  // The later records move up by one and the file ends after the new last record. Whole records
+  // past the 32767th are not counted but are carried along, as the sort does; a partial record
+  // at the very end goes.
   const uint8_t* b = image->bytes.get();
   const std::size_t before = RecordOffset(k);
   const std::size_t after = RecordOffset(image->count) - before;
+  const uint32_t counted_end = RecordOffset(image->count + 1);
+  const uint32_t whole_end =
+      image->length / static_cast<uint32_t>(kEmployeeRecordSize) * kEmployeeRecordSize;
   return ReplaceFile(f, [&](Dos& dos, uint16_t h) {
-    return WriteAll(dos, h, {b, before}) && WriteAll(dos, h, {image->Record(k + 1), after});
+    return WriteAll(dos, h, {b, before}) && WriteAll(dos, h, {image->Record(k + 1), after}) &&
+           CopyRange(dos, *f.handle, counted_end, whole_end - counted_end, h);
   });
 }
 

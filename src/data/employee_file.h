@@ -43,7 +43,8 @@ bool WriteEmployee(EmployeeFile& f, int k, const EmployeeRecord& rec);
 // kFull when the file already holds 32767 records.
 enum class AppendResult { kOk, kFull, kFailed };
 AppendResult AppendEmployee(EmployeeFile& f, const EmployeeRecord& rec);
-// Removes record k (2 <= k <= count), moving the later records up. The file is rewritten through
+// Removes record k (2 <= k <= count), moving the later records up, the whole records past the
+// 32767th among them (a partial record at the end goes). The file is rewritten through
 // a temporary file renamed over it, so a failure leaves it untouched; it is reopened afterwards.
 bool DeleteEmployee(EmployeeFile& f, int k);
 // Sorts records 2 to count by a Shell sort with halving gaps on the names (last word of the name
