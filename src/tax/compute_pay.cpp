@@ -155,7 +155,8 @@ void FederalStep(PayContext& ctx) {
   r.FwhAmount = p.Get(TaxField::FedTax);
 
   // Social security, then Medicare: a federal call on that tax's wages with FedOff 1, unless the
-  // employee is left out ("N"); the employer pays the same again.
+  // employee is left out ("N"). The employer pays the same social security again, and Medicare
+  // at its rate on the same wages: the Additional Medicare Tax is the employee's alone.
   auto employee_share = [&](F flag, uint16_t bit, TaxField result, Money& amount, Money& company) {
     if (FirstChar(e.Get(flag)) == 'N') return;
     p.Set(TaxField::Wages, TaxableWages(ctx, bit));
@@ -163,6 +164,10 @@ void FederalStep(PayContext& ctx) {
     CallTaxModule(ctx.machine, ctx.tax, ctx.tax.FederalBlock, TaxCall::kFederal);
     amount = p.Get(result);
     company = amount;
+    if (result != TaxField::McareTax) return;
+    CallTaxModule(ctx.machine, ctx.tax, ctx.tax.FederalBlock, TaxCall::kEmployerMedicare);
+    company = p.Get(TaxField::McareTax);
+    p.Set(TaxField::McareTax, amount);  // the later modules see the employee's Medicare
   };
   employee_share(F::PayFica, TaxBit::kFica, TaxField::FicaTax, r.FicaAmount, r.CompanyFicaAmount);
   employee_share(F::PayMcare, TaxBit::kMcare, TaxField::McareTax, r.McareAmount,

@@ -132,7 +132,8 @@ Wide RoundPeriod(Wide num, Wide den, bool to_dollar) {
   return RoundDiv(num, den);
 }
 
-void RunFederal(const TaxTable& t, TaxParams& p) {
+// The employer's call leaves the Additional Medicare Tax out: only the employee owes it.
+void RunFederal(const TaxTable& t, TaxParams& p, bool employer) {
   Wide wages = p.Get(TaxField::Wages);
   Wide ytd = p.Get(TaxField::YtdWages);
 
@@ -160,7 +161,7 @@ void RunFederal(const TaxTable& t, TaxParams& p) {
   if (wages > 0) {
     mcare = RoundDiv(wages * t.MedicareRate, kRateScale);
     Wide above = std::min(wages, ytd + wages - t.AdditionalMedicareThreshold);
-    if (above > 0) mcare += RoundDiv(above * t.AdditionalMedicareRate, kRateScale);
+    if (above > 0 && !employer) mcare += RoundDiv(above * t.AdditionalMedicareRate, kRateScale);
   }
   p.Set(TaxField::McareTax, ToMoney(mcare));
 }
@@ -361,6 +362,7 @@ std::vector<uint8_t> EncodeTaxModule(const TaxTable& t) {
 void ZeroTaxResult(TaxCall call, TaxParams& p) {
   switch (call) {
     case TaxCall::kFederal:
+    case TaxCall::kEmployerMedicare:
       p.Set(TaxField::FedTax, 0);
       p.Set(TaxField::FicaTax, 0);
       p.Set(TaxField::McareTax, 0);
@@ -377,7 +379,8 @@ void ZeroTaxResult(TaxCall call, TaxParams& p) {
 void RunTaxTable(const TaxTable& t, TaxCall call, TaxParams& p) {
   switch (t.Kind) {
     case TaxKind::kFederal:
-      if (call == TaxCall::kFederal) return RunFederal(t, p);
+      if (call == TaxCall::kFederal || call == TaxCall::kEmployerMedicare)
+        return RunFederal(t, p, call == TaxCall::kEmployerMedicare);
       break;
     case TaxKind::kStateBrackets:
       if (call == TaxCall::kState) return RunStateBrackets(t, p);

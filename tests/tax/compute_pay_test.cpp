@@ -359,6 +359,33 @@ TEST_F(PayFixture, EachTaxIsFiguredOnItsOwnTaxableWages) {
   }
 }
 
+// The Additional Medicare Tax (0.9 % of the year's wages above 200,000.00) is the employee's
+// alone: the employer pays 1.45 % of the Medicare wages, nothing more.
+TEST_F(PayFixture, TheEmployerPaysMedicareWithoutTheAdditionalTax) {
+  Pay("10000");  // 10,000.00 in this pay
+  struct Case {
+    const char* ytd;
+    Money employee, employer;
+  } cases[] = {
+      {"100000.00", 14500, 14500},      // the year stays under the threshold
+      {"195000.00", 14500 + 4500, 14500},  // 5,000.00 of this pay lies above it
+      {"250000.00", 14500 + 9000, 14500},  // all of it does
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ytd);
+    e.Set(F::YtdGross, c.ytd);
+    Compute();
+    EXPECT_EQ(r.McareAmount, c.employee);
+    EXPECT_EQ(r.CompanyMcareAmount, c.employer);
+    // The later modules see the employee's Medicare, as before.
+    EXPECT_EQ(x.Params().Get(TaxField::McareTax), c.employee);
+  }
+  e.Set(F::PayMcare, "N");
+  Compute();
+  EXPECT_EQ(r.McareAmount, 0);
+  EXPECT_EQ(r.CompanyMcareAmount, 0);
+}
+
 TEST_F(PayFixture, PayFwhNStillCallsTheModuleWithFedOffSet) {
   UseFile(EchoFile());
   Pay("1000");
