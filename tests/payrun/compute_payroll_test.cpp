@@ -317,6 +317,26 @@ TEST(ComputePayrollScreen, YearToDateOverflowWritesNothingAndStays) {
   EXPECT_FALSE(r.KeyboardMasked());
 }
 
+// 28634 hours at 15.00 would wrap to a gross of 13.27: no check is written with it.
+TEST(ComputePayrollScreen, PayThatDoesNotFitWritesNothingAndStays) {
+  EmployeeRecord ann = AnnLee();
+  ann.Set(F::PayRate1, "15.00");
+  ann.Set(F::Rate1Hours, "28634");
+  PayrunRig r({ann});
+  const std::string before = r.t.ReadFile("WAGELINE.TXT");
+  std::string line1, line2;
+  r.Keys({k::CtrlEnter()});
+  r.SnapBox(line1, line2);
+  r.Keys({k::Enter(), k::Esc()});
+  EXPECT_EQ(r.Run(), Key::kEsc);
+  EXPECT_EQ(line1, "Pay Amount Too Large");
+  EXPECT_EQ(line2, "Please Check The Entries.");
+  EXPECT_EQ(r.t.ReadFile("WAGELINE.TXT"), before);
+  EXPECT_TRUE(r.feed.FeedIdle);
+  EXPECT_TRUE(r.feed.PendingKeys.empty());
+  EXPECT_FALSE(r.KeyboardMasked());
+}
+
 TEST(ComputePayrollScreen, FailedBookingTypesNothingAndEndsThePopUp) {
   PayrunRig r;
   const std::string before = r.t.ReadFile("WAGELINE.TXT");
