@@ -120,10 +120,14 @@ std::string LocalCode(std::string_view table) {
   return code.substr(code.size() - 2);
 }
 
-// TableFound := 1, and the table loaded when its code differs from the one in TableBlock.
+// TableFound := 1, and the table loaded when its code differs from the one in TableBlock. A
+// table whose module is damaged is noted in the result, so that its tax is never taken as 0.
 bool EnsureTable(PayContext& ctx, const std::string& code) {
   ctx.tax.TableFound = 1;
-  if (code != ctx.tax.LoadedTableCode) LoadTaxTable(ctx.machine, ctx.tax, code);
+  if (code != ctx.tax.LoadedTableCode) {
+    LoadTaxTable(ctx.machine, ctx.tax, code);
+    if (ctx.tax.TableDamaged && ctx.result.DamagedTable.empty()) ctx.result.DamagedTable = code;
+  }
   return ctx.tax.TableFound != 0;
 }
 
@@ -303,6 +307,7 @@ void ComputePay(PayContext& ctx) {
   r.DeductionsTotal = 0;
   r.NetPay = 0;
   r.Overflow = false;
+  r.DamagedTable.clear();
 
   // 2. Hours in hundredths.
   int32_t h1 = Amount(r, Entry(ctx, PayEntry::Rate1Hours), 2);

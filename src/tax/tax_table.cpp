@@ -215,23 +215,12 @@ void RunHeadTax(const TaxTable& t, TaxParams& p) {
   p.Set(TaxField::LocalTax, ToMoney(tax));
 }
 
-// Decodes into a default-constructed table.
+// The tables of one kind of module: decodes the body that `r` spans into `out`, whose Kind is
+// set, and checks every value. This is the one place that knows what each kind's tables are and
+// which values they may hold; a new kind adds its case here, and wltax check, the program's
+// start-up and its table loading all judge its modules by it.
 template <class Source>
-std::string_view DecodeInto(const Source& src, TaxTable& out) {
-  Reader<Source> h{src, 0, src.size()};
-  if (src.size() < kModuleHeaderSize) return "the module is shorter than its 8-byte header";
-  for (char c : kModuleSignature) {
-    if (h.U8() != static_cast<uint8_t>(c)) return "the module does not start with WLTM";
-  }
-  if (h.U8() != kModuleFormat) return "the module's format version is not 1";
-  uint8_t kind = h.U8();
-  if (kind < 1 || kind > 5) return "the module's kind is unknown";
-  out.Kind = static_cast<TaxKind>(kind);
-  uint16_t body_size = h.U16();
-  if (body_size > src.size() - kModuleHeaderSize)
-    return "the module's tables run past the end of its bytes";
-  Reader<Source> r{src, kModuleHeaderSize, kModuleHeaderSize + body_size};
-
+std::string_view DecodeKindTables(Reader<Source>& r, TaxTable& out) {
   switch (out.Kind) {
     case TaxKind::kFederal: {
       out.Allowance = r.I32();
@@ -290,9 +279,28 @@ std::string_view DecodeInto(const Source& src, TaxTable& out) {
       if (out.YearlyAmount < 0) return "the yearly amount is negative";
       break;
     }
+    default:
+      return "the module's kind is unknown";
   }
   if (r.pos != r.end) return "the module's tables do not fill its declared size";
   return {};
+}
+
+// Decodes into a default-constructed table: the header, then the kind's tables.
+template <class Source>
+std::string_view DecodeInto(const Source& src, TaxTable& out) {
+  Reader<Source> h{src, 0, src.size()};
+  if (src.size() < kModuleHeaderSize) return "the module is shorter than its 8-byte header";
+  for (char c : kModuleSignature) {
+    if (h.U8() != static_cast<uint8_t>(c)) return "the module does not start with WLTM";
+  }
+  if (h.U8() != kModuleFormat) return "the module's format version is not 1";
+  out.Kind = static_cast<TaxKind>(h.U8());
+  uint16_t body_size = h.U16();
+  if (body_size > src.size() - kModuleHeaderSize)
+    return "the module's tables run past the end of its bytes";
+  Reader<Source> r{src, kModuleHeaderSize, kModuleHeaderSize + body_size};
+  return DecodeKindTables(r, out);
 }
 
 }  // namespace
