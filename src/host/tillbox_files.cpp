@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/tillbox_internal.h"
+#include "platform/dos_files.h"
 
 namespace wl {
 
@@ -64,12 +65,9 @@ bool WriteAll(Dos& dos, uint16_t h, std::string_view text) {
   return w && w.value == text.size();
 }
 
+// A file written whole through a temporary one: a failure leaves the old file, or none.
 bool WriteNewFile(Dos& dos, std::string_view name, std::string_view text) {
-  auto h = dos.Create(name);
-  if (!h) return false;
-  bool ok = WriteAll(dos, h.value, text);
-  if (dos.Close(h.value) != DosError::kNone) ok = false;
-  return ok;
+  return WriteWholeFile(dos, name, Bytes(text));
 }
 
 // Appends to a file (creating it when absent); a short or failed write is cut off again.

@@ -58,6 +58,35 @@ TEST_F(TillboxTest, ColourSchemeIsAHostSettingKeptInItsFile) {
   EXPECT_NE(t.ReadFile("TILLBOX.CFG").find("COLOURS=MONO"), std::string::npos);
 }
 
+// The files Tillbox writes whole are never left half-written: on a full disk the name list is
+// not created (a partial or empty list would stop every later check) and the settings keep the
+// old file.
+TEST_F(TillboxTest, AFullDiskLeavesNoHalfWrittenFile) {
+  const std::string old_cfg = "COLOURS=COLOUR\r\nCHECKFORM=STANDARD\r\n";
+  t.WriteFile("TILLBOX.CFG", old_cfg);
+  t.m->dos().Drive('C').quota_bytes = old_cfg.size() + 20;  // room for neither file
+  steps.Press(keys::Down());
+  steps.Press(keys::Down());
+  steps.Press(keys::Down());
+  steps.Press(keys::Enter());  // Colour Scheme: the save fails
+  steps.Then([&](Machine&) {
+    EXPECT_NE(Screen().find("The settings could not be saved;"), std::string::npos);
+  });
+  steps.Press(keys::Enter());
+  steps.Press(keys::Esc());
+  Run();
+  EXPECT_FALSE(t.FileExists("TILLBOX.CAT"));
+  EXPECT_EQ(t.ReadFile("TILLBOX.CFG"), old_cfg);
+  EXPECT_FALSE(t.FileExists("TILLBOX.$CA"));
+  EXPECT_FALSE(t.FileExists("TILLBOX.$CF"));
+
+  // With room again the list is made at the next start.
+  t.m->dos().Drive('C').quota_bytes.reset();
+  steps.Press(keys::Esc());
+  Run();
+  EXPECT_EQ(Lines(t.ReadFile("TILLBOX.CAT")), StandardPayrollNames());
+}
+
 TEST_F(TillboxTest, CheckScreenCellsKeyLabelsAndElectronicPayment) {
   OpenChecks();
   const int last = t.m->bios().Rows();
