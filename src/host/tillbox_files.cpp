@@ -102,6 +102,13 @@ std::vector<std::string> StandardPayrollNames() {
 
 namespace tillbox {
 
+void RemoveStaleTempFiles(Dos& dos) {
+  for (const char* name : {kTillboxNamesFile, kTillboxSettingsFile}) {
+    const std::string temp = WholeFileTempName(name);
+    if (dos.Exists(temp)) dos.Delete(temp);
+  }
+}
+
 Settings LoadSettings(Dos& dos) {
   Settings s;
   auto text = ReadText(dos, kTillboxSettingsFile);

@@ -106,6 +106,9 @@ struct Tillbox {
 };
 
 // --- Files ------------------------------------------------------------------------------------
+// Removes the temporary files of the settings and the name list that a crash left while they
+// were being written whole (their old files are still in place).
+void RemoveStaleTempFiles(Dos& dos);
 Settings LoadSettings(Dos& dos);
 bool SaveSettings(Dos& dos, const Settings& settings);
 // The name list; a missing file is created with the standard names.

@@ -87,6 +87,19 @@ TEST_F(TillboxTest, AFullDiskLeavesNoHalfWrittenFile) {
   EXPECT_EQ(Lines(t.ReadFile("TILLBOX.CAT")), StandardPayrollNames());
 }
 
+// A crash while a file was being written whole leaves its temporary file; the next start
+// removes it and leaves the files themselves alone.
+TEST_F(TillboxTest, StaleTemporaryFilesAreRemovedAtTheStart) {
+  t.WriteFile("TILLBOX.CAT", "Rent\r\n");
+  t.WriteFile("TILLBOX.$CA", "Rent\r\nGas");
+  t.WriteFile("TILLBOX.$CF", "COLOURS=");
+  steps.Press(keys::Esc());
+  Run();
+  EXPECT_FALSE(t.FileExists("TILLBOX.$CA"));
+  EXPECT_FALSE(t.FileExists("TILLBOX.$CF"));
+  EXPECT_EQ(t.ReadFile("TILLBOX.CAT"), "Rent\r\n");
+}
+
 TEST_F(TillboxTest, CheckScreenCellsKeyLabelsAndElectronicPayment) {
   OpenChecks();
   const int last = t.m->bios().Rows();

@@ -243,6 +243,28 @@ TEST(StartUp, MissingTaxFileShowsTheBoxRestoresTheScreenAndEnds) {
   EXPECT_EQ(FreeMemory(sc.m()), free_before);
 }
 
+// What a crash left of the program's temporary files goes at the next start: the rewrite of the
+// employee file (unless the employee file is missing: then it may be the only copy left), the
+// host screen of a pop-up, and the files that were being written whole.
+TEST(StartUp, StaleTemporaryFilesAreRemoved) {
+  const char* stale[] = {"WAGELINE.$$T", "WAGELINE.$$1", "WAGELINE.$SE", "WAGELINE.$$$"};
+  for (bool employees : {true, false}) {
+    SCOPED_TRACE(employees ? "with the employee file" : "without it");
+    Scenario sc;
+    if (employees) sc.t.WriteFile("WAGELINE.TXT", std::string(689 * 2, 'e'));
+    sc.t.WriteFile("WAGELINE.SET", std::string(250, 's'));
+    for (const char* name : stale) sc.t.WriteFile(name, "stale");
+    ASSERT_EQ(sc.Install(), 0);
+    EXPECT_EQ(sc.t.FileExists("WAGELINE.$$T"), !employees);
+    for (const char* name : {"WAGELINE.$$1", "WAGELINE.$SE", "WAGELINE.$$$"})
+      EXPECT_FALSE(sc.t.FileExists(name)) << name;
+    EXPECT_EQ(sc.t.ReadFile("WAGELINE.SET"), std::string(250, 's'));
+    if (employees) {
+      EXPECT_EQ(sc.t.ReadFile("WAGELINE.TXT"), std::string(689 * 2, 'e'));
+    }
+  }
+}
+
 // A tax file whose federal entry points past its end, or whose federal module is damaged in any
 // part, is reported, not taken for a memory shortage nor for a module that takes no tax; nothing
 // stays resident and no memory is lost.
