@@ -151,11 +151,34 @@ bool AppendRegister(Dos& dos, std::string_view text) {
 }
 
 std::vector<std::string> ReadRegisterChecks(Dos& dos) {
+  // The register grows with every check, so it is read a piece at a time to its end and only the
+  // check lines are kept; a line that runs on past kMaxRegisterLine keeps its beginning.
+  constexpr std::size_t kPiece = 32 * 1024;
+  constexpr std::size_t kMaxRegisterLine = 4096;
   std::vector<std::string> checks;
-  auto text = ReadText(dos, kTillboxRegisterFile);
-  if (!text) return checks;
-  for (const std::string& line : Lines(*text))
+  auto h = dos.Open(kTillboxRegisterFile, OpenMode::kRead);
+  if (!h) return checks;
+  std::string line;
+  auto end_line = [&] {
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
     if (line.size() > 2 && line[0] == 'C' && line[1] == '\t') checks.push_back(line.substr(2));
+    line.clear();
+  };
+  std::vector<uint8_t> piece(kPiece);
+  for (;;) {
+    auto r = dos.Read(h.value, piece);
+    if (!r || r.value == 0) break;
+    for (uint16_t i = 0; i < r.value; ++i) {
+      const char c = static_cast<char>(piece[i]);
+      if (c == '\n') {
+        end_line();
+      } else if (line.size() < kMaxRegisterLine) {
+        line.push_back(c);
+      }
+    }
+  }
+  end_line();
+  dos.Close(h.value);
   return checks;
 }
 
