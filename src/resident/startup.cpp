@@ -159,13 +159,12 @@ int WagelineMain(ProgramContext& ctx, const WagelineOptions& options) {
   RemoveStaleTempFiles(m.dos());
 
   // The pop-up's disk-error handler lives in our segment; the pop-up points interrupt 24h at it
-  // while it is open. A critical error is recorded and answered with Fail, so the file operation
-  // that met it reports the failure and no DOS prompt appears over the pop-up.
+  // while it is open. A critical error is answered with Fail, so the file operation that met it
+  // reports the failure (the error state every caller reads) and no DOS prompt appears over the
+  // pop-up.
   Wageline* self = &w;
-  w.DiskErrorHandler = m.AddHandler(ctx.psp, [self](Machine&, Regs& r) {
-    self->DiskErrorSeen = true;
-    r.set_al(CriticalAction::kFail);
-  });
+  w.DiskErrorHandler =
+      m.AddHandler(ctx.psp, [](Machine&, Regs& r) { r.set_al(CriticalAction::kFail); });
 
   // 16.
   RegisterPopUp(w.Services, kHotKeyScan, 0, [self] { PopUp(*self); });
