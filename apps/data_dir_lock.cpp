@@ -53,8 +53,10 @@ std::optional<DataDirLock> DataDirLock::Take(const std::filesystem::path& dir,
     std::error_code ec;
     std::filesystem::path shown = std::filesystem::absolute(dir, ec);
     if (ec) shown = dir;
-    refusal = "the data directory " + shown.lexically_normal().string() + " is in use by " +
-              HolderOf(fd) + "; nothing was changed";
+    shown = shown.lexically_normal();
+    if (!shown.has_filename() && shown.has_parent_path()) shown = shown.parent_path();  // "d/"
+    refusal = "the data directory " + shown.string() + " is in use by " + HolderOf(fd) +
+              "; nothing was changed";
     ::close(fd);
     return std::nullopt;
   }
