@@ -13,6 +13,7 @@
 #include <string>
 
 #include "console/script_frontend.h"
+#include "data_dir_lock.h"
 #include "console/terminal_frontend.h"
 #include "data_dir.h"
 #include "platform/dos.h"
@@ -137,6 +138,15 @@ int Launch(const AppInfo& app, int argc, char** argv, const std::function<int(Ma
   if (cfg.adapter == Adapter::kMono && cfg.rows != 25) {
     std::cerr << app.name << ": a monochrome adapter has 25 rows\n";
     return 2;
+  }
+
+  // One executable at a time on a data directory, for its whole run; a second one changes
+  // nothing and says who holds it.
+  std::string refusal;
+  std::optional<DataDirLock> lock = DataDirLock::Take(cfg.drive_c, app.name, refusal);
+  if (!lock) {
+    std::cerr << app.name << ": " << refusal << "\n";
+    return 1;
   }
 
   std::unique_ptr<Frontend> frontend;

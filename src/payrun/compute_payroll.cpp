@@ -206,6 +206,18 @@ KeyCode ComputePayroll(PayrollContext& ctx) {
     if (f.Changed) Recompute(ctx);
 
     if (k != Key::kCtrlEnter) continue;
+    // A damaged state or local module gave no tax: the check would go out without it.
+    if (!ctx.pay.DamagedTable.empty()) {
+      MessageBox(s, "Attention!", "Tax Table " + ctx.pay.DamagedTable + " Is Damaged",
+                 "Please Check WAGELINE.DAT");
+      continue;
+    }
+    // A wrapped amount would look like a real one on the check; it is refused before the sign
+    // of the net pay means anything.
+    if (ctx.pay.Overflow) {
+      MessageBox(s, "Attention!", "Pay Amount Too Large", "Please Check The Entries.");
+      continue;
+    }
     if (ctx.pay.NetPay < 0) {
       MessageBox(s, "Attention!", "You Cannot Write A Check", "For A Negative Amount.");
       continue;

@@ -79,6 +79,12 @@ struct PayResult {
   int32_t TotalHours = 0;  // hundredths of an hour
   uint16_t PeriodsPerYear = 0;
   Money NetPay = 0;
+  // A product or sum of this pay (or a number entered for it) did not fit a Money: the amounts
+  // hold their low 32 bits, and no check may be written with them.
+  bool Overflow = false;
+  // The code of a state or local table of this pay whose module is damaged (TaxModules::
+  // TableDamaged): its tax could not be figured, and no check may be written. Empty otherwise.
+  std::string DamagedTable;
 };
 
 // Everything one computation reads and writes. The Compute Payroll screen builds it over its

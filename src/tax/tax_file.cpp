@@ -111,6 +111,45 @@ bool ReadTaxFileInfo(std::span<const uint8_t> file, TaxFileInfo& info, std::stri
   return true;
 }
 
+std::vector<TaxFileProblem> CheckTaxModule(const TaxDirectoryEntry& e, uint32_t file_size,
+                                           uint16_t table_block_size, const TaxModuleReader& read,
+                                           std::vector<uint8_t>& bytes, TaxTable& table) {
+  std::vector<TaxFileProblem> problems;
+  auto add = [&](std::string message) {
+    problems.push_back({true, e.Slot, e.Code, std::move(message)});
+  };
+  bytes.clear();
+  if (e.CodeOffset < kTaxDirectoryEnd) {
+    add("its module starts inside the header or the directory");
+    return problems;
+  }
+  if (e.CodeOffset > file_size || e.CodeSize > file_size - e.CodeOffset) {
+    add("its module runs past the end of the file");
+    return problems;
+  }
+  if (uint32_t{e.CodeSize} > kMaxCodeSize) {
+    add("its module is larger than 65023 bytes");
+    return problems;
+  }
+  if (e.CodeSize > table_block_size)
+    add("its module (" + std::to_string(e.CodeSize) +
+        " bytes) is larger than the TableBlockSize of the header (" +
+        std::to_string(table_block_size) + ")");
+  if (!read(e.CodeOffset, e.CodeSize, bytes) || bytes.size() != e.CodeSize) {
+    bytes.clear();
+    add("its module cannot be read");
+    return problems;
+  }
+  std::string_view bad = DecodeTaxModule(bytes, table);
+  if (!bad.empty()) {
+    add(std::string(bad));
+    return problems;
+  }
+  if (e.Slot == 0 && table.Kind != TaxKind::kFederal)
+    add("the first table must be the federal one, not " + std::string(TaxKindName(table.Kind)));
+  return problems;
+}
+
 std::vector<TaxFileProblem> CheckTaxFile(std::span<const uint8_t> file) {
   std::vector<TaxFileProblem> problems;
   TaxFileInfo info;
@@ -121,6 +160,11 @@ std::vector<TaxFileProblem> CheckTaxFile(std::span<const uint8_t> file) {
   }
   auto add = [&](bool fatal, const TaxDirectoryEntry& e, std::string message) {
     problems.push_back({fatal, e.Slot, e.Code, std::move(message)});
+  };
+  const auto size = static_cast<uint32_t>(std::min<std::size_t>(file.size(), UINT32_MAX));
+  TaxModuleReader read = [file](uint32_t offset, uint16_t n, std::vector<uint8_t>& out) {
+    out.assign(file.begin() + offset, file.begin() + offset + n);
+    return true;
   };
 
   std::map<std::string, int> first_slot;
@@ -138,32 +182,10 @@ std::vector<TaxFileProblem> CheckTaxFile(std::span<const uint8_t> file) {
     }
     if (e.Slot != 0 && (e.Code == "04" || e.Code == "05"))
       add(false, e, "the local tax screens never accept the codes 04 and 05");
-    if (e.CodeOffset < kTaxDirectoryEnd) {
-      add(true, e, "its module starts inside the header or the directory");
-      continue;
-    }
-    if (e.CodeOffset > file.size() || e.CodeSize > file.size() - e.CodeOffset) {
-      add(true, e, "its module runs past the end of the file");
-      continue;
-    }
-    if (uint32_t{e.CodeSize} > kMaxCodeSize) {
-      add(true, e, "its module is larger than 65023 bytes");
-      continue;
-    }
-    if (e.CodeSize > info.TableBlockSize)
-      add(true, e,
-          "its module (" + std::to_string(e.CodeSize) +
-              " bytes) is larger than the TableBlockSize of the header (" +
-              std::to_string(info.TableBlockSize) + ")");
+    std::vector<uint8_t> bytes;
     TaxTable table;
-    std::string_view bad = DecodeTaxModule(file.subspan(e.CodeOffset, e.CodeSize), table);
-    if (!bad.empty()) {
-      add(true, e, std::string(bad));
-      continue;
-    }
-    if (e.Slot == 0 && table.Kind != TaxKind::kFederal)
-      add(true, e,
-          "the first table must be the federal one, not " + std::string(TaxKindName(table.Kind)));
+    for (TaxFileProblem& p : CheckTaxModule(e, size, info.TableBlockSize, read, bytes, table))
+      problems.push_back(std::move(p));
   }
   return problems;
 }

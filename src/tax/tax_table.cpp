@@ -161,7 +161,8 @@ Wide W4From2020PerPeriod(const TaxTable& t, const TaxParams& p, Wide wages, int3
   return RoundPeriod(annual, Wide{periods} * kRateScale, false);
 }
 
-void RunFederal(const TaxTable& t, TaxParams& p) {
+// The employer's call leaves the Additional Medicare Tax out: only the employee owes it.
+void RunFederal(const TaxTable& t, TaxParams& p, bool employer) {
   Wide wages = p.Get(TaxField::Wages);
   Wide ytd = p.Get(TaxField::YtdWages);
 
@@ -195,7 +196,7 @@ void RunFederal(const TaxTable& t, TaxParams& p) {
   if (wages > 0) {
     mcare = RoundDiv(wages * t.MedicareRate, kRateScale);
     Wide above = std::min(wages, ytd + wages - t.AdditionalMedicareThreshold);
-    if (above > 0) mcare += RoundDiv(above * t.AdditionalMedicareRate, kRateScale);
+    if (above > 0 && !employer) mcare += RoundDiv(above * t.AdditionalMedicareRate, kRateScale);
   }
   p.Set(TaxField::McareTax, ToMoney(mcare));
 }
@@ -249,23 +250,12 @@ void RunHeadTax(const TaxTable& t, TaxParams& p) {
   p.Set(TaxField::LocalTax, ToMoney(tax));
 }
 
-// Decodes into a default-constructed table.
+// The tables of one kind of module: decodes the body that `r` spans into `out`, whose Kind is
+// set, and checks every value. This is the one place that knows what each kind's tables are and
+// which values they may hold; a new kind adds its case here, and wltax check, the program's
+// start-up and its table loading all judge its modules by it.
 template <class Source>
-std::string_view DecodeInto(const Source& src, TaxTable& out) {
-  Reader<Source> h{src, 0, src.size()};
-  if (src.size() < kModuleHeaderSize) return "the module is shorter than its 8-byte header";
-  for (char c : kModuleSignature) {
-    if (h.U8() != static_cast<uint8_t>(c)) return "the module does not start with WLTM";
-  }
-  if (h.U8() != kModuleFormat) return "the module's format version is not 1";
-  uint8_t kind = h.U8();
-  if (kind < 1 || kind > 5) return "the module's kind is unknown";
-  out.Kind = static_cast<TaxKind>(kind);
-  uint16_t body_size = h.U16();
-  if (body_size > src.size() - kModuleHeaderSize)
-    return "the module's tables run past the end of its bytes";
-  Reader<Source> r{src, kModuleHeaderSize, kModuleHeaderSize + body_size};
-
+std::string_view DecodeKindTables(Reader<Source>& r, TaxTable& out) {
   switch (out.Kind) {
     case TaxKind::kFederal: {
       out.Allowance = r.I32();
@@ -335,9 +325,28 @@ std::string_view DecodeInto(const Source& src, TaxTable& out) {
       if (out.YearlyAmount < 0) return "the yearly amount is negative";
       break;
     }
+    default:
+      return "the module's kind is unknown";
   }
   if (r.pos != r.end) return "the module's tables do not fill its declared size";
   return {};
+}
+
+// Decodes into a default-constructed table: the header, then the kind's tables.
+template <class Source>
+std::string_view DecodeInto(const Source& src, TaxTable& out) {
+  Reader<Source> h{src, 0, src.size()};
+  if (src.size() < kModuleHeaderSize) return "the module is shorter than its 8-byte header";
+  for (char c : kModuleSignature) {
+    if (h.U8() != static_cast<uint8_t>(c)) return "the module does not start with WLTM";
+  }
+  if (h.U8() != kModuleFormat) return "the module's format version is not 1";
+  out.Kind = static_cast<TaxKind>(h.U8());
+  uint16_t body_size = h.U16();
+  if (body_size > src.size() - kModuleHeaderSize)
+    return "the module's tables run past the end of its bytes";
+  Reader<Source> r{src, kModuleHeaderSize, kModuleHeaderSize + body_size};
+  return DecodeKindTables(r, out);
 }
 
 }  // namespace
@@ -417,6 +426,7 @@ std::vector<uint8_t> EncodeTaxModule(const TaxTable& t) {
 void ZeroTaxResult(TaxCall call, TaxParams& p) {
   switch (call) {
     case TaxCall::kFederal:
+    case TaxCall::kEmployerMedicare:
       p.Set(TaxField::FedTax, 0);
       p.Set(TaxField::FicaTax, 0);
       p.Set(TaxField::McareTax, 0);
@@ -433,7 +443,8 @@ void ZeroTaxResult(TaxCall call, TaxParams& p) {
 void RunTaxTable(const TaxTable& t, TaxCall call, TaxParams& p) {
   switch (t.Kind) {
     case TaxKind::kFederal:
-      if (call == TaxCall::kFederal) return RunFederal(t, p);
+      if (call == TaxCall::kFederal || call == TaxCall::kEmployerMedicare)
+        return RunFederal(t, p, call == TaxCall::kEmployerMedicare);
       break;
     case TaxKind::kStateBrackets:
       if (call == TaxCall::kState) return RunStateBrackets(t, p);

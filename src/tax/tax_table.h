@@ -32,7 +32,9 @@ enum class TaxKind : uint8_t {
 
 // Which call is being made: the three federal calls, the state call or a local call. A module
 // answers only the calls of its kind; for any other it writes 0 into the call's result field.
-enum class TaxCall : uint8_t { kFederal, kState, kLocal };
+// kEmployerMedicare is a federal call too: the employer's Medicare, which is the Medicare rate on
+// the wages without the Additional Medicare Tax that only the employee pays.
+enum class TaxCall : uint8_t { kFederal, kState, kLocal, kEmployerMedicare };
 
 // Flags of the state kinds.
 inline constexpr uint8_t kRoundToDollar = 0x01;  // round the withholding to whole dollars
@@ -94,7 +96,8 @@ std::string_view TaxKindName(TaxKind kind);
 std::string FederalMethods(const TaxTable& table);
 
 // Evaluates the table for `call` on the parameter block: reads the call's fields and writes its
-// result field(s) (federal: FedTax, FicaTax and McareTax; state: StateTax; local: LocalTax).
+// result field(s) (federal and employer Medicare: FedTax, FicaTax and McareTax; state: StateTax;
+// local: LocalTax).
 void RunTaxTable(const TaxTable& table, TaxCall call, TaxParams& params);
 // Writes 0 into the result field(s) of the call: what a malformed module does.
 void ZeroTaxResult(TaxCall call, TaxParams& params);

@@ -337,6 +337,73 @@ TEST(ComputePayrollScreen, YearToDateOverflowOrDamageWritesNothingAndStays) {
   }
 }
 
+// 28634 hours at 15.00 would wrap to a gross of 13.27: no check is written with it.
+TEST(ComputePayrollScreen, PayThatDoesNotFitWritesNothingAndStays) {
+  EmployeeRecord ann = AnnLee();
+  ann.Set(F::PayRate1, "15.00");
+  ann.Set(F::Rate1Hours, "28634");
+  PayrunRig r({ann});
+  const std::string before = r.t.ReadFile("WAGELINE.TXT");
+  std::string line1, line2;
+  r.Keys({k::CtrlEnter()});
+  r.SnapBox(line1, line2);
+  r.Keys({k::Enter(), k::Esc()});
+  EXPECT_EQ(r.Run(), Key::kEsc);
+  EXPECT_EQ(line1, "Pay Amount Too Large");
+  EXPECT_EQ(line2, "Please Check The Entries.");
+  EXPECT_EQ(r.t.ReadFile("WAGELINE.TXT"), before);
+  EXPECT_TRUE(r.feed.FeedIdle);
+  EXPECT_TRUE(r.feed.PendingKeys.empty());
+  EXPECT_FALSE(r.KeyboardMasked());
+}
+
+// A state or local table whose module is damaged is named, and no check goes out without its
+// tax; an unknown table still gives its line with 0.00 and the check.
+TEST(ComputePayrollScreen, DamagedTaxTableIsNamedAndWritesNothing) {
+  struct Case {
+    const char* what;
+    F table_field;
+    const char* code;
+    std::string line1;  // empty: the check is written
+  } cases[] = {
+      {"state", F::SwhTable, "CA", "Tax Table CA Is Damaged"},
+      {"local", F::Lwh1Table, "7", "Tax Table 07 Is Damaged"},
+      {"unknown state", F::SwhTable, "ZZ", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EmployeeRecord ann = AnnLee();
+    ann.Set(c.table_field, c.code);
+    ann.Set(F::SwhFilingStatus, "S");
+    PayrunRig r({ann});
+    // The file on the disk now holds CA and 07 with their signatures overwritten.
+    TaxTable state;
+    state.Kind = TaxKind::kStateOfFederal;
+    std::vector<uint8_t> bad = EncodeTaxModule(state);
+    bad[0] = 'X';
+    std::string error;
+    std::vector<uint8_t> dat = BuildTaxFile(
+        "2026", {{"FD", 1, EncodeTaxModule(FlatFederal())}, {"CA", 1, bad}, {"07", 1, bad}}, error);
+    r.t.WriteFile("WAGELINE.DAT", std::string(dat.begin(), dat.end()));
+    const std::string before = r.t.ReadFile("WAGELINE.TXT");
+    std::string line1, line2;
+    r.Keys({k::CtrlEnter()});
+    if (c.line1.empty()) {
+      EXPECT_EQ(r.Run(), Key::kCtrlEnter);
+      EXPECT_FALSE(r.feed.PendingKeys.empty());
+      continue;
+    }
+    r.SnapBox(line1, line2);
+    r.Keys({k::Enter(), k::Esc()});
+    EXPECT_EQ(r.Run(), Key::kEsc);
+    EXPECT_EQ(line1, c.line1);
+    EXPECT_EQ(line2, "Please Check WAGELINE.DAT");
+    EXPECT_EQ(r.t.ReadFile("WAGELINE.TXT"), before);
+    EXPECT_TRUE(r.feed.PendingKeys.empty());
+    EXPECT_FALSE(r.KeyboardMasked());
+  }
+}
+
 TEST(ComputePayrollScreen, FailedBookingTypesNothingAndEndsThePopUp) {
   PayrunRig r;
   const std::string before = r.t.ReadFile("WAGELINE.TXT");

@@ -259,7 +259,7 @@ TEST(PaycheckRoad, ExampleCheckIsTypedIntoTheHostAndRecorded) {
                               "[Payroll-FWH]\tYTD Federal Tax $400.00\t-40.00",
                               "[Payroll-FICA]\tYTD Social Sec. $248.00\t-24.80",
                               "[Payroll-MCARE]\tYTD Medicare    $58.00\t-5.80",
-                              "\tTotal Hours     :40.00\t0.00",
+                              "\tTotal Hours     :40.00\t",
                               "Payroll:Comp FICA\tCompany FICA\t24.80",
                               "[Payroll-FICA]\tCompany FICA\t-24.80",
                               "Payroll:Comp MCARE\tCompany MCARE\t5.80",

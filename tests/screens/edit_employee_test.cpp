@@ -207,7 +207,8 @@ TEST(EditEmployee, StateTableCheck) {
     std::string typed;
     KeyEvent leave;
     bool refused;
-    int slot;  // current slot afterwards (while the screen waits)
+    int slot;                               // current slot afterwards (while the screen waits)
+    std::vector<std::string> damaged = {};  // tables whose module is damaged
   } cases[] = {
       {{"CA"}, "CA", k::Tab(), false, 29},
       {{"CA"}, "ca", k::Tab(), false, 29},  // the field upper-cases
@@ -219,10 +220,13 @@ TEST(EditEmployee, StateTableCheck) {
       {{"CA"}, "ZZ", k::ShiftTab(), false, 27},
       {{"CA"}, "ZZ", k::CtrlEnter(), true, 28},
       {{"CA"}, "ZZ", k::F(10), true, 28},
+      // A table whose module is damaged is refused like an unknown one.
+      {{"CA"}, "DM", k::Tab(), true, 28, {"DM"}},
+      {{"CA"}, "DM", k::CtrlEnter(), true, 28, {"DM"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed + " " + std::to_string(c.slot));
-    Rig rig(c.tables);
+    Rig rig(c.tables, c.damaged);
     rig.record.Set(F::SwhFilingStatus, "S");
     rig.Tabs(28);
     rig.Type(c.typed);

@@ -150,6 +150,77 @@ TEST_F(PayFixture, AProductBeyond32BitsKeepsItsLow32Bits) {
   EXPECT_EQ(r.GrossPay, static_cast<int32_t>(low) / 100);
 }
 
+// A product or sum of the pay that leaves the range of a Money keeps its low 32 bits as before,
+// but the pay is marked: no check may be written with a wrapped amount. Every part of a case
+// but the one named fits.
+TEST_F(PayFixture, AProductOrSumThatDoesNotFitMarksThePay) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<F, const char*>> record;
+    std::vector<std::pair<P, const char*>> pay;
+    bool overflow;
+  };
+  // No taxes, so that the net shows only the gross, the adjustments and the deductions.
+  const std::vector<std::pair<F, const char*>> untaxed = {
+      {F::PayFwh, "N"}, {F::PayFica, "N"}, {F::PayMcare, "N"}};
+  std::vector<Case> cases = {
+      {"28634 hours at 15.00", {{F::PayRate1, "15.00"}}, {{P::Rate1Hours, "28634"}}, true},
+      {"14316.55 hours at 15.00: the largest product that fits",
+       {{F::PayRate1, "15.00"}},
+       {{P::Rate1Hours, "14316.55"}},
+       false},
+      {"a commission of 9999 % of 999999.00",
+       {{F::CommissionPct, "9999"}},
+       {{P::CommissionAmount, "999999"}},
+       true},
+      {"a commission and a salary that each fit but not together",
+       {{F::CommissionPct, "2100"}, {F::YearlySalary, "999999"}, {F::PayPeriod, "Y"}},
+       {{P::CommissionAmount, "999999"}},
+       true},
+      {"a gross pay that fits, plus a gross adjustment",
+       {{F::CommissionPct, "2147"}},
+       {{P::CommissionAmount, "999999"}, {P::Adjust1Amount, "99999.99"}},
+       true},
+      {"the same gross pay alone", {{F::CommissionPct, "2147"}}, {{P::CommissionAmount, "999999"}},
+       false},
+      {"an adjustment entry too large for a Money",
+       {{F::PayRate1, "1.00"}},
+       {{P::Rate1Hours, "1"}, {P::Adjust2Amount, "99999999"}},
+       true},
+      {"a deduction of 9999 % of the gross",
+       {{F::CommissionPct, "100"}, {F::EmployeeDed1, "9999%"}},
+       {{P::CommissionAmount, "999999"}},
+       true},
+      {"a negative deduction that lifts the net past the largest Money",
+       {{F::CommissionPct, "2147"}, {F::EmployeeDed1, "-99999"}},
+       {{P::CommissionAmount, "999999"}},
+       true},
+      {"40 hours at 15.00", {{F::PayRate1, "15.00"}}, {{P::Rate1Hours, "40"}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    e = TemplateRecord();
+    for (auto& [f, v] : untaxed) e.Set(f, v);
+    for (auto& [f, v] : c.record) e.Set(f, v);
+    for (P p : {P::Rate1Hours, P::CommissionAmount, P::Adjust1Amount, P::Adjust2Amount})
+      Entry(p, "");
+    for (auto& [p, v] : c.pay) Entry(p, v);
+    Compute();
+    EXPECT_EQ(r.Overflow, c.overflow);
+  }
+  // A wrapped product keeps its low 32 bits, as it always did: 4,295,100,000 less 2^32.
+  e = TemplateRecord();
+  e.Set(F::PayRate1, "15.00");
+  Entry(P::Rate1Hours, "28634");
+  Compute();
+  EXPECT_EQ(r.GrossPay, 1327);
+  // The next computation starts unmarked.
+  Entry(P::Rate1Hours, "40");
+  Compute();
+  EXPECT_FALSE(r.Overflow);
+  EXPECT_EQ(r.GrossPay, 60000);
+}
+
 // --- Adjustments -------------------------------------------------------------------------
 
 TEST_F(PayFixture, AGrossAdjustmentRaisesGrossWagesOnlyWhenItsCategoryNamesGross) {
@@ -357,6 +428,33 @@ TEST_F(PayFixture, EachTaxIsFiguredOnItsOwnTaxableWages) {
     EXPECT_EQ(r.CompanyFicaAmount, r.FicaAmount);
     EXPECT_EQ(r.CompanyMcareAmount, r.McareAmount);
   }
+}
+
+// The Additional Medicare Tax (0.9 % of the year's wages above 200,000.00) is the employee's
+// alone: the employer pays 1.45 % of the Medicare wages, nothing more.
+TEST_F(PayFixture, TheEmployerPaysMedicareWithoutTheAdditionalTax) {
+  Pay("10000");  // 10,000.00 in this pay
+  struct Case {
+    const char* ytd;
+    Money employee, employer;
+  } cases[] = {
+      {"100000.00", 14500, 14500},      // the year stays under the threshold
+      {"195000.00", 14500 + 4500, 14500},  // 5,000.00 of this pay lies above it
+      {"250000.00", 14500 + 9000, 14500},  // all of it does
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ytd);
+    e.Set(F::YtdGross, c.ytd);
+    Compute();
+    EXPECT_EQ(r.McareAmount, c.employee);
+    EXPECT_EQ(r.CompanyMcareAmount, c.employer);
+    // The later modules see the employee's Medicare, as before.
+    EXPECT_EQ(x.Params().Get(TaxField::McareTax), c.employee);
+  }
+  e.Set(F::PayMcare, "N");
+  Compute();
+  EXPECT_EQ(r.McareAmount, 0);
+  EXPECT_EQ(r.CompanyMcareAmount, 0);
 }
 
 TEST_F(PayFixture, PayFwhNStillCallsTheModuleWithFedOffSet) {
