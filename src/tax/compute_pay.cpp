@@ -166,6 +166,7 @@ void FederalStep(PayContext& ctx) {
   p.Set(TaxField::FedExtra, ScaledValue(e.Get(F::FwhExtra), 2));
   p.Set(TaxField::FedTax, 0);
   p.Set(TaxField::YtdWages, YtdGross(ctx));
+  p.Set(TaxField::YtdFica, ReadYtd(e, F::YtdFica).Cents);
   for (TaxZeroRange z : kFederalZeroRanges) p.Zero(z);
   // The kind of Form W-4 and its steps. A record whose W-4 fields cannot be read counts here as
   // a form from 2019 or earlier; the Compute Payroll screen refuses to pay it before this runs.

@@ -47,6 +47,7 @@ enum class TaxField : uint8_t {
   FicaSoFar,   // the social security of the same check (for the state call)
   McareSoFar,  // the Medicare of the same check (for the state call)
   StateLetter, // the state filing status as its character code (the certificate's own letter)
+  YtdFica,     // the social security of the year before this pay
   kCount
 };
 
@@ -69,10 +70,11 @@ inline constexpr std::array<TaxFieldDef, static_cast<std::size_t>(TaxField::kCou
      // extension
      {"PayDate", 126, 4},     {"W4Form", 130, 2},       {"W4Step2", 132, 2},
      {"W4Step3", 134, 4},     {"W4Step4a", 138, 4},     {"W4Step4b", 142, 4},
-     {"FicaSoFar", 146, 4},   {"McareSoFar", 150, 4},   {"StateLetter", 154, 2}}};
+     {"FicaSoFar", 146, 4},   {"McareSoFar", 150, 4},   {"StateLetter", 154, 2},
+     {"YtdFica", 156, 4}}};
 
 // The described block is 126 bytes; the extension follows it, up to kTaxParamAreaSize bytes in
-// all (offsets 156 and up are free for later inputs).
+// all (offsets 160 and up are free for later inputs).
 inline constexpr uint16_t kTaxParamBlockSize = 126;
 inline constexpr uint16_t kTaxParamAreaSize = 192;
 

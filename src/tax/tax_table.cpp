@@ -187,8 +187,19 @@ void RunFederal(const TaxTable& t, TaxParams& p, bool employer) {
   // Social security: the rate on the wages still under the year's wage base.
   Wide ss_wages = wages;
   if (t.SocialSecurityWageBase != 0) ss_wages = std::min(ss_wages, t.SocialSecurityWageBase - ytd);
-  int32_t fica = ss_wages > 0 ? ToMoney(RoundDiv(ss_wages * t.SocialSecurityRate, kRateScale)) : 0;
-  p.Set(TaxField::FicaTax, fica);
+  Wide fica = ss_wages > 0 ? RoundDiv(ss_wages * t.SocialSecurityRate, kRateScale) : 0;
+  // The pay that reaches the wage base takes what is left of the year's maximum, so that the
+  // year's social security is the rate on the wage base to the cent although every pay was
+  // rounded. Only when the year's social security so far agrees with its pays' roundings (each
+  // at most half a cent off, so at most one cent per two pays of the year): a total that was
+  // entered by hand, or a year partly without social security, keeps the plain figure.
+  if (t.SocialSecurityWageBase != 0 && ss_wages > 0 && ytd + wages >= t.SocialSecurityWageBase) {
+    Wide rest = RoundDiv(Wide{t.SocialSecurityWageBase} * t.SocialSecurityRate, kRateScale) -
+                p.Get(TaxField::YtdFica);
+    Wide tolerance = std::max<Wide>(1, p.Get(TaxField::PeriodsPerYear) / 2 + 1);
+    if (rest >= 0 && rest - fica <= tolerance && fica - rest <= tolerance) fica = rest;
+  }
+  p.Set(TaxField::FicaTax, ToMoney(fica));
 
   // Medicare: the rate on all wages, and the additional rate on the part of this pay that takes
   // the year's wages above the threshold; each part rounded to the cent.

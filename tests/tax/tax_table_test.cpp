@@ -273,6 +273,39 @@ TEST(ShippedTables, SocialSecurityStopsAtTheWageBaseAndMedicareAddsAboveTheThres
   }
 }
 
+// The pay that reaches the wage base takes what is left of the year's 11,439.00 when the year's
+// social security so far is what its pays' roundings allow (weekly: within 27 cents); otherwise
+// the plain 6.2 % of the wages under the base.
+TEST(ShippedTables, ThePayReachingTheWageBaseTakesTheRestOfTheYearsMaximum) {
+  const TaxTable& us = Shipped().at("US");
+  struct Case {
+    const char* what;
+    int32_t wages, ytd, ytd_fica, fica;
+  };
+  // 500.00 of 1,000.00 stay under 184,500.00: 31.00 plainly; 6.2 % of 184,000.00 is 11,408.00.
+  std::vector<Case> cases = {
+      {"the year's rounding made up", 100000, 18400000, 1140794, 3106},
+      {"a cent taken too much before", 100000, 18400000, 1140801, 3099},
+      {"at the edge of the tolerance", 100000, 18400000, 1140773, 3127},
+      {"beyond it: plain", 100000, 18400000, 1140772, 3100},
+      {"a year partly without social security: plain", 100000, 18400000, 500000, 3100},
+      {"more than the maximum already: plain", 100000, 18400000, 1150000, 3100},
+      {"the first pay reaches the base", 20000000, 0, 0, 1143900},
+      {"below the base: never trued up", 100000, 10000000, 0, 6200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Call call;
+    call.Set(F::Wages, c.wages)
+        .Set(F::YtdWages, c.ytd)
+        .Set(F::YtdFica, c.ytd_fica)
+        .Set(F::FedOff, 1)
+        .Set(F::PeriodsPerYear, 52);
+    RunTaxTable(us, TaxCall::kFederal, call.p);
+    EXPECT_EQ(call.p.Get(F::FicaTax), c.fica);
+  }
+}
+
 TEST(ShippedTables, EveryStateAtOneWage) {
   // Weekly 1,000.00 (52,000.00 a year), single, 1 exemption unless the case says otherwise.
   struct Case {
