@@ -161,6 +161,10 @@ std::vector<TaxFileProblem> CheckTaxFile(std::span<const uint8_t> file) {
       add(true, e, std::string(bad));
       continue;
     }
+    TaxModuleInfo info;
+    if (std::string_view e_info = DecodeModuleInfo(file.subspan(e.CodeOffset, e.CodeSize), info);
+        !e_info.empty())
+      add(false, e, std::string(e_info));
     if (e.Slot == 0 && table.Kind != TaxKind::kFederal)
       add(true, e,
           "the first table must be the federal one, not " + std::string(TaxKindName(table.Kind)));

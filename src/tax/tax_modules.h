@@ -57,6 +57,9 @@ void CallTaxModule(Machine& m, TaxModules& tax, uint16_t block);
 // result field, so a state or local step never reads a value left by another call.
 void CallTaxModule(Machine& m, TaxModules& tax, uint16_t block, TaxCall call);
 
+// Decodes the module now in TableBlock; false when none is loaded or it is malformed.
+bool DecodeTableBlock(const Machine& m, const TaxModules& tax, TaxTable& out);
+
 // The parameter block of the program.
 inline TaxParams ParamsOf(Machine& m, const TaxModules& tax) {
   return TaxParams{&m.mem(), tax.ParamSeg, tax.ParamOff};

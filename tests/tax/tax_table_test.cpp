@@ -299,7 +299,7 @@ TEST(TaxTable, MalformedTablesAreRejected) {
       {"signature", 0, 'X', "does not start with WLTM"},
       {"format version", 4, 2, "format version"},
       {"kind 0", 5, 0, "kind is unknown"},
-      {"kind 6", 5, 6, "kind is unknown"},
+      {"kind 8", 5, 8, "kind is unknown"},
       {"declared size past the bytes", 6, 0xFF, "past the end"},
       {"unknown flag", 8, 0x80, "flags"},
       {"reserved byte", 9, 1, "flags"},
