@@ -257,7 +257,7 @@ std::string_view DecodeStep(BodyReader& r, const TaxProgram& p, bool local, int 
   if (TakesTable(s.Op)) {
     if (s.A.Kind != OperandKind::kTable) return "a lookup or bracket step names no table";
     const ProgramTable& t = p.Tables[static_cast<std::size_t>(s.A.Value)];
-    if (s.Op == ProgramOp::kLookup && (s.X < 1 || s.X > t.Columns))
+    if (s.Op == ProgramOp::kLookup && s.X > t.Columns)
       return "a lookup step names a column the table does not have";
     if (s.Op == ProgramOp::kBracket &&
         (t.Columns < 2 || t.ColumnUnits[1] != ProgramUnit::kRate ||
@@ -417,6 +417,7 @@ Wide Compute(ProgramRun& m, const ProgramStep& s) {
     case ProgramOp::kLookup: {
       const ProgramTable& t = m.p.Tables[static_cast<std::size_t>(s.A.Value)];
       const auto& row = m.RowOf(t, b);
+      if (s.X == 0) return Scaled(t.KeyUnit, row[0]);  // the row's own key
       return Scaled(t.ColumnUnits[s.X - 1u], row[s.X]);
     }
     case ProgramOp::kBracket: {

@@ -70,7 +70,7 @@ enum class ProgramOp : uint8_t {
   kRound,       // D = A to the nearest multiple of B, halves away from zero
   kFloor,       // D = A down to a multiple of B
   kCeil,        // D = A up to a multiple of B
-  kLookup,      // D = column X of table A's row for the key B
+  kLookup,      // D = column X of table A's row for the key B (column 0: the row's key)
   kBracket,     // D = base + rate x (B - start) of table A's row for B (columns base, rate[, start])
   kJump,        // go on at step X
   kIfLess,      // go on at step X when A < B
@@ -130,7 +130,7 @@ struct ProgramOperand {
 struct ProgramStep {
   ProgramOp Op = ProgramOp::kSet;
   uint8_t Dest = 0;  // the register written
-  uint8_t X = 0;     // a lookup's column, a jump's target step
+  uint8_t X = 0;     // a lookup's column (0: the row's key), a jump's target step
   ProgramOperand A, B;
   friend bool operator==(const ProgramStep&, const ProgramStep&) = default;
 };

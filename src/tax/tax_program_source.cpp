@@ -378,7 +378,8 @@ bool ProgramSourceParser::Header(std::span<const std::string_view> w, std::strin
                                                    : out_.Flags & ~kProgramNoExtra);
     return true;
   }
-  m = Quote(key) + " is not a setting of a " + (local_ ? "local" : "state") + " program table";
+  m = Quote(key) + " is not a setting or a step of a " + (local_ ? "local" : "state") +
+      " program table";
   return false;
 }
 
@@ -528,8 +529,9 @@ bool ProgramSourceParser::StepLine(std::span<const std::string_view> w, int numb
       s.X = 1;
       if (std::size_t dot = name.find('.'); dot != std::string_view::npos) {
         std::string_view col = name.substr(dot + 1);
-        if (col.size() != 1 || col[0] < '1' || col[0] > '3') {
-          m = Quote(name) + ": a column is .1, .2 or .3";
+        if (col.size() != 1 || col[0] < '0' || col[0] > '3' ||
+            (s.Op == ProgramOp::kBracket)) {
+          m = Quote(name) + ": a column is .1, .2 or .3, or .0 for the row's key (lookup only)";
           return false;
         }
         s.X = static_cast<uint8_t>(col[0] - '0');
