@@ -273,6 +273,14 @@ void StateStep(PayContext& ctx) {
 
   CallTaxModule(ctx.machine, ctx.tax, ctx.tax.TableBlock, TaxCall::kState);
   r.SwhAmount = p.Get(TaxField::StateTax);
+  // What a local table figured on the state's withholding sees: the amount before the
+  // employee's extra state amount (a table that adds no extra amount gives it whole).
+  TaxTable table;
+  bool adds_extra = !(DecodeTableBlock(ctx.machine, ctx.tax, table) &&
+                      table.Kind == TaxKind::kStateProgram &&
+                      (table.Program.Flags & kProgramNoExtra) != 0);
+  Money before = adds_extra ? Sub(r.SwhAmount, p.Get(TaxField::StateExtra)) : r.SwhAmount;
+  ctx.StateBeforeExtra = std::max<Money>(0, before);
 }
 
 void LocalStep(PayContext& ctx, int slot) {
@@ -300,7 +308,7 @@ void LocalStep(PayContext& ctx, int slot) {
   p.Set(TaxField::LocalYtdTax, ScaledValue(e.Get(first ? F::YtdLwh1 : F::YtdLwh2), 2));
   p.Set(TaxField::TableWord, ctx.tax.TableFound);
   FillProgramInputs(ctx, p);
-  p.Set(TaxField::StateTaxSoFar, r.SwhAmount);
+  p.Set(TaxField::StateTaxSoFar, ctx.StateBeforeExtra);
   int32_t given = p.Get(TaxField::InputsGiven);
   if (!Blank(e.Get(first ? F::Lwh1Value1 : F::Lwh2Value1))) given |= kGivenLocalValue1;
   if (!Blank(e.Get(first ? F::Lwh1Value2 : F::Lwh2Value2))) given |= kGivenLocalValue2;
@@ -374,6 +382,7 @@ void ComputePay(PayContext& ctx) {
   r.DeductionsTotal = 0;
   r.NetPay = 0;
   r.TableProblem.reset();
+  ctx.StateBeforeExtra = 0;
 
   // 2. Hours in hundredths.
   int32_t h1 = ScaledValue(Entry(ctx, PayEntry::Rate1Hours), 2);

@@ -98,6 +98,7 @@ struct PayContext {
 
   int32_t PayDate = 0;       // the check's date as YYYYMMDD; 0: the system date
   Money NetBeforeLocal = 0;  // the net pay handed to both local steps
+  Money StateBeforeExtra = 0;  // the state withholding without SwhExtra, for the local tables
   int16_t SummaryRow = 14;   // where the next summary line is drawn
   int16_t SummaryCol = 4;
 };
