@@ -23,6 +23,7 @@
 #include "payrun/payrun_rig.h"
 #include "platform/bios.h"
 #include "resident/wageline.h"
+#include "tax/tax_file.h"
 #include "tax/tax_test_support.h"
 
 namespace wl::payruntest {
@@ -291,6 +292,22 @@ TEST(PaycheckRoad, TwoEmployeesArePaidOneAfterTheOther) {
   EXPECT_EQ(road.Stored(3).Get(F::YtdFwh), "60.00  ");
   EXPECT_EQ(road.Stored(3).Get(F::LastPayDate), kToday);
   EXPECT_EQ(road.popups, 3);
+}
+
+// The host's first name list holds the tax account of every state and local table shipped, so
+// that a check with any of them goes through.
+TEST(PaycheckRoad, TheHostKnowsTheAccountOfEveryShippedTable) {
+  std::vector<uint8_t> file = taxtest::ShippedTaxFile();
+  TaxFileInfo info;
+  std::string error;
+  ASSERT_TRUE(ReadTaxFileInfo(file, info, error)) << error;
+  std::vector<std::string> names = StandardPayrollNames();
+  for (std::size_t i = 1; i < info.Entries.size(); ++i) {
+    const std::string& code = info.Entries[i].Code;
+    bool local = code[0] >= '0' && code[0] <= '9';
+    std::string account = std::string(local ? "[Payroll-LWH" : "[Payroll-SWH") + code + "]";
+    EXPECT_NE(std::find(names.begin(), names.end(), account), names.end()) << account;
+  }
 }
 
 TEST(PaycheckRoad, StoppedCheckIsReportedAndClearLastPayrollRecovers) {

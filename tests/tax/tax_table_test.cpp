@@ -55,9 +55,17 @@ TEST(ShippedTables, TheFileHoldsTheExpectedTablesInOrder) {
   EXPECT_EQ(info.Edition, "2026");
   std::vector<std::string> codes;
   for (const TaxDirectoryEntry& e : info.Entries) codes.push_back(e.Code);
-  std::vector<std::string> expected = {"US", "PA", "IL", "MI", "IN", "NC",
-                                       "01", "02", "03", "06", "07"};
+  // The five first states, the other 37 with a wage tax (and DC), the nine without one, then
+  // the local tables 01 to 27 (no 04 or 05, which the local tax screens refuse).
+  std::vector<std::string> expected = {
+      "US", "PA", "IL", "MI", "IN", "NC", "AL", "AZ", "AR", "CA", "CO", "CT", "DC", "DE", "GA",
+      "HI", "IA", "ID", "KS", "KY", "LA", "MA", "MD", "ME", "MN", "MO", "MS", "MT", "NE", "NJ",
+      "NM", "NY", "ND", "OH", "OK", "OR", "RI", "SC", "UT", "VA", "VT", "WI", "WV", "AK", "FL",
+      "NH", "NV", "SD", "TN", "TX", "WA", "WY", "01", "02", "03", "06", "07", "08", "09", "10",
+      "11", "12", "13", "14", "15", "16", "17", "18", "19", "20", "21", "22", "23", "24", "25",
+      "26", "27"};
   EXPECT_EQ(codes, expected);
+  EXPECT_LE(codes.size(), 80u) << "the directory has 80 slots";
   EXPECT_TRUE(CheckTaxFile(file).empty());
 }
 
@@ -337,10 +345,14 @@ TEST(ShippedTables, EveryStateAtOneWage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.code) + ": " + c.what);
     Call call;
+    // The state step writes the pay period's index and the exemptions for the program tables
+    // too (Indiana is one).
     call.Set(F::Wages, c.wages)
         .Set(F::PeriodsPerYear, 52)
+        .Set(F::PeriodIndex, 1)
         .Set(F::StateStatus, c.status)
         .Set(F::StateExemptions, c.exemptions)
+        .Set(F::CertExemptions, c.exemptions)
         .Set(F::StateMisc, c.misc)
         .Set(F::StateExtra, c.extra)
         .Set(F::StateTax, 999);
@@ -469,7 +481,7 @@ TEST(TaxTable, MalformedTablesAreRejected) {
       {"signature", 0, 'X', "does not start with WLTM"},
       {"format version", 4, 2, "format version"},
       {"kind 0", 5, 0, "kind is unknown"},
-      {"kind 6", 5, 6, "kind is unknown"},
+      {"kind 8", 5, 8, "kind is unknown"},
       {"declared size past the bytes", 6, 0xFF, "past the end"},
       {"unknown flag", 8, 0x80, "flags"},
       {"reserved byte", 9, 1, "flags"},
