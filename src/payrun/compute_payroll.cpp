@@ -5,6 +5,7 @@
 #include "data/main_menu.h"
 #include "data/settings_file.h"
 #include "payrun/check_transaction.h"
+#include "tax/form_w4.h"
 #include "tax/tax_params.h"
 #include "ui/cp437.h"
 #include "ui/number_text.h"
@@ -51,7 +52,16 @@ void DrawScreen(PayrollContext& ctx) {
 void Recompute(PayrollContext& ctx) {
   PayContext pc{ctx.machine, ctx.screen,   ctx.tax, ctx.form.Slots,
                 ctx.record,  ctx.settings, ctx.pay};
+  pc.PayDate = PayDateNumber(ctx.TodayText);
   ComputePay(pc);
+}
+
+// A state or local table that refused one of the employee's inputs: its message names the field
+// (the employee is then mended in Edit Employee). True when it was shown.
+bool ShowTableProblem(PayrollContext& ctx) {
+  if (!ctx.pay.TableProblem) return false;
+  MessageBox(ctx.screen, "Attention!", ctx.pay.TableProblem->Line1, ctx.pay.TableProblem->Line2);
+  return true;
 }
 
 // The adjustment screen of line 1 or 2, its category and mask kept in the record buffer. They
@@ -136,6 +146,18 @@ KeyCode ComputePayroll(PayrollContext& ctx) {
     MessageBox(s, "Attention!", "No Pay Period Set For", "This Employee.");
     return Key::kNone;
   }
+  // A Form W-4 field that cannot be read would be withheld as nothing; a 2020-or-later form
+  // needs a federal table that knows its method.
+  FormW4 w4;
+  if (!ReadFormW4(ctx.record, w4)) {
+    MessageBox(s, "Attention!", "Form W-4 Entry Damaged For",
+               TrimRight(ctx.record.Get(F::FullName)));
+    return Key::kNone;
+  }
+  if (w4.From2020 && !FederalCarriesW4From2020(ctx.machine, ctx.tax)) {
+    MessageBox(s, "Attention!", "Tax Tables Lack The Form", "W-4 2020 Or Later Method.");
+    return Key::kNone;
+  }
   if (!SettingsExist(dos)) {
     MessageBox(s, "Attention!", "Press Ctrl-U To Set Up", "Wageline First.");
     return Key::kNone;
@@ -160,6 +182,7 @@ KeyCode ComputePayroll(PayrollContext& ctx) {
   }
   StartForm(s, f, 0, kLastEntrySlot);
   Recompute(ctx);
+  ShowTableProblem(ctx);
 
   // Editing.
   KeyCode exit_key = Key::kEsc;
@@ -193,6 +216,19 @@ KeyCode ComputePayroll(PayrollContext& ctx) {
     if (f.Changed) Recompute(ctx);
 
     if (k != Key::kCtrlEnter) continue;
+    // A damaged state or local module gave no tax: the check would go out without it.
+    if (!ctx.pay.DamagedTable.empty()) {
+      MessageBox(s, "Attention!", "Tax Table " + ctx.pay.DamagedTable + " Is Damaged",
+                 "Please Check WAGELINE.DAT");
+      continue;
+    }
+    // A wrapped amount would look like a real one on the check; it is refused before the sign
+    // of the net pay means anything.
+    if (ctx.pay.Overflow) {
+      MessageBox(s, "Attention!", "Pay Amount Too Large", "Please Check The Entries.");
+      continue;
+    }
+    if (ShowTableProblem(ctx)) continue;
     if (ctx.pay.NetPay < 0) {
       MessageBox(s, "Attention!", "You Cannot Write A Check", "For A Negative Amount.");
       continue;
@@ -200,6 +236,11 @@ KeyCode ComputePayroll(PayrollContext& ctx) {
     const CheckOutcome outcome = WriteCheck(ctx, tab_prefix);
     if (outcome == CheckOutcome::kYtdTooLarge) {
       MessageBox(s, "Attention!", "Year-To-Date Total Too", "Large For Its Field.");
+      continue;
+    }
+    if (outcome == CheckOutcome::kYtdDamaged) {
+      MessageBox(s, "Attention!", "Year-To-Date Totals Damaged For",
+                 ctx.record.Trimmed(F::FullName));
       continue;
     }
     // Written, or not written at all: either way the pop-up ends. Without a booked record

@@ -6,10 +6,12 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/memory.h"
+#include "tax/tax_program.h"
 #include "tax/tax_params.h"
 
 namespace wl {
@@ -27,11 +29,16 @@ enum class TaxKind : uint8_t {
   kStateOfFederal = 3,  // StateTax as a percentage of FedTaxSoFar
   kLocalRate = 4,       // LocalTax as a rate on wages less exemptions
   kLocalHeadTax = 5,    // LocalTax as a yearly amount spread over the pay periods
+  kStateProgram = 6,    // StateTax from a program of steps and tables (tax_program.h)
+  kLocalProgram = 7,    // LocalTax from a program of steps and tables
 };
+inline constexpr uint8_t kLastTaxKind = static_cast<uint8_t>(TaxKind::kLocalProgram);
 
 // Which call is being made: the three federal calls, the state call or a local call. A module
 // answers only the calls of its kind; for any other it writes 0 into the call's result field.
-enum class TaxCall : uint8_t { kFederal, kState, kLocal };
+// kEmployerMedicare is a federal call too: the employer's Medicare, which is the Medicare rate on
+// the wages without the Additional Medicare Tax that only the employee pays.
+enum class TaxCall : uint8_t { kFederal, kState, kLocal, kEmployerMedicare };
 
 // Flags of the state kinds.
 inline constexpr uint8_t kRoundToDollar = 0x01;  // round the withholding to whole dollars
@@ -67,6 +74,11 @@ struct TaxTable {
   uint32_t MedicareRate = 0;
   uint32_t AdditionalMedicareRate = 0;
   int32_t AdditionalMedicareThreshold = 0;
+  // federal, Form W-4 from 2020 or later (Worksheet 1A): carried only when HasW4From2020. The
+  // standard schedules are those of the 2019-or-earlier method.
+  bool HasW4From2020 = false;
+  std::array<int32_t, kScheduleCount> W4WageAdjustment{};  // S, M, H: off when Step 2 is unchecked
+  std::array<TaxSchedule, kScheduleCount> Step2Schedules{};  // S, M, H: when Step 2 is checked
   // state brackets
   int32_t Credit = 0;  // annual credit per exemption
   std::array<int32_t, kScheduleCount> StandardDeduction{};
@@ -75,23 +87,55 @@ struct TaxTable {
   uint32_t Rate = 0;         // local rate 0: LocalValue2 is the rate
   int32_t Exemption = 0;     // local: annual amount per exemption
   int32_t YearlyAmount = 0;  // head tax; 0: LocalValue1 is the amount
+  // state and local programs
+  TaxProgram Program;
   friend bool operator==(const TaxTable&, const TaxTable&) = default;
 };
+
+// What a module says about itself, after its tables (docs/tax-modules.md "The description"): the
+// table's name, its source document, that document's edition, the dates it applies to, and the
+// inputs of a sample employee (for `wltax sample`). Every text is printable ASCII, at most 255
+// characters. The interpreter never reads these bytes.
+struct TaxModuleInfo {
+  std::string Title;
+  std::string Source;
+  std::string Edition;
+  std::string Effective;
+  std::string Sample;
+  bool Empty() const {
+    return Title.empty() && Source.empty() && Edition.empty() && Effective.empty() && Sample.empty();
+  }
+  friend bool operator==(const TaxModuleInfo&, const TaxModuleInfo&) = default;
+};
+inline constexpr std::string_view kModuleInfoSignature = "WLMD";
+// The description's bytes (none when it is empty), to be placed right after the module's tables.
+std::vector<uint8_t> EncodeModuleInfo(const TaxModuleInfo& info);
+// Reads the description after the declared tables of a module; a module without one has an empty
+// description. Returns an empty view, or what is wrong with the bytes after the tables.
+std::string_view DecodeModuleInfo(std::span<const uint8_t> module, TaxModuleInfo& out);
 
 // Decodes and validates a module's bytes (trailing bytes after the declared body are ignored).
 // Returns an empty view when the module is well formed, otherwise what is wrong with it.
 std::string_view DecodeTaxModule(std::span<const uint8_t> bytes, TaxTable& out);
 std::vector<uint8_t> EncodeTaxModule(const TaxTable& table);
 std::string_view TaxKindName(TaxKind kind);
+// The withholding methods a federal table carries, for listings: "W-4 2019 or earlier" and,
+// when it has the Worksheet 1A tables, ", W-4 2020 or later".
+std::string FederalMethods(const TaxTable& table);
 
 // Evaluates the table for `call` on the parameter block: reads the call's fields and writes its
-// result field(s) (federal: FedTax, FicaTax and McareTax; state: StateTax; local: LocalTax).
+// result field(s) (federal and employer Medicare: FedTax, FicaTax and McareTax; state: StateTax;
+// local: LocalTax).
 void RunTaxTable(const TaxTable& table, TaxCall call, TaxParams& params);
 // Writes 0 into the result field(s) of the call: what a malformed module does.
 void ZeroTaxResult(TaxCall call, TaxParams& params);
 
-// Runs the module loaded at M:0100 of the block whose first paragraph is `block` (M is the block
-// + 16 paragraphs), reading at most `code_size` bytes of it, for `call` on `params`.
+// Decodes the module loaded at M:0100 of the block whose first paragraph is `block` (M is the
+// block + 16 paragraphs), reading at most `code_size` bytes of it; as DecodeTaxModule.
+std::string_view DecodeLoadedModule(const Memory& mem, uint16_t block, uint16_t code_size,
+                                    TaxTable& out);
+// Runs the module loaded at M:0100 of the block whose first paragraph is `block`, reading at
+// most `code_size` bytes of it, for `call` on `params`.
 void RunTaxModule(const Memory& mem, uint16_t block, uint16_t code_size, TaxCall call,
                   TaxParams& params);
 

@@ -5,6 +5,7 @@
 
 #include "platform/bios.h"
 #include "platform/dos.h"
+#include "platform/dos_files.h"
 
 namespace wl {
 
@@ -114,14 +115,9 @@ uint16_t ScreenBytes(const TextScreen& s) {
 }
 
 bool SaveScreenToFile(TextScreen& s, std::string_view name) {
-  Dos& dos = s.m->dos();
-  const uint16_t bytes = ScreenBytes(s);
-  auto h = dos.Create(name);
-  if (!h) return false;
-  auto w = dos.WriteFromMemory(h.value, s.VideoSegment, 0, bytes);
-  bool ok = w.ok() && w.value == bytes;
-  if (dos.Close(h.value) != DosError::kNone) ok = false;
-  return ok;
+  std::vector<uint8_t> cells(ScreenBytes(s));
+  s.m->mem().CopyOut(Linear(s.VideoSegment, 0), cells.data(), cells.size());
+  return WriteWholeFile(s.m->dos(), name, cells);
 }
 
 bool LoadScreenFromFile(TextScreen& s, std::string_view name) {

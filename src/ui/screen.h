@@ -59,8 +59,8 @@ void SaveRows(TextScreen& s, int r1, int r2, uint16_t area_seg);
 void RestoreRows(TextScreen& s, int r1, int r2, uint16_t area_seg);
 // The bytes of the whole screen: ScreenRows rows of 160 bytes (4000 on 25 rows, 8000 on 50).
 uint16_t ScreenBytes(const TextScreen& s);
-// Writes the whole screen, every one of its ScreenRows rows, to the file. Returns false when the
-// file could not be written completely (the caller may ignore it).
+// Writes the whole screen, every one of its ScreenRows rows, to the file (WriteWholeFile): false,
+// and the file as it was, when it could not be written completely.
 bool SaveScreenToFile(TextScreen& s, std::string_view name);
 // Reads the whole screen back. Returns false, screen unchanged, when the file does not hold
 // ScreenBytes of it.

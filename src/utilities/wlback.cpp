@@ -6,6 +6,7 @@
 #include "data/records.h"
 #include "data/settings_file.h"
 #include "platform/dos.h"
+#include "platform/dos_files.h"
 #include "ui/screen.h"
 #include "utilities/utilities.h"
 #include "utilities/utility_files.h"
@@ -86,22 +87,25 @@ CopyOutcome CopyRecords(WlbackState& st) {
   return CopyOutcome::kComplete;
 }
 
-// Copies the bytes WAGELINE.SET holds (at most one 250-byte record) and nothing more; a missing
-// file is not copied.
+// Copies the bytes WAGELINE.SET holds (at most one 250-byte record) and nothing more, through a
+// temporary file on the disk. A missing or empty file (which holds no settings) is not copied,
+// and an older copy on the disk is removed: the disk must never pair the new employee file with
+// settings that do not belong to it.
 CopyOutcome CopySettings(WlbackState& st) {
   Dos& dos = DosOf(st);
+  const std::string target = st.Drive + kSettingsFileName;
+  if (!SettingsExist(dos)) {
+    DosError removed = dos.Delete(target);
+    bool gone = removed == DosError::kNone || removed == DosError::kFileNotFound;
+    return gone ? CopyOutcome::kComplete : CopyOutcome::kFailed;
+  }
   auto src = dos.Open(kSettingsFileName, OpenMode::kRead);
-  if (src.error == DosError::kFileNotFound) return CopyOutcome::kComplete;
   if (!src) return CopyOutcome::kFailed;
   auto got = dos.Read(src.value, st.Settings.Span());
   dos.Close(src.value);
   if (!got) return CopyOutcome::kFailed;
-  auto dst = dos.Create(st.Drive + kSettingsFileName);
-  if (!dst) return CopyOutcome::kFailed;
-  bool ok = WriteAt(dos, dst.value, 0, st.Settings.Span().first(got.value)) &&
-            dos.Commit(dst.value) == DosError::kNone;
-  dos.Close(dst.value);
-  return ok ? CopyOutcome::kComplete : CopyOutcome::kFailed;
+  return WriteWholeFile(dos, target, st.Settings.Span().first(got.value)) ? CopyOutcome::kComplete
+                                                                          : CopyOutcome::kFailed;
 }
 
 // One attempt on the chosen drive: open the target, copy the records, then the settings.

@@ -29,8 +29,9 @@ struct WlclearState {
 
 Dos& DosOf(WlclearState& st) { return st.Screen.m->dos(); }
 
+// Each amount whole: its text and its high character.
 void BlankYearToDate(EmployeeRecord& rec) {
-  for (EmployeeField f : kYtdFields) rec.Set(f, "");
+  for (EmployeeField f : kYtdFields) WriteYtd(rec, f, "");
 }
 
 // Writes the cleared file beside the original and swaps it in at the end, so that a read or write
@@ -91,6 +92,8 @@ int RunWlclear(ProgramContext& ctx) {
   WlclearState st(ctx.machine);
   TextScreen& s = st.Screen;
   if (!OpenUtilityScreen(s)) return 0;
+  // A cleared copy that a crash left before its rename is stale once WAGELINE.TXT is there.
+  RemoveStaleEmployeeTemp(ctx.machine.dos(), kTempFileName);
   try {
     if (UtilityChoiceMenu(s, "OK to Clear YTD Totals?", "1. Do Not Clear",
                           "2. Clear Employee YTD") == 2 &&

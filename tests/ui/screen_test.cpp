@@ -112,9 +112,9 @@ TEST(StuffKeys, ReplacesTheBufferWithWholeKeys) {
   EXPECT_EQ(mem.Peek16(Bda::kSeg, Bda::kKbdTail), 60) << "never more than 15 keys";
 }
 
-class ScreenFile : public ::testing::TestWithParam<int> {};
+class ScreenFileRows : public ::testing::TestWithParam<int> {};
 
-TEST_P(ScreenFile, SaveAndLoadRoundTripEveryRow) {
+TEST_P(ScreenFileRows, SaveAndLoadRoundTripEveryRow) {
   const int rows = GetParam();
   TestMachine t(Adapter::kVga, rows);
   TextScreen s(*t.m);
@@ -137,8 +137,30 @@ TEST_P(ScreenFile, SaveAndLoadRoundTripEveryRow) {
   EXPECT_FALSE(LoadScreenFromFile(s, "MISSING.$$1"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, ScreenFile, ::testing::Values(25, 43, 50),
+INSTANTIATE_TEST_SUITE_P(Rows, ScreenFileRows, ::testing::Values(25, 43, 50),
                          [](const auto& info) { return "Rows" + std::to_string(info.param); });
+
+// The screen file is written whole: on a full disk the save fails and leaves the file that was
+// there (or none), never a part of the screen that a later load could paint.
+TEST(ScreenFile, ASaveOnAFullDiskLeavesTheOldFileWhole) {
+  for (bool old_file : {false, true}) {
+    SCOPED_TRACE(old_file ? "over an old file" : "no old file");
+    TestMachine t;
+    TextScreen s(*t.m);
+    DetectVideo(s);
+    const std::string old(4000, 'o');
+    if (old_file) t.WriteFile("WAGELINE.$$1", old);
+    PutText(s, "new screen", 1, 1, 0x1F);
+    t.m->dos().Drive('C').quota_bytes = (old_file ? old.size() : 0) + 3999;
+    EXPECT_FALSE(SaveScreenToFile(s, "WAGELINE.$$1"));
+    if (old_file) {
+      EXPECT_EQ(t.ReadFile("WAGELINE.$$1"), old);
+    } else {
+      EXPECT_FALSE(t.FileExists("WAGELINE.$$1"));
+    }
+    EXPECT_FALSE(t.FileExists("WAGELINE.$$$"));
+  }
+}
 
 TEST(Cursor, PositionShapeHideAndShow) {
   TestMachine t;

@@ -229,14 +229,17 @@ TEST_F(WlbackTest, AnOlderLongerBackupIsShortenedToTheNewRecords) {
 }
 
 // The settings copy takes what WAGELINE.SET holds, at most its 250-byte record, and never makes
-// up bytes; without the file there is nothing to copy.
+// up bytes. Without the file (or with an empty one, which holds no settings) there is nothing to
+// copy, and an older copy on the disk goes: beside the new employee file it would be restored as
+// if it belonged to it.
 TEST_F(WlbackTest, SettingsCopyTakesOnlyWhatExists) {
   struct Case {
     const char* what;
     std::optional<std::string> source;
-    std::optional<std::string> copy;
+    std::optional<std::string> copy;  // none: no WAGELINE.SET on the disk afterwards
   } cases[] = {
       {"missing", std::nullopt, std::nullopt},
+      {"empty", std::string(), std::nullopt},
       {"short", std::string(100, 'h'), std::string(100, 'h')},
       {"longer", settings + "EXTRA", settings},
   };
@@ -251,8 +254,12 @@ TEST_F(WlbackTest, SettingsCopyTakesOnlyWhatExists) {
     r.When("Backup Complete!", {keys::Enter()});
     r.Run("WLBACK");
     EXPECT_EQ(r.ShotAt(3).Text(10, 32, 16), "Backup Complete!");
-    EXPECT_EQ(UtilityRig::ReadHost(r.floppy_a / "WAGELINE.SET"),
-              c.copy.value_or(std::string(250, 'o')));
+    EXPECT_EQ(std::filesystem::exists(r.floppy_a / "WAGELINE.SET"), c.copy.has_value());
+    if (c.copy) {
+      EXPECT_EQ(UtilityRig::ReadHost(r.floppy_a / "WAGELINE.SET"), *c.copy);
+    }
+    EXPECT_FALSE(std::filesystem::exists(r.floppy_a / "WAGELINE.$SE"));
+    EXPECT_EQ(UtilityRig::ReadHost(r.floppy_a / "WAGELINE.TXT"), employees);
     EXPECT_EQ(r.t.FileExists("WAGELINE.SET"), c.source.has_value()) << "no settings file invented";
   }
 }
