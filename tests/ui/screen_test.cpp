@@ -1,9 +1,8 @@
-#include "ui/screen.h"
-
 #include <gtest/gtest.h>
 
 #include "platform/bios.h"
 #include "support/test_machine.h"
+#include "ui/screen.h"
 
 namespace wl {
 namespace {
@@ -19,8 +18,10 @@ TEST(DetectVideo, AdapterDecidesSegmentEgaAndRows) {
     int screen_rows;
     bool retrace;
   } cases[] = {
-      {Adapter::kMono, 25, 0xB000, false, 25, false}, {Adapter::kCga, 25, 0xB800, false, 25, true},
-      {Adapter::kVga, 25, 0xB800, true, 25, false},   {Adapter::kVga, 43, 0xB800, true, 43, false},
+      {Adapter::kMono, 25, 0xB000, false, 25, false},
+      {Adapter::kCga, 25, 0xB800, false, 25, true},
+      {Adapter::kVga, 25, 0xB800, true, 25, false},
+      {Adapter::kVga, 43, 0xB800, true, 43, false},
       {Adapter::kVga, 50, 0xB800, true, 50, false},
   };
   for (const Case& c : cases) {
