@@ -101,13 +101,21 @@ bool Machine::DeliverPending() {
   return false;
 }
 
-void Machine::WaitForEvent(bool may_block) {
+void Machine::WaitForEvent(bool may_block, bool for_key) {
   if (DeliverPending()) return;
   if (frontend_ == nullptr) {
     // Without a frontend time still passes, one tick per wait.
     Tick();
     return;
   }
+  // A wait that runs inside this one (a pop-up granted by a tick) says what it waits for
+  // itself; this one's kind is back once it returns.
+  struct Kind {
+    bool& flag;
+    bool saved;
+    ~Kind() { flag = saved; }
+  } kind{waiting_for_key_, waiting_for_key_};
+  waiting_for_key_ = for_key;
   frontend_->Wait(*this, may_block);
 }
 
@@ -116,11 +124,37 @@ void Machine::WaitForTick() {
   while (ticks_elapsed_ == start) WaitForEvent(true);
 }
 
+namespace {
+// Marks the timer interrupt being delivered as an extra one or not, for as long as it runs.
+struct TickKind {
+  bool& flag;
+  bool saved;
+  TickKind(bool& f, bool extra) : flag(f), saved(f) { flag = extra; }
+  ~TickKind() { flag = saved; }
+  TickKind(const TickKind&) = delete;
+  TickKind& operator=(const TickKind&) = delete;
+};
+}  // namespace
+
 void Machine::Tick() {
   if ((pic_mask_ & 0x01) != 0) return;
   ++ticks_elapsed_;
+  TickKind kind(in_extra_tick_, false);
   Regs r;
   Int(0x08, r);
+}
+
+void Machine::ExtraTick() {
+  if ((pic_mask_ & 0x01) != 0) return;
+  ++extra_ticks_elapsed_;
+  TickKind kind(in_extra_tick_, true);
+  Regs r;
+  Int(0x08, r);
+}
+
+bool Machine::WaitsForKey() const {
+  return waiting_for_key_ &&
+         mem_.Peek16(Bda::kSeg, Bda::kKbdHead) == mem_.Peek16(Bda::kSeg, Bda::kKbdTail);
 }
 
 void Machine::PressKey(const KeyEvent& key) {
