@@ -15,7 +15,7 @@ TEST(RecordTables, FieldsTileTheRecords) {
     std::span<const FieldDef> defs;
     std::size_t size;
     int slots;
-  } cases[] = {{EmployeeFields(), kEmployeeRecordSize, 59},  // 54 described, 5 of the Form W-4
+  } cases[] = {{EmployeeFields(), kEmployeeRecordSize, 61},  // 54 described, 5 W-4, 2 W-2 codes
                {SettingsFields(), kSettingsRecordSize, 21}};
   for (const Case& c : cases) {
     std::size_t next = 0;
@@ -37,6 +37,13 @@ TEST(RecordTables, FieldsTileTheRecords) {
   using F = EmployeeField;
   const F w4[] = {F::W4Form, F::W4Step2, F::W4Step3, F::W4Step4a, F::W4Step4b};
   for (int i = 0; i < 5; ++i) EXPECT_EQ(Def(w4[i]).slot, 56 + i) << Def(w4[i]).name;
+  // Then the pre-tax deductions sub-screen's: each deduction's kind, its W-2 code and the eight
+  // answers of its tax mask, which has no slot of its own in the table.
+  EXPECT_EQ(Def(F::Ded1W2Code).slot, 62);
+  EXPECT_EQ(Def(F::Ded2W2Code).slot, 72);
+  EXPECT_EQ(Def(F::Ded1TaxMask).slot, kNoSlot);
+  EXPECT_EQ(kDed1TaxAnswerSlot, 63);
+  EXPECT_EQ(kDed2TaxAnswerSlot + kTaxMaskBits - 1, kFormSlotCount - 1);
 }
 
 TEST(TemplateRecord, FormFieldsBlankOthersZeroThenDefaults) {
