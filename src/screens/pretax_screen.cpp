@@ -32,20 +32,23 @@ constexpr DeductionSlots kDeductions[] = {
     {71, 72, kDed2TaxAnswerSlot, 22, 23},
 };
 
-// Deduction 1 on the left, deduction 2 on the right, 32 columns further; the answers in the order
+// Deduction 1 on the left, deduction 2 on the right, 37 columns further; the answers in the order
 // of the mask's bits, two a row, as the adjustment screen has them.
 constexpr std::array<std::string_view, 20> kLabels = {
-    "091201>Kind: ",       "0924021W-2 Box 12: ",  "1012014FWH (Y/N): ",  "1027014SWH (Y/N): ",
-    "1112014LWH (Y/N): ",  "1127014SDI (Y/N): ",   "1212014SUI (Y/N): ",  "1226014FUTA (Y/N): ",
-    "1311014FICA (Y/N): ", "1325014MCARE (Y/N): ", "094401>Kind: ",       "0956021W-2 Box 12: ",
-    "1044014FWH (Y/N): ",  "1059014SWH (Y/N): ",   "1144014LWH (Y/N): ",  "1159014SDI (Y/N): ",
-    "1244014SUI (Y/N): ",  "1258014FUTA (Y/N): ",  "1343014FICA (Y/N): ", "1357014MCARE (Y/N): ",
+    "090901>Kind: ",       "0924021W-2 Box 12: ",  "1009014FWH (Y/N): ",  "1026014SWH (Y/N): ",
+    "1109014LWH (Y/N): ",  "1126014SDI (Y/N): ",   "1209014SUI (Y/N): ",  "1225014FUTA (Y/N): ",
+    "1308014FICA (Y/N): ", "1324014MCARE (Y/N): ", "094601>Kind: ",       "0961021W-2 Box 12: ",
+    "1046014FWH (Y/N): ",  "1063014SWH (Y/N): ",   "1146014LWH (Y/N): ",  "1163014SDI (Y/N): ",
+    "1246014SUI (Y/N): ",  "1262014FUTA (Y/N): ",  "1345014FICA (Y/N): ", "1361014MCARE (Y/N): ",
 };
+constexpr int kHeadingCol = 8, kBlockStep = 37;
 static_assert(kFirstSlot + kLabels.size() - 1 == kLastSlot);
 static_assert(kDed1TaxAnswerSlot == 63 && kDed2TaxAnswerSlot == 73);
 
-constexpr int kLeft = 8, kRight = 73;            // the window's columns
-constexpr int kInside = kRight - kLeft - 1;      // 64 columns between its sides
+// The window covers every field of Edit Employee's columns 4 to 77, so that none shows cut off
+// beside it.
+constexpr int kLeft = 3, kRight = 78;
+constexpr int kInside = kRight - kLeft - 1;  // 74 columns between its sides
 constexpr std::string_view kValidCodeMessage = "   Please enter a valid W-2 code.   ";
 constexpr KeyCode kDone = Key::kCtrlEnter;
 
@@ -170,7 +173,7 @@ void EditPretaxDeductions(ScreenContext& ctx, int deduction) {
           // The deduction as Edit Employee holds it: its amount and account suffix.
           std::string heading = "Deduction " + std::to_string(i + 1) + ": ";
           heading += Value(f, d.amount) + " " + Value(f, d.account);
-          PutText(s, heading, 8, 11 + 32 * i, s.TextAttr);
+          PutText(s, heading, 8, kHeadingCol + kBlockStep * i, s.TextAttr);
         }
         PutCentred(s, "Y: taken out before that tax, which is then figured on less", 15);
         PutCentred(s, KindLegend(), 16);
