@@ -53,7 +53,16 @@ void DrawScreen(PayrollContext& ctx) {
 void Recompute(PayrollContext& ctx) {
   PayContext pc{ctx.machine, ctx.screen,   ctx.tax, ctx.form.Slots,
                 ctx.record,  ctx.settings, ctx.pay};
+  pc.PayDate = PayDateNumber(ctx.TodayText);
   ComputePay(pc);
+}
+
+// A state or local table that refused one of the employee's inputs: its message names the field
+// (the employee is then mended in Edit Employee). True when it was shown.
+bool ShowTableProblem(PayrollContext& ctx) {
+  if (!ctx.pay.TableProblem) return false;
+  MessageBox(ctx.screen, "Attention!", ctx.pay.TableProblem->Line1, ctx.pay.TableProblem->Line2);
+  return true;
 }
 
 // The adjustment screen of line 1 or 2, its category and mask kept in the record buffer. They
@@ -181,6 +190,7 @@ KeyCode ComputePayroll(PayrollContext& ctx) {
   }
   StartForm(s, f, 0, kLastEntrySlot);
   Recompute(ctx);
+  ShowTableProblem(ctx);
 
   // Editing.
   KeyCode exit_key = Key::kEsc;
@@ -226,6 +236,7 @@ KeyCode ComputePayroll(PayrollContext& ctx) {
       MessageBox(s, "Attention!", "Pay Amount Too Large", "Please Check The Entries.");
       continue;
     }
+    if (ShowTableProblem(ctx)) continue;
     if (ctx.pay.NetPay < 0) {
       MessageBox(s, "Attention!", "You Cannot Write A Check", "For A Negative Amount.");
       continue;

@@ -4,6 +4,7 @@
 #include <array>
 #include <string_view>
 
+#include "platform/dos.h"
 #include "tax/form_w4.h"
 #include "tax/pretax_deductions.h"
 
@@ -74,6 +75,42 @@ bool Contains(std::string_view text, std::string_view upper_word) {
 }
 
 Money YtdGross(const PayContext& ctx) { return ReadYtd(ctx.employee, F::YtdGross).Cents; }
+Money YtdAmount(const PayContext& ctx, F field) { return ReadYtd(ctx.employee, field).Cents; }
+
+bool Blank(std::string_view text) { return TrimRight(text).empty(); }
+
+// What a program table reads beyond the described fields of its call: the check's date, the
+// social security and Medicare of this check and of the year before it, the filing status as
+// its letter, the exemptions, and which optional texts are filled in. Written before the state
+// call and before each local call.
+void FillProgramInputs(PayContext& ctx, TaxParams& p) {
+  const EmployeeRecord& e = ctx.employee;
+  int32_t date = ctx.PayDate;
+  if (date == 0) {
+    Date d = ctx.machine.dos().Today();
+    date = d.year * 10000 + d.month * 100 + d.day;
+  }
+  p.Set(TaxField::PayDate, date);
+  p.Set(TaxField::FicaSoFar, ctx.result.FicaAmount);
+  p.Set(TaxField::McareSoFar, ctx.result.McareAmount);
+  p.Set(TaxField::YtdFica, YtdAmount(ctx, F::YtdFica));
+  p.Set(TaxField::YtdMcare, YtdAmount(ctx, F::YtdMcare));
+  p.Set(TaxField::StateLetter, static_cast<unsigned char>(FirstChar(e.Get(F::SwhFilingStatus))));
+  p.Set(TaxField::CertExemptions, TextToLong(e.Get(F::SwhExemptions)));
+  int32_t given = 0;
+  if (!Blank(e.Get(F::Misc))) given |= kGivenMisc;
+  if (!Blank(e.Get(F::SwhExemptions))) given |= kGivenExemptions;
+  p.Set(TaxField::InputsGiven, given);
+}
+
+// The input check of the step's table; the first refusal of the computation is kept.
+bool TableTakesInputs(PayContext& ctx, TaxCall call, int slot, std::string_view code) {
+  std::optional<TableInputProblem> problem = CheckLoadedTableInputs(
+      ctx.machine, ctx.tax, call, EmployeeTableInputs(ctx.employee, slot), code);
+  if (!problem) return true;
+  if (!ctx.result.TableProblem) ctx.result.TableProblem = problem;
+  return false;
+}
 
 // Down one row; after row 19 back to row 14 and 24 columns to the right (columns 4, 28, 52).
 void NextSummaryPosition(PayContext& ctx) {
@@ -136,6 +173,49 @@ bool EnsureTable(PayContext& ctx, const std::string& code) {
 
 }  // namespace
 
+int32_t PayDateNumber(std::string_view t) {
+  if (t.size() != 8 || t[2] != '/' || t[5] != '/') return 0;
+  int32_t n[3] = {0, 0, 0};
+  for (int i = 0; i < 3; ++i) {
+    char a = t[static_cast<std::size_t>(i * 3)], b = t[static_cast<std::size_t>(i * 3 + 1)];
+    if (a < '0' || a > '9' || b < '0' || b > '9') return 0;
+    n[i] = (a - '0') * 10 + (b - '0');
+  }
+  if (n[0] < 1 || n[0] > 12 || n[1] < 1 || n[1] > 31) return 0;
+  int32_t year = n[2] >= 80 ? 1900 + n[2] : 2000 + n[2];
+  return year * 10000 + n[0] * 100 + n[1];
+}
+
+TableInputs EmployeeTableInputs(const EmployeeRecord& e, int slot) {
+  TableInputs in;
+  in.PeriodIndex = Position(kPeriodLetters, e.Get(F::PayPeriod)) - 1;
+  in.Status = FirstChar(e.Get(F::SwhFilingStatus));
+  in.Exemptions = TextToLong(e.Get(F::SwhExemptions));
+  in.ExemptionsGiven = !Blank(e.Get(F::SwhExemptions));
+  in.Misc = ScaledValue(e.Get(F::Misc), 4);
+  in.MiscGiven = !Blank(e.Get(F::Misc));
+  if (slot == 1 || slot == 2) {
+    std::string_view v1 = e.Get(slot == 1 ? F::Lwh1Value1 : F::Lwh2Value1);
+    std::string_view v2 = e.Get(slot == 1 ? F::Lwh1Value2 : F::Lwh2Value2);
+    in.Value1 = ScaledValue(v1, 2);
+    in.Value1Given = !Blank(v1);
+    in.Value2 = ScaledValue(v2, 4);
+    in.Value2Given = !Blank(v2);
+  }
+  return in;
+}
+
+std::optional<TableInputProblem> CheckLoadedTableInputs(const Machine& m, const TaxModules& tax,
+                                                        TaxCall call, const TableInputs& inputs,
+                                                        std::string_view code) {
+  TaxTable table;
+  if (!DecodeTableBlock(m, tax, table)) return std::nullopt;
+  bool local = call == TaxCall::kLocal;
+  TaxKind program = local ? TaxKind::kLocalProgram : TaxKind::kStateProgram;
+  if (table.Kind != program) return std::nullopt;
+  return CheckProgramInputs(table.Program, local, inputs, code);
+}
+
 uint16_t PeriodsPerYearOf(char pay_period) {
   std::size_t p = kPeriodLetters.find(pay_period);
   return pay_period == '\0' || p == std::string_view::npos ? 0 : kPeriods[p];
@@ -177,6 +257,7 @@ void FederalStep(PayContext& ctx) {
   p.Set(TaxField::FedExtra, ScaledValue(e.Get(F::FwhExtra), 2));
   p.Set(TaxField::FedTax, 0);
   p.Set(TaxField::YtdWages, YtdGross(ctx));
+  p.Set(TaxField::YtdFica, ReadYtd(e, F::YtdFica).Cents);
   for (TaxZeroRange z : kFederalZeroRanges) p.Zero(z);
   // The kind of Form W-4 and its steps. A record whose W-4 fields cannot be read counts here as
   // a form from 2019 or earlier; the Compute Payroll screen refuses to pay it before this runs.
@@ -229,9 +310,20 @@ void StateStep(PayContext& ctx) {
   p.Set(TaxField::StateMisc, ScaledValue(e.Get(F::Misc), 4));
   p.Set(TaxField::StateExemptions, TextToLong(e.Get(F::SwhExemptions)));
   p.Set(TaxField::StateJoint, FirstChar(e.Get(F::JointFiling)) == 'Y' ? 1 : 0);
+  FillProgramInputs(ctx, p);
+  if (!TableTakesInputs(ctx, TaxCall::kState, 0, r.SwhTableCode)) return;
 
   CallTaxModule(ctx.machine, ctx.tax, ctx.tax.TableBlock, TaxCall::kState);
   r.SwhAmount = p.Get(TaxField::StateTax);
+  // What a local table figured on the state's withholding sees: the amount before the
+  // employee's extra state amount (a table that adds no extra amount gives it whole).
+  TaxTable table;
+  bool adds_extra = !(DecodeTableBlock(ctx.machine, ctx.tax, table) &&
+                      table.Kind == TaxKind::kStateProgram &&
+                      (table.Program.Flags & kProgramNoExtra) != 0);
+  Money before =
+      adds_extra ? Low32(int64_t{r.SwhAmount} - p.Get(TaxField::StateExtra)) : r.SwhAmount;
+  ctx.StateBeforeExtra = std::max<Money>(0, before);
 }
 
 void LocalStep(PayContext& ctx, int slot) {
@@ -258,6 +350,13 @@ void LocalStep(PayContext& ctx, int slot) {
   p.Set(TaxField::LocalHours, r.TotalHours);
   p.Set(TaxField::LocalYtdTax, ReadYtd(e, first ? F::YtdLwh1 : F::YtdLwh2).Cents);
   p.Set(TaxField::TableWord, ctx.tax.TableFound);
+  FillProgramInputs(ctx, p);
+  p.Set(TaxField::StateTaxSoFar, ctx.StateBeforeExtra);
+  int32_t given = p.Get(TaxField::InputsGiven);
+  if (!Blank(e.Get(first ? F::Lwh1Value1 : F::Lwh2Value1))) given |= kGivenLocalValue1;
+  if (!Blank(e.Get(first ? F::Lwh1Value2 : F::Lwh2Value2))) given |= kGivenLocalValue2;
+  p.Set(TaxField::InputsGiven, given);
+  if (!TableTakesInputs(ctx, TaxCall::kLocal, slot, code_out)) return;
 
   CallTaxModule(ctx.machine, ctx.tax, ctx.tax.TableBlock, TaxCall::kLocal);
   amount = p.Get(TaxField::LocalTax);
@@ -330,6 +429,8 @@ void ComputePay(PayContext& ctx) {
   r.NetPay = 0;
   r.Overflow = false;
   r.DamagedTable.clear();
+  r.TableProblem.reset();
+  ctx.StateBeforeExtra = 0;
 
   // 2. Hours in hundredths.
   int32_t h1 = Amount(r, Entry(ctx, PayEntry::Rate1Hours), 2);

@@ -67,6 +67,25 @@ using TaxModuleReader =
 std::vector<TaxFileProblem> CheckTaxModule(const TaxDirectoryEntry& e, uint32_t file_size,
                                            uint16_t table_block_size, const TaxModuleReader& read,
                                            std::vector<uint8_t>& bytes, TaxTable& table);
+// The withholding of every state and local table of a file for one sample pay: the wages of one
+// pay period, the federal table's withholding (single, one allowance), social security and
+// Medicare of the same pay, and each table's own sample inputs from its description ("STATUS
+// EXEMPTIONS [MISC]" for a state, "VALUE1 VALUE2" for a local table; a state without them is
+// single with one exemption). A table that refuses its inputs gives its message instead.
+struct SampleRow {
+  std::string Code;
+  TaxKind Kind = TaxKind::kStateBrackets;
+  std::string Title;
+  std::string Inputs;   // as used, for the listing
+  int32_t Tax = 0;      // cents
+  std::string Problem;  // the refusal, when the table refused its inputs
+};
+struct SamplePay {
+  int PeriodIndex = 2;  // D W B S M Q Y: biweekly
+  int32_t Wages = 200000;
+  int32_t PayDate = 20261231;
+};
+std::vector<SampleRow> SampleWithholding(std::span<const uint8_t> file, const SamplePay& pay);
 
 // A code for messages: printable characters as they are, others as <xx>.
 std::string PrintableCode(std::string_view code);

@@ -177,13 +177,22 @@ uint16_t LoadTaxTable(Machine& m, TaxModules& tax, std::string_view code) {
   return word;
 }
 
+bool DecodeTableBlock(const Machine& m, const TaxModules& tax, TaxTable& out) {
+  if (tax.TableBlock == 0 || tax.LoadedTableCode.empty()) return false;
+  std::vector<uint8_t> bytes(tax.TableCodeSize);
+  m.mem().CopyOut(Linear(static_cast<uint16_t>(tax.TableBlock + 16), 0x0100), bytes.data(),
+                  bytes.size());
+  return DecodeTaxModule(bytes, out).empty();
+}
+
 void CallTaxModule(Machine& m, TaxModules& tax, uint16_t block) {
   TaxCall call = TaxCall::kFederal;
   if (block != tax.FederalBlock) {
     uint8_t kind = m.mem().Peek8(static_cast<uint16_t>(block + 16), 0x0105);
     call = kind == static_cast<uint8_t>(TaxKind::kFederal) ? TaxCall::kFederal
            : kind == static_cast<uint8_t>(TaxKind::kLocalRate) ||
-                   kind == static_cast<uint8_t>(TaxKind::kLocalHeadTax)
+                   kind == static_cast<uint8_t>(TaxKind::kLocalHeadTax) ||
+                   kind == static_cast<uint8_t>(TaxKind::kLocalProgram)
                ? TaxCall::kLocal
                : TaxCall::kState;
   }

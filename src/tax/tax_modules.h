@@ -66,6 +66,8 @@ void CallTaxModule(Machine& m, TaxModules& tax, uint16_t block, TaxCall call);
 // Whether the federal module in FederalBlock carries the withholding method of a Form W-4 from
 // 2020 or later; a module built from an older source withholds every employee by allowances.
 bool FederalCarriesW4From2020(Machine& m, const TaxModules& tax);
+// Decodes the module now in TableBlock; false when none is loaded or it is malformed.
+bool DecodeTableBlock(const Machine& m, const TaxModules& tax, TaxTable& out);
 
 // The parameter block of the program.
 inline TaxParams ParamsOf(Machine& m, const TaxModules& tax) {

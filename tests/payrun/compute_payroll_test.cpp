@@ -8,6 +8,7 @@
 
 #include "data/settings_file.h"
 #include "payrun_rig.h"
+#include "tax/tax_source.h"
 #include "ui/cp437.h"
 #include "ui/form_engine.h"
 
@@ -453,6 +454,45 @@ TEST(ComputePayrollScreen, StateTableGivesItsLineAndTheSummaryItsRow) {
   EXPECT_NE(r.feed.PendingKeys.find("\r[Payroll-SWHCA]\tYTD State Tax   $4.00   \t-4.00\r"),
             std::string::npos);
   EXPECT_EQ(SplitTotal(r.feed.PendingKeys), 32940 - 400);
+}
+
+// A state table that refuses the employee's inputs: the screen names the field when it opens
+// and again on Ctrl-Enter, and writes no check.
+TEST(ComputePayrollScreen, ARefusedStateInputIsNamedAndNoCheckIsWritten) {
+  EmployeeRecord ann = AnnLee();
+  ann.Set(F::SwhTable, "PS");
+  ann.Set(F::SwhFilingStatus, "S");
+  PayrunRig r({ann});
+  TaxSource program;
+  SourceError error;
+  ASSERT_TRUE(ParseTaxSource("code PS\nkind state-program\nstatuses AB\nhint status A or B\n"
+                             "mul r0 wages 1%\n",
+                             "ps.txt", program, error))
+      << error.Text();
+  std::string message;
+  std::vector<uint8_t> file = BuildTaxFile(
+      "2026", {{"FD", 1, EncodeTaxModule(FlatFederal())}, {"PS", 1, EncodeTaxModule(program.Table)}},
+      message);
+  r.t.WriteFile("WAGELINE.DAT", std::string(file.begin(), file.end()));
+  TaxModules fresh;
+  fresh.ParamSeg = r.tax.ParamSeg;
+  r.tax = fresh;
+  ASSERT_TRUE(LoadTaxModules(*r.t.m, r.tax));
+  const std::string before = r.t.ReadFile("WAGELINE.TXT");
+
+  std::string open1, open2, write1, write2;
+  r.SnapBox(open1, open2);
+  r.Keys({k::Enter()});  // closes the box shown on opening
+  r.Keys({k::CtrlEnter()});
+  r.SnapBox(write1, write2);
+  r.Keys({k::Enter(), k::Esc()});
+  EXPECT_EQ(r.Run(), Key::kEsc);
+  EXPECT_EQ(open1, "Check Filing Status For PS:");
+  EXPECT_EQ(open2, "A or B");
+  EXPECT_EQ(write1, open1);
+  EXPECT_EQ(write2, open2);
+  EXPECT_EQ(r.t.ReadFile("WAGELINE.TXT"), before) << "nothing booked";
+  EXPECT_TRUE(r.feed.FeedIdle);
 }
 
 TEST(ComputePayrollScreen, UnreadableSettingsAreReportedNotTakenAsBlank) {

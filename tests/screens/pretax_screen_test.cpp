@@ -224,7 +224,9 @@ TEST(PretaxScreen, DamagedStoredSettings) {
     EXPECT_EQ(refused.f.CurrentSlot, c.slot);
     EXPECT_EQ(Trim(refused.Row(21, 15, 50)), c.message);
     EXPECT_EQ(refused.Row(9, second ? 52 : 15, 1), " ") << "no usual kind";
-    if (c.code) EXPECT_EQ(Trim(refused.Slot(c.slot)), c.code) << "shown as it stands";
+    if (c.code) {
+      EXPECT_EQ(Trim(refused.Slot(c.slot)), c.code) << "shown as it stands";
+    }
 
     EmployeeRig kept;
     damage(kept);

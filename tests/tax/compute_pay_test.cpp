@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "data/settings_file.h"
+#include "tax/tax_source.h"
 #include "tax_test_support.h"
 
 namespace wl {
@@ -665,6 +666,90 @@ TEST_F(PayFixture, TheParameterBlockHoldsEveryFieldAtItsOffset) {
   EXPECT_EQ(x.Raw32(118), 15000u);
 }
 
+// A program table of the given kind from its lines (after the code and kind).
+std::vector<uint8_t> ProgramModule(const std::string& code, bool local, const std::string& lines) {
+  TaxSource out;
+  SourceError error;
+  EXPECT_TRUE(ParseTaxSource("code " + code + "\nkind " + (local ? "local" : "state") +
+                                 "-program\n" + lines,
+                             "t.txt", out, error))
+      << error.Text();
+  return EncodeTaxModule(out.Table);
+}
+
+TEST_F(PayFixture, AProgramTableGetsTheInputsOfTheExtension) {
+  // The state program echoes the wages; the local program the state's amount before SwhExtra.
+  UseFile(RawTaxFile({{"US", 1, Module(FederalTable(100000, 62000, 18450000, 14500))},
+                      {"PS", 1, ProgramModule("PS", false, "statuses ABC\nset r0 wages\n")},
+                      {"09", 1, ProgramModule("09", true, "set r0 state-tax\n")}}));
+  x.FillBlock(0xEE);
+  Pay("1000");
+  e.Set(F::SwhTable, "PS");
+  e.Set(F::SwhFilingStatus, "B");
+  e.Set(F::SwhExemptions, "3");
+  e.Set(F::SwhExtra, "2.50");
+  e.Set(F::Misc, "0");
+  e.Set(F::YtdFica, "123.45");
+  e.Set(F::YtdMcare, "67.89");
+  e.Set(F::Lwh1Table, "9");
+  e.Set(F::Lwh1Value2, "1");
+  PayContext ctx = Context();
+  ctx.PayDate = 20260704;
+  ComputePay(ctx);
+  EXPECT_FALSE(r.TableProblem);
+  EXPECT_EQ(r.SwhAmount, 100250);
+  EXPECT_EQ(r.Lwh1Amount, 100000) << "the state amount without the extra amount";
+  EXPECT_EQ(x.Raw32(126), 20260704u);  // PayDate
+  EXPECT_EQ(x.Raw32(146), 6200u);      // FicaSoFar: this check's social security
+  EXPECT_EQ(x.Raw32(150), 1450u);      // McareSoFar
+  EXPECT_EQ(x.Raw16(154), 'B');        // StateLetter
+  EXPECT_EQ(x.Raw32(156), 12345u);     // YtdFica
+  EXPECT_EQ(x.Raw32(160), 6789u);      // YtdMcare
+  EXPECT_EQ(x.Raw32(164), 100000u);    // StateTaxSoFar
+  EXPECT_EQ(x.Raw32(168), 3u);         // CertExemptions
+  // InputsGiven: Misc and the exemptions typed, local value 2 but not value 1.
+  EXPECT_EQ(x.Raw16(172), kGivenMisc | kGivenExemptions | kGivenLocalValue2);
+
+  // Without a date in the context, the system date (12/22/26 on the test machine).
+  ctx.PayDate = 0;
+  ComputePay(ctx);
+  EXPECT_EQ(x.Raw32(126), 20261222u);
+}
+
+TEST_F(PayFixture, ARefusedInputStopsItsTaxAndIsKeptForTheScreen) {
+  UseFile(RawTaxFile(
+      {{"US", 1, Module(FederalTable(100000, 62000, 18450000, 14500))},
+       {"PS", 1, ProgramModule("PS", false, "statuses AB\nhint status A or B\nset r0 wages\n")},
+       {"11", 1,
+        ProgramModule("11", true, "value1 required 0 9\nhint value1 Exemptions 0-9\n"
+                                  "set r0 wages\n")}}));
+  Pay("1000");
+  e.Set(F::SwhTable, "PS");
+  e.Set(F::SwhFilingStatus, "C");
+  e.Set(F::Lwh1Table, "11");
+  Compute();
+  ASSERT_TRUE(r.TableProblem);
+  EXPECT_EQ(r.TableProblem->Field, TableInput::kFilingStatus) << "the state's refusal comes first";
+  EXPECT_EQ(r.TableProblem->Line1, "Check Filing Status For PS:");
+  EXPECT_EQ(r.TableProblem->Line2, "A or B");
+  EXPECT_EQ(r.SwhAmount, 0);
+  EXPECT_EQ(r.Lwh1Amount, 0);
+
+  e.Set(F::SwhFilingStatus, "A");
+  Compute();
+  ASSERT_TRUE(r.TableProblem);
+  EXPECT_EQ(r.TableProblem->Field, TableInput::kLocalValue1);
+  EXPECT_EQ(r.TableProblem->Line1, "Check LWH Value 1 For 11:");
+  EXPECT_EQ(r.SwhAmount, 100000);
+  EXPECT_EQ(r.Lwh1Amount, 0);
+  EXPECT_EQ(Line(19, 4), "LWH 1  $     0.00") << "the local line is still drawn";
+
+  e.Set(F::Lwh1Value1, "0");
+  Compute();
+  EXPECT_FALSE(r.TableProblem) << "a value typed as 0 is a value";
+  EXPECT_EQ(r.Lwh1Amount, 100000);
+}
+
 // --- Pre-tax deductions --------------------------------------------------------------------
 
 // Each module echoes its wages and SDI, SUI and FUTA are 10 %, so every tax shows the wages it
@@ -728,7 +813,9 @@ TEST_F(PayFixture, APreTaxDeductionLowersTheWagesOfExactlyTheTaxesInItsMask) {
     for (std::size_t i = 0; i < figured.size(); ++i) {
       EXPECT_EQ(TaxableWages(ctx, static_cast<uint16_t>(1u << i)), c.wages[i] * 100) << "tax " << i;
       // What each step handed to its module or rate (the modules take no tax off wages below 0).
-      if (c.wages[i] >= 0) EXPECT_EQ(figured[i], c.wages[i] * 100) << "tax " << i;
+      if (c.wages[i] >= 0) {
+        EXPECT_EQ(figured[i], c.wages[i] * 100) << "tax " << i;
+      }
     }
     // The deductions come off the net pay once, whatever their masks.
     Money taxes = 0;
