@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "ui/number_text.h"
+
 namespace wl {
 
 namespace {
@@ -24,15 +26,10 @@ constexpr PretaxKind kKinds[] = {
     {'N', "after tax", 0, ""},
 };
 
-std::string_view TrimCode(std::string_view code) {
-  while (!code.empty() && (code.back() == ' ' || code.back() == '\0')) code.remove_suffix(1);
-  return code;
-}
-
 }  // namespace
 
 bool IsW2Box12Code(std::string_view code) {
-  code = TrimCode(code);
+  code = TrimRight(code);
   return std::find(kBox12Codes.begin(), kBox12Codes.end(), code) != kBox12Codes.end();
 }
 
@@ -45,7 +42,7 @@ const PretaxKind* PretaxKindOf(char letter) {
 }
 
 char PretaxKindLetter(uint16_t mask, std::string_view code) {
-  code = TrimCode(code);
+  code = TrimRight(code);
   for (const PretaxKind& k : kKinds)
     if (k.Mask == mask && k.W2Code == code) return k.Letter;
   return ' ';
@@ -55,7 +52,7 @@ PretaxDamage ReadPretax(const EmployeeRecord& rec, int deduction, PretaxSettings
   using F = EmployeeField;
   const bool first = deduction == 1;
   out.Mask = rec.Word(first ? F::Ded1TaxMask : F::Ded2TaxMask);
-  out.W2Code = std::string(TrimCode(rec.Get(first ? F::Ded1W2Code : F::Ded2W2Code)));
+  out.W2Code = std::string(TrimRight(rec.Get(first ? F::Ded1W2Code : F::Ded2W2Code)));
   if ((out.Mask & ~kKnownTaxBits) != 0) return PretaxDamage::kMask;
   if (!out.W2Code.empty() && !IsW2Box12Code(out.W2Code)) return PretaxDamage::kCode;
   return PretaxDamage::kNone;
