@@ -16,8 +16,6 @@ namespace wl {
 
 namespace {
 
-using F = EmployeeField;
-
 constexpr int kFirstSlot = 61;
 constexpr int kSlotsPerDeduction = 10;  // kind, W-2 code, eight answers
 constexpr int kLastSlot = kFirstSlot + 2 * kSlotsPerDeduction - 1;
@@ -28,8 +26,9 @@ struct DeductionSlots {
   int amount, account;  // Edit Employee's own fields, shown in the heading
 };
 constexpr DeductionSlots kDeductions[] = {
-    {61, 62, kDed1TaxAnswerSlot, 20, 21},
-    {71, 72, kDed2TaxAnswerSlot, 22, 23},
+    {kFirstSlot, kFirstSlot + 1, kDed1TaxAnswerSlot, 20, 21},
+    {kFirstSlot + kSlotsPerDeduction, kFirstSlot + kSlotsPerDeduction + 1, kDed2TaxAnswerSlot, 22,
+     23},
 };
 
 // Deduction 1 on the left, deduction 2 on the right, 37 columns further; the answers in the order
@@ -43,7 +42,8 @@ constexpr std::array<std::string_view, 20> kLabels = {
 };
 constexpr int kHeadingCol = 8, kBlockStep = 37;
 static_assert(kFirstSlot + kLabels.size() - 1 == kLastSlot);
-static_assert(kDed1TaxAnswerSlot == 63 && kDed2TaxAnswerSlot == 73);
+static_assert(kDed1TaxAnswerSlot == kFirstSlot + 2 &&
+              kDed2TaxAnswerSlot == kFirstSlot + kSlotsPerDeduction + 2);
 
 // The window covers every field of Edit Employee's columns 4 to 77, so that none shows cut off
 // beside it.
@@ -87,7 +87,8 @@ void FillKind(FormEngine& f, const DeductionSlots& d) {
   const std::string_view typed = SlotText(f, d.kind);
   const PretaxKind* kind = typed.size() == 1 ? PretaxKindOf(typed[0]) : nullptr;
   if (!kind) return;
-  for (int k = 0; k < kTaxMaskBits; ++k) Value(f, d.answers + k) = (kind->Mask >> k) & 1 ? "Y" : "N";
+  for (int k = 0; k < kTaxMaskBits; ++k)
+    Value(f, d.answers + k) = (kind->Mask >> k) & 1 ? "Y" : "N";
   Value(f, d.code) = std::string(kind->W2Code);
   f.Changed = true;
 }

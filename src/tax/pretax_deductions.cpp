@@ -11,9 +11,8 @@ namespace {
 
 // The codes of box 12 of Form W-2, 2026 edition (TA, TP and TT are new in it).
 constexpr std::array<std::string_view, 33> kBox12Codes = {
-    "A",  "B",  "C",  "D",  "E",  "F",  "G",  "H",  "J",  "K",  "L",
-    "M",  "N",  "P",  "Q",  "R",  "S",  "T",  "V",  "W",  "Y",  "Z",
-    "AA", "BB", "DD", "EE", "FF", "GG", "HH", "II", "TA", "TP", "TT"};
+    "A", "B", "C", "D", "E", "F",  "G",  "H",  "J",  "K",  "L",  "M",  "N",  "P",  "Q",  "R", "S",
+    "T", "V", "W", "Y", "Z", "AA", "BB", "DD", "EE", "FF", "GG", "HH", "II", "TA", "TP", "TT"};
 
 // 401(k) and 403(b) deferrals come off the income taxes only: social security, Medicare and
 // federal unemployment are owed on them. A section 125 (cafeteria plan) premium, and an HSA

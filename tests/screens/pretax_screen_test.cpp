@@ -90,7 +90,7 @@ TEST(PretaxScreen, OpensOverEditEmployeeAndPutsItBack) {
 TEST(PretaxScreen, KindsFillTheAnswersAndDoneStoresThem) {
   struct Case {
     const char* what;
-    int tabs;  // from deduction 1's kind to the field typed into
+    int tabs;                        // from deduction 1's kind to the field typed into
     std::vector<std::string> typed;  // one a field, Tab after each
     uint16_t mask1, mask2;
     std::string code1, code2;
@@ -99,18 +99,26 @@ TEST(PretaxScreen, KindsFillTheAnswersAndDoneStoresThem) {
       {"403(b)", 0, {"b"}, 0x07, 0, "E ", "  "},
       {"section 125", 0, {"C"}, 0xFF, 0, "  ", "  "},
       {"HSA", 0, {"h"}, 0xFF, 0, "W ", "  "},
-      {"401(k), then SWH answered N for a state that taxes it", 0, {"k", "", "", "n"}, 0x05, 0,
-       "D ", "  "},
-      {"a code and answers of the user's own", 1, {"g", "y", "", "", "", "", "", "y"}, 0x41, 0,
-       "G ", "  "},
+      {"401(k), then SWH answered N for a state that taxes it",
+       0,
+       {"k", "", "", "n"},
+       0x05,
+       0,
+       "D ",
+       "  "},
+      {"a code and answers of the user's own",
+       1,
+       {"g", "y", "", "", "", "", "", "y"},
+       0x41,
+       0,
+       "G ",
+       "  "},
       {"deduction 2 as section 125", 10, {"c"}, 0, 0xFF, "  ", "  "},
-      {"401(k) back to after tax", 0, {"k", "", "", "", "", "", "", "", "", "", "n"}, 0x07, 0,
-       "D ", "  "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EmployeeRig r;
-  WithDeductions(r);
+    WithDeductions(r);
     r.Keys({k::Ctrl('D')});
     r.Tabs(c.tabs);
     for (const std::string& text : c.typed) {
@@ -124,6 +132,17 @@ TEST(PretaxScreen, KindsFillTheAnswersAndDoneStoresThem) {
     EXPECT_EQ(r.record.Get(F::Ded1W2Code), c.code1);
     EXPECT_EQ(r.record.Get(F::Ded2W2Code), c.code2);
   }
+
+  // A kind typed over another replaces its answers and code: 401(k), then back to after tax.
+  EmployeeRig r;
+  r.Keys({k::Ctrl('D')});
+  r.Type("k");
+  r.Keys({k::Tab(), k::ShiftTab()});
+  r.Type("n");
+  r.Keys({k::Tab(), k::CtrlEnter(), k::CtrlEnter()});
+  EXPECT_EQ(r.Edit(), Key::kCtrlEnter);
+  EXPECT_EQ(r.record.Word(F::Ded1TaxMask), 0);
+  EXPECT_EQ(r.record.Get(F::Ded1W2Code), "  ");
 }
 
 // The kind shows which usual kind the answers and code make, and a blank for none.
@@ -162,8 +181,9 @@ TEST(PretaxScreen, AW2CodeMustBeABox12Code) {
     bool refused;
     std::string kept;  // the code as the slot holds it afterwards
   } cases[] = {
-      {"dd", k::Tab(), false, "DD"}, {" w", k::Tab(), false, "W "},  {"tt", k::Up(), false, "TT"},
-      {"", k::Tab(), false, "  "},   {"i", k::Tab(), true, "I "},    {"x", k::Esc(), true, "X "},
+      {"dd", k::Tab(), false, "DD"}, {" w", k::Tab(), false, "W "},
+      {"tt", k::Up(), false, "TT"},  {"", k::Tab(), false, "  "},
+      {"i", k::Tab(), true, "I "},   {"x", k::Esc(), true, "X "},
       {"cc", k::Down(), true, "CC"}, {"d1", k::CtrlEnter(), true, "D1"},
   };
   for (const Case& c : cases) {

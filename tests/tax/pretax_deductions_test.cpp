@@ -14,8 +14,8 @@ namespace {
 using F = EmployeeField;
 
 TEST(W2Box12Codes, TheFormsCodesOnly) {
-  for (const char* code : {"A", "D", "E", "G", "S", "W", "Y", "Z", "AA", "BB", "DD", "EE", "FF",
-                           "GG", "HH", "II", "TA", "TP", "TT", "D "})
+  for (const char* code : {"A",  "D",  "E",  "G",  "S",  "W",  "Y",  "Z",  "AA", "BB",
+                           "DD", "EE", "FF", "GG", "HH", "II", "TA", "TP", "TT", "D "})
     EXPECT_TRUE(IsW2Box12Code(code)) << code;
   EXPECT_TRUE(IsW2Box12Code(std::string_view("W\0", 2))) << "a zero byte after it, as stored";
   // Letters the form leaves out, codes it retired or never had, lower case, a leading blank.
@@ -67,8 +67,7 @@ TEST(PretaxSettings, ReadFromTheRecordAndDamageFound) {
   const Case cases[] = {
       {"a record from before these fields", 0, 0, zeros, zeros, PretaxDamage::kNone,
        PretaxDamage::kNone, 0},
-      {"every tax and a code", 0xFF, 0x07, "W ", "D ", PretaxDamage::kNone, PretaxDamage::kNone,
-       0},
+      {"every tax and a code", 0xFF, 0x07, "W ", "D ", PretaxDamage::kNone, PretaxDamage::kNone, 0},
       {"a bit for no tax", 0x100, 0, "  ", "  ", PretaxDamage::kMask, PretaxDamage::kNone, 1},
       {"the highest bit, on deduction 2", 0, 0x8001, "  ", "  ", PretaxDamage::kNone,
        PretaxDamage::kMask, 2},
