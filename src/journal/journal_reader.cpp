@@ -1,0 +1,98 @@
+#include "journal/journal_reader.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <system_error>
+
+namespace wl {
+
+JournalContents ParseJournal(std::string_view bytes) {
+  JournalContents out;
+  JournalFields fields;
+  std::size_t pos = 0;
+  int number = 0;
+  while (pos < bytes.size()) {
+    ++number;
+    const std::size_t end = bytes.find('\n', pos);
+    if (end == std::string_view::npos) {
+      // The last line lacks its line end: it was being written when the writing stopped.
+      out.Skipped.push_back({number, "torn line at the end of the journal"});
+      break;
+    }
+    std::string_view line = bytes.substr(pos, end - pos);
+    pos = end + 1;
+    if (line.empty() || line == "\r") continue;
+    std::string problem = ParseJournalLine(line, fields);
+    JournalEntry entry;
+    if (problem.empty()) problem = DecodeJournalEvent(fields, entry.Event);
+    if (!problem.empty()) {
+      out.Skipped.push_back({number, std::move(problem)});
+      continue;
+    }
+    entry.Line = number;
+    entry.Id = fields.Checksum;
+    out.Entries.push_back(std::move(entry));
+  }
+  return out;
+}
+
+std::optional<std::string> ReadJournalBytes(Dos& dos, DosError* error) {
+  if (error != nullptr) *error = DosError::kNone;
+  auto h = dos.Open(kJournalFileName, OpenMode::kRead);
+  if (!h) {
+    if (h.error == DosError::kFileNotFound) return std::string();
+    if (error != nullptr) *error = h.error;
+    return std::nullopt;
+  }
+  std::string bytes;
+  constexpr std::size_t kChunk = 32 * 1024;
+  for (;;) {
+    const std::size_t at = bytes.size();
+    bytes.resize(at + kChunk);
+    auto r = dos.Read(h.value, std::span<uint8_t>(reinterpret_cast<uint8_t*>(bytes.data()) + at,
+                                                  kChunk));
+    if (!r) {
+      if (error != nullptr) *error = r.error;
+      dos.Close(h.value);
+      return std::nullopt;
+    }
+    bytes.resize(at + r.value);
+    if (r.value == 0) break;
+  }
+  dos.Close(h.value);
+  return bytes;
+}
+
+std::optional<std::filesystem::path> FindDataFile(const std::filesystem::path& dir,
+                                                  std::string_view name) {
+  auto upper = [](std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+  };
+  const std::string wanted = upper(std::string(name));
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    if (upper(entry.path().filename().string()) != wanted) continue;
+    std::error_code type_error;
+    if (entry.is_regular_file(type_error)) return entry.path();
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> ReadHostFile(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) return std::string();
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string bytes;
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  if (size < 0) return std::nullopt;
+  in.seekg(0, std::ios::beg);
+  bytes.resize(static_cast<std::size_t>(size));
+  if (!in.read(bytes.data(), size)) return std::nullopt;
+  return bytes;
+}
+
+}  // namespace wl
