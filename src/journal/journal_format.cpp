@@ -34,11 +34,6 @@ void AppendClean(std::string& out, std::string_view text) {
   }
 }
 
-std::string_view TrimBlanks(std::string_view v) {
-  while (!v.empty() && (v.back() == ' ' || v.back() == '\0')) v.remove_suffix(1);
-  return v;
-}
-
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -87,13 +82,18 @@ JournalLineWriter::JournalLineWriter(char kind, int version) {
 JournalLineWriter& JournalLineWriter::Text(std::string_view key, std::string_view value) {
   AppendClean(line_, key);
   line_ += '=';
-  AppendClean(line_, TrimBlanks(value));
+  AppendClean(line_, value);
+  while (line_.back() == ' ') line_.pop_back();  // trailing blanks, cleaned bytes included
   line_ += '\t';
   return *this;
 }
 
 JournalLineWriter& JournalLineWriter::TextIfSet(std::string_view key, std::string_view value) {
-  if (!TrimBlanks(value).empty()) Text(key, value);
+  for (char c : value) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u > 32 && u != 127) return Text(key, value);
+  }
+  return *this;
   return *this;
 }
 
@@ -128,6 +128,7 @@ bool JournalFields::Has(std::string_view key) const {
 
 std::string ParseJournalLine(std::string_view line, JournalFields& out) {
   out.Fields.clear();
+  if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   const std::size_t last_tab = line.rfind('\t');
   if (last_tab == std::string_view::npos || line.size() - last_tab - 1 != 8)

@@ -55,7 +55,7 @@ struct JournalFields {
   bool Has(std::string_view key) const;
 };
 
-// Splits a line (without its line end) and checks its checksum. Returns an empty string on
+// Splits a line (its line end, if any, is not part of it) and checks its checksum. Returns an empty string on
 // success, otherwise why the line cannot be read.
 std::string ParseJournalLine(std::string_view line, JournalFields& out);
 
