@@ -191,7 +191,7 @@ Efw2File MakeEfw2(const ReportInput& in, const W2Year& w, const Efw2Options& o) 
 
   if (ein.size() != 9)
     f.Errors.push_back("the employer identification number (Set Up Company) is not 9 digits");
-  if (submitter_ein.size() != 9) f.Errors.push_back("the submitter's EIN is not 9 digits");
+  if (!o.SubmitterEin.empty() && submitter_ein.size() != 9) f.Errors.push_back("the submitter's EIN is not 9 digits");
   if (company.empty()) f.Errors.push_back("the company name (Set Up Company) is blank");
   if (o.UserId.size() != 8) f.Errors.push_back("the BSO user ID (--bso-user-id) must be 8 characters");
   if (o.ContactName.empty()) f.Errors.push_back("a contact name (--contact-name) is needed");

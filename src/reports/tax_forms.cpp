@@ -258,6 +258,9 @@ W2Year ComputeW2(const ReportInput& in, int year) {
     s.Ssn = emp.Ssn;
     s.Name = emp.Name;
     if (const EmployeeRecord* rec = FindEmployeeRecord(in, key)) {
+      // The name as the employee file holds it now: a correction made during the year counts.
+      if (!rec->Trimmed(EmployeeField::FullName).empty())
+        s.Name = std::string(rec->Trimmed(EmployeeField::FullName));
       s.Address1 = std::string(rec->Trimmed(EmployeeField::Address1));
       s.Address2 = std::string(rec->Trimmed(EmployeeField::Address2));
       s.CityStateZip = std::string(rec->Trimmed(EmployeeField::CityStateZip));
