@@ -160,126 +160,137 @@ bool ReadYtdField(FieldReader& r, const std::array<std::string, kYtdItemCount>& 
   return r.Amount(value, key, out[static_cast<std::size_t>(i)]);
 }
 
+// A key of up to eight characters as one number, so that the decoder can switch on it.
+constexpr uint64_t Pack(std::string_view key) {
+  uint64_t v = 0;
+  for (std::size_t i = 0; i < key.size() && i < 8; ++i)
+    v |= uint64_t{static_cast<uint8_t>(key[i])} << (8 * i);
+  return key.size() > 8 ? 0 : v;
+}
+
 std::string DecodePaycheck(const JournalFields& f, PaycheckEvent& e) {
   FieldReader r(f);
   if (!r.Day("date", e.PayDate)) return r.error;
   std::array<bool, kTaxItemCount> taxable_set{};
+  constexpr auto kFwh = static_cast<std::size_t>(TaxItem::kFwh);
+  constexpr auto kSwh = static_cast<std::size_t>(TaxItem::kSwh);
+  constexpr auto kLwh = static_cast<std::size_t>(TaxItem::kLwh);
+  constexpr auto kSdi = static_cast<std::size_t>(TaxItem::kSdi);
+  constexpr auto kSui = static_cast<std::size_t>(TaxItem::kSui);
+  constexpr auto kFuta = static_cast<std::size_t>(TaxItem::kFuta);
+  constexpr auto kFica = static_cast<std::size_t>(TaxItem::kFica);
+  constexpr auto kMcare = static_cast<std::size_t>(TaxItem::kMcare);
+  auto& ed = e.EmployeeDeductions;
+  auto& cd = e.CompanyDeductions;
+  auto& er = e.EmployerDeductions;
+  auto& a = e.Adjustments;
   for (const auto& [key, value] : f.Fields) {
     bool ok = true;
-    bool known = false;
-    if (key.size() > 2 && key[1] == '.') {
-      switch (key[0]) {
-        case 'b':
-          ok = ReadYtdField(r, BeforeKeys(), key, value, e.YtdBefore, known);
-          if (key == "b.last") e.LastPayDateBefore = std::string(value);
-          break;
-        case 'w':
-          if (int i = IndexOf(SubjectKeys(), key); i >= 0)
-            ok = r.Amount(value, key, e.SubjectWages[static_cast<std::size_t>(i)]);
-          break;
-        case 't':
-          if (int i = IndexOf(TaxableKeys(), key); i >= 0) {
-            ok = r.Amount(value, key, e.TaxableWages[static_cast<std::size_t>(i)]);
-            taxable_set[static_cast<std::size_t>(i)] = true;
-          }
-          break;
-        default:
-          break;
-      }
-      if (!ok) return r.error;
-      continue;
-    }
-    // Adjustments: a1, a1t, a1c, a1d, a1m (and a2...).
-    if (key.size() >= 2 && key[0] == 'a' && (key[1] == '1' || key[1] == '2')) {
-      PaycheckAdjustment& a = e.Adjustments[static_cast<std::size_t>(key[1] - '1')];
-      std::string_view rest = key.substr(2);
-      if (rest.empty()) {
-        ok = r.Amount(value, key, a.Value);
-      } else if (rest == "t") {
-        a.Type = value.empty() ? ' ' : value[0];
-      } else if (rest == "c") {
-        a.Category = std::string(value);
-      } else if (rest == "d") {
-        a.Description = std::string(value);
-      } else if (rest == "m") {
-        ok = r.Mask(value, key, a.TaxMask);
-      }
-      if (!ok) return r.error;
-      continue;
-    }
-    // Deductions: ed1, ed1a, ed1w2, ed1pre, cd.., er..
-    if (key.size() >= 3 && (key[0] == 'e' || key[0] == 'c') &&
-        (key.substr(0, 2) == "ed" || key.substr(0, 2) == "cd" || key.substr(0, 2) == "er") &&
-        (key[2] == '1' || key[2] == '2')) {
-      const std::size_t kind = key[0] == 'c' ? 1 : key[1] == 'd' ? 0 : 2;
-      std::array<PaycheckDeduction, 2>& list = kind == 0   ? e.EmployeeDeductions
-                                               : kind == 1 ? e.CompanyDeductions
-                                                           : e.EmployerDeductions;
-      PaycheckDeduction& d = list[static_cast<std::size_t>(key[2] - '1')];
-      std::string_view rest = key.substr(3);
-      if (rest.empty()) {
-        ok = r.Amount(value, key, d.Amount);
-      } else if (rest == "a") {
-        d.Account = std::string(value);
-      } else if (rest == "w2") {
-        d.W2Code = std::string(value);
-      } else if (rest == "pre") {
-        ok = r.Mask(value, key, d.PreTaxMask);
-      }
-      if (!ok) return r.error;
-      continue;
-    }
-    // The plain keys.
-    struct Plain {
-      std::string_view key;
-      Money PaycheckEvent::*amount;
+    auto amount = [&](Money& out) { ok = r.Amount(value, key, out); };
+    auto mask = [&](uint16_t& out) { ok = r.Mask(value, key, out); };
+    auto text = [&](std::string& out) { out.assign(value.data(), value.size()); };
+    auto code = [&](ShortText& out) { out.Assign(value); };
+    auto letter = [&](char& out) { out = value.empty() ? ' ' : value[0]; };
+    auto taxable = [&](std::size_t i) {
+      taxable_set[i] = true;
+      amount(e.TaxableWages[i]);
     };
-    static constexpr Plain kAmounts[] = {
-        {"gross", &PaycheckEvent::GrossPay},   {"gw", &PaycheckEvent::GrossWages},
-        {"ag", &PaycheckEvent::AdjustedGross}, {"net", &PaycheckEvent::NetPay},
-        {"fwh", &PaycheckEvent::Fwh},          {"swh", &PaycheckEvent::Swh},
-        {"lwh1", &PaycheckEvent::Lwh1},        {"lwh2", &PaycheckEvent::Lwh2},
-        {"sdi", &PaycheckEvent::Sdi},          {"sui", &PaycheckEvent::Sui},
-        {"fica", &PaycheckEvent::Fica},        {"mcare", &PaycheckEvent::Mcare},
-        {"cfica", &PaycheckEvent::CompanyFica}, {"cmcare", &PaycheckEvent::CompanyMcare},
-        {"csdi", &PaycheckEvent::CompanySdi},  {"csui", &PaycheckEvent::CompanySui},
-        {"futa", &PaycheckEvent::Futa},        {"cb", &PaycheckEvent::CommissionBase},
-        {"r1", nullptr},                       {"r2", nullptr},
-        {"r3", nullptr},
-    };
-    bool handled = false;
-    for (const Plain& p : kAmounts) {
-      if (p.key != key) continue;
-      handled = true;
-      if (p.amount != nullptr) {
-        ok = r.Amount(value, key, e.*(p.amount));
-      } else {
-        ok = r.Amount(value, key, e.Rates[static_cast<std::size_t>(key[1] - '1')]);
-      }
-      break;
-    }
-    if (!ok) return r.error;
-    if (handled) continue;
-    if (key == "ssn") {
-      e.Ssn = std::string(value);
-    } else if (key == "name") {
-      e.Name = std::string(value);
-    } else if (key == "per") {
-      e.PayPeriod = value.empty() ? ' ' : value[0];
-    } else if (key == "h1" || key == "h2" || key == "h3") {
-      ok = r.Amount(value, key, e.Hours[static_cast<std::size_t>(key[1] - '1')]);
-    } else if (key == "hrs") {
-      ok = r.Amount(value, key, e.TotalHours);
-    } else if (key == "sh") {
-      e.SalaryHours = std::string(value);
-    } else if (key == "cp") {
-      e.CommissionPct = std::string(value);
-    } else if (key == "swht") {
-      e.SwhTable = std::string(value);
-    } else if (key == "lwh1t") {
-      e.Lwh1Table = std::string(value);
-    } else if (key == "lwh2t") {
-      e.Lwh2Table = std::string(value);
+    auto before = [&](YtdItem item) { amount(e.YtdBefore[static_cast<std::size_t>(item)]); };
+    switch (Pack(key)) {
+      case Pack("ssn"): text(e.Ssn); break;
+      case Pack("name"): text(e.Name); break;
+      case Pack("per"): letter(e.PayPeriod); break;
+      case Pack("h1"): amount(e.Hours[0]); break;
+      case Pack("h2"): amount(e.Hours[1]); break;
+      case Pack("h3"): amount(e.Hours[2]); break;
+      case Pack("r1"): amount(e.Rates[0]); break;
+      case Pack("r2"): amount(e.Rates[1]); break;
+      case Pack("r3"): amount(e.Rates[2]); break;
+      case Pack("sh"): code(e.SalaryHours); break;
+      case Pack("cb"): amount(e.CommissionBase); break;
+      case Pack("cp"): code(e.CommissionPct); break;
+      case Pack("hrs"): amount(e.TotalHours); break;
+      case Pack("gross"): amount(e.GrossPay); break;
+      case Pack("gw"): amount(e.GrossWages); break;
+      case Pack("ag"): amount(e.AdjustedGross); break;
+      case Pack("net"): amount(e.NetPay); break;
+      case Pack("a1"): amount(a[0].Value); break;
+      case Pack("a1t"): letter(a[0].Type); break;
+      case Pack("a1c"): text(a[0].Category); break;
+      case Pack("a1d"): text(a[0].Description); break;
+      case Pack("a1m"): mask(a[0].TaxMask); break;
+      case Pack("a2"): amount(a[1].Value); break;
+      case Pack("a2t"): letter(a[1].Type); break;
+      case Pack("a2c"): text(a[1].Category); break;
+      case Pack("a2d"): text(a[1].Description); break;
+      case Pack("a2m"): mask(a[1].TaxMask); break;
+      case Pack("fwh"): amount(e.Fwh); break;
+      case Pack("swh"): amount(e.Swh); break;
+      case Pack("swht"): code(e.SwhTable); break;
+      case Pack("lwh1"): amount(e.Lwh1); break;
+      case Pack("lwh1t"): code(e.Lwh1Table); break;
+      case Pack("lwh2"): amount(e.Lwh2); break;
+      case Pack("lwh2t"): code(e.Lwh2Table); break;
+      case Pack("sdi"): amount(e.Sdi); break;
+      case Pack("sui"): amount(e.Sui); break;
+      case Pack("fica"): amount(e.Fica); break;
+      case Pack("mcare"): amount(e.Mcare); break;
+      case Pack("cfica"): amount(e.CompanyFica); break;
+      case Pack("cmcare"): amount(e.CompanyMcare); break;
+      case Pack("csdi"): amount(e.CompanySdi); break;
+      case Pack("csui"): amount(e.CompanySui); break;
+      case Pack("futa"): amount(e.Futa); break;
+      case Pack("ed1"): amount(ed[0].Amount); break;
+      case Pack("ed1a"): code(ed[0].Account); break;
+      case Pack("ed1w2"): code(ed[0].W2Code); break;
+      case Pack("ed1pre"): mask(ed[0].PreTaxMask); break;
+      case Pack("ed2"): amount(ed[1].Amount); break;
+      case Pack("ed2a"): code(ed[1].Account); break;
+      case Pack("ed2w2"): code(ed[1].W2Code); break;
+      case Pack("ed2pre"): mask(ed[1].PreTaxMask); break;
+      case Pack("cd1"): amount(cd[0].Amount); break;
+      case Pack("cd1a"): code(cd[0].Account); break;
+      case Pack("cd1w2"): code(cd[0].W2Code); break;
+      case Pack("cd1pre"): mask(cd[0].PreTaxMask); break;
+      case Pack("cd2"): amount(cd[1].Amount); break;
+      case Pack("cd2a"): code(cd[1].Account); break;
+      case Pack("cd2w2"): code(cd[1].W2Code); break;
+      case Pack("cd2pre"): mask(cd[1].PreTaxMask); break;
+      case Pack("er1"): amount(er[0].Amount); break;
+      case Pack("er1a"): code(er[0].Account); break;
+      case Pack("er1w2"): code(er[0].W2Code); break;
+      case Pack("er1pre"): mask(er[0].PreTaxMask); break;
+      case Pack("er2"): amount(er[1].Amount); break;
+      case Pack("er2a"): code(er[1].Account); break;
+      case Pack("er2w2"): code(er[1].W2Code); break;
+      case Pack("er2pre"): mask(er[1].PreTaxMask); break;
+      case Pack("w.fwh"): amount(e.SubjectWages[kFwh]); break;
+      case Pack("w.swh"): amount(e.SubjectWages[kSwh]); break;
+      case Pack("w.lwh"): amount(e.SubjectWages[kLwh]); break;
+      case Pack("w.sdi"): amount(e.SubjectWages[kSdi]); break;
+      case Pack("w.sui"): amount(e.SubjectWages[kSui]); break;
+      case Pack("w.futa"): amount(e.SubjectWages[kFuta]); break;
+      case Pack("w.fica"): amount(e.SubjectWages[kFica]); break;
+      case Pack("w.mcare"): amount(e.SubjectWages[kMcare]); break;
+      case Pack("t.fwh"): taxable(kFwh); break;
+      case Pack("t.swh"): taxable(kSwh); break;
+      case Pack("t.lwh"): taxable(kLwh); break;
+      case Pack("t.sdi"): taxable(kSdi); break;
+      case Pack("t.sui"): taxable(kSui); break;
+      case Pack("t.futa"): taxable(kFuta); break;
+      case Pack("t.fica"): taxable(kFica); break;
+      case Pack("t.mcare"): taxable(kMcare); break;
+      case Pack("b.gross"): before(YtdItem::kGross); break;
+      case Pack("b.fwh"): before(YtdItem::kFwh); break;
+      case Pack("b.swh"): before(YtdItem::kSwh); break;
+      case Pack("b.lwh1"): before(YtdItem::kLwh1); break;
+      case Pack("b.lwh2"): before(YtdItem::kLwh2); break;
+      case Pack("b.sdi"): before(YtdItem::kSdi); break;
+      case Pack("b.sui"): before(YtdItem::kSui); break;
+      case Pack("b.fica"): before(YtdItem::kFica); break;
+      case Pack("b.mcare"): before(YtdItem::kMcare); break;
+      case Pack("b.last"): code(e.LastPayDateBefore); break;
+      default: break;  // a key of a later version, or one that is not for paychecks
     }
     if (!ok) return r.error;
   }
@@ -359,9 +370,18 @@ std::string_view YtdItemKey(YtdItem item) { return kYtdKeys[static_cast<std::siz
 std::string_view TaxItemKey(TaxItem item) { return kTaxKeys[static_cast<std::size_t>(item)]; }
 
 std::string IsoDate(const Date& d) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.year, d.month, d.day);
-  return buf;
+  if (d.year < 0 || d.year > 9999 || d.month < 0 || d.month > 99 || d.day < 0 || d.day > 99) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.year, d.month, d.day);
+    return buf;
+  }
+  std::string out = "0000-00-00";
+  for (int i = 3, y = d.year; i >= 0; --i, y /= 10) out[static_cast<std::size_t>(i)] = static_cast<char>('0' + y % 10);
+  out[5] = static_cast<char>('0' + d.month / 10);
+  out[6] = static_cast<char>('0' + d.month % 10);
+  out[8] = static_cast<char>('0' + d.day / 10);
+  out[9] = static_cast<char>('0' + d.day % 10);
+  return out;
 }
 
 bool ParseIsoDate(std::string_view text, Date& out) {
@@ -500,11 +520,13 @@ std::string EmployeeKey(std::string_view ssn, std::string_view name) {
 }
 
 std::string MaskedSsn(std::string_view ssn) {
-  std::string digits;
-  for (char c : ssn)
-    if (c >= '0' && c <= '9') digits += c;
-  if (digits.size() < 4) return digits.empty() ? "" : "XXX-XX-????";
-  return "XXX-XX-" + digits.substr(digits.size() - 4);
+  std::string out = "XXX-XX-????";
+  std::size_t found = 0;
+  for (std::size_t i = ssn.size(); i-- > 0 && found < 4;)
+    if (ssn[i] >= '0' && ssn[i] <= '9') out[10 - found++] = ssn[i];
+  if (found == 0) return "";
+  if (found < 4) return "XXX-XX-????";
+  return out;
 }
 
 }  // namespace wl

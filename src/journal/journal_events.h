@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -23,6 +24,33 @@
 #include "ui/number_text.h"
 
 namespace wl {
+
+// A short text of the record kept inside an event (a table code, an account suffix, a W-2 code,
+// a date): at most 15 bytes, so that a large journal reads without a heap block per field. A
+// longer value is cut.
+class ShortText {
+ public:
+  static constexpr std::size_t kMax = 15;
+  ShortText() = default;
+  ShortText(std::string_view s) { Assign(s); }  // NOLINT: a text converts as it reads
+  ShortText(const char* s) : ShortText(std::string_view(s)) {}  // NOLINT
+  ShortText(const std::string& s) : ShortText(std::string_view(s)) {}  // NOLINT
+  void Assign(std::string_view s) {
+    size_ = static_cast<uint8_t>(s.size() < kMax ? s.size() : kMax);
+    for (std::size_t i = 0; i < kMax; ++i) bytes_[i] = i < size_ ? s[i] : '\0';
+  }
+  std::string_view View() const { return {bytes_.data(), size_}; }
+  operator std::string_view() const { return View(); }  // NOLINT
+  std::string Str() const { return std::string(View()); }
+  bool empty() const { return size_ == 0; }
+  friend bool operator==(const ShortText& a, const ShortText& b) { return a.View() == b.View(); }
+  friend bool operator==(const ShortText& a, std::string_view b) { return a.View() == b; }
+  friend std::ostream& operator<<(std::ostream& out, const ShortText& t) { return out << t.View(); }
+
+ private:
+  std::array<char, kMax> bytes_{};
+  uint8_t size_ = 0;
+};
 
 // The nine year-to-date totals, in record order.
 enum class YtdItem : uint8_t { kGross, kFwh, kSwh, kLwh1, kLwh2, kSdi, kSui, kFica, kMcare };
@@ -59,8 +87,8 @@ struct PaycheckAdjustment {
 // lowers their wages) carries its Form W-2 box 12 code and the taxes in PreTaxMask.
 struct PaycheckDeduction {
   Money Amount = 0;
-  std::string Account;
-  std::string W2Code;
+  ShortText Account;
+  ShortText W2Code;
   uint16_t PreTaxMask = 0;
   friend bool operator==(const PaycheckDeduction&, const PaycheckDeduction&) = default;
 };
@@ -74,9 +102,9 @@ struct PaycheckEvent {
   // as entered, and the commission base with its percentage text.
   std::array<int32_t, 3> Hours{};
   std::array<Money, 3> Rates{};
-  std::string SalaryHours;
+  ShortText SalaryHours;
   Money CommissionBase = 0;
-  std::string CommissionPct;
+  ShortText CommissionPct;
   int32_t TotalHours = 0;  // hundredths
 
   Money GrossPay = 0;       // from the rates, commission and salary
@@ -87,7 +115,7 @@ struct PaycheckEvent {
 
   // Withheld from the employee, with the table codes used.
   Money Fwh = 0, Swh = 0, Lwh1 = 0, Lwh2 = 0, Sdi = 0, Sui = 0, Fica = 0, Mcare = 0;
-  std::string SwhTable, Lwh1Table, Lwh2Table;
+  ShortText SwhTable, Lwh1Table, Lwh2Table;
   // The employer's shares.
   Money CompanyFica = 0, CompanyMcare = 0, CompanySdi = 0, CompanySui = 0, Futa = 0;
   // The employee's own two deductions, the two the company takes from everyone, and the two the
@@ -103,7 +131,7 @@ struct PaycheckEvent {
 
   // The employee's totals and last pay date before this paycheck.
   YtdAmounts YtdBefore{};
-  std::string LastPayDateBefore;
+  ShortText LastPayDateBefore;
 
   // What this paycheck adds to each year-to-date total.
   YtdAmounts YtdAdded() const;

@@ -30,7 +30,10 @@ namespace {
 
 class HistoryBuilder {
  public:
-  explicit HistoryBuilder(JournalHistory& h) : h_(h) {}
+  HistoryBuilder(JournalHistory& h, std::size_t lines) : h_(h) {
+    by_id_.reserve(lines);
+    known_before_.reserve(lines);
+  }
 
   void Paycheck(const JournalEntry& entry, const PaycheckEvent& e) {
     const std::size_t index = h_.Paychecks.size();
@@ -137,21 +140,31 @@ class HistoryBuilder {
  private:
   JournalEmployee& Employee(const std::string& key, const std::string& ssn,
                             const std::string& name) {
-    auto [it, added] = h_.Employees.try_emplace(key);
-    JournalEmployee& emp = it->second;
+    // The map's nodes stay where they are, so a hash index in front of it is safe.
+    JournalEmployee* found = nullptr;
+    if (auto at = index_.find(key); at != index_.end()) found = at->second;
+    bool added = false;
+    if (found == nullptr) {
+      auto [it, inserted] = h_.Employees.try_emplace(key);
+      found = &it->second;
+      index_.emplace(key, found);
+      added = inserted;
+    }
+    JournalEmployee& emp = *found;
     if (added) {
       emp.Key = key;
       // An employee first named after a clearing had blank totals then.
       emp.Known = cleared_once_;
     }
-    if (!ssn.empty()) emp.Ssn = ssn;
-    if (!name.empty()) emp.Name = name;
+    if (!ssn.empty() && emp.Ssn != ssn) emp.Ssn = ssn;
+    if (!name.empty() && emp.Name != name) emp.Name = name;
     return emp;
   }
 
   JournalHistory& h_;
   std::unordered_map<uint32_t, std::size_t> by_id_;  // booked paychecks by their line's checksum
-  std::vector<bool> known_before_;  // per paycheck: whether the employee's totals were known
+  std::vector<bool> known_before_;
+  std::unordered_map<std::string, JournalEmployee*> index_;  // per paycheck: whether the employee's totals were known
   bool cleared_once_ = false;
 };
 
@@ -161,7 +174,7 @@ JournalHistory BuildHistory(JournalContents contents) {
   JournalHistory h;
   h.Contents = std::move(contents);
   h.Paychecks.reserve(h.Contents.Entries.size());
-  HistoryBuilder b(h);
+  HistoryBuilder b(h, h.Contents.Entries.size());
   for (const JournalEntry& entry : h.Contents.Entries) {
     std::visit(
         [&](const auto& e) {

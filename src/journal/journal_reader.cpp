@@ -4,35 +4,94 @@
 #include <cctype>
 #include <fstream>
 #include <system_error>
+#include <thread>
 
 namespace wl {
 
-JournalContents ParseJournal(std::string_view bytes) {
+namespace {
+
+// The lines of bytes[begin, end), numbered from 1; `end` is either the end of the bytes or just
+// after a line end. Also gives the number of lines it saw.
+JournalContents ParseLines(std::string_view bytes, std::size_t begin, std::size_t end,
+                           int& lines) {
   JournalContents out;
+  const std::string_view part = bytes.substr(begin, end - begin);
+  // One entry per line at most: reserved once, so that a large journal is not moved around.
+  out.Entries.reserve(static_cast<std::size_t>(std::count(part.begin(), part.end(), '\n')));
   JournalFields fields;
   std::size_t pos = 0;
   int number = 0;
-  while (pos < bytes.size()) {
+  while (pos < part.size()) {
     ++number;
-    const std::size_t end = bytes.find('\n', pos);
-    if (end == std::string_view::npos) {
+    const std::size_t stop = part.find('\n', pos);
+    if (stop == std::string_view::npos) {
       // The last line lacks its line end: it was being written when the writing stopped.
       out.Skipped.push_back({number, "torn line at the end of the journal"});
       break;
     }
-    std::string_view line = bytes.substr(pos, end - pos);
-    pos = end + 1;
+    std::string_view line = part.substr(pos, stop - pos);
+    pos = stop + 1;
     if (line.empty() || line == "\r") continue;
     std::string problem = ParseJournalLine(line, fields);
-    JournalEntry entry;
-    if (problem.empty()) problem = DecodeJournalEvent(fields, entry.Event);
-    if (!problem.empty()) {
-      out.Skipped.push_back({number, std::move(problem)});
-      continue;
+    if (problem.empty()) {
+      JournalEntry& entry = out.Entries.emplace_back();
+      problem = DecodeJournalEvent(fields, entry.Event);
+      if (problem.empty()) {
+        entry.Line = number;
+        entry.Id = fields.Checksum;
+        continue;
+      }
+      out.Entries.pop_back();
     }
-    entry.Line = number;
-    entry.Id = fields.Checksum;
-    out.Entries.push_back(std::move(entry));
+    out.Skipped.push_back({number, std::move(problem)});
+  }
+  lines = number;
+  return out;
+}
+
+}  // namespace
+
+JournalContents ParseJournal(std::string_view bytes) {
+  // A large journal is read in parts side by side, each starting after a line end; the parts'
+  // lines are then numbered on.
+  constexpr std::size_t kPartBytes = 4u << 20;
+  std::size_t parts = std::min<std::size_t>(
+      std::max(1u, std::thread::hardware_concurrency()), 8);
+  parts = std::min(parts, bytes.size() / kPartBytes + 1);
+  std::vector<std::size_t> starts = {0};
+  for (std::size_t k = 1; k < parts; ++k) {
+    const std::size_t at = bytes.find('\n', std::max(starts.back(), bytes.size() * k / parts));
+    if (at == std::string_view::npos || at + 1 >= bytes.size()) break;
+    starts.push_back(at + 1);
+  }
+  starts.push_back(bytes.size());
+  const std::size_t n = starts.size() - 1;
+  std::vector<JournalContents> results(n);
+  std::vector<int> lines(n, 0);
+  if (n == 1) {
+    results[0] = ParseLines(bytes, 0, bytes.size(), lines[0]);
+  } else {
+    std::vector<std::thread> workers;
+    for (std::size_t k = 0; k < n; ++k)
+      workers.emplace_back([&, k] { results[k] = ParseLines(bytes, starts[k], starts[k + 1], lines[k]); });
+    for (std::thread& w : workers) w.join();
+  }
+  if (n == 1) return std::move(results[0]);
+  JournalContents out;
+  std::size_t entries = 0;
+  for (const JournalContents& r : results) entries += r.Entries.size();
+  out.Entries.reserve(entries);
+  int offset = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    for (JournalEntry& e : results[k].Entries) {
+      e.Line += offset;
+      out.Entries.push_back(std::move(e));
+    }
+    for (JournalWarning& w : results[k].Skipped) {
+      w.Line += offset;
+      out.Skipped.push_back(std::move(w));
+    }
+    offset += lines[k];
   }
   return out;
 }

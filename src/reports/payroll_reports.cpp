@@ -102,8 +102,11 @@ Report RegisterReport(const ReportInput& in, const Date& from, const Date& to) {
     PaycheckSums one;
     one.Add(e);
     total.Add(e);
-    std::vector<Cell> row = {TextCell(IsoDate(e.PayDate)), TextCell(e.Name),
-                             TextCell(ShownSsn(in, e.Ssn))};
+    std::vector<Cell> row;
+    row.reserve(t.Headers.size());
+    row.push_back(TextCell(IsoDate(e.PayDate)));
+    row.push_back(TextCell(e.Name));
+    row.push_back(TextCell(ShownSsn(in, e.Ssn)));
     AppendSums(row, one);
     t.Add(std::move(row));
   }

@@ -76,12 +76,16 @@ void BuildReportInput(std::string_view journal, bool has_journal, std::string_vi
                 out.Settings.bytes.begin());
   out.HasEmployeeFile = has_employees;
   out.Employees.clear();
+  out.EmployeeIndex.clear();
   const std::size_t count = employees.size() / kEmployeeRecordSize;
   for (std::size_t k = 1; k < count; ++k) {
     EmployeeRecord rec;
     std::copy_n(employees.begin() + static_cast<std::ptrdiff_t>(k * kEmployeeRecordSize),
                 kEmployeeRecordSize, rec.bytes.begin());
     out.Employees.push_back(rec);
+    out.EmployeeIndex.try_emplace(
+        EmployeeKey(rec.Trimmed(EmployeeField::Ssn), rec.Trimmed(EmployeeField::FullName)),
+        out.Employees.size() - 1);
   }
 }
 
@@ -140,10 +144,8 @@ std::vector<const JournalPaycheck*> BookedPaychecks(const JournalHistory& h, int
 }
 
 const EmployeeRecord* FindEmployeeRecord(const ReportInput& in, const std::string& key) {
-  for (const EmployeeRecord& rec : in.Employees)
-    if (EmployeeKey(rec.Trimmed(EmployeeField::Ssn), rec.Trimmed(EmployeeField::FullName)) == key)
-      return &rec;
-  return nullptr;
+  auto it = in.EmployeeIndex.find(key);
+  return it == in.EmployeeIndex.end() ? nullptr : &in.Employees[it->second];
 }
 
 std::string ShownSsn(const ReportInput& in, std::string_view ssn) {

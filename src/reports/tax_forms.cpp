@@ -239,13 +239,13 @@ W2Year ComputeW2(const ReportInput& in, int year) {
     s.Box6 += e.Mcare;
     for (const auto* list : {&e.EmployeeDeductions, &e.CompanyDeductions, &e.EmployerDeductions})
       for (const PaycheckDeduction& d : *list)
-        if (!d.W2Code.empty() && d.Amount != 0) s.Box12[d.W2Code] += d.Amount;
-    auto add_line = [](std::vector<W2StateLine>& lines, const std::string& code, Cents wages,
+        if (!d.W2Code.empty() && d.Amount != 0) s.Box12[d.W2Code.Str()] += d.Amount;
+    auto add_line = [](std::vector<W2StateLine>& lines, std::string_view code, Cents wages,
                        Cents tax) {
       if (code.empty()) return;
       auto it = std::find_if(lines.begin(), lines.end(),
                              [&](const W2StateLine& l) { return l.Code == code; });
-      if (it == lines.end()) it = lines.insert(lines.end(), W2StateLine{code, 0, 0});
+      if (it == lines.end()) it = lines.insert(lines.end(), W2StateLine{std::string(code), 0, 0});
       it->Wages += wages;
       it->Tax += tax;
     };
@@ -371,7 +371,7 @@ std::vector<StateWageList> ComputeStateWages(const ReportInput& in, const Quarte
     const PaycheckEvent& e = *p->Event;
     const Cents wages = e.SubjectWages[Tax(TaxItem::kSui)];
     if (wages == 0 && e.Sui == 0 && e.CompanySui == 0) continue;
-    StateWageLine& l = lines[e.SwhTable][p->Key];
+    StateWageLine& l = lines[e.SwhTable.Str()][p->Key];
     l.Key = p->Key;
     l.Gross += wages;
     l.Taxable += e.TaxableWages[Tax(TaxItem::kSui)];

@@ -2,7 +2,9 @@
 // host directory, with torn and damaged lines skipped by number and never misread.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "journal/journal_appender.h"
 #include "journal/journal_reader.h"
@@ -102,6 +104,38 @@ TEST_F(JournalFileTest, ALargeJournalIsReadWholeThroughDos) {
   while (big.size() < 200 * 1024) big += line1;
   t.WriteFile("WAGELINE.JNL", big);
   EXPECT_EQ(ReadJournalBytes(dos()), big);
+}
+
+// A journal of many megabytes is read in parts side by side: the lines keep their numbers and
+// their order across the parts, wherever the damaged lines fall.
+TEST(JournalLargeTest, LinesKeepTheirNumbersAcrossTheParts) {
+  std::string text;
+  std::vector<int> damaged;
+  int lines = 0;
+  while (text.size() < 20u * 1024 * 1024) {
+    ++lines;
+    std::string line = JournalLine(test::SamplePaycheck(
+        {2026, 1 + lines % 12, 1 + lines % 28}, std::to_string(100000000 + lines), "Ann", lines));
+    if (lines % 7919 == 0) {
+      line[line.size() / 2] ^= 0x20;
+      damaged.push_back(lines);
+    }
+    text += line;
+  }
+  text += "P\t1\tdate=2026";  // torn
+  const JournalContents c = ParseJournal(text);
+  ASSERT_EQ(c.Entries.size(), static_cast<std::size_t>(lines) - damaged.size());
+  ASSERT_EQ(c.Skipped.size(), damaged.size() + 1);
+  for (std::size_t i = 0; i < damaged.size(); ++i) EXPECT_EQ(c.Skipped[i].Line, damaged[i]);
+  EXPECT_EQ(c.Skipped.back().Line, lines + 1);
+  int expected = 0;
+  for (const JournalEntry& e : c.Entries) {
+    do {
+      ++expected;
+    } while (std::find(damaged.begin(), damaged.end(), expected) != damaged.end());
+    ASSERT_EQ(e.Line, expected);
+    ASSERT_EQ(std::get<PaycheckEvent>(e.Event).GrossPay, expected) << "the line's own event";
+  }
 }
 
 }  // namespace
