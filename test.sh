@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test.
+# Builds everything (programs, tests, benchmarks) and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/ensure-deps.sh
-scripts/configure.sh build
+scripts/ensure-deps.sh test
+scripts/configure.sh build -DBUILD_TESTING=ON -DWL_BENCH=ON -DWL_PNG=ON
 cmake --build build
 ctest --test-dir build --output-on-failure -j"$(nproc)"

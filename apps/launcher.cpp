@@ -14,6 +14,7 @@
 
 #include "console/script_frontend.h"
 #include "console/terminal_frontend.h"
+#include "data_dir.h"
 #include "platform/dos.h"
 
 namespace wl {
@@ -26,7 +27,7 @@ void Usage(const AppInfo& app, std::ostream& out) {
   out << "Usage: " << app.name << " [options]\n"
       << app.purpose << "\n\n"
       << "Options:\n"
-      << "  --dir DIR        directory used as drive C: (default: the current directory)\n"
+      << "  --dir DIR        the data directory, used as drive C: (see below)\n"
       << "  --drive-a DIR    directory used as floppy drive A: (unmapped: not ready)\n"
       << "  --drive-b DIR    directory used as floppy drive B: (unmapped: not ready)\n"
       << "  --mono           a monochrome adapter instead of a colour VGA\n"
@@ -35,7 +36,19 @@ void Usage(const AppInfo& app, std::ostream& out) {
       << "  --script FILE    run on the virtual clock with keys from FILE (- = standard input),\n"
       << "                   printing every 'dump' of the screen to standard output\n"
       << "  --help           show this help\n"
-      << "  --version        show the version\n";
+      << "  --version        show the version\n"
+      << "\n"
+      << "The payroll data is in the directory given with --dir; otherwise in $WAGELINE_DATA;\n"
+      << "otherwise in $XDG_DATA_HOME/wageline, or ~/.local/share/wageline without it. That\n"
+      << "directory is created when first used, with a copy of the shipped tax tables.\n"
+      << "Every screen, field and key is described in the Wageline manual: docs/manual.md of\n"
+      << "the source, share/doc/wageline/manual.md of an installation.\n";
+  std::string error;
+  if (auto where = ChooseDataDir(std::nullopt, ProcessEnv, &error)) {
+    out << "Without --dir the data is here: " << where->dir.string() << "\n";
+  } else {
+    out << "Without --dir: " << error << "\n";
+  }
 }
 
 std::optional<Date> ParseDate(std::string_view s) {
@@ -62,18 +75,12 @@ std::optional<std::string> ReadScript(const std::string& path) {
   return text.str();
 }
 
-bool CheckDir(const AppInfo& app, std::string_view option, const std::filesystem::path& dir) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(dir, ec)) return true;
-  std::cerr << app.name << ": " << option << " " << dir.string() << ": not a directory\n";
-  return false;
-}
-
 }  // namespace
 
 int Launch(const AppInfo& app, int argc, char** argv, const std::function<int(Machine&)>& run) {
   MachineConfig cfg;
   std::optional<std::string> script_path;
+  std::optional<std::filesystem::path> dir_option;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     auto value = [&]() -> std::optional<std::string> {
@@ -95,8 +102,12 @@ int Launch(const AppInfo& app, int argc, char** argv, const std::function<int(Ma
       auto v = value();
       if (!v) return 2;
       std::filesystem::path dir = *v;
-      if (!CheckDir(app, arg, dir)) return 2;
-      if (arg == "--dir") cfg.drive_c = dir;
+      std::error_code ec;
+      if (!std::filesystem::is_directory(dir, ec)) {
+        std::cerr << app.name << ": " << arg << " " << dir.string() << ": not a directory\n";
+        return 2;
+      }
+      if (arg == "--dir") dir_option = dir;
       if (arg == "--drive-a") cfg.drive_a = dir;
       if (arg == "--drive-b") cfg.drive_b = dir;
     } else if (arg == "--rows") {
@@ -141,11 +152,22 @@ int Launch(const AppInfo& app, int argc, char** argv, const std::function<int(Ma
       std::cerr << app.name << ": " << e.what() << "\n";
       return 2;
     }
-  } else {
-    if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
-      std::cerr << app.name << ": needs a terminal (or --script FILE)\n";
-      return 2;
-    }
+  } else if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
+    std::cerr << app.name << ": needs a terminal (or --script FILE)\n";
+    return 2;
+  }
+
+  std::string error, warning;
+  auto data_dir = ChooseDataDir(dir_option, ProcessEnv, &error);
+  if (!data_dir ||
+      !PrepareDataDir(*data_dir, FindShippedTaxFile(ThisExecutable(argv[0])), &error, &warning)) {
+    std::cerr << app.name << ": " << error << "\n";
+    return 2;
+  }
+  if (!warning.empty()) std::cerr << app.name << ": " << warning << "\n";
+  cfg.drive_c = data_dir->dir;
+
+  if (!frontend) {
     try {
       frontend = std::make_unique<TerminalFrontend>();
     } catch (const std::exception& e) {
@@ -163,6 +185,11 @@ int Launch(const AppInfo& app, int argc, char** argv, const std::function<int(Ma
     if (auto* script = dynamic_cast<ScriptFrontend*>(frontend.get())) script->FinalDump(machine);
   } catch (const MachineHalt&) {
     status = 0;
+  }
+  if (auto* script = dynamic_cast<ScriptFrontend*>(frontend.get())) {
+    for (const std::string& failure : script->failures())
+      std::cerr << app.name << ": " << failure << "\n";
+    if (!script->failures().empty()) status = 1;
   }
   return status;
 }

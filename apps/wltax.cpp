@@ -33,7 +33,8 @@ void Help(std::ostream& out) {
          "build  reads SRC_DIR/manifest.txt and the table sources it names and writes the tax\n"
          "       module file OUT_FILE (WAGELINE.DAT); a malformed source is reported with its\n"
          "       file name and line.\n"
-         "list   prints the header of FILE and every directory entry with its module's kind.\n"
+         "list   prints the header of FILE and every directory entry with its module's kind\n"
+         "       (for the federal module, also the Form W-4 methods it carries).\n"
          "check  validates every module of FILE and prints one message per problem.\n"
          "\n"
          "Exit status: 0 success; 1 the tax file has a fault, or a file cannot be read or\n"
@@ -116,6 +117,9 @@ std::string KindOf(std::span<const uint8_t> file, const wl::TaxDirectoryEntry& e
   wl::TaxTable table;
   if (!wl::DecodeTaxModule(file.subspan(e.CodeOffset, e.CodeSize), table).empty())
     return "(invalid)";
+  // The federal module also names the withholding methods it carries.
+  if (table.Kind == wl::TaxKind::kFederal)
+    return std::string(wl::TaxKindName(table.Kind)) + " (" + wl::FederalMethods(table) + ")";
   return std::string(wl::TaxKindName(table.Kind));
 }
 

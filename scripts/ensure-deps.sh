@@ -1,9 +1,24 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs when some are missing (as root, or through sudo
-# without a password); otherwise says which ones to install.
+# Installs the Debian packages that the named uses need, when some are missing (as root, or
+# through sudo without a password); otherwise says which ones to install.
+#   run      building and running the programs: compiler, CMake, Ninja, ncurses
+#   test     also the tests and benchmarks: GoogleTest, Google Benchmark, libpng, tmux
+#   package  also the Debian package: dpkg-dev and file (for the library dependencies), groff
+#   clang    also clang for the fuzz target
+# Without an argument: test.
 set -euo pipefail
-packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev tmux)
-if [ "${WL_WITH_CLANG:-0}" = 1 ]; then packages+=(clang libclang-rt-dev); fi
+uses=("$@")
+[ ${#uses[@]} -eq 0 ] && uses=(test)
+packages=(cmake ninja-build g++ libncurses-dev)
+for use in "${uses[@]}"; do
+  case "$use" in
+    run) ;;
+    test) packages+=(libgtest-dev libgmock-dev libbenchmark-dev libpng-dev tmux) ;;
+    package) packages+=(libpng-dev dpkg-dev file groff-base) ;;
+    clang) packages+=(clang libclang-rt-dev) ;;
+    *) echo "ensure-deps.sh: unknown use '$use' (run, test, package, clang)" >&2; exit 2 ;;
+  esac
+done
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

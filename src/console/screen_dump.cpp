@@ -42,6 +42,8 @@ ScreenDump CaptureScreen(const Machine& m) {
   d.cursor_row = c.row;
   d.cursor_col = c.col;
   d.cursor_visible = c.visible;
+  d.cursor_block = c.block;
+  d.mono = m.bios().VideoSegment() == kMonoVideoSeg;
   return d;
 }
 

@@ -27,6 +27,8 @@ struct ScreenDump {
   int cursor_row = 1;  // 1-based
   int cursor_col = 1;
   bool cursor_visible = true;
+  bool cursor_block = false;  // a block rather than an underline
+  bool mono = false;          // the monochrome adapter's attributes (segment B000h)
 };
 
 // The screen the BIOS shows: its video segment, its number of rows, its cursor.

@@ -5,6 +5,7 @@
 
 #include "console/cp437_unicode.h"
 #include "console/key_names.h"
+#include "console/screen_png.h"
 #include "platform/bios.h"
 #include "platform/machine.h"
 
@@ -90,6 +91,20 @@ void ScriptFrontend::ParseLine(std::string_view line, int number) {
     return;
   }
   std::string_view arg1 = NextWord(rest);
+  if (command == "dump" && arg1 == "png") {
+    // The file is the rest of the line, so that its name may hold blanks.
+    std::string_view file = TrimRight(TrimLeft(rest));
+    if (file.empty()) throw ScriptError(number, "dump png needs a file name");
+    if (!PngSupported()) {
+      throw ScriptError(number,
+                        "dump png: this build cannot write PNG files (built without libpng)");
+    }
+    Step step{Step::Kind::kDump, {}, 0, false};
+    step.png_file = std::string(file);
+    step.line = number;
+    steps_.push_back(std::move(step));
+    return;
+  }
   std::string_view arg2 = NextWord(rest);
   if (!TrimRight(rest).empty()) throw ScriptError(number, "too many words");
   if (command == "key") {
@@ -111,7 +126,7 @@ void ScriptFrontend::ParseLine(std::string_view line, int number) {
     steps_.push_back({Step::Kind::kWait, {}, *ticks});
   } else if (command == "dump") {
     if (!arg2.empty() || (!arg1.empty() && arg1 != "attrs")) {
-      throw ScriptError(number, "dump takes nothing or \"attrs\"");
+      throw ScriptError(number, "dump takes nothing, \"attrs\" or \"png FILE\"");
     }
     steps_.push_back({Step::Kind::kDump, {}, 0, arg1 == "attrs"});
   } else {
@@ -123,6 +138,14 @@ void ScriptFrontend::Dump(const Machine& m, bool attrs) {
   dumps_.push_back(CaptureScreen(m));
   out_ << FormatDump(dumps_.back(), attrs);
   out_.flush();
+}
+
+void ScriptFrontend::Picture(const Machine& m, const Step& step) {
+  std::string reason = WritePng(RenderScreenImage(CaptureScreen(m)), step.png_file);
+  if (!reason.empty()) {
+    failures_.push_back("script line " + std::to_string(step.line) + ": cannot write " +
+                        step.png_file + ": " + reason);
+  }
 }
 
 void ScriptFrontend::DeliverTick(Machine& m) {
@@ -150,7 +173,11 @@ void ScriptFrontend::Wait(Machine& m, bool /*may_block*/) {
       switch (step.kind) {
         case Step::Kind::kDump:
           ++next_;
-          Dump(m, step.attrs);
+          if (step.png_file.empty()) {
+            Dump(m, step.attrs);
+          } else {
+            Picture(m, step);
+          }
           continue;
         case Step::Kind::kWait:
           ++next_;

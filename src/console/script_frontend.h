@@ -6,6 +6,7 @@
 //   type TEXT          type the rest of the line (after one blank) character by character
 //   wait TICKS         let TICKS timer ticks pass
 //   dump | dump attrs  print the screen (and its attributes) at once
+//   dump png FILE      write a picture of the screen to FILE (screen_png.h), printing nothing
 //   # comment, blank lines
 //
 // Each wait of the machine delivers one event: a tick, or the next key. A key is pressed only
@@ -21,6 +22,7 @@
 #include <cstdint>
 #include <ostream>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -58,6 +60,8 @@ class ScriptFrontend : public Frontend {
   // Every dump so far, the final one included.
   const std::vector<ScreenDump>& dumps() const { return dumps_; }
   int bells() const { return bells_; }
+  // The pictures that could not be written ("script line N: cannot write FILE: reason").
+  const std::vector<std::string>& failures() const { return failures_; }
   // Ticks and keys this frontend delivered.
   uint64_t ticks_delivered() const { return ticks_; }
   uint64_t keys_delivered() const { return keys_; }
@@ -70,11 +74,14 @@ class ScriptFrontend : public Frontend {
     KeyEvent key{};
     uint32_t ticks = 0;
     bool attrs = false;
+    std::string png_file{};  // a picture instead of printed text
+    int line = 0;
   };
 
   void Parse(std::string_view script);
   void ParseLine(std::string_view line, int number);
   void Dump(const Machine& m, bool attrs);
+  void Picture(const Machine& m, const Step& step);
   void DeliverTick(Machine& m);
   [[noreturn]] void Finish(const Machine& m);
 
@@ -89,6 +96,7 @@ class ScriptFrontend : public Frontend {
   uint64_t keys_ = 0;
   int bells_ = 0;
   std::vector<ScreenDump> dumps_;
+  std::vector<std::string> failures_;
 };
 
 }  // namespace wl

@@ -1,5 +1,7 @@
 #include "data/records.h"
 
+#include <optional>
+
 namespace wl {
 
 namespace {
@@ -48,9 +50,9 @@ constexpr FieldDef kEmployee[] = {
     {"ListPrivacy", 638, 1, kNoSlot},
     // Extensions in the 50 bytes that were reserved; zero bytes (as in every older file) and
     // blanks mean "not set".
-    {"W4Form", 639, 1, kNoSlot},     {"W4Step2", 640, 1, kNoSlot},
-    {"W4Step3", 641, 6, kNoSlot},    {"W4Step4a", 647, 7, kNoSlot},
-    {"W4Step4b", 654, 7, kNoSlot},   {"YtdHigh", 661, 8, kNoSlot},
+    {"W4Form", 639, 1, 56},          {"W4Step2", 640, 1, 57},
+    {"W4Step3", 641, 6, 58},         {"W4Step4a", 647, 7, 59},
+    {"W4Step4b", 654, 7, 60},        {"YtdHigh", 661, 8, kNoSlot},
     {"PrevYtdHigh", 669, 8, kNoSlot}, {"Ded1TaxMask", 677, 2, kNoSlot},
     {"Ded2TaxMask", 679, 2, kNoSlot}, {"Ded1W2Code", 681, 2, kNoSlot},
     {"Ded2W2Code", 683, 2, kNoSlot}, {"Reserved", 685, 4, kNoSlot},
@@ -107,8 +109,10 @@ const FieldDef& Def(SettingsField f) { return kSettings[static_cast<std::size_t>
 
 EmployeeRecord TemplateRecord() {
   EmployeeRecord rec;  // zero bytes
+  // The extensions in the former reserved bytes stay zero bytes ("not set"), as in every file
+  // made before them, even where a form covers them.
   for (const FieldDef& d : kEmployee)
-    if (d.slot != kNoSlot)
+    if (d.slot != kNoSlot && d.offset < kRecordExtensionsOffset)
       for (std::size_t i = 0; i < d.width; ++i) rec.bytes[d.offset + i] = ' ';
   rec.Set(EmployeeField::FullName, "<New Employee>");
   rec.Set(EmployeeField::LastPayDate, "");
@@ -122,10 +126,23 @@ EmployeeRecord TemplateRecord() {
   return rec;
 }
 
+// The year-to-date slots show the whole amounts. Packing stores an amount only when its slot no
+// longer shows what unpacking put there, so a field the user left alone keeps its bytes (a
+// damaged one included, which shows blank until the user types its amount).
 void UnpackEmployee(const EmployeeRecord& rec, FormSlots& slots) {
   Unpack(rec, kEmployee, slots);
+  for (EmployeeField f : kYtdFields)
+    slots[static_cast<std::size_t>(Def(f).slot)].value = ReadYtd(rec, f).Text;
 }
-void PackEmployee(const FormSlots& slots, EmployeeRecord& rec) { Pack(slots, kEmployee, rec); }
+void PackEmployee(const FormSlots& slots, EmployeeRecord& rec) {
+  const EmployeeRecord before = rec;
+  Pack(slots, kEmployee, rec);
+  for (EmployeeField f : kYtdFields) {
+    rec.Set(f, before.Get(f));  // not cut to the field's characters: stored whole below
+    const std::string& typed = slots[static_cast<std::size_t>(Def(f).slot)].value;
+    if (TrimRight(typed) != TrimRight(ReadYtd(before, f).Text)) WriteYtd(rec, f, typed);
+  }
+}
 void UnpackSettings(const CompanySettings& rec, FormSlots& slots) {
   Unpack(rec, kSettings, slots);
 }
@@ -135,9 +152,12 @@ void PackSettings(const FormSlots& slots, CompanySettings& rec) { Pack(slots, kS
 
 namespace wl {
 
+// The copies are byte for byte, high characters included: Clear Last Payroll gives back exactly
+// what was stored, whatever it was.
 void SaveLastPayroll(EmployeeRecord& rec, std::string_view date) {
   for (std::size_t i = 0; i < kYtdFields.size(); ++i)
     rec.Set(kPrevYtdFields[i], rec.Get(kYtdFields[i]));
+  rec.Set(EmployeeField::PrevYtdHigh, rec.Get(EmployeeField::YtdHigh));
   rec.Set(EmployeeField::PrevLastPayDate, rec.Get(EmployeeField::LastPayDate));
   rec.Set(EmployeeField::LastPayDate, date);
 }
@@ -145,6 +165,7 @@ void SaveLastPayroll(EmployeeRecord& rec, std::string_view date) {
 void UndoLastPayroll(EmployeeRecord& rec) {
   for (std::size_t i = 0; i < kYtdFields.size(); ++i)
     rec.Set(kYtdFields[i], rec.Get(kPrevYtdFields[i]));
+  rec.Set(EmployeeField::YtdHigh, rec.Get(EmployeeField::PrevYtdHigh));
   rec.Set(EmployeeField::LastPayDate, rec.Get(EmployeeField::PrevLastPayDate));
 }
 
@@ -154,12 +175,111 @@ void ApplyNewEmployeeSettings(EmployeeRecord& rec, std::string_view today) {
               F::CommissionAmount, F::SalaryHours, F::Adjust1Amount, F::Adjust2Amount,
               F::Adjust1Category, F::Adjust2Category, F::Adjust1Desc, F::Adjust2Desc})
     rec.Set(f, "");
-  for (F f : kYtdFields) rec.Set(f, "");
+  for (F f : kYtdFields) WriteYtd(rec, f, "");
   rec.Set(F::HireDate, today);
   rec.Set(F::Adjust1GrossNet, "G");
   rec.Set(F::Adjust2GrossNet, "G");
   rec.SetWord(F::Adjust1TaxMask, 0);
   rec.SetWord(F::Adjust2TaxMask, 0);
+}
+
+namespace {
+
+constexpr Money kHighStep = 1'000'000;  // 10,000.00
+constexpr int kHighestStep = 35;        // "Z"
+
+// Where a field's high character lives: its byte offset in the record, or nothing for a field
+// without one (YtdGross, PrevYtdGross and every field that is no year-to-date amount).
+std::optional<std::size_t> HighOffset(EmployeeField field) {
+  constexpr std::size_t kSteps = 8;
+  for (std::size_t i = 0; i < kSteps; ++i) {
+    if (field == kYtdFields[i + 1]) return Def(EmployeeField::YtdHigh).offset + i;
+    if (field == kPrevYtdFields[i + 1]) return Def(EmployeeField::PrevYtdHigh).offset + i;
+  }
+  return std::nullopt;
+}
+
+// The steps of 10,000.00 a high character stands for; nothing when it is damaged.
+std::optional<int> HighSteps(char c) {
+  if (c == ' ' || c == '\0') return 0;
+  if (c >= '1' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
+  return std::nullopt;
+}
+
+// Writes the high character of `steps`; one that already means 0 (a blank or a zero byte) is
+// left as it is for 0.
+void SetHigh(EmployeeRecord& rec, std::size_t at, int steps) {
+  if (steps == 0) {
+    if (HighSteps(rec.bytes[at]) != 0) rec.bytes[at] = ' ';
+    return;
+  }
+  rec.bytes[at] = static_cast<char>(steps < 10 ? '0' + steps : 'A' + (steps - 10));
+}
+
+// A money text that is too long for its field: optional leading blanks, an optional "-", digits,
+// and at most two decimals; anything else is no amount.
+std::optional<int64_t> LongAmount(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  const bool negative = i < text.size() && text[i] == '-';
+  if (negative) ++i;
+  int64_t cents = 0;
+  int digits = 0, decimals = -1;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '.' && decimals < 0) {
+      decimals = 0;
+    } else if (c >= '0' && c <= '9' && digits < 12 && decimals < 2) {
+      cents = cents * 10 + (c - '0');
+      ++digits;
+      if (decimals >= 0) ++decimals;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (digits == 0) return std::nullopt;
+  for (int d = decimals < 0 ? 0 : decimals; d < 2; ++d) cents *= 10;
+  return negative ? -cents : cents;
+}
+
+}  // namespace
+
+YtdAmount ReadYtd(const EmployeeRecord& rec, EmployeeField field) {
+  YtdAmount a;
+  const std::string_view text = rec.Get(field);
+  const Money low = ScaledValue(text, 2);
+  const int32_t dollars = TextToLong(text);
+  const std::optional<std::size_t> at = HighOffset(field);
+  const std::optional<int> steps = at ? HighSteps(rec.bytes[*at]) : 0;
+  if (!steps) {
+    a.Damaged = true;
+    a.Cents = low;
+    a.Dollars = dollars;
+    return a;
+  }
+  // Steps of at most 35 and a 7-character text keep the sum well inside 32 bits.
+  a.Cents = static_cast<Money>(int64_t{*steps} * kHighStep + low);
+  a.Dollars = static_cast<int32_t>(int64_t{*steps} * (kHighStep / 100) + dollars);
+  a.Text = *steps == 0 ? std::string(text) : CentsToText(a.Cents);
+  return a;
+}
+
+bool WriteYtd(EmployeeRecord& rec, EmployeeField field, std::string_view text) {
+  const std::string_view t = TrimRight(text);
+  const std::size_t width = Def(field).width;
+  const std::optional<std::size_t> at = HighOffset(field);
+  if (t.size() <= width) {
+    rec.Set(field, t);
+    if (at) SetHigh(rec, *at, 0);
+    return true;
+  }
+  if (!at) return false;
+  const std::optional<int64_t> cents = LongAmount(t);
+  if (!cents || *cents < 0 || *cents / kHighStep > kHighestStep) return false;
+  rec.Set(field, CentsToText(static_cast<Money>(*cents % kHighStep)));
+  SetHigh(rec, *at, static_cast<int>(*cents / kHighStep));
+  return true;
 }
 
 }  // namespace wl

@@ -10,12 +10,15 @@
 #include <string_view>
 
 #include "ui/form_slots.h"
+#include "ui/number_text.h"
 
 namespace wl {
 
 constexpr std::size_t kEmployeeRecordSize = 689;
 constexpr std::size_t kSettingsRecordSize = 250;
 constexpr int kNoSlot = -1;
+// Where the record extensions start: the former 50 reserved bytes.
+constexpr uint16_t kRecordExtensionsOffset = 639;
 
 struct FieldDef {
   std::string_view name;
@@ -115,8 +118,9 @@ struct Record {
 using EmployeeRecord = Record<EmployeeField, kEmployeeRecordSize>;
 using CompanySettings = Record<SettingsField, kSettingsRecordSize>;
 
-// The template record of a new employee file: form-covered fields blank, the others zero bytes,
-// then the defaults ("<New Employee>", exemptions "0", the five Y/N taxes "Y", period "W").
+// The template record of a new employee file: form-covered fields blank, the others (and every
+// record extension) zero bytes, then the defaults ("<New Employee>", exemptions "0", the five
+// Y/N taxes "Y", period "W").
 EmployeeRecord TemplateRecord();
 
 // Copies every form-covered field into its slot value (full width) and back (cut or padded).
@@ -138,5 +142,31 @@ void UndoLastPayroll(EmployeeRecord& rec);
 // A new employee made from the template record: blank name, pay entries, adjustments and
 // year-to-date fields, HireDate = today, both adjustments "G" with tax masks 0.
 void ApplyNewEmployeeSettings(EmployeeRecord& rec, std::string_view today);
+
+// Year-to-date amounts. Each 7-character field (YtdFwh .. YtdMcare and their PrevYtd copies) has
+// a high character in YtdHigh or PrevYtdHigh that adds 10,000.00 per step: "1"-"9" are 1 to 9,
+// "A"-"Z" 10 to 35, a blank or a zero byte 0. YtdGross and PrevYtdGross have none: their 9
+// characters hold the whole amount. These two functions are the only way in and out, besides
+// the byte-for-byte copies of SaveLastPayroll and UndoLastPayroll.
+struct YtdAmount {
+  Money Cents = 0;  // the whole amount (a damaged high character counts as 0)
+  // Its whole dollars: those of the text as TextToLong reads them, plus the high part.
+  int32_t Dollars = 0;
+  // The amount as shown and as typed into the check's memos: the stored text at its full width
+  // while the high part is 0, otherwise the whole amount as money text; empty when damaged.
+  std::string Text;
+  bool Damaged = false;  // the high character is none of "1"-"9", "A"-"Z", a blank, a zero byte
+};
+YtdAmount ReadYtd(const EmployeeRecord& rec, EmployeeField field);
+
+// Stores an amount text into a year-to-date field. A text that fits the field's characters is
+// stored as it is, with a high part of 0 (a blank or zero byte high character stays as it was,
+// any other becomes a blank), so every amount that an older file could hold is written exactly
+// as before. A longer text must be a number; it is stored as the field's text plus its high
+// character, the text then being the money text of the part below 10,000.00. That reaches
+// 359,999.99 in a 7-character field; a negative amount must fit the characters themselves
+// (-999.99 at most), and YtdGross holds -99,999.99 to 999,999.99. False, and the record
+// unchanged, when the amount does not fit.
+bool WriteYtd(EmployeeRecord& rec, EmployeeField field, std::string_view text);
 
 }  // namespace wl

@@ -1,5 +1,6 @@
 #include "payrun/check_transaction.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <limits>
@@ -106,8 +107,8 @@ std::string AddressBlock(const EmployeeRecord& rec) {
   return block;
 }
 
-// Whole dollars of a year-to-date field: an amount below 1.00 counts as nothing.
-bool WholeDollars(const EmployeeRecord& rec, F field) { return TextToLong(rec.Get(field)) != 0; }
+// Whole dollars of a year-to-date amount: an amount below 1.00 counts as nothing.
+bool WholeDollars(const EmployeeRecord& rec, F field) { return ReadYtd(rec, field).Dollars != 0; }
 
 // "[Payroll-" + the account suffix + "]".
 std::string Account(std::string_view suffix) { return "[Payroll-" + Typed(suffix) + "]"; }
@@ -120,24 +121,28 @@ std::string TabPrefixFor(int cursor_row, int cursor_col) {
   return {};
 }
 
+bool YtdDamaged(const EmployeeRecord& rec) {
+  return std::any_of(kYtdFields.begin(), kYtdFields.end(),
+                     [&rec](F field) { return ReadYtd(rec, field).Damaged; });
+}
+
 bool BookPayroll(EmployeeRecord& rec, const FormSlots& entries, const PayResult& pay,
                  std::string_view today) {
-  // Every sum is formed and measured first: a sum that does not fit its field would lose digits
-  // or cents, so then nothing at all is booked.
-  std::array<std::string, kYtdBookings.size()> sums;
-  for (std::size_t i = 0; i < kYtdBookings.size(); ++i) {
-    const YtdBooking& b = kYtdBookings[i];
-    const int64_t sum = int64_t{ScaledValue(rec.Get(b.field), 2)} + pay.*b.amount;
+  // The booking is made on a copy and kept only when every sum was stored whole: a sum that does
+  // not fit its field would lose digits or cents, and a damaged amount has no sum at all.
+  EmployeeRecord booked = rec;
+  SaveLastPayroll(booked, today);
+  for (const YtdBooking& b : kYtdBookings) {
+    const YtdAmount ytd = ReadYtd(booked, b.field);
+    if (ytd.Damaged) return false;
+    const int64_t sum = int64_t{ytd.Cents} + pay.*b.amount;
     if (sum < std::numeric_limits<Money>::min() || sum > std::numeric_limits<Money>::max())
       return false;
-    sums[i] = CentsToText(static_cast<Money>(sum));
-    if (sums[i].size() > Def(b.field).width) return false;
+    if (!WriteYtd(booked, b.field, CentsToText(static_cast<Money>(sum)))) return false;
   }
-
-  SaveLastPayroll(rec, today);
-  for (std::size_t i = 0; i < kYtdBookings.size(); ++i) rec.Set(kYtdBookings[i].field, sums[i]);
   for (std::size_t slot = 0; slot < kPayEntryFields.size(); ++slot)
-    rec.Set(kPayEntryFields[slot], entries[slot].value);
+    booked.Set(kPayEntryFields[slot], entries[slot].value);
+  rec = booked;
   return true;
 }
 
@@ -147,7 +152,7 @@ CheckSequence ComposeCheck(const EmployeeRecord& rec, const CompanySettings& set
   Composer c;
   const std::string cls = Typed(rec.Get(F::Class));
   if (!cls.empty()) c.class_suffix = "/" + cls;
-  auto ytd = [&rec](F field) { return Keyable(rec.Get(field)); };
+  auto ytd = [&rec](F field) { return Keyable(ReadYtd(rec, field).Text); };
 
   // The check header: payee, the address block and the memo.
   std::string header(tab_prefix);
@@ -239,6 +244,7 @@ void HandOverKeys(TextScreen& s, KeyFeed& feed, std::string keys) {
 }
 
 CheckOutcome WriteCheck(PayrollContext& ctx, std::string_view tab_prefix) {
+  if (YtdDamaged(ctx.record)) return CheckOutcome::kYtdDamaged;
   EmployeeRecord booked = ctx.record;
   if (!BookPayroll(booked, ctx.form.Slots, ctx.pay, ctx.TodayText))
     return CheckOutcome::kYtdTooLarge;

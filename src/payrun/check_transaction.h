@@ -34,10 +34,14 @@ struct CheckSequence {
 // category line (21, 4); nothing on the payee line.
 std::string TabPrefixFor(int cursor_row, int cursor_col);
 
+// Whether a high character of the year-to-date amounts is damaged (see ReadYtd).
+bool YtdDamaged(const EmployeeRecord& rec);
+
 // Books the payroll into `rec`: the year-to-date figures and the last pay date kept for "Clear
-// Last Payroll", this payroll's amounts added to the nine year-to-date fields, `today` as the
+// Last Payroll", this payroll's amounts added to the nine year-to-date amounts, `today` as the
 // last pay date, and the eleven Compute Payroll entries (slots 0 to 10) stored. False when a
-// year-to-date sum would not fit its field; `rec` is then unchanged.
+// year-to-date sum would not fit its field (see WriteYtd) or an amount is damaged; `rec` is then
+// unchanged.
 bool BookPayroll(EmployeeRecord& rec, const FormSlots& entries, const PayResult& pay,
                  std::string_view today);
 
@@ -55,6 +59,7 @@ void HandOverKeys(TextScreen& s, KeyFeed& feed, std::string keys);
 enum class CheckOutcome {
   kTyping,       // booked and written; the feeder types the check once the pop-up has closed
   kYtdTooLarge,  // nothing written: a year-to-date sum would not fit its field
+  kYtdDamaged,   // nothing written: a year-to-date amount of the record is damaged
   kWriteFailed,  // the record could not be written; nothing is typed
 };
 

@@ -5,6 +5,7 @@
 #include "data/main_menu.h"
 #include "data/settings_file.h"
 #include "payrun/check_transaction.h"
+#include "tax/form_w4.h"
 #include "tax/tax_params.h"
 #include "ui/cp437.h"
 #include "ui/number_text.h"
@@ -136,6 +137,18 @@ KeyCode ComputePayroll(PayrollContext& ctx) {
     MessageBox(s, "Attention!", "No Pay Period Set For", "This Employee.");
     return Key::kNone;
   }
+  // A Form W-4 field that cannot be read would be withheld as nothing; a 2020-or-later form
+  // needs a federal table that knows its method.
+  FormW4 w4;
+  if (!ReadFormW4(ctx.record, w4)) {
+    MessageBox(s, "Attention!", "Form W-4 Entry Damaged For",
+               TrimRight(ctx.record.Get(F::FullName)));
+    return Key::kNone;
+  }
+  if (w4.From2020 && !FederalCarriesW4From2020(ctx.machine, ctx.tax)) {
+    MessageBox(s, "Attention!", "Tax Tables Lack The Form", "W-4 2020 Or Later Method.");
+    return Key::kNone;
+  }
   if (!SettingsExist(dos)) {
     MessageBox(s, "Attention!", "Press Ctrl-U To Set Up", "Wageline First.");
     return Key::kNone;
@@ -200,6 +213,11 @@ KeyCode ComputePayroll(PayrollContext& ctx) {
     const CheckOutcome outcome = WriteCheck(ctx, tab_prefix);
     if (outcome == CheckOutcome::kYtdTooLarge) {
       MessageBox(s, "Attention!", "Year-To-Date Total Too", "Large For Its Field.");
+      continue;
+    }
+    if (outcome == CheckOutcome::kYtdDamaged) {
+      MessageBox(s, "Attention!", "Year-To-Date Totals Damaged For",
+                 ctx.record.Trimmed(F::FullName));
       continue;
     }
     // Written, or not written at all: either way the pop-up ends. Without a booked record

@@ -39,6 +39,15 @@ constexpr int kLastSlot = 33;
 
 constexpr KeyCode kDone = Key::kCtrlEnter;
 
+// Row 21's hint: the Form W-4 key before those of the SDI/LWH and year-to-date sub-screens. The
+// text is centred, so it is padded on the right by what the W-4 key adds on the left: the
+// SDI/LWH and YTD keys keep the cells they always had.
+const std::string& HintRow() {
+  static const std::string hint =
+      "Ctrl-W W-4  " + std::string(kEditEmployeeHint) + std::string(12, ' ');
+  return hint;
+}
+
 bool IsFilingStatus(const FormEngine& f, int slot) {
   std::string_view v = SlotText(f, slot);
   return v.size() == 1 && std::string_view("SMH").find(v[0]) != std::string_view::npos;
@@ -94,13 +103,15 @@ void RunSubScreen(ScreenContext& ctx, EmployeeScreenState& state, KeyCode key) {
   const int16_t kept = f.CurrentSlot;
   if (key == Key::kCtrlS) {
     EditSdiLwh(ctx, state);
-  } else {
+  } else if (key == Key::kCtrlY) {
     EditYtd(ctx, state);
+  } else {
+    EditFormW4(ctx);
   }
   f.CurrentSlot = kept;
   f.FirstSlot = 0;
   f.LastSlot = kLastSlot;
-  CenterText(ctx.screen, 21, 2, 79, kEditEmployeeHint, ctx.screen.HintAttr);
+  CenterText(ctx.screen, 21, 2, 79, HintRow(), ctx.screen.HintAttr);
   f.FormKind = FormKinds::kEditEmployee;
 }
 
@@ -118,7 +129,7 @@ KeyCode EditEmployee(ScreenContext& ctx, std::string_view title, bool adding, bo
   DrawWindow(s, 3, 2, 22, 79, title);
   PutText(s, std::string(76, cp437::kHorizontal), 20, 3, s.FrameAttr);
   PutText(s, DoneLine(), 21, 4, s.HintAttr);
-  f.BottomHint = std::string(kEditEmployeeHint);
+  f.BottomHint = HintRow();
   CenterText(s, 21, 2, 79, f.BottomHint, s.HintAttr);
   for (std::size_t i = 0; i < kLabels.size(); ++i) f.Slots[i].label = std::string(kLabels[i]);
   UnpackEmployee(ctx.record, f.Slots);
@@ -132,7 +143,7 @@ KeyCode EditEmployee(ScreenContext& ctx, std::string_view title, bool adding, bo
       RefuseStateTable(ctx);
       k = Key::kNone;
     }
-    if (k == Key::kCtrlS || k == Key::kCtrlY) {
+    if (k == Key::kCtrlS || k == Key::kCtrlY || k == Key::kCtrlW) {
       RunSubScreen(ctx, state, k);
       continue;
     }

@@ -1,5 +1,5 @@
-// Edit Employee and its two sub-screens, Edit SDI/LWH and Edit Year to Date. They edit the
-// record buffer through form slots 0 to 33, 35 to 45 and 47 to 55.
+// Edit Employee and its sub-screens, Edit SDI/LWH, Edit Year to Date and Form W-4. They edit the
+// record buffer through form slots 0 to 33, 35 to 45, 47 to 55 and 56 to 60.
 #pragma once
 
 #include <string_view>
@@ -25,5 +25,7 @@ KeyCode EditEmployee(ScreenContext& ctx, std::string_view title, bool adding, bo
 // slots and return on Esc or done.
 void EditSdiLwh(ScreenContext& ctx, EmployeeScreenState& state);
 void EditYtd(ScreenContext& ctx, EmployeeScreenState& state);
+// Form W-4 (Ctrl-W): the kind of form and the Steps 2, 3, 4(a) and 4(b) of a 2020-or-later one.
+void EditFormW4(ScreenContext& ctx);
 
 }  // namespace wl

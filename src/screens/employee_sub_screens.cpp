@@ -2,6 +2,7 @@
 #include <string>
 
 #include "screens/edit_employee.h"
+#include "screens/sub_screen_frame.h"
 #include "ui/cp437.h"
 #include "ui/number_text.h"
 #include "ui/windows.h"
@@ -21,41 +22,17 @@ constexpr int kSdiLwhLast = 45;
 constexpr int kAfterLocal1 = 41;  // the field after each local table field
 constexpr int kAfterLocal2 = 44;
 
+// Every amount is 9 characters wide, as YtdGross is: the 7-character fields hold up to
+// 359999.99 with their high characters, and the window has room up to column 51.
 constexpr std::array<std::string_view, 9> kYtdLabels = {
-    "0830099YTD Gross $: ", "0930079YTD FWH   $: ", "1030079YTD SWH   $: ",
-    "1130079YTD LWH 1 $: ", "1230079YTD LWH 2 $: ", "1330079YTD SDI   $: ",
-    "1430079YTD SUI   $: ", "1530079YTD FICA  $: ", "1630079YTD MCARE $: ",
+    "0830099YTD Gross $: ", "0930099YTD FWH   $: ", "1030099YTD SWH   $: ",
+    "1130099YTD LWH 1 $: ", "1230099YTD LWH 2 $: ", "1330099YTD SDI   $: ",
+    "1430099YTD SUI   $: ", "1530099YTD FICA  $: ", "1630099YTD MCARE $: ",
 };
 constexpr int kYtdFirst = 47;
 constexpr int kYtdLast = 55;
 
 constexpr KeyCode kDone = Key::kCtrlEnter;
-
-std::string DoneHint() { return "Ctrl" + std::string(cp437::kEnterSymbol) + " Done"; }
-
-// The frame both sub-screens share: rows 5 to 20 saved, the window drawn by `draw`, the middle of
-// row 21 blanked, the labels put in and shown. Returns after Esc or done, rows 5 to 20 restored.
-template <std::size_t N, class Draw, class Check>
-void RunSubScreen(ScreenContext& ctx, const std::array<std::string_view, N>& labels, int first,
-                  Draw draw, Check check) {
-  TextScreen& s = ctx.screen;
-  FormEngine& f = ctx.form;
-  f.FormKind = FormKinds::kEmployeeSubScreen;
-  SaveRows(s, 5, 20, s.RegionSave);
-  draw();
-  PutText(s, std::string(50, ' '), 21, 15, s.TextAttr);
-  for (std::size_t i = 0; i < N; ++i)
-    f.Slots[static_cast<std::size_t>(first) + i].label = std::string(labels[i]);
-  f.FirstSlot = static_cast<int16_t>(first);
-  f.LastSlot = static_cast<int16_t>(first + static_cast<int>(N) - 1);
-  ShowForm(s, f);
-  f.CurrentSlot = static_cast<int16_t>(first);
-  for (;;) {
-    KeyCode k = check(EditField(s, f));
-    if (k == Key::kEsc || k == kDone) break;
-  }
-  RestoreRows(s, 5, 20, s.RegionSave);
-}
 
 // A local table code: a one-character code stands for that code with a leading "0". Tables 04
 // and 05 are never valid here, whatever the tax file holds.
@@ -85,12 +62,29 @@ KeyCode CheckLocalTables(ScreenContext& ctx, KeyCode k) {
   }
 }
 
+// Every amount must fit its year-to-date field. Only the one just typed can fail (what the slots
+// were given to show always fits), so the user goes back to it with "Please enter a valid
+// amount." and the key that left it is dropped (Esc included, as the form engine does for a
+// malformed number).
+KeyCode CheckYtdAmounts(ScreenContext& ctx, KeyCode k) {
+  FormEngine& f = ctx.form;
+  for (int slot = kYtdFirst; slot <= kYtdLast; ++slot) {
+    EmployeeRecord scratch;
+    const EmployeeField field = kYtdFields[static_cast<std::size_t>(slot - kYtdFirst)];
+    if (WriteYtd(scratch, field, f.Slots[static_cast<std::size_t>(slot)].value)) continue;
+    FormMessage(ctx.screen, f, kValidAmountMessage);
+    f.CurrentSlot = static_cast<int16_t>(slot);
+    return Key::kNone;
+  }
+  return k;
+}
+
 }  // namespace
 
 void EditSdiLwh(ScreenContext& ctx, EmployeeScreenState& state) {
   state.SdiLwhVisited = true;
   TextScreen& s = ctx.screen;
-  RunSubScreen(
+  RunSubScreenForm(
       ctx, kSdiLwhLabels, kSdiLwhFirst,
       [&] {
         DrawWindow(s, 5, 17, 19, 64, "Edit SDI/LWH");
@@ -105,14 +99,14 @@ void EditSdiLwh(ScreenContext& ctx, EmployeeScreenState& state) {
 void EditYtd(ScreenContext& ctx, EmployeeScreenState& state) {
   state.YtdVisited = true;
   TextScreen& s = ctx.screen;
-  RunSubScreen(
+  RunSubScreenForm(
       ctx, kYtdLabels, kYtdFirst,
       [&] {
         DrawWindow(s, 5, 28, 19, 53, "Edit Year to Date");
         PutText(s, std::string(24, cp437::kHorizontal), 17, 29, s.FrameAttr);
         PutText(s, DoneHint(), 18, 39, s.HintAttr);
       },
-      [](KeyCode k) { return k; });
+      [&](KeyCode k) { return CheckYtdAmounts(ctx, k); });
   static_assert(kYtdFirst + kYtdLabels.size() - 1 == kYtdLast);
 }
 

@@ -4,6 +4,8 @@
 #include <array>
 #include <string_view>
 
+#include "tax/form_w4.h"
+
 namespace wl {
 
 namespace {
@@ -59,7 +61,7 @@ bool Contains(std::string_view text, std::string_view upper_word) {
   return up.find(upper_word) != std::string::npos;
 }
 
-Money YtdGross(const PayContext& ctx) { return ScaledValue(ctx.employee.Get(F::YtdGross), 2); }
+Money YtdGross(const PayContext& ctx) { return ReadYtd(ctx.employee, F::YtdGross).Cents; }
 
 // Down one row; after row 19 back to row 14 and 24 columns to the right (columns 4, 28, 52).
 void NextSummaryPosition(PayContext& ctx) {
@@ -150,6 +152,15 @@ void FederalStep(PayContext& ctx) {
   p.Set(TaxField::FedTax, 0);
   p.Set(TaxField::YtdWages, YtdGross(ctx));
   for (TaxZeroRange z : kFederalZeroRanges) p.Zero(z);
+  // The kind of Form W-4 and its steps. A record whose W-4 fields cannot be read counts here as
+  // a form from 2019 or earlier; the Compute Payroll screen refuses to pay it before this runs.
+  FormW4 w4;
+  ReadFormW4(e, w4);
+  p.Set(TaxField::W4Form, w4.From2020 ? 2 : 0);
+  p.Set(TaxField::W4Step2, w4.Step2 ? 1 : 0);
+  p.Set(TaxField::W4Step3, w4.Step3);
+  p.Set(TaxField::W4Step4a, w4.Step4a);
+  p.Set(TaxField::W4Step4b, w4.Step4b);
 
   CallTaxModule(ctx.machine, ctx.tax, ctx.tax.FederalBlock, TaxCall::kFederal);
   r.FwhAmount = p.Get(TaxField::FedTax);
@@ -214,7 +225,7 @@ void LocalStep(PayContext& ctx, int slot) {
   p.Set(TaxField::LocalTable, TextToLong(code_out));
   p.Set(TaxField::LocalNet, ctx.NetBeforeLocal);
   p.Set(TaxField::LocalHours, r.TotalHours);
-  p.Set(TaxField::LocalYtdTax, ScaledValue(e.Get(first ? F::YtdLwh1 : F::YtdLwh2), 2));
+  p.Set(TaxField::LocalYtdTax, ReadYtd(e, first ? F::YtdLwh1 : F::YtdLwh2).Cents);
   p.Set(TaxField::TableWord, ctx.tax.TableFound);
 
   CallTaxModule(ctx.machine, ctx.tax, ctx.tax.TableBlock, TaxCall::kLocal);

@@ -185,4 +185,11 @@ void CallTaxModule(Machine& m, TaxModules& tax, uint16_t block, TaxCall call) {
   RunTaxModule(m.mem(), block, size, call, params);
 }
 
+bool FederalCarriesW4From2020(Machine& m, const TaxModules& tax) {
+  if (tax.FederalBlock == 0) return false;
+  TaxTable table;
+  return DecodeLoadedModule(m.mem(), tax.FederalBlock, tax.FederalCodeSize, table).empty() &&
+         table.Kind == TaxKind::kFederal && table.HasW4From2020;
+}
+
 }  // namespace wl

@@ -57,6 +57,10 @@ void CallTaxModule(Machine& m, TaxModules& tax, uint16_t block);
 // result field, so a state or local step never reads a value left by another call.
 void CallTaxModule(Machine& m, TaxModules& tax, uint16_t block, TaxCall call);
 
+// Whether the federal module in FederalBlock carries the withholding method of a Form W-4 from
+// 2020 or later; a module built from an older source withholds every employee by allowances.
+bool FederalCarriesW4From2020(Machine& m, const TaxModules& tax);
+
 // The parameter block of the program.
 inline TaxParams ParamsOf(Machine& m, const TaxModules& tax) {
   return TaxParams{&m.mem(), tax.ParamSeg, tax.ParamOff};

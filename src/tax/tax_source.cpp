@@ -17,6 +17,9 @@ constexpr std::size_t kMaxLineLength = 256;
 constexpr std::size_t kMaxTokens = 8;
 constexpr std::string_view kStatusLetters = "SMH";
 constexpr std::size_t kMaxTables = 80;
+// The federal settings of the Form W-4 2020-or-later method (Worksheet 1A).
+constexpr std::string_view kW4WageAdjustment = "w4-2020-wage-adjustment";
+constexpr std::string_view kStep2Schedule = "w4-2020-step2-schedule";
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -114,7 +117,7 @@ const std::vector<KindInfo>& Kinds() {
        TaxKind::kFederal,
        {"allowance", "social-security-rate", "social-security-wage-base", "medicare-rate",
         "additional-medicare-rate", "additional-medicare-threshold"},
-       {},
+       {kW4WageAdjustment},
        true},
       {"state",
        TaxKind::kStateBrackets,
@@ -221,7 +224,13 @@ class SourceParser {
     if (key == "schedule" || key == "bracket") {
       if (!kind_->schedules)
         return Fail(l.number, "a " + std::string(kind_->name) + " table has no schedules");
-      return key == "schedule" ? HandleSchedule(l) : HandleBracket(l);
+      return key == "schedule" ? HandleSchedule(l, false) : HandleBracket(l);
+    }
+    if (key == kStep2Schedule) {
+      if (kind_->kind != TaxKind::kFederal)
+        return Fail(l.number, "\"" + std::string(key) + "\" is not a setting of a " +
+                                  std::string(kind_->name) + " table");
+      return HandleSchedule(l, true);
     }
     bool required =
         std::find(kind_->required.begin(), kind_->required.end(), key) != kind_->required.end();
@@ -231,7 +240,12 @@ class SourceParser {
       return Fail(l.number, "\"" + std::string(key) + "\" is not a setting of a " +
                                 std::string(kind_->name) + " table");
     }
-    if (key == "standard-deduction") return HandleDeduction(l);
+    if (key == "standard-deduction")
+      return HandleStatusAmount(l, out_.Table.StandardDeduction, deduction_set_,
+                                "the standard deduction");
+    if (key == kW4WageAdjustment)
+      return HandleStatusAmount(l, out_.Table.W4WageAdjustment, wage_adjustment_set_,
+                                "the wage adjustment");
     if (!seen_.insert(std::string(key)).second)
       return Fail(l.number, std::string(key) + " is given twice");
     if (!Words(l, 2)) return false;
@@ -266,30 +280,36 @@ class SourceParser {
     return Fail(l.number, "\"" + std::string(key) + "\" is not handled");
   }
 
-  bool HandleDeduction(const Line& l) {
+  // "KEY STATUS AMOUNT": an amount for each filing status, each given once.
+  bool HandleStatusAmount(const Line& l, std::array<int32_t, kScheduleCount>& amounts,
+                          std::array<bool, kScheduleCount>& set, std::string_view what) {
     if (!Words(l, 3)) return false;
     std::vector<int> statuses;
     if (!Status(l, l.words[1], statuses)) return false;
     int32_t amount = 0;
     if (!Amount(l, 2, amount)) return false;
     for (int s : statuses) {
-      if (deduction_set_[static_cast<std::size_t>(s)])
-        return Fail(l.number, std::string("the standard deduction of ") +
+      if (set[static_cast<std::size_t>(s)])
+        return Fail(l.number, std::string(what) + " of " +
                                   kStatusLetters[static_cast<std::size_t>(s)] + " is given twice");
-      deduction_set_[static_cast<std::size_t>(s)] = true;
-      out_.Table.StandardDeduction[static_cast<std::size_t>(s)] = amount;
+      set[static_cast<std::size_t>(s)] = true;
+      amounts[static_cast<std::size_t>(s)] = amount;
     }
     return true;
   }
 
-  bool HandleSchedule(const Line& l) {
+  // A schedule line: the brackets after it belong to the standard schedules of its statuses or,
+  // for a Step 2 schedule line, to their Step 2 schedules.
+  bool HandleSchedule(const Line& l, bool step2) {
     if (!Words(l, 2)) return false;
     if (!Status(l, l.words[1], current_)) return false;
+    step2_current_ = step2;
+    std::array<int, kScheduleCount>& lines = step2 ? step2_line_ : schedule_line_;
     for (int s : current_) {
-      if (schedule_line_[static_cast<std::size_t>(s)] != 0)
-        return Fail(l.number, std::string("the schedule of ") +
+      if (lines[static_cast<std::size_t>(s)] != 0)
+        return Fail(l.number, std::string(step2 ? "the Step 2 schedule of " : "the schedule of ") +
                                   kStatusLetters[static_cast<std::size_t>(s)] + " is given twice");
-      schedule_line_[static_cast<std::size_t>(s)] = l.number;
+      lines[static_cast<std::size_t>(s)] = l.number;
     }
     return true;
   }
@@ -300,7 +320,8 @@ class SourceParser {
     TaxBracket b;
     if (!Amount(l, 1, b.Over) || !Amount(l, 2, b.Base) || !Rate(l, 3, b.Rate)) return false;
     for (int s : current_) {
-      TaxSchedule& sch = out_.Table.Schedules[static_cast<std::size_t>(s)];
+      TaxSchedule& sch = (step2_current_ ? out_.Table.Step2Schedules
+                                         : out_.Table.Schedules)[static_cast<std::size_t>(s)];
       if (sch.Count == kMaxBrackets) return Fail(l.number, "a schedule has at most 16 brackets");
       if (sch.Count == 0 && b.Over != 0)
         return Fail(l.number, "the first bracket of a schedule starts at 0");
@@ -312,8 +333,11 @@ class SourceParser {
         int64_t expected =
             int64_t{prev.Base} * kRateScale + int64_t{prev.Rate} * (int64_t{b.Over} - prev.Over);
         int64_t given = int64_t{b.Base} * kRateScale;
-        if (given - expected > static_cast<int64_t>(kRateScale / 2) ||
-            expected - given > static_cast<int64_t>(kRateScale / 2)) {
+        // Half a cent; the Step 2 schedules are the standard ones halved with each start rounded
+        // to the dollar, so their base taxes may also differ by the rate on half a dollar.
+        int64_t slack = kRateScale / 2;
+        if (step2_current_) slack += int64_t{prev.Rate} * 50;
+        if (given - expected > slack || expected - given > slack) {
           int64_t cents = (expected + kRateScale / 2) / kRateScale;
           return Fail(l.number, "the base tax " + CentsText(b.Base) +
                                     " does not follow from the bracket before it: expected " +
@@ -341,11 +365,32 @@ class SourceParser {
                       std::string("the schedule of ") + kStatusLetters[s] + " has no brackets");
       }
     }
+    if (!FinishW4From2020(last_line)) return false;
     // What the program will decode must be what was written.
     std::vector<uint8_t> bytes = EncodeTaxModule(out_.Table);
     TaxTable back;
     std::string_view bad = DecodeTaxModule(bytes, back);
     if (!bad.empty()) return Fail(0, std::string(bad));
+    return true;
+  }
+
+  // A federal table carries the Form W-4 2020-or-later method when it gives any of its settings;
+  // then it must give the wage adjustment and the Step 2 schedule of every filing status.
+  bool FinishW4From2020(int last_line) {
+    bool any = std::find(wage_adjustment_set_.begin(), wage_adjustment_set_.end(), true) !=
+                   wage_adjustment_set_.end() ||
+               std::any_of(step2_line_.begin(), step2_line_.end(), [](int n) { return n != 0; });
+    if (!any) return true;
+    for (std::size_t s = 0; s < kScheduleCount; ++s) {
+      if (!wage_adjustment_set_[s])
+        return Fail(0, std::string("the table has no ") + std::string(kW4WageAdjustment) + " " +
+                           kStatusLetters[s] + " line");
+      if (out_.Table.Step2Schedules[s].Count == 0)
+        return Fail(
+            step2_line_[s] != 0 ? step2_line_[s] : last_line,
+            std::string("the Step 2 schedule of ") + kStatusLetters[s] + " has no brackets");
+    }
+    out_.Table.HasW4From2020 = true;
     return true;
   }
 
@@ -357,6 +402,9 @@ class SourceParser {
   std::set<std::string> seen_;
   std::array<bool, kScheduleCount> deduction_set_{};
   std::array<int, kScheduleCount> schedule_line_{};
+  std::array<bool, kScheduleCount> wage_adjustment_set_{};
+  std::array<int, kScheduleCount> step2_line_{};
+  bool step2_current_ = false;  // the brackets go to the Step 2 schedules
   std::vector<int> current_;
 };
 

@@ -69,9 +69,11 @@ void Put32(std::vector<uint8_t>& out, uint32_t v) {
 }
 void PutI32(std::vector<uint8_t>& out, int32_t v) { Put32(out, static_cast<uint32_t>(v)); }
 
+// Three schedules, for the filing statuses S, M and H.
 template <class Source>
-std::string_view DecodeSchedules(Reader<Source>& r, TaxTable& t) {
-  for (TaxSchedule& s : t.Schedules) {
+std::string_view DecodeScheduleSet(Reader<Source>& r,
+                                   std::array<TaxSchedule, kScheduleCount>& schedules) {
+  for (TaxSchedule& s : schedules) {
     uint8_t n = r.U8();
     if (r.bad) return "the module ends inside its schedules";
     if (n == 0 || n > kMaxBrackets) return "a schedule must have 1 to 16 brackets";
@@ -92,8 +94,14 @@ std::string_view DecodeSchedules(Reader<Source>& r, TaxTable& t) {
   return {};
 }
 
-void EncodeSchedules(std::vector<uint8_t>& out, const TaxTable& t) {
-  for (const TaxSchedule& s : t.Schedules) {
+template <class Source>
+std::string_view DecodeSchedules(Reader<Source>& r, TaxTable& t) {
+  return DecodeScheduleSet(r, t.Schedules);
+}
+
+void EncodeScheduleSet(std::vector<uint8_t>& out,
+                       const std::array<TaxSchedule, kScheduleCount>& schedules) {
+  for (const TaxSchedule& s : schedules) {
     Put8(out, s.Count);
     for (int i = 0; i < s.Count && i < kMaxBrackets; ++i) {
       const TaxBracket& b = s.Rows[static_cast<std::size_t>(i)];
@@ -102,6 +110,10 @@ void EncodeSchedules(std::vector<uint8_t>& out, const TaxTable& t) {
       Put32(out, b.Rate);
     }
   }
+}
+
+void EncodeSchedules(std::vector<uint8_t>& out, const TaxTable& t) {
+  EncodeScheduleSet(out, t.Schedules);
 }
 
 bool ValidRate(uint32_t rate) { return rate <= kRateScale; }
@@ -132,18 +144,41 @@ Wide RoundPeriod(Wide num, Wide den, bool to_dollar) {
   return RoundDiv(num, den);
 }
 
+// A Form W-4 from 2020 or later, by Worksheet 1A: the annual wages plus Step 4(a) less Step 4(b)
+// less the wage adjustment of the filing status (none when the Step 2 box is checked); the tax of
+// the standard or, with Step 2, the Step 2 schedule; less the Step 3 credits; all of it divided
+// by the periods and rounded to the cent once, never below 0. Negative Step amounts count as 0.
+Wide W4From2020PerPeriod(const TaxTable& t, const TaxParams& p, Wide wages, int32_t periods) {
+  const int status = ScheduleIndex(p.Get(TaxField::FedStatus));
+  const bool step2 = p.Get(TaxField::W4Step2) != 0;
+  Wide step3 = std::max<int32_t>(0, p.Get(TaxField::W4Step3));
+  Wide step4a = std::max<int32_t>(0, p.Get(TaxField::W4Step4a));
+  Wide step4b = std::max<int32_t>(0, p.Get(TaxField::W4Step4b));
+  Wide adjusted = wages * periods + step4a - step4b;
+  if (!step2) adjusted -= t.W4WageAdjustment[static_cast<std::size_t>(status)];
+  const TaxSchedule& s = (step2 ? t.Step2Schedules : t.Schedules)[static_cast<std::size_t>(status)];
+  Wide annual = ScheduleTax(s, adjusted) - step3 * kRateScale;
+  return RoundPeriod(annual, Wide{periods} * kRateScale, false);
+}
+
 void RunFederal(const TaxTable& t, TaxParams& p) {
   Wide wages = p.Get(TaxField::Wages);
   Wide ytd = p.Get(TaxField::YtdWages);
 
-  // Income tax withholding: the annual percentage method.
+  // Income tax withholding: the annual percentage method, for the employee's kind of Form W-4.
+  // A table without the 2020-or-later method withholds every employee by allowances.
   int32_t fed_tax = 0;
   int32_t periods = p.Get(TaxField::PeriodsPerYear);
   if (p.Get(TaxField::FedOff) == 0 && periods > 0) {
-    Wide allowances = std::max<int32_t>(0, p.Get(TaxField::FedExemptions));
-    Wide adjusted = wages * periods - allowances * t.Allowance;
-    const TaxSchedule& s = t.Schedules[ScheduleIndex(p.Get(TaxField::FedStatus))];
-    Wide per_period = RoundPeriod(ScheduleTax(s, adjusted), Wide{periods} * kRateScale, false);
+    Wide per_period = 0;
+    if (t.HasW4From2020 && p.Get(TaxField::W4Form) == 2) {
+      per_period = W4From2020PerPeriod(t, p, wages, periods);
+    } else {
+      Wide allowances = std::max<int32_t>(0, p.Get(TaxField::FedExemptions));
+      Wide adjusted = wages * periods - allowances * t.Allowance;
+      const TaxSchedule& s = t.Schedules[ScheduleIndex(p.Get(TaxField::FedStatus))];
+      per_period = RoundPeriod(ScheduleTax(s, adjusted), Wide{periods} * kRateScale, false);
+    }
     fed_tax = ToMoney(per_period + p.Get(TaxField::FedExtra));
   }
   p.Set(TaxField::FedTax, fed_tax);
@@ -247,6 +282,17 @@ std::string_view DecodeInto(const Source& src, TaxTable& out) {
           !ValidRate(out.AdditionalMedicareRate))
         return "a federal rate is above 100 %";
       if (auto e = DecodeSchedules(r, out); !e.empty()) return e;
+      // After the standard schedules, a module may carry the tables of a Form W-4 from 2020 or
+      // later: the wage adjustments S, M, H and the Step 2 schedules.
+      if (r.pos != r.end) {
+        out.HasW4From2020 = true;
+        for (int32_t& a : out.W4WageAdjustment) a = r.I32();
+        if (r.bad) return "the module ends inside its Form W-4 wage adjustments";
+        if (std::any_of(out.W4WageAdjustment.begin(), out.W4WageAdjustment.end(),
+                        [](int32_t a) { return a < 0; }))
+          return "a Form W-4 wage adjustment is negative";
+        if (auto e = DecodeScheduleSet(r, out.Step2Schedules); !e.empty()) return e;
+      }
       break;
     }
     case TaxKind::kStateBrackets: {
@@ -317,6 +363,12 @@ std::string_view TaxKindName(TaxKind kind) {
   return "unknown";
 }
 
+std::string FederalMethods(const TaxTable& t) {
+  std::string methods = "W-4 2019 or earlier";
+  if (t.HasW4From2020) methods += ", W-4 2020 or later";
+  return methods;
+}
+
 std::vector<uint8_t> EncodeTaxModule(const TaxTable& t) {
   std::vector<uint8_t> body;
   switch (t.Kind) {
@@ -328,6 +380,10 @@ std::vector<uint8_t> EncodeTaxModule(const TaxTable& t) {
       Put32(body, t.AdditionalMedicareRate);
       PutI32(body, t.AdditionalMedicareThreshold);
       EncodeSchedules(body, t);
+      if (t.HasW4From2020) {
+        for (int32_t a : t.W4WageAdjustment) PutI32(body, a);
+        EncodeScheduleSet(body, t.Step2Schedules);
+      }
       break;
     case TaxKind::kStateBrackets:
       Put8(body, t.Flags);
@@ -395,12 +451,17 @@ void RunTaxTable(const TaxTable& t, TaxCall call, TaxParams& p) {
   ZeroTaxResult(call, p);
 }
 
+std::string_view DecodeLoadedModule(const Memory& mem, uint16_t block, uint16_t code_size,
+                                    TaxTable& out) {
+  uint16_t module_seg = static_cast<uint16_t>(block + 16);
+  out = TaxTable{};
+  return DecodeInto(MemorySource{&mem, Linear(module_seg, 0x0100), code_size}, out);
+}
+
 void RunTaxModule(const Memory& mem, uint16_t block, uint16_t code_size, TaxCall call,
                   TaxParams& params) {
-  uint16_t module_seg = static_cast<uint16_t>(block + 16);
   TaxTable table;
-  MemorySource src{&mem, Linear(module_seg, 0x0100), code_size};
-  if (!DecodeInto(src, table).empty()) {
+  if (!DecodeLoadedModule(mem, block, code_size, table).empty()) {
     ZeroTaxResult(call, params);
     return;
   }

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -67,6 +68,11 @@ struct TaxTable {
   uint32_t MedicareRate = 0;
   uint32_t AdditionalMedicareRate = 0;
   int32_t AdditionalMedicareThreshold = 0;
+  // federal, Form W-4 from 2020 or later (Worksheet 1A): carried only when HasW4From2020. The
+  // standard schedules are those of the 2019-or-earlier method.
+  bool HasW4From2020 = false;
+  std::array<int32_t, kScheduleCount> W4WageAdjustment{};  // S, M, H: off when Step 2 is unchecked
+  std::array<TaxSchedule, kScheduleCount> Step2Schedules{};  // S, M, H: when Step 2 is checked
   // state brackets
   int32_t Credit = 0;  // annual credit per exemption
   std::array<int32_t, kScheduleCount> StandardDeduction{};
@@ -83,6 +89,9 @@ struct TaxTable {
 std::string_view DecodeTaxModule(std::span<const uint8_t> bytes, TaxTable& out);
 std::vector<uint8_t> EncodeTaxModule(const TaxTable& table);
 std::string_view TaxKindName(TaxKind kind);
+// The withholding methods a federal table carries, for listings: "W-4 2019 or earlier" and,
+// when it has the Worksheet 1A tables, ", W-4 2020 or later".
+std::string FederalMethods(const TaxTable& table);
 
 // Evaluates the table for `call` on the parameter block: reads the call's fields and writes its
 // result field(s) (federal: FedTax, FicaTax and McareTax; state: StateTax; local: LocalTax).
@@ -90,8 +99,12 @@ void RunTaxTable(const TaxTable& table, TaxCall call, TaxParams& params);
 // Writes 0 into the result field(s) of the call: what a malformed module does.
 void ZeroTaxResult(TaxCall call, TaxParams& params);
 
-// Runs the module loaded at M:0100 of the block whose first paragraph is `block` (M is the block
-// + 16 paragraphs), reading at most `code_size` bytes of it, for `call` on `params`.
+// Decodes the module loaded at M:0100 of the block whose first paragraph is `block` (M is the
+// block + 16 paragraphs), reading at most `code_size` bytes of it; as DecodeTaxModule.
+std::string_view DecodeLoadedModule(const Memory& mem, uint16_t block, uint16_t code_size,
+                                    TaxTable& out);
+// Runs the module loaded at M:0100 of the block whose first paragraph is `block`, reading at
+// most `code_size` bytes of it, for `call` on `params`.
 void RunTaxModule(const Memory& mem, uint16_t block, uint16_t code_size, TaxCall call,
                   TaxParams& params);
 

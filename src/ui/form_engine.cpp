@@ -210,7 +210,8 @@ KeyCode EditLine(TextScreen& s, FormEngine& f, const FieldSpec& spec, std::strin
     k = WaitKeyCode(s);
     if (f.MessageShown) ClearMessageRow(s, f);
     bool leave = false;
-    if (f.FormKind == FormKinds::kEditEmployee && (k == Key::kCtrlY || k == Key::kCtrlS)) {
+    if (f.FormKind == FormKinds::kEditEmployee &&
+        (k == Key::kCtrlY || k == Key::kCtrlS || k == Key::kCtrlW)) {
       leave = true;
     } else if (EndsEdit(k) || k == Key::kEnter) {
       leave = true;

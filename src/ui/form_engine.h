@@ -1,4 +1,4 @@
-// The form engine of every data-entry screen: the shared table of 56 form slots, the field
+// The form engine of every data-entry screen: the shared table of form slots, the field
 // description at the start of each label, showing a range of fields, and the one-line editor
 // that restricts, checks and normalises what the user types and tells the screen which key ended
 // the field.
@@ -20,7 +20,7 @@ namespace FormKinds {
 constexpr int kEditEmployee = 1;
 constexpr int kSetUpCompany = 2;
 constexpr int kComputePayroll = 3;
-constexpr int kEmployeeSubScreen = 4;  // Edit SDI/LWH and Edit Year to Date
+constexpr int kEmployeeSubScreen = 4;  // Edit SDI/LWH, Edit Year to Date and Form W-4
 constexpr int kAdjustments = 5;
 }  // namespace FormKinds
 
@@ -86,7 +86,7 @@ inline constexpr std::string_view kAccountHint =
 std::string WriteCheckHint();  // "Ctrl" + Enter symbol + " Write Check"
 std::string DoneLine();        // "Esc-Cancel", 52 blanks, "Ctrl" + Enter symbol + " Done"
 
-// Sets the label and the value of all 56 slots to empty texts.
+// Sets the label and the value of every slot to empty texts.
 void ClearForm(FormEngine& f);
 // Shows the captions and values of FirstSlot to LastSlot; each value is cut or padded to its
 // edit width, and kept so.
@@ -95,7 +95,8 @@ void ShowForm(TextScreen& s, FormEngine& f);
 // in overwrite mode with nothing changed.
 void StartForm(TextScreen& s, FormEngine& f, int first, int last);
 // Edits the current slot and moves the current slot by the key that ended the edit. Returns that
-// key; 10 means done (Enter after the last slot, Ctrl-Enter, F10).
+// key; 10 means done (Enter after the last slot, Ctrl-Enter, F10). On Edit Employee, Ctrl-S,
+// Ctrl-Y and Ctrl-W (its sub-screens) also end the edit.
 KeyCode EditField(TextScreen& s, FormEngine& f);
 // The one-line editor under EditField: edits `value` (exactly spec.Width characters) of the
 // current slot and returns the key that ended the edit.

@@ -1,5 +1,7 @@
-// The shared table of form fields: 56 slots, each a label (FieldSpec + caption) and a value.
+// The shared table of form fields: 61 slots, each a label (FieldSpec + caption) and a value.
 // Every data-entry screen edits a contiguous range of them; nested screens use disjoint ranges.
+// Slots 0 to 55 are those of the described screens; 56 to 60 belong to the Form W-4 sub-screen
+// of Edit Employee, whose own range would otherwise leave no room for it.
 #pragma once
 
 #include <array>
@@ -12,7 +14,7 @@ struct FormField {
   std::string value;
 };
 
-constexpr int kFormSlotCount = 56;
+constexpr int kFormSlotCount = 61;
 using FormSlots = std::array<FormField, kFormSlotCount>;
 
 }  // namespace wl

@@ -21,6 +21,7 @@ constexpr KeyCode kEnter = 13;
 constexpr KeyCode kCtrlP = 16;
 constexpr KeyCode kCtrlS = 19;
 constexpr KeyCode kCtrlU = 21;
+constexpr KeyCode kCtrlW = 23;
 constexpr KeyCode kCtrlY = 25;
 constexpr KeyCode kEsc = 27;
 constexpr KeyCode kCtrlBackspace = 127;

@@ -29,8 +29,9 @@ struct WlclearState {
 
 Dos& DosOf(WlclearState& st) { return st.Screen.m->dos(); }
 
+// Each amount whole: its text and its high character.
 void BlankYearToDate(EmployeeRecord& rec) {
-  for (EmployeeField f : kYtdFields) rec.Set(f, "");
+  for (EmployeeField f : kYtdFields) WriteYtd(rec, f, "");
 }
 
 // Writes the cleared file beside the original and swaps it in at the end, so that a read or write

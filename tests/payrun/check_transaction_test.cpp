@@ -76,6 +76,81 @@ TEST(BookPayroll, UndoRestoresTheYearAsItWas) {
   EXPECT_EQ(rec.Get(F::LastPayDate), before.Get(F::LastPayDate));
 }
 
+// A record of a file written before the high characters existed (zero bytes after ListPrivacy)
+// is booked byte for byte as the 7-character fields always were.
+TEST(BookPayroll, AnOlderRecordIsBookedByteForByteAsBefore) {
+  EmployeeRecord rec = AnnLee();
+  rec.Set(F::YtdSwh, "1500");  // a text as typed by hand
+  EmployeeRecord want = rec;
+  ASSERT_TRUE(BookPayroll(rec, EntriesOf(rec), ExamplePay(), kToday));
+  for (std::size_t i = 0; i < kYtdFields.size(); ++i)
+    want.Set(kPrevYtdFields[i], AnnLee().Get(kYtdFields[i]));
+  want.Set(F::PrevYtdSwh, "1500");
+  for (auto [f, text] : {std::pair{F::YtdGross, "4000.00"},
+                         {F::YtdFwh, "400.00"},
+                         {F::YtdSwh, "1500.00"},
+                         {F::YtdLwh1, "0.00"},
+                         {F::YtdLwh2, "0.00"},
+                         {F::YtdSdi, "0.00"},
+                         {F::YtdSui, "0.00"},
+                         {F::YtdFica, "248.00"},
+                         {F::YtdMcare, "58.00"}})
+    want.Set(f, text);
+  want.Set(F::PrevLastPayDate, "12/15/26");
+  want.Set(F::LastPayDate, kToday);
+  EXPECT_EQ(rec, want);
+  const std::size_t tail = Def(F::W4Form).offset;
+  EXPECT_EQ(std::string(rec.bytes.begin() + tail, rec.bytes.end()),
+            std::string(kEmployeeRecordSize - tail, '\0'));
+}
+
+// Past 10,000.00 the amount goes on in the high character, is typed whole into the memo, and
+// counts in whole dollars for the split lines; the other extension fields keep their bytes.
+TEST(BookPayroll, AmountsPastTenThousandAreBookedAndTypedWhole) {
+  EmployeeRecord rec = AnnLee();
+  ASSERT_TRUE(WriteYtd(rec, F::YtdFwh, "9990.00"));
+  ASSERT_TRUE(WriteYtd(rec, F::YtdFica, "11414.20"));
+  rec.Set(F::W4Step3, "2000");
+  rec.Set(F::Ded1W2Code, "D");
+  const EmployeeRecord before = rec;
+  ASSERT_TRUE(BookPayroll(rec, EntriesOf(rec), ExamplePay(), kToday));
+  EXPECT_EQ(rec.Get(F::YtdFwh), "30.00  ");
+  EXPECT_EQ(rec.Get(F::YtdFica), "1439.00");
+  EXPECT_EQ(rec.Get(F::YtdHigh), std::string({'1', '\0', '\0', '\0', '\0', '\0', '1', '\0'}));
+  EXPECT_EQ(rec.Get(F::PrevYtdHigh), before.Get(F::YtdHigh));
+  for (F f : {F::W4Form, F::W4Step2, F::W4Step3, F::W4Step4a, F::W4Step4b, F::Ded1TaxMask,
+              F::Ded2TaxMask, F::Ded1W2Code, F::Ded2W2Code, F::Reserved})
+    EXPECT_EQ(rec.Get(f), before.Get(f)) << Def(f).name;
+
+  const std::string keys = ComposeCheck(rec, Company(), ExamplePay(), "", "").Keys;
+  EXPECT_NE(keys.find("\r[Payroll-FWH]\tYTD Federal Tax $10030.00\t-40.00\r"), std::string::npos)
+      << keys;
+  EXPECT_NE(keys.find("\r[Payroll-FICA]\tYTD Social Sec. $11439.00\t-24.80\r"), std::string::npos)
+      << keys;
+
+  UndoLastPayroll(rec);
+  EXPECT_EQ(rec.Get(F::YtdFwh), before.Get(F::YtdFwh));
+  EXPECT_EQ(rec.Get(F::YtdFica), before.Get(F::YtdFica));
+  EXPECT_EQ(rec.Get(F::YtdHigh), before.Get(F::YtdHigh));
+}
+
+// A high character that is none of "1"-"9", "A"-"Z", blank or zero: no booking at all.
+TEST(BookPayroll, ADamagedAmountBooksNothing) {
+  for (std::size_t i = 0; i < 8; ++i) {
+    SCOPED_TRACE(i);
+    EmployeeRecord rec = AnnLee();
+    rec.bytes[Def(F::YtdHigh).offset + i] = 'q';
+    const EmployeeRecord before = rec;
+    EXPECT_TRUE(YtdDamaged(rec));
+    EXPECT_FALSE(BookPayroll(rec, EntriesOf(rec), ExamplePay(), kToday));
+    EXPECT_EQ(rec, before);
+  }
+  EmployeeRecord copy_damaged = AnnLee();
+  copy_damaged.bytes[Def(F::PrevYtdHigh).offset] = 'q';
+  EXPECT_FALSE(YtdDamaged(copy_damaged)) << "the copies are only read by Clear Last Payroll";
+  EXPECT_TRUE(BookPayroll(copy_damaged, EntriesOf(copy_damaged), ExamplePay(), kToday));
+}
+
 struct YtdCase {
   const char* name;
   F field;
@@ -90,7 +165,7 @@ class YtdFit : public ::testing::TestWithParam<YtdCase> {};
 TEST_P(YtdFit, SumIsStoredWholeOrNothingIsBooked) {
   const YtdCase& c = GetParam();
   EmployeeRecord rec = AnnLee();
-  rec.Set(c.field, c.stored);
+  ASSERT_TRUE(WriteYtd(rec, c.field, c.stored));
   PayResult pay;
   pay.*c.amount = c.value;
   FormSlots entries = EntriesOf(rec);
@@ -102,7 +177,7 @@ TEST_P(YtdFit, SumIsStoredWholeOrNothingIsBooked) {
     EXPECT_EQ(rec, before);
   } else {
     ASSERT_TRUE(booked);
-    EXPECT_EQ(TrimRight(rec.Get(c.field)), c.booked);
+    EXPECT_EQ(TrimRight(ReadYtd(rec, c.field).Text), c.booked);
     EXPECT_EQ(TrimRight(rec.Get(F::Rate1Hours)), "45");
   }
 }
@@ -110,9 +185,12 @@ TEST_P(YtdFit, SumIsStoredWholeOrNothingIsBooked) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, YtdFit,
     ::testing::Values(
-        YtdCase{"FwhLastCentFits", F::YtdFwh, "9999.94", &PayResult::FwhAmount, 5, "9999.99"},
-        YtdCase{"FwhLosesItsCent", F::YtdFwh, "9999.99", &PayResult::FwhAmount, 6, nullptr},
-        YtdCase{"SuiLosesItsCent", F::YtdSui, "9999.99", &PayResult::SuiAmount, 6, nullptr},
+        YtdCase{"FwhPassesTenThousand", F::YtdFwh, "9999.99", &PayResult::FwhAmount, 6, "10000.05"},
+        YtdCase{"FwhBackBelowTenThousand", F::YtdFwh, "10000.00", &PayResult::FwhAmount, -1,
+                "9999.99"},
+        YtdCase{"FwhLastCentFits", F::YtdFwh, "359999.94", &PayResult::FwhAmount, 5, "359999.99"},
+        YtdCase{"FwhLosesItsCent", F::YtdFwh, "359999.99", &PayResult::FwhAmount, 1, nullptr},
+        YtdCase{"SuiLosesItsCent", F::YtdSui, "359999.99", &PayResult::SuiAmount, 6, nullptr},
         YtdCase{"GrossFits", F::YtdGross, "999599.99", &PayResult::GrossWages, 40000, "999999.99"},
         YtdCase{"GrossReachesAMillion", F::YtdGross, "999600.00", &PayResult::GrossWages, 40000,
                 nullptr},
@@ -158,6 +236,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "[Payroll-FWH]", false},
         LineCase{"FwhYtdOneDollar", [](Plain& p) { p.rec.Set(F::YtdFwh, "1.00"); },
                  "\r[Payroll-FWH]\tYTD Federal Tax $1.00   \t0.00\r", true},
+        LineCase{"FwhYtdOfTenThousand",
+                 [](Plain& p) { ASSERT_TRUE(WriteYtd(p.rec, F::YtdFwh, "10000.00")); },
+                 "\r[Payroll-FWH]\tYTD Federal Tax $10000.00\t0.00\r", true},
         LineCase{"SuiYtdWithoutSuiThisPay", [](Plain& p) { p.rec.Set(F::YtdSui, "50.00"); },
                  "[Payroll-SUI]", false},
         LineCase{"SuiThisPay",

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "data/settings_file.h"
@@ -300,21 +301,40 @@ TEST(ComputePayrollScreen, ScreenUnderneathComesBack) {
   EXPECT_EQ(r.t.m->mem().ReadBytes(Linear(0xB800, 0), 4000), before);
 }
 
-TEST(ComputePayrollScreen, YearToDateOverflowWritesNothingAndStays) {
-  EmployeeRecord ann = AnnLee();
-  ann.Set(F::YtdFwh, "9990.00");
-  PayrunRig r({ann});
-  const std::string before = r.t.ReadFile("WAGELINE.TXT");
-  std::string line1, line2;
-  r.Keys({k::CtrlEnter()});
-  r.SnapBox(line1, line2);
-  r.Keys({k::Enter(), k::Esc()});
-  EXPECT_EQ(r.Run(), Key::kEsc);
-  EXPECT_EQ(line1, "Year-To-Date Total Too");
-  EXPECT_EQ(line2, "Large For Its Field.");
-  EXPECT_EQ(r.t.ReadFile("WAGELINE.TXT"), before);
-  EXPECT_TRUE(r.feed.FeedIdle);
-  EXPECT_FALSE(r.KeyboardMasked());
+// A year-to-date amount that would pass its limit, or one whose high character is damaged: the
+// check is refused with a message, nothing is written and the screen stays.
+TEST(ComputePayrollScreen, YearToDateOverflowOrDamageWritesNothingAndStays) {
+  struct Case {
+    const char* what;
+    std::function<void(EmployeeRecord&)> setup;
+    const char* line1;
+    const char* line2;
+  } cases[] = {
+      {"overflow",
+       [](EmployeeRecord& e) {
+         ASSERT_TRUE(WriteYtd(e, F::YtdFwh, "359990.00"));  // 40.00 more passes 359999.99
+       },
+       "Year-To-Date Total Too", "Large For Its Field."},
+      {"damaged", [](EmployeeRecord& e) { e.bytes[Def(F::YtdHigh).offset + 6] = '*'; },
+       "Year-To-Date Totals Damaged For", "Ann Lee"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EmployeeRecord ann = AnnLee();
+    c.setup(ann);
+    PayrunRig r({ann});
+    const std::string before = r.t.ReadFile("WAGELINE.TXT");
+    std::string line1, line2;
+    r.Keys({k::CtrlEnter()});
+    r.SnapBox(line1, line2);
+    r.Keys({k::Enter(), k::Esc()});
+    EXPECT_EQ(r.Run(), Key::kEsc);
+    EXPECT_EQ(line1, c.line1);
+    EXPECT_EQ(line2, c.line2);
+    EXPECT_EQ(r.t.ReadFile("WAGELINE.TXT"), before);
+    EXPECT_TRUE(r.feed.FeedIdle);
+    EXPECT_FALSE(r.KeyboardMasked());
+  }
 }
 
 TEST(ComputePayrollScreen, FailedBookingTypesNothingAndEndsThePopUp) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <deque>
 #include <fstream>
 #include <functional>
@@ -22,6 +23,7 @@
 #include "payrun/payrun_rig.h"
 #include "platform/bios.h"
 #include "resident/wageline.h"
+#include "tax/tax_test_support.h"
 
 namespace wl::payruntest {
 namespace {
@@ -208,8 +210,12 @@ struct Road {
 
   // Installs WAGELINE, runs the host until it ends; false when a cue never came.
   bool Run() {
+    m->dos().Exec("WAGELINE", "");
+    return Host();
+  }
+  // Runs the host (again) with WAGELINE resident; false when a cue never came.
+  bool Host() {
     try {
-      m->dos().Exec("WAGELINE", "");
       m->dos().Exec("TILLBOX", "");
     } catch (const MachineHalt&) {
       ADD_FAILURE() << "the road stopped with " << cues.Pending() << " keys left";
@@ -319,6 +325,170 @@ TEST(PaycheckRoad, StoppedCheckIsReportedAndClearLastPayrollRecovers) {
   EXPECT_EQ(after.Get(F::LastPayDate), "12/15/26");
   EXPECT_TRUE(Register(road.Read("TILLBOX.REG")).empty());
   EXPECT_EQ(road.popups, 2) << "the stopped-check pop-up shows only its notice";
+}
+
+// --- A whole year of a high salary --------------------------------------------------------------
+
+// Dana Ortiz: 400,000.00 a year, paid weekly (7,692.30 a check), single, state PA, SDI 1.1 % up to
+// 174,148.00 of wages; the company pays FUTA 0.6 % and SUI 2.7 %, each on the first 7,000.00.
+EmployeeRecord DanaOrtiz() {
+  EmployeeRecord r = TemplateRecord();
+  ApplyNewEmployeeSettings(r, "01/02/26");
+  r.Set(F::FullName, "Dana Ortiz");
+  r.Set(F::Address1, "9 Hill Rd");
+  r.Set(F::CityStateZip, "Town, ST 12345");
+  r.Set(F::Memo, "Salary");
+  r.Set(F::YearlySalary, "400000");
+  r.Set(F::FwhFilingStatus, "S");
+  r.Set(F::SwhTable, "PA");
+  r.Set(F::SwhFilingStatus, "S");
+  r.Set(F::EmployeeSdiPct, "1.1");
+  r.Set(F::SdiMaxEarnings, "174148");
+  return r;
+}
+
+CompanySettings YearCompany() {
+  CompanySettings c = Company();
+  c.Set(S::FutaRate, "0.6");
+  c.Set(S::FutaMax, "7000");
+  c.Set(S::EmployerSuiRate, "2.7");
+  c.Set(S::EmployerSuiMax, "7000");
+  return c;
+}
+
+// The employee's lines of a check, each with the year-to-date amount of its memo.
+struct YtdLine {
+  const char* category;
+  const char* memo;  // the memo up to the amount
+  F field;
+  bool withheld;  // typed negated
+};
+constexpr YtdLine kYtdLines[] = {
+    {"Payroll:Gross", "YTD Gross Wages $", F::YtdGross, false},
+    {"[Payroll-FWH]", "YTD Federal Tax $", F::YtdFwh, true},
+    {"[Payroll-SWHPA]", "YTD State Tax   $", F::YtdSwh, true},
+    {"[Payroll-FICA]", "YTD Social Sec. $", F::YtdFica, true},
+    {"[Payroll-MCARE]", "YTD Medicare    $", F::YtdMcare, true},
+    {"[Payroll-SDI]", "YTD Disability  $", F::YtdSdi, true},
+};
+constexpr std::size_t kLineCount = std::size(kYtdLines);
+
+struct LineOfCheck {
+  bool found = false;
+  Money amount = 0;  // this check's amount, as withheld (positive)
+  Money ytd = 0;     // the year-to-date amount typed in its memo
+};
+LineOfCheck Find(const Recorded& check, const YtdLine& want) {
+  LineOfCheck out;
+  const std::string head = std::string(want.category) + "\t" + want.memo;
+  for (const std::string& line : check.split) {
+    if (line.rfind(head, 0) != 0) continue;
+    const std::size_t tab = line.rfind('\t');
+    out.found = true;
+    out.ytd = ScaledValue(line.substr(head.size(), tab - head.size()), 2);
+    out.amount = ScaledValue(line.substr(tab + 1), 2);
+    if (want.withheld) out.amount = -out.amount;
+  }
+  return out;
+}
+Money CompanyLine(const Recorded& check, const std::string& category) {
+  for (const std::string& line : check.split)
+    if (line.rfind(category + "\t", 0) == 0)
+      return ScaledValue(line.substr(line.rfind('\t') + 1), 2);
+  return 0;
+}
+Money Rounded(int64_t num, int64_t den) { return static_cast<Money>((num * 2 + den) / (den * 2)); }
+
+// 52 weekly checks into the host: every one recorded; every year-to-date amount typed into the
+// memos (and stored in the record) equals the sum of the checks to the cent, past 10,000.00 and
+// up to six figures; social security stops when the wages reach the 184,500.00 wage base and the
+// Additional Medicare Tax starts with the check that takes the year past 200,000.00; the SDI,
+// FUTA and SUI ceilings hold; Clear Last Payroll after week 52 gives back week 51's totals.
+TEST(PaycheckRoad, AYearOfWeeklyPayAtFourHundredThousand) {
+  constexpr int kWeeks = 52;
+  constexpr Money kWeekly = 769230;  // 40,000,000 cents / 52, truncated
+  Road road({DanaOrtiz()});
+  road.Write("WAGELINE.SET", [] {
+    const CompanySettings c = YearCompany();
+    return std::string(c.bytes.begin(), c.bytes.end());
+  }());
+  road.Write("WAGELINE.DAT", taxtest::AsString(taxtest::ShippedTaxFile()));
+  CueFrontend& c = road.cues;
+  road.OpenPopUp();
+  for (int week = 1; week <= kWeeks; ++week) {
+    c.Press(k::Enter(), Selected(2));
+    // Every check bears the same date: the payroll of the day before is not cleared.
+    if (week > 1) c.Press(test::Ascii('2'), RowHas(10, "Payroll Already Computed"));
+    c.Press(k::CtrlEnter(), Paying("Dana Ortiz"));
+  }
+  c.Press(k::Esc(), Selected(2));
+  road.LeaveHost();
+  ASSERT_TRUE(road.Run());
+  const EmployeeRecord after52 = road.Stored(2);
+
+  const std::vector<Recorded> reg = Register(road.Read("TILLBOX.REG"));
+  ASSERT_EQ(reg.size(), static_cast<std::size_t>(kWeeks));
+  std::array<Money, kLineCount> sum{};
+  std::array<Money, kLineCount> sum51{};
+  int last_fica_week = 0, first_extra_medicare_week = 0, last_sdi_week = 0;
+  Money ytd_gross = 0;
+  for (int week = 1; week <= kWeeks; ++week) {
+    SCOPED_TRACE("week " + std::to_string(week));
+    const Recorded& check = reg[static_cast<std::size_t>(week - 1)];
+    std::array<LineOfCheck, kLineCount> lines;
+    for (std::size_t i = 0; i < kLineCount; ++i) {
+      lines[i] = Find(check, kYtdLines[i]);
+      ASSERT_TRUE(lines[i].found) << kYtdLines[i].category;
+      sum[i] += lines[i].amount;
+      EXPECT_EQ(lines[i].ytd, sum[i]) << kYtdLines[i].memo << " is the sum of the checks so far";
+    }
+    EXPECT_EQ(lines[0].amount, kWeekly);
+    EXPECT_EQ(ScaledValue(check.check.substr(check.check.find('\t', 9) + 1), 2), check.SplitSum())
+        << "the check is its split";
+
+    // Social security: 6.2 % of the wages still under the wage base.
+    const Money ss_wages = std::clamp<Money>(18450000 - ytd_gross, 0, kWeekly);
+    EXPECT_EQ(lines[3].amount, Rounded(int64_t{ss_wages} * 62, 1000));
+    if (lines[3].amount != 0) last_fica_week = week;
+    // Medicare: 1.45 % of the wages, and 0.9 % of what takes the year past 200,000.00.
+    const Money above = std::clamp<Money>(ytd_gross + kWeekly - 20000000, 0, kWeekly);
+    EXPECT_EQ(lines[4].amount,
+              Rounded(int64_t{kWeekly} * 145, 10000) + Rounded(int64_t{above} * 9, 1000));
+    if (above > 0 && first_extra_medicare_week == 0) first_extra_medicare_week = week;
+    if (lines[5].amount != 0) last_sdi_week = week;
+    // FUTA and employer SUI only on the first 7,000.00 of the year.
+    EXPECT_EQ(CompanyLine(check, "Payroll:Comp FUTA"), week == 1 ? 4200 : 0);
+    EXPECT_EQ(CompanyLine(check, "Payroll:Comp SUI"), week == 1 ? 18900 : 0);
+
+    ytd_gross += kWeekly;
+    if (week == kWeeks - 1) sum51 = sum;
+  }
+  EXPECT_EQ(last_fica_week, 24) << "23 checks are 176,922.90: the 24th reaches 184,500.00";
+  EXPECT_EQ(sum[3], Rounded(int64_t{18450000 - 23 * kWeekly} * 62, 1000) +
+                        23 * Rounded(int64_t{kWeekly} * 62, 1000));
+  EXPECT_LE(sum[3], 1143900) << "never more than 6.2 % of 184,500.00";
+  EXPECT_EQ(first_extra_medicare_week, 27) << "26 checks are 199,999.80";
+  EXPECT_EQ(last_sdi_week, 23) << "22 checks are 169,230.60, below the 174,148.00 ceiling";
+  EXPECT_GT(sum[1], 1000000) << "federal tax went past 10,000.00";
+  EXPECT_GT(sum[2], 1000000) << "and so did the state tax";
+
+  // The record holds the sums of all 52 checks, the amounts past 10,000.00 with high characters.
+  for (std::size_t i = 0; i < kLineCount; ++i)
+    EXPECT_EQ(ReadYtd(after52, kYtdLines[i].field).Cents, sum[i]) << kYtdLines[i].memo;
+  for (F f : {F::YtdLwh1, F::YtdLwh2, F::YtdSui}) EXPECT_EQ(ReadYtd(after52, f).Cents, 0);
+  EXPECT_NE(after52.Trimmed(F::YtdHigh), "");
+
+  // Clear Last Payroll after week 52: week 51's totals come back exactly.
+  road.OpenPopUp();
+  c.Press(k::Ctrl('C'), Selected(2));
+  c.Press(test::Ascii('1'), RowHas(10, "OK to Clear Last Payroll?"));
+  c.Press(k::Esc(), Selected(2));
+  road.LeaveHost();
+  ASSERT_TRUE(road.Host());
+  const EmployeeRecord cleared = road.Stored(2);
+  for (std::size_t i = 0; i < kLineCount; ++i)
+    EXPECT_EQ(ReadYtd(cleared, kYtdLines[i].field).Cents, sum51[i]) << kYtdLines[i].memo;
+  EXPECT_EQ(Register(road.Read("TILLBOX.REG")).size(), static_cast<std::size_t>(kWeeks));
 }
 
 }  // namespace

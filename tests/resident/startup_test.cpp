@@ -138,7 +138,12 @@ TEST(StartUp, SecondCopyRefusesAndChangesNothing) {
   }
 }
 
-class Deinstall : public ::testing::TestWithParam<const char*> {};
+struct TailCase {
+  const char* name;
+  const char* tail;
+};
+
+class Deinstall : public ::testing::TestWithParam<TailCase> {};
 
 TEST_P(Deinstall, RemovesTheResidentCopySilently) {
   Scenario sc;
@@ -149,7 +154,7 @@ TEST_P(Deinstall, RemovesTheResidentCopySilently) {
   ASSERT_LT(FreeMemory(sc.m()), free_before);
 
   PutCursor(sc, 8, 1);
-  sc.Install(GetParam());
+  sc.Install(GetParam().tail);
   EXPECT_EQ(sc.t.ScreenText(8, 1, 60), std::string(60, ' ')) << "a removal prints nothing";
   EXPECT_EQ(FindResidentCopy(sc.m(), kResidentSignature), 0);
   EXPECT_EQ(Vectors(sc.m()), vectors);
@@ -160,8 +165,11 @@ TEST_P(Deinstall, RemovesTheResidentCopySilently) {
   EXPECT_EQ(sc.t.ScreenText(9, 1, 8), "Wageline") << "it can be installed again";
 }
 
-INSTANTIATE_TEST_SUITE_P(Tails, Deinstall, ::testing::Values(" /u", " /U", " x/uy"),
-                         [](const auto& info) { return "Tail" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Tails, Deinstall,
+                         ::testing::Values(TailCase{"LowerCase", " /u"},
+                                           TailCase{"UpperCase", " /U"},
+                                           TailCase{"InsideOtherText", " x/uy"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StartUp, RemovalWithoutResidentCopy) {
   Scenario sc;
@@ -251,10 +259,10 @@ TEST(StartUp, DamagedTaxFileIsReportedAndNothingStays) {
   dat.replace(0, 4, "2026");
   dat[16] = 'U';
   dat[17] = 'S';
-  dat[18] = 1;                 // EntryWord 1
-  dat[20] = '\x10';            // CodeOffset 0x10000: beyond the end of the file
+  dat[18] = 1;       // EntryWord 1
+  dat[20] = '\x10';  // CodeOffset 0x10000: beyond the end of the file
   dat[22] = 1;
-  dat[24] = 10;                // CodeSize 10
+  dat[24] = 10;  // CodeSize 10
   sc.t.WriteFile("WAGELINE.DAT", dat);
   uint32_t free_before = FreeMemory(sc.m());
   std::string line1, line2;

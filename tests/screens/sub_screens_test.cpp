@@ -168,5 +168,63 @@ TEST(EmployeeSubScreens, YearToDateAmountsAreStoredAsMoneyText) {
   EXPECT_EQ(r.record.Get(F::YtdSwh), "12.50  ") << "done leaves the field as Tab does";
 }
 
+// The seven-character amounts are edited 9 characters wide, as YTD Gross is, and hold up to
+// 359999.99 with their high characters; they are shown whole.
+TEST(EmployeeSubScreens, YearToDateAmountsAreEditedWhole) {
+  EmployeeRig r;
+  ASSERT_TRUE(WriteYtd(r.record, F::YtdFica, "11438.94"));
+  std::string fica_shown;
+  r.Keys({k::Ctrl('Y')});
+  r.Snap(fica_shown, 15, 43, 10);
+  r.Keys({k::Tab()});
+  r.Type("12345.67");
+  r.Keys({k::Tab()});
+  r.Type("359999.99");
+  r.Keys({k::Tab(), k::Tab(), k::Tab(), k::Tab()});
+  r.Type("9999.99");
+  r.Keys({k::CtrlEnter(), k::CtrlEnter()});
+  EXPECT_EQ(r.Edit(), Key::kCtrlEnter);
+  EXPECT_EQ(fica_shown, "11438.94  ") << "the whole amount, in a 9-character field";
+  const struct {
+    F field;
+    Money cents;
+  } want[] = {
+      {F::YtdFwh, 1234567}, {F::YtdSwh, 35999999}, {F::YtdSui, 999999}, {F::YtdFica, 1143894}};
+  for (const auto& w : want)
+    EXPECT_EQ(ReadYtd(r.record, w.field).Cents, w.cents) << Def(w.field).name;
+  EXPECT_EQ(r.record.Get(F::YtdFwh), "2345.67");
+  EXPECT_EQ(r.record.Get(F::YtdSui), "9999.99");
+  EXPECT_EQ(r.record.Get(F::YtdHigh), std::string({'1', 'Z', '\0', '\0', '\0', '\0', '1', '\0'}));
+}
+
+// An amount beyond what its field holds is refused as any amount that does not fit: the user
+// stays on it with "Please enter a valid amount.", whichever key tried to leave.
+TEST(EmployeeSubScreens, YearToDateAmountBeyondItsLimitIsRefused) {
+  const std::string message = "Please enter a valid amount.";
+  struct Case {
+    int tabs;  // to the field
+    std::string typed;
+    KeyEvent leave;
+  } cases[] = {
+      {1, "360000", k::Tab()}, {1, "360000", k::Esc()}, {7, "1000000", k::CtrlEnter()},
+      {3, "-1000", k::Tab()},  {8, "3600000", k::Up()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed + " after " + std::to_string(c.tabs) + " tabs");
+    EmployeeRig r;
+    const EmployeeRecord before = r.record;
+    r.Keys({k::Ctrl('Y')});
+    r.Tabs(c.tabs);
+    r.Type(c.typed);
+    r.Keys({c.leave});
+    r.EditUntilIdle();
+    EXPECT_EQ(r.f.FormKind, FormKinds::kEmployeeSubScreen) << "still open";
+    EXPECT_EQ(r.f.CurrentSlot, 47 + c.tabs);
+    EXPECT_EQ(r.Row(21, test::CentredCol(message), static_cast<int>(message.size())), message);
+    EXPECT_EQ(r.t.keys.bells, 1);
+    EXPECT_EQ(r.record, before);
+  }
+}
+
 }  // namespace
 }  // namespace wl

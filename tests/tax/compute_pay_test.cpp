@@ -478,6 +478,29 @@ TEST_F(PayFixture, BothLocalStepsSeeTheNetBeforeLocalTax) {
   EXPECT_EQ(r.NetPay, 82350 - 3000);
 }
 
+// The local call gets the whole year-to-date local tax, past 10,000.00 too: a yearly head tax
+// of 20,000.00 with 19,990.00 paid takes the last 10.00, not another weekly share.
+TEST_F(PayFixture, LocalCallGetsTheWholeYearToDateLocalTax) {
+  TaxTable head;
+  head.Kind = TaxKind::kLocalHeadTax;
+  head.YearlyAmount = 2000000;
+  UseFile(
+      RawTaxFile({{"US", 1, Module(FederalTable(100000, 62000, 18450000, 14500, 9000, 20000000))},
+                  {"08", 9, Module(head)}}));
+  Pay("1000");
+  e.Set(F::Lwh1Table, "08");
+  struct Case {
+    const char* ytd;
+    Money tax;
+  } cases[] = {{"9990.00", 38462}, {"19990.00", 1000}, {"20000.00", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ytd);
+    ASSERT_TRUE(WriteYtd(e, F::YtdLwh1, c.ytd));
+    Compute();
+    EXPECT_EQ(r.Lwh1Amount, c.tax);
+  }
+}
+
 TEST_F(PayFixture, TheParameterBlockHoldsEveryFieldAtItsOffset) {
   UseFile(EchoFile());
   x.FillBlock(0xEE);

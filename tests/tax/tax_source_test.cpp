@@ -185,6 +185,87 @@ TEST(TaxSource, MalformedSourcesNameTheirLine) {
   EXPECT_TRUE(ParseTaxSource(fed_head + all_schedules, "t.txt", out, error)) << error.Text();
 }
 
+std::string ShippedUsSource() {
+  std::ifstream in(taxtest::ShippedSources() / "us.txt", std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The federal table carries the Form W-4 2020-or-later method when it gives the wage adjustments
+// and the Step 2 schedules; a source without them is the older format and still builds.
+TEST(TaxSource, TheFederalTableMayCarryTheW4From2020Method) {
+  const std::string shipped = ShippedUsSource();
+  TaxSource now;
+  SourceError error;
+  ASSERT_TRUE(ParseTaxSource(shipped, "us.txt", now, error)) << error.Text();
+  EXPECT_TRUE(now.Table.HasW4From2020);
+  EXPECT_EQ(now.Table.W4WageAdjustment, (std::array<int32_t, 3>{860000, 1290000, 860000}));
+  ASSERT_EQ(now.Table.Step2Schedules[0].Count, 8);
+  EXPECT_EQ(now.Table.Step2Schedules[0].Rows[5], (TaxBracket{10893800, 2051200, 320000}));
+  EXPECT_EQ(now.Table.Step2Schedules[1].Rows[7], (TaxBracket{40045000, 10329175, 370000}));
+
+  const std::string older = shipped.substr(0, shipped.find("# Form W-4 from 2020 or later:"));
+  ASSERT_NE(older.size(), shipped.size());
+  TaxSource before;
+  ASSERT_TRUE(ParseTaxSource(older, "us.txt", before, error)) << error.Text();
+  EXPECT_FALSE(before.Table.HasW4From2020);
+  EXPECT_EQ(before.Table.Schedules, now.Table.Schedules);
+  EXPECT_EQ(before.Table.Step2Schedules, (std::array<TaxSchedule, 3>{}));
+}
+
+TEST(TaxSource, MalformedW4From2020SettingsNameTheirLine) {
+  const std::string fed =
+      "code US\nkind federal\nallowance 4,300\nsocial-security-rate 6.2%\n"
+      "social-security-wage-base 184,500\nmedicare-rate 1.45%\nadditional-medicare-rate 0.9%\n"
+      "additional-medicare-threshold 200,000\nschedule all\nbracket 0 0 10%\n";  // lines 1 to 10
+  const std::string adjustments =
+      "w4-2020-wage-adjustment S 8,600\nw4-2020-wage-adjustment M 12,900\n"
+      "w4-2020-wage-adjustment H 8,600\n";  // lines 11 to 13
+  const std::string state = "code PA\nkind state\nschedule all\nbracket 0 0 3%\n";
+  struct Case {
+    std::string text;
+    int line;
+    std::string message;
+  };
+  std::vector<Case> cases = {
+      {fed + "w4-2020-wage-adjustment S 8,600\nw4-2020-step2-schedule all\nbracket 0 0 10%\n", 0,
+       "the table has no w4-2020-wage-adjustment M line"},
+      {fed + adjustments, 13, "the Step 2 schedule of S has no brackets"},
+      {fed + adjustments + "w4-2020-step2-schedule S\nbracket 0 0 10%\nw4-2020-step2-schedule M\n",
+       16, "the Step 2 schedule of M has no brackets"},
+      {fed + adjustments + "w4-2020-wage-adjustment M 1\n", 14,
+       "the wage adjustment of M is given twice"},
+      {fed + adjustments +
+           "w4-2020-step2-schedule all\nbracket 0 0 10%\nw4-2020-step2-schedule S\n",
+       16, "the Step 2 schedule of S is given twice"},
+      // On a Step 2 schedule a base tax may be off by the rate on half a dollar (here 0.05) and
+      // half a cent, no more.
+      {fed + adjustments +
+           "w4-2020-step2-schedule all\nbracket 0 0 10%\nbracket 1,000 100.06 20%\n",
+       16, "the base tax 100.06 does not follow from the bracket before it: expected 100.00"},
+      {fed + "w4-2020-wage-adjustment S -1\n", 11, "\"-1\" is not an amount"},
+      {state + "w4-2020-step2-schedule all\n", 5,
+       "\"w4-2020-step2-schedule\" is not a setting of a state table"},
+      {state + "w4-2020-wage-adjustment all 1\n", 5,
+       "\"w4-2020-wage-adjustment\" is not a setting of a state table"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    TaxSource out;
+    SourceError error;
+    ASSERT_FALSE(ParseTaxSource(c.text, "t.txt", out, error));
+    EXPECT_EQ(error.Line, c.line) << error.Text();
+    EXPECT_NE(error.Message.find(c.message), std::string::npos) << error.Text();
+  }
+  TaxSource out;
+  SourceError error;
+  const std::string step2 =
+      "w4-2020-step2-schedule all\nbracket 0 0 10%\nbracket 1,000 100.05 20%\n";
+  ASSERT_TRUE(ParseTaxSource(fed + adjustments + step2, "t.txt", out, error)) << error.Text();
+  EXPECT_TRUE(out.Table.HasW4From2020);
+  EXPECT_EQ(out.Table.Step2Schedules[2].Rows[1], (TaxBracket{100000, 10005, 200000}));
+  EXPECT_EQ(out.Table.Schedules[2].Count, 1) << "the brackets went to the Step 2 schedules";
+}
+
 struct SourceDir : ::testing::Test {
   test::TempDir dir;
   void Write(const std::string& name, const std::string& text) {

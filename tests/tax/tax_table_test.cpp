@@ -103,6 +103,143 @@ TEST(ShippedTables, FederalIncomeTaxByTheAnnualPercentageMethod) {
   }
 }
 
+// A Form W-4 from 2020 or later, by Worksheet 1A of Publication 15-T (2026). Each amount is
+// worked out by hand from the annual schedules in taxtables/2026/us.txt.
+struct W4Case {
+  const char* what;
+  int32_t status, periods, wages;
+  int32_t step2, step3, step4a, step4b;  // Step 3, 4(a) and 4(b): annual cents
+  int32_t extra;                         // Step 4(c): FedExtra
+  int32_t fed_tax;
+};
+
+TEST(ShippedTables, FederalIncomeTaxForAFormW4From2020ByWorksheet1A) {
+  const TaxTable& us = Shipped().at("US");
+  ASSERT_TRUE(us.HasW4From2020);
+  std::vector<W4Case> cases = {
+      // Filing status only: 72,000 - 12,900 = 59,100, as 3 allowances: 4,280 / 24.
+      {"M, semimonthly 3,000.00", 2, 24, 300000, 0, 0, 0, 0, 0, 17833},
+      // 52,000 - 8,600 = 43,400: 1,240 + 12 % x 23,500 = 4,060 / 26 = 156.1538.
+      {"S, biweekly 2,000.00", 1, 26, 200000, 0, 0, 0, 0, 0, 15615},
+      // Step 2: no wage adjustment, the Step 2 schedule: 52,000 from 33,250:
+      // 2,900 + 22 % x 18,750 = 7,025 / 26 = 270.1923.
+      {"S, biweekly 2,000.00, Step 2", 1, 26, 200000, 1, 0, 0, 0, 0, 27019},
+      // 78,000 from 64,925: 8,077.50 + 24 % x 13,075 = 11,215.50 / 52 = 215.6827.
+      {"H, weekly 1,500.00, Step 2", 3, 52, 150000, 1, 0, 0, 0, 0, 21568},
+      // 78,000 - 12,900 = 65,100: 2,480 + 12 % x 21,000 = 5,000; less 4,000 of credits:
+      // 1,000 / 26 = 38.4615.
+      {"M, biweekly 3,000.00, Step 3 4,000", 2, 26, 300000, 0, 400000, 0, 0, 0, 3846},
+      // 26,000 - 8,600 = 17,400: 10 % x 9,900 = 990, less 2,000 of credits: below 0.
+      {"S, biweekly 1,000.00, Step 3 larger than the tax", 1, 26, 100000, 0, 200000, 0, 0, 0, 0},
+      // The same, and Step 4(c) 10.00 is still withheld.
+      {"Step 3 larger than the tax, Step 4(c) 10.00", 1, 26, 100000, 0, 200000, 0, 0, 1000, 1000},
+      // 52,000 + 5,200 - 8,600 = 48,600: 1,770 + 12 % x 15,350 = 3,612 / 52 = 69.4615.
+      {"H, weekly 1,000.00, Step 4(a) 5,200", 3, 52, 100000, 0, 0, 520000, 0, 0, 6946},
+      // 60,000 - 6,000 - 8,600 = 45,400: 1,240 + 12 % x 25,500 = 4,300 / 24 = 179.1667.
+      {"S, semimonthly 2,500.00, Step 4(b) 6,000", 1, 24, 250000, 0, 0, 0, 600000, 0, 17917},
+      // 10,400 - 20,000 - 8,600: below 0, no tax.
+      {"S, weekly 200.00, Step 4(b) above the wages", 1, 52, 20000, 0, 0, 0, 2000000, 0, 0},
+      // 60,000 - 12,900 = 47,100: 2,480 + 12 % x 3,000 = 2,840 / 12 = 236.6667, plus 25.00.
+      {"M, monthly 5,000.00, Step 4(c) 25.00", 2, 12, 500000, 0, 0, 0, 0, 2500, 26167},
+      // 104,000 + 1,000 - 3,000 = 102,000, no adjustment; Step 2 schedule from 66,500:
+      // 5,800 + 22 % x 35,500 = 13,610, less 2,000 = 11,610 / 26 = 446.5385, plus 15.00.
+      {"M, biweekly 4,000.00, every step", 2, 26, 400000, 1, 200000, 100000, 300000, 1500, 46154},
+      // No filing status: the single schedule and adjustment. 43,400 as above: 4,060 / 52.
+      {"no filing status, weekly 1,000.00", 0, 52, 100000, 0, 0, 0, 0, 0, 7808},
+      {"negative Step amounts count as none", 1, 26, 200000, 0, -500000, -100000, -100000, 0,
+       15615},
+  };
+  for (const W4Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Call call;
+    call.Set(F::W4Form, 2)
+        .Set(F::FedStatus, c.status)
+        .Set(F::FedExemptions, 7)  // allowances do not count on this form
+        .Set(F::PeriodsPerYear, c.periods)
+        .Set(F::Wages, c.wages)
+        .Set(F::W4Step2, c.step2)
+        .Set(F::W4Step3, c.step3)
+        .Set(F::W4Step4a, c.step4a)
+        .Set(F::W4Step4b, c.step4b)
+        .Set(F::FedExtra, c.extra)
+        .Set(F::FedTax, 999);
+    EXPECT_EQ(call.Run(us, TaxCall::kFederal, F::FedTax), c.fed_tax);
+    call.Set(F::FedOff, 1);
+    EXPECT_EQ(call.Run(us, TaxCall::kFederal, F::FedTax), 0) << "FedOff 1: no withholding";
+  }
+}
+
+// A federal module without the Worksheet 1A tables (built from an older source) withholds every
+// employee by allowances, whatever the W-4 fields say; so does the shipped one for a form from
+// 2019 or earlier.
+TEST(ShippedTables, AModuleWithoutTheW4From2020TablesWithholdsByAllowances) {
+  TaxTable old = Shipped().at("US");
+  old.HasW4From2020 = false;
+  old.W4WageAdjustment = {};
+  old.Step2Schedules = {};
+  std::vector<uint8_t> bytes = EncodeTaxModule(old);
+  TaxTable decoded;
+  ASSERT_EQ(DecodeTaxModule(bytes, decoded), "");
+  EXPECT_EQ(decoded, old);
+  EXPECT_EQ(bytes.size(), 8u + 24 + 3 * (1 + 8 * 12)) << "the body as a module without them";
+
+  struct Case {
+    const TaxTable* table;
+    int32_t w4_form;
+  } cases[] = {{&old, 2}, {&old, 0}, {&Shipped().at("US"), 0}, {&Shipped().at("US"), 1}};
+  for (const Case& c : cases) {
+    Call call;
+    // S, 1 allowance, biweekly 2,000.00: 47,700 adjusted, 4,576 / 26 = 176.00.
+    call.Set(F::W4Form, c.w4_form)
+        .Set(F::W4Step2, 1)
+        .Set(F::W4Step3, 100000)
+        .Set(F::W4Step4a, 100000)
+        .Set(F::FedStatus, 1)
+        .Set(F::FedExemptions, 1)
+        .Set(F::PeriodsPerYear, 26)
+        .Set(F::Wages, 200000);
+    EXPECT_EQ(call.Run(*c.table, TaxCall::kFederal, F::FedTax), 17600) << c.w4_form;
+  }
+  EXPECT_EQ(FederalMethods(old), "W-4 2019 or earlier");
+  EXPECT_EQ(FederalMethods(Shipped().at("US")), "W-4 2019 or earlier, W-4 2020 or later");
+}
+
+TEST(TaxTable, MalformedW4From2020TablesAreRejected) {
+  const TaxTable& us = Shipped().at("US");
+  std::vector<uint8_t> valid = EncodeTaxModule(us);
+  TaxTable without = us;
+  without.HasW4From2020 = false;
+  const std::size_t adjustments = EncodeTaxModule(without).size();  // where the part starts
+  const std::size_t step2 = adjustments + 12;
+  struct Case {
+    const char* what;
+    std::size_t at;
+    uint8_t value;
+    std::string_view message;
+  };
+  std::vector<Case> cases = {
+      {"negative wage adjustment", adjustments + 3, 0x80, "wage adjustment is negative"},
+      {"Step 2 schedule without brackets", step2, 0, "1 to 16 brackets"},
+      {"Step 2 schedule not starting at 0", step2 + 1, 1, "start at 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> bytes = valid;
+    bytes[c.at] = c.value;
+    TaxTable t;
+    EXPECT_NE(DecodeTaxModule(bytes, t).find(c.message), std::string_view::npos)
+        << DecodeTaxModule(bytes, t);
+  }
+  // A body that ends inside the wage adjustments.
+  std::vector<uint8_t> short_part(valid.begin(),
+                                  valid.begin() + static_cast<long>(adjustments) + 6);
+  const uint16_t body = static_cast<uint16_t>(short_part.size() - kModuleHeaderSize);
+  short_part[6] = static_cast<uint8_t>(body);
+  short_part[7] = static_cast<uint8_t>(body >> 8);
+  TaxTable t;
+  EXPECT_EQ(DecodeTaxModule(short_part, t), "the module ends inside its Form W-4 wage adjustments");
+}
+
 TEST(ShippedTables, SocialSecurityStopsAtTheWageBaseAndMedicareAddsAboveTheThreshold) {
   const TaxTable& us = Shipped().at("US");
   struct Case {

@@ -330,6 +330,7 @@ TEST(EditLine, EditingKeys) {
       {{k::Right(), k::CtrlBackspace(), test::Ascii('q')}, "q    ", 0, true},
       {{k::F(1)}, "abc  ", 1, false},
       {{k::Ctrl('Y')}, "abc  ", 1, false},  // only Edit Employee acts on Ctrl-Y
+      {{k::Ctrl('W')}, "abc  ", 1, false},  // and on Ctrl-W
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
@@ -379,6 +380,7 @@ TEST_F(Nav, KeysMoveTheCurrentSlotAndWrap) {
       {2, 6, k::Ctrl('S'), Key::kCtrlS, 6},
       {1, 6, k::Ctrl('Y'), Key::kCtrlY, 6},
       {1, 6, k::Ctrl('S'), Key::kCtrlS, 6},
+      {1, 6, k::Ctrl('W'), Key::kCtrlW, 6},
   };
   for (const Case& c : cases) {
     r.f.FormKind = c.kind;

@@ -143,7 +143,7 @@ struct UtilityRig {
 };
 
 // Bytes of a run of records, and one employee record with every year-to-date field and its
-// copy filled.
+// copy filled, the 7-character ones above 10,000.00 (with high characters).
 inline std::string FileOf(const std::vector<EmployeeRecord>& recs) {
   std::string out;
   for (const EmployeeRecord& r : recs) out.append(r.bytes.data(), r.bytes.size());
@@ -155,8 +155,9 @@ inline EmployeeRecord PaidEmployee(std::string_view name, int seed) {
   ApplyNewEmployeeSettings(r, "01/02/26");
   r.Set(EmployeeField::FullName, name);
   for (std::size_t i = 0; i < kYtdFields.size(); ++i) {
-    r.Set(kYtdFields[i], std::to_string(seed * 100 + static_cast<int>(i)) + ".25");
-    r.Set(kPrevYtdFields[i], std::to_string(seed * 90 + static_cast<int>(i)) + ".50");
+    const int n = static_cast<int>(i);
+    EXPECT_TRUE(WriteYtd(r, kYtdFields[i], std::to_string(seed * 10000 + n * 1000 + n) + ".25"));
+    EXPECT_TRUE(WriteYtd(r, kPrevYtdFields[i], std::to_string(seed * 9000 + n * 1000) + ".50"));
   }
   r.Set(EmployeeField::PrevLastPayDate, "12/08/26");
   r.Set(EmployeeField::LastPayDate, "12/15/26");

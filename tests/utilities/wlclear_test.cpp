@@ -28,11 +28,14 @@ struct WlclearTest : ::testing::Test {
   std::string tail = std::string(100, 'q');  // a partial record at the end
   std::string original = test::FileOf(records) + tail;
 
-  // The file as clearing must leave it: only the nine fields of the employees blank.
+  // The file as clearing must leave it: only the nine fields of the employees blank, with their
+  // high characters.
   std::string Cleared() const {
     std::vector<EmployeeRecord> want = records;
-    for (std::size_t i = 1; i < want.size(); ++i)
+    for (std::size_t i = 1; i < want.size(); ++i) {
       for (EmployeeField f : kYtdFields) want[i].Set(f, "");
+      want[i].Set(EmployeeField::YtdHigh, "");
+    }
     return test::FileOf(want) + tail;
   }
   void ClearKeys() { rig.Keys({Ascii('2'), Ascii('2'), keys::Enter()}); }
@@ -62,6 +65,8 @@ TEST_F(WlclearTest, AnyAnswerButTwoTwiceOpensNoFile) {
 }
 
 TEST_F(WlclearTest, BlanksOnlyTheEmployeesYearToDateFieldsAndTwiceIsOnce) {
+  ASSERT_EQ(records[1].Get(EmployeeField::YtdHigh), "11111111") << "amounts past 10,000.00";
+  ASSERT_EQ(records[2].Get(EmployeeField::PrevYtdHigh), "12222222");
   rig.t.WriteFile("WAGELINE.TXT", original);
   ClearKeys();
   EXPECT_EQ(rig.Run("WLCLEAR"), 0);
@@ -111,10 +116,11 @@ TEST_F(WlclearTest, NoEmployeeMeansNoChangeAndStillTheCompletionBox) {
 // back as they were before that payroll.
 TEST_F(WlclearTest, UndoOfTheLastPayrollAfterClearingRestoresTheEarlierTotals) {
   EmployeeRecord e = test::PaidEmployee("Ann Zed", 1);
-  for (EmployeeField f : kYtdFields) e.Set(f, "100.00");
+  for (EmployeeField f : kYtdFields) ASSERT_TRUE(WriteYtd(e, f, "10100.00"));
   e.Set(EmployeeField::LastPayDate, "12/08/26");
   SaveLastPayroll(e, "12/15/26");
-  for (EmployeeField f : kYtdFields) e.Set(f, "150.00");  // the payroll added 50.00 each
+  // The payroll added 50.00 each.
+  for (EmployeeField f : kYtdFields) ASSERT_TRUE(WriteYtd(e, f, "10150.00"));
   rig.t.WriteFile("WAGELINE.TXT", test::FileOf({TemplateRecord(), e}));
   ClearKeys();
   rig.Run("WLCLEAR");
@@ -122,9 +128,12 @@ TEST_F(WlclearTest, UndoOfTheLastPayrollAfterClearingRestoresTheEarlierTotals) {
   ASSERT_EQ(file.size(), 2 * kEmployeeRecordSize);
   EmployeeRecord cleared;
   std::copy(file.begin() + kEmployeeRecordSize, file.end(), cleared.bytes.begin());
-  for (EmployeeField f : kYtdFields) EXPECT_EQ(cleared.Trimmed(f), "");
+  for (EmployeeField f : kYtdFields) {
+    EXPECT_EQ(cleared.Trimmed(f), "");
+    EXPECT_EQ(ReadYtd(cleared, f).Cents, 0) << "the high part is cleared too";
+  }
   UndoLastPayroll(cleared);
-  for (EmployeeField f : kYtdFields) EXPECT_EQ(cleared.Trimmed(f), "100.00");
+  for (EmployeeField f : kYtdFields) EXPECT_EQ(ReadYtd(cleared, f).Cents, 1010000);
   EXPECT_EQ(cleared.Trimmed(EmployeeField::LastPayDate), "12/08/26");
 }
 

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Checks an installed Wageline (the tree of `cmake --install --prefix ROOT` or of `dpkg -x` of the
+# package, programs in ROOT/bin or ROOT/usr/bin) from outside the source tree, as a new user:
+# the help names the data directory; the README walk-through pays both employees in a data
+# directory that the program makes itself with the shipped tax tables; the tables rebuild
+# from the installed sources; the man pages render.
+set -euo pipefail
+root=$(cd "${1:?usage: check-installed.sh ROOT}" && pwd)
+src=$(cd "$(dirname "$0")/.." && pwd)
+prefix=$root
+[ -x "$root/usr/bin/wageline" ] && prefix=$root/usr
+for f in bin/wageline bin/wlback bin/wlclear bin/wltax share/wageline/WAGELINE.DAT \
+  share/wageline/taxtables/2026/manifest.txt share/doc/wageline/manual.md \
+  share/man/man1/wageline.1 share/man/man1/wlback.1 share/man/man1/wlclear.1 share/man/man1/wltax.1; do
+  [ -e "$prefix/$f" ] || { echo "check-installed: $f is not installed" >&2; exit 1; }
+done
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+export HOME=$work/home
+unset WAGELINE_DATA XDG_DATA_HOME
+mkdir -p "$HOME"
+data=$HOME/.local/share/wageline
+
+"$prefix/bin/wageline" --version
+"$prefix/bin/wageline" --help | grep -qF "Without --dir the data is here: $data" ||
+  { echo "check-installed: --help does not name $data" >&2; exit 1; }
+
+"$prefix/bin/wageline" --date 2026-01-09 --script "$src/docs/scripts/walkthrough.script" >screens.txt
+cmp "$data/WAGELINE.DAT" "$prefix/share/wageline/WAGELINE.DAT"
+checks=$(grep -c '^C' "$data/TILLBOX.REG" || true)
+[ "$checks" = 2 ] || { echo "check-installed: $checks checks recorded, not 2" >&2; exit 1; }
+grep -q $'^S\t\\[Payroll-401K\\]\t401K\t-100.00' "$data/TILLBOX.REG" ||
+  { echo "check-installed: no 401(k) line on the second check" >&2; exit 1; }
+if grep -q "Check Processing Stopped" screens.txt; then
+  echo "check-installed: a check stopped" >&2
+  exit 1
+fi
+
+"$prefix/bin/wltax" build "$prefix/share/wageline/taxtables/2026" rebuilt.DAT >/dev/null
+cmp rebuilt.DAT "$prefix/share/wageline/WAGELINE.DAT"
+"$prefix/bin/wltax" check "$prefix/share/wageline/WAGELINE.DAT" >/dev/null
+
+for page in "$prefix"/share/man/man1/*.1; do
+  warnings=$(groff -man -ww -z "$page" 2>&1)
+  [ -z "$warnings" ] || { echo "check-installed: $page: $warnings" >&2; exit 1; }
+done
+echo "check-installed: the installed Wageline in $root paid 2 employees from $work"
