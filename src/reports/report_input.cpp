@@ -41,20 +41,7 @@ bool Digits(std::string_view s, int& out) {
 }  // namespace
 
 Money WideYtd(const EmployeeRecord& rec, YtdItem item) {
-  const auto i = static_cast<std::size_t>(item);
-  const EmployeeField field = kYtdFields[i];
-  int64_t value = ScaledValue(rec.Get(field), 2);
-  if (item != YtdItem::kGross) {
-    // The high characters follow the order Fwh, Swh, Lwh1, Lwh2, Sdi, Sui, Fica, Mcare.
-    static constexpr std::array<std::size_t, kYtdItemCount> kHighIndex = {0, 0, 1, 2, 3, 4,
-                                                                          5, 6, 7};
-    const char c = rec.Get(EmployeeField::YtdHigh)[kHighIndex[i]];
-    int steps = 0;
-    if (c >= '1' && c <= '9') steps = c - '0';
-    if (c >= 'A' && c <= 'Z') steps = c - 'A' + 10;
-    value += int64_t{steps} * 1000000;
-  }
-  return static_cast<Money>(value);
+  return ReadYtd(rec, kYtdFields[static_cast<std::size_t>(item)]).Cents;
 }
 
 YtdAmounts WideYtdAll(const EmployeeRecord& rec) {

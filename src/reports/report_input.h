@@ -38,8 +38,8 @@ void BuildReportInput(std::string_view journal, bool has_journal, std::string_vi
                       bool has_settings, std::string_view employees, bool has_employees,
                       ReportInput& out);
 
-// A wide year-to-date amount of an employee record: the field's text plus its high character's
-// 10,000.00 steps.
+// A year-to-date amount of an employee record (the field's text with its high character); a
+// damaged one counts as 0.
 Money WideYtd(const EmployeeRecord& rec, YtdItem item);
 YtdAmounts WideYtdAll(const EmployeeRecord& rec);
 
