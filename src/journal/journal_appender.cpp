@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 
+#include "journal/journal_events.h"
 #include "journal/journal_format.h"
 
 namespace wl {
@@ -56,6 +57,59 @@ JournalAppend AppendJournalLine(Dos& dos, std::string_view line) {
   // The line is on the disk once the flush succeeded; closing changes nothing about that.
   dos.Close(handle);
   return ok ? JournalAppend::kOk : JournalAppend::kFailed;
+}
+
+JournalAppend AppendJournalLine(Dos& dos, JournalBacklog* backlog, std::string_view line) {
+  if (backlog != nullptr) {
+    while (!backlog->Owed.empty()) {
+      if (AppendJournalLine(dos, backlog->Owed.front()) != JournalAppend::kOk)
+        return JournalAppend::kFailed;
+      backlog->Owed.erase(backlog->Owed.begin());
+    }
+  }
+  return AppendJournalLine(dos, line);
+}
+
+std::string VoidLineFor(std::string_view line, const Date& day) {
+  JournalFields fields;
+  VoidEvent v;
+  v.Day = day;
+  if (ParseJournalLine(line, fields).empty()) {
+    v.LineId = fields.Checksum;
+    v.Ssn = std::string(fields.Get("ssn"));
+    v.Name = std::string(fields.Get("name"));
+  }
+  return JournalLine(v);
+}
+
+std::optional<std::string> ReadLastJournalLine(Dos& dos) {
+  auto h = dos.Open(kJournalFileName, OpenMode::kRead);
+  if (!h) {
+    if (h.error == DosError::kFileNotFound) return std::string();
+    return std::nullopt;
+  }
+  auto size = dos.FileSize(h.value);
+  // A line is far shorter than this; the tail is read in one go.
+  constexpr uint32_t kTail = 16 * 1024;
+  std::string tail;
+  bool ok = size.ok();
+  if (ok) {
+    const uint32_t from = size.value > kTail ? size.value - kTail : 0;
+    tail.resize(size.value - from);
+    auto at = dos.Seek(h.value, static_cast<int32_t>(from), SeekFrom::kStart);
+    auto r = at.ok() ? dos.Read(h.value, std::span<uint8_t>(reinterpret_cast<uint8_t*>(tail.data()),
+                                                              tail.size()))
+                     : DosResult<uint16_t>{0, at.error};
+    ok = at.ok() && r.ok() && r.value == tail.size();
+  }
+  dos.Close(h.value);
+  if (!ok) return std::nullopt;
+  // Only a line with its line end counts; a torn last line is no line.
+  const std::size_t end = tail.rfind('\n');
+  if (end == std::string::npos) return std::string();
+  const std::size_t start = tail.rfind('\n', end == 0 ? 0 : end - 1);
+  if (start == std::string::npos || start >= end) return tail.substr(0, end + 1);
+  return tail.substr(start + 1, end - start);
 }
 
 }  // namespace wl

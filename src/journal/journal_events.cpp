@@ -344,7 +344,7 @@ std::string DecodeVoid(const JournalFields& f, VoidEvent& e) {
     if (d < 0) return "malformed value of id";
     v = v << 4 | static_cast<uint32_t>(d);
   }
-  e.PaycheckId = v;
+  e.LineId = v;
   e.Ssn = std::string(f.Get("ssn"));
   e.Name = std::string(f.Get("name"));
   return {};
@@ -457,7 +457,7 @@ std::string JournalLine(const PaycheckEvent& e) {
 
 std::string JournalLine(const VoidEvent& e) {
   JournalLineWriter w('X');
-  w.Text("date", IsoDate(e.Day)).Text("id", HexId(e.PaycheckId));
+  w.Text("date", IsoDate(e.Day)).Text("id", HexId(e.LineId));
   w.Text("ssn", e.Ssn).Text("name", e.Name);
   return w.Finish();
 }

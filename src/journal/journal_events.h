@@ -1,7 +1,7 @@
 // The events of the payroll journal, each one line of WAGELINE.JNL (format in journal_format.h):
 //
 //   P  a paycheck booked into an employee's year-to-date totals
-//   X  a paycheck line whose booking did not happen after all (the record could not be written)
+//   X  a line whose change did not happen after all (the record or file could not be written)
 //   U  "Clear Last Payroll": the employee's last paycheck taken back, the totals restored
 //   H  a hand edit of an employee's year-to-date totals (old and new amounts)
 //   C  WLCLEAR: every employee's year-to-date totals cleared
@@ -139,7 +139,7 @@ struct PaycheckEvent {
 };
 
 struct VoidEvent {
-  uint32_t PaycheckId = 0;  // the checksum of the paycheck line
+  uint32_t LineId = 0;  // the checksum of the line taken back
   Date Day;
   std::string Ssn;
   std::string Name;

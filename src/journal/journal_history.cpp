@@ -30,18 +30,22 @@ namespace {
 
 class HistoryBuilder {
  public:
-  HistoryBuilder(JournalHistory& h, std::size_t lines) : h_(h) {
-    by_id_.reserve(lines);
-    known_before_.reserve(lines);
-  }
+  explicit HistoryBuilder(JournalHistory& h) : h_(h) {}
 
-  void Paycheck(const JournalEntry& entry, const PaycheckEvent& e) {
+  void Paycheck(const JournalEntry& entry, const PaycheckEvent& e, int voided_at) {
     const std::size_t index = h_.Paychecks.size();
     JournalPaycheck p;
     p.Event = &e;
     p.Line = entry.Line;
     p.Id = entry.Id;
     p.Key = EmployeeKey(e.Ssn, e.Name);
+    if (voided_at != 0) {
+      // The booking never happened: the line changes nothing.
+      p.Fate = PaycheckFate::kVoided;
+      p.UndoneAtLine = voided_at;
+      h_.Paychecks.push_back(std::move(p));
+      return;
+    }
     JournalEmployee& emp = Employee(p.Key, e.Ssn, e.Name);
     // The totals this paycheck was added to: the journal's, unless something changed them
     // without a line (or the journal starts here).
@@ -53,38 +57,10 @@ class HistoryBuilder {
                              SubtractYtd(e.YtdBefore, emp.Totals)});
       h_.Notes.push_back({entry.Line, "the totals before this paycheck differ from the journal's"});
     }
-    known_before_.push_back(emp.Known);
     emp.Known = true;
     emp.Totals = AddYtd(e.YtdBefore, e.YtdAdded());
     emp.Paychecks.push_back(index);
-    by_id_[p.Id] = index;
     h_.Paychecks.push_back(std::move(p));
-  }
-
-  void Void(const JournalEntry& entry, const VoidEvent& v) {
-    auto it = by_id_.find(v.PaycheckId);
-    if (it == by_id_.end() || h_.Paychecks[it->second].Fate != PaycheckFate::kBooked) {
-      h_.Notes.push_back({entry.Line, "a void line whose paycheck is not in the journal"});
-      return;
-    }
-    JournalPaycheck& p = h_.Paychecks[it->second];
-    p.Fate = PaycheckFate::kVoided;
-    p.UndoneAtLine = entry.Line;
-    // The booking never happened: the employee's totals are those the paycheck found.
-    JournalEmployee& emp = h_.Employees[p.Key];
-    auto& list = emp.Paychecks;
-    for (auto i = list.begin(); i != list.end(); ++i) {
-      if (*i == it->second) {
-        list.erase(i);
-        break;
-      }
-    }
-    emp.Totals = SubtractYtd(emp.Totals, p.Event->YtdAdded());
-    // Whatever the paycheck told about the totals before it goes with it.
-    std::erase_if(emp.Changes, [&](const TotalsChangeLine& c) { return c.Line == p.Line; });
-    std::erase_if(h_.Notes, [&](const JournalNote& n) { return n.Line == p.Line; });
-    if (emp.Paychecks.empty() && emp.Changes.empty()) emp.Known = known_before_[it->second];
-    by_id_.erase(it);
   }
 
   void Undo(const JournalEntry& entry, const UndoEvent& u) {
@@ -162,27 +138,57 @@ class HistoryBuilder {
   }
 
   JournalHistory& h_;
-  std::unordered_map<uint32_t, std::size_t> by_id_;  // booked paychecks by their line's checksum
-  std::vector<bool> known_before_;
   std::unordered_map<std::string, JournalEmployee*> index_;  // per paycheck: whether the employee's totals were known
   bool cleared_once_ = false;
 };
 
 }  // namespace
 
+// For each entry, the line of the void line that takes it back (0: none). A void line names the
+// checksum of the line it takes back: the latest line before it with that checksum that no other
+// void has taken back.
+std::vector<int> VoidedLines(JournalHistory& h) {
+  const auto& entries = h.Contents.Entries;
+  std::vector<int> voided(entries.size(), 0);
+  const bool any = std::any_of(entries.begin(), entries.end(), [](const JournalEntry& e) {
+    return std::holds_alternative<VoidEvent>(e.Event);
+  });
+  if (!any) return voided;
+  std::unordered_map<uint32_t, std::vector<std::size_t>> open;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const auto* v = std::get_if<VoidEvent>(&entries[i].Event);
+    if (v == nullptr) {
+      open[entries[i].Id].push_back(i);
+      continue;
+    }
+    auto it = open.find(v->LineId);
+    if (it == open.end() || it->second.empty()) {
+      h.Notes.push_back({entries[i].Line, "a void line whose line is not in the journal"});
+      continue;
+    }
+    voided[it->second.back()] = entries[i].Line;
+    it->second.pop_back();
+  }
+  return voided;
+}
+
 JournalHistory BuildHistory(JournalContents contents) {
   JournalHistory h;
   h.Contents = std::move(contents);
   h.Paychecks.reserve(h.Contents.Entries.size());
-  HistoryBuilder b(h, h.Contents.Entries.size());
-  for (const JournalEntry& entry : h.Contents.Entries) {
+  const std::vector<int> voided = VoidedLines(h);
+  HistoryBuilder b(h);
+  for (std::size_t i = 0; i < h.Contents.Entries.size(); ++i) {
+    const JournalEntry& entry = h.Contents.Entries[i];
     std::visit(
         [&](const auto& e) {
           using T = std::decay_t<decltype(e)>;
           if constexpr (std::is_same_v<T, PaycheckEvent>) {
-            b.Paycheck(entry, e);
+            b.Paycheck(entry, e, voided[i]);
           } else if constexpr (std::is_same_v<T, VoidEvent>) {
-            b.Void(entry, e);
+            // Taken into account before the others are played.
+          } else if (voided[i] != 0) {
+            // An undo, hand edit or clearing whose record was never written changes nothing.
           } else if constexpr (std::is_same_v<T, UndoEvent>) {
             b.Undo(entry, e);
           } else if constexpr (std::is_same_v<T, YtdEditEvent>) {

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "data/employee_file.h"
+#include "payrun/paycheck_journal.h"
 #include "ui/number_text.h"
 
 namespace wl {
@@ -248,7 +249,18 @@ CheckOutcome WriteCheck(PayrollContext& ctx, std::string_view tab_prefix) {
   EmployeeRecord booked = ctx.record;
   if (!BookPayroll(booked, ctx.form.Slots, ctx.pay, ctx.TodayText))
     return CheckOutcome::kYtdTooLarge;
-  if (!WriteEmployee(ctx.file, ctx.record_number, booked)) return CheckOutcome::kWriteFailed;
+  const Date day = BookingDay(ctx.machine, ctx.TodayText);
+  const std::string line = JournalLine(PaycheckFor(ctx, ctx.record, day));
+  switch (WriteJournaled(ctx.machine.dos(), ctx.Backlog, line, day, [&] {
+    return WriteEmployee(ctx.file, ctx.record_number, booked);
+  })) {
+    case JournaledWrite::kJournalFailed:
+      return CheckOutcome::kJournalFailed;
+    case JournaledWrite::kWriteFailed:
+      return CheckOutcome::kWriteFailed;
+    case JournaledWrite::kDone:
+      break;
+  }
   ctx.record = booked;
   CheckSequence check =
       ComposeCheck(ctx.record, ctx.settings, ctx.pay, tab_prefix, ctx.CheckFormExtraTab);
