@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "data/employee_file.h"
+#include "data/record_journal.h"
 #include "payrun/paycheck_journal.h"
 #include "ui/number_text.h"
 
@@ -249,7 +250,7 @@ CheckOutcome WriteCheck(PayrollContext& ctx, std::string_view tab_prefix) {
   EmployeeRecord booked = ctx.record;
   if (!BookPayroll(booked, ctx.form.Slots, ctx.pay, ctx.TodayText))
     return CheckOutcome::kYtdTooLarge;
-  const Date day = BookingDay(ctx.machine, ctx.TodayText);
+  const Date day = JournalDay(ctx.machine.dos(), ctx.TodayText);
   const std::string line = JournalLine(PaycheckFor(ctx, ctx.record, day));
   switch (WriteJournaled(ctx.machine.dos(), ctx.Backlog, line, day, [&] {
     return WriteEmployee(ctx.file, ctx.record_number, booked);

@@ -41,12 +41,6 @@ PaycheckDeduction Deduction(Money amount, std::string_view account, std::string_
 
 }  // namespace
 
-Date BookingDay(Machine& m, std::string_view today_text) {
-  Date d;
-  if (ParseRecordDate(today_text, d)) return d;
-  return m.dos().Today();
-}
-
 PaycheckEvent PaycheckFor(const PayrollContext& ctx, const EmployeeRecord& before,
                           const Date& day) {
   const PayResult& pay = ctx.pay;

@@ -15,7 +15,4 @@ namespace wl {
 PaycheckEvent PaycheckFor(const PayrollContext& ctx, const EmployeeRecord& before,
                           const Date& day);
 
-// The day a check is booked on: the program's TodayText; the DOS date when it is not a date.
-Date BookingDay(Machine& m, std::string_view today_text);
-
 }  // namespace wl

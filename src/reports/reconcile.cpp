@@ -4,6 +4,8 @@
 #include <map>
 #include <set>
 
+#include "data/record_journal.h"
+
 namespace wl {
 
 namespace {
@@ -118,7 +120,7 @@ Reconciliation Reconcile(const ReportInput& in, int year) {
     auto e = in.History.Employees.find(key);
     auto f = records.find(key);
     const YtdAmounts journal = e != in.History.Employees.end() ? e->second.Totals : YtdAmounts{};
-    const YtdAmounts file = f != records.end() ? WideYtdAll(*f->second) : YtdAmounts{};
+    const YtdAmounts file = f != records.end() ? RecordTotals(*f->second) : YtdAmounts{};
     journal_sum = AddYtd(journal_sum, journal);
     file_sum = AddYtd(file_sum, file);
     if (journal == file) continue;

@@ -40,16 +40,6 @@ bool Digits(std::string_view s, int& out) {
 
 }  // namespace
 
-Money WideYtd(const EmployeeRecord& rec, YtdItem item) {
-  return ReadYtd(rec, kYtdFields[static_cast<std::size_t>(item)]).Cents;
-}
-
-YtdAmounts WideYtdAll(const EmployeeRecord& rec) {
-  YtdAmounts out{};
-  for (std::size_t i = 0; i < kYtdItemCount; ++i) out[i] = WideYtd(rec, static_cast<YtdItem>(i));
-  return out;
-}
-
 void BuildReportInput(std::string_view journal, bool has_journal, std::string_view settings,
                       bool has_settings, std::string_view employees, bool has_employees,
                       ReportInput& out) {

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "data/record_journal.h"
 #include "data/records.h"
 #include "journal/journal_history.h"
 #include "reports/report_table.h"
@@ -37,11 +38,6 @@ std::string LoadReportInput(const std::filesystem::path& dir, ReportInput& out);
 void BuildReportInput(std::string_view journal, bool has_journal, std::string_view settings,
                       bool has_settings, std::string_view employees, bool has_employees,
                       ReportInput& out);
-
-// A year-to-date amount of an employee record (the field's text with its high character); a
-// damaged one counts as 0.
-Money WideYtd(const EmployeeRecord& rec, YtdItem item);
-YtdAmounts WideYtdAll(const EmployeeRecord& rec);
 
 // Periods.
 struct Quarter {

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "data/record_journal.h"
 #include "platform/resident_services.h"
 #include "resident/wageline.h"
 #include "ui/windows.h"
@@ -149,6 +150,11 @@ int WagelineMain(ProgramContext& ctx, const WagelineOptions& options) {
     self->DiskErrorSeen = true;
     r.set_al(CriticalAction::kFail);
   });
+
+  // A change whose record never reached the file (the program ended in between) is taken back in
+  // the journal now; the first pop-up says so.
+  w.JournalRepaired =
+      RepairJournalTail(m.dos(), JournalDay(m.dos(), w.Texts.TodayText)) == JournalRepair::kTakenBack;
 
   // 16.
   RegisterPopUp(w.Services, kHotKeyScan, 0, [self] { PopUp(*self); });

@@ -79,12 +79,12 @@ TEST(ReportInputTest, WideYearToDateAmountsOfTheEmployeeFile) {
   rec.Set(EmployeeField::YtdMcare, "675.25");
   rec.Set(EmployeeField::YtdFwh, "5.00");
   rec.Set(EmployeeField::YtdHigh, "B     1");  // Fwh 11 steps, Fica 1 step, Mcare none
-  const YtdAmounts v = WideYtdAll(rec);
+  const YtdAmounts v = RecordTotals(rec);
   EXPECT_EQ(v[static_cast<std::size_t>(YtdItem::kGross)], 18450000);
   EXPECT_EQ(v[static_cast<std::size_t>(YtdItem::kFwh)], 11000500);
   EXPECT_EQ(v[static_cast<std::size_t>(YtdItem::kFica)], 1143900);
   EXPECT_EQ(v[static_cast<std::size_t>(YtdItem::kMcare)], 67525);
-  EXPECT_EQ(WideYtdAll(test::RecordWithTotals("A", "1", v)), v);
+  EXPECT_EQ(RecordTotals(test::RecordWithTotals("A", "1", v)), v);
 }
 
 TEST(ReportInputTest, TheTemplateAndAPartialRecordAreNoEmployees) {
