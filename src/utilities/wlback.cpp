@@ -1,10 +1,13 @@
 // WLBACK: copies the employee file and the settings file to the root of a floppy disk.
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "data/employee_file.h"
 #include "data/records.h"
 #include "data/settings_file.h"
+#include "journal/journal_format.h"
 #include "platform/dos.h"
 #include "ui/screen.h"
 #include "utilities/utilities.h"
@@ -17,6 +20,8 @@ namespace {
 
 // The program's own block holds only its PSP and a little room; its state lives in WlbackState.
 constexpr uint32_t kProgramBytes = 1024;
+// The journal is copied under this name first and then renamed over the disk's journal.
+constexpr const char* kJournalTempName = "WAGELINE.$JN";
 
 // The state of one run of WLBACK.
 struct WlbackState {
@@ -104,7 +109,54 @@ CopyOutcome CopySettings(WlbackState& st) {
   return ok ? CopyOutcome::kComplete : CopyOutcome::kFailed;
 }
 
-// One attempt on the chosen drive: open the target, copy the records, then the settings.
+// The journal goes to the disk whole or not at all: it is copied to a temporary file there,
+// which then replaces the journal of an earlier backup. Without a journal here, a journal of an
+// earlier backup on the disk is removed, so that the disk never holds a journal that does not
+// belong to its employee file.
+CopyOutcome CopyJournal(WlbackState& st) {
+  Dos& dos = DosOf(st);
+  const std::string target = st.Drive + kJournalFileName;
+  const std::string temp = st.Drive + kJournalTempName;
+  auto src = dos.Open(kJournalFileName, OpenMode::kRead);
+  if (src.error == DosError::kFileNotFound) {
+    const DosError gone = dos.Delete(target);
+    return gone == DosError::kNone || gone == DosError::kFileNotFound ? CopyOutcome::kComplete
+                                                                       : CopyOutcome::kFailed;
+  }
+  if (!src) return CopyOutcome::kFailed;
+  auto dst = dos.Create(temp);
+  if (!dst) {
+    dos.Close(src.value);
+    return CopyOutcome::kFailed;
+  }
+  CopyOutcome result = CopyOutcome::kComplete;
+  std::vector<uint8_t> chunk(32 * 1024);
+  uint32_t pos = 0;
+  for (;;) {
+    auto got = dos.Read(src.value, chunk);
+    if (!got) {
+      result = CopyOutcome::kFailed;
+      break;
+    }
+    if (got.value == 0) break;
+    if (!WriteAt(dos, dst.value, pos, std::span<const uint8_t>(chunk.data(), got.value))) {
+      result = CopyOutcome::kDiskFull;
+      break;
+    }
+    pos += got.value;
+  }
+  if (result == CopyOutcome::kComplete && dos.Commit(dst.value) != DosError::kNone)
+    result = CopyOutcome::kFailed;
+  dos.Close(dst.value);
+  dos.Close(src.value);
+  if (result == CopyOutcome::kComplete && dos.Rename(temp, target) != DosError::kNone)
+    result = CopyOutcome::kFailed;
+  if (result != CopyOutcome::kComplete) dos.Delete(temp);
+  return result;
+}
+
+// One attempt on the chosen drive: open the target, copy the records, the journal, then the
+// settings.
 CopyOutcome CopyToDrive(WlbackState& st) {
   Dos& dos = DosOf(st);
   st.CriticalError.reset();
@@ -113,6 +165,7 @@ CopyOutcome CopyToDrive(WlbackState& st) {
   st.Target = target.value;
   CopyOutcome result = CopyRecords(st);
   CloseHandle(dos, st.Target);
+  if (result == CopyOutcome::kComplete) result = CopyJournal(st);
   if (result == CopyOutcome::kComplete) result = CopySettings(st);
   return result;
 }
