@@ -45,6 +45,7 @@ class ShortText {
   bool empty() const { return size_ == 0; }
   friend bool operator==(const ShortText& a, const ShortText& b) { return a.View() == b.View(); }
   friend bool operator==(const ShortText& a, std::string_view b) { return a.View() == b; }
+  friend bool operator==(const ShortText& a, const char* b) { return a.View() == b; }
   friend std::ostream& operator<<(std::ostream& out, const ShortText& t) { return out << t.View(); }
 
  private:
