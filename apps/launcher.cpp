@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -15,6 +16,7 @@
 #include "console/script_frontend.h"
 #include "console/terminal_frontend.h"
 #include "data_dir.h"
+#include "data_dir_lock.h"
 #include "platform/dos.h"
 
 namespace wl {
@@ -159,13 +161,32 @@ int Launch(const AppInfo& app, int argc, char** argv, const std::function<int(Ma
 
   std::string error, warning;
   auto data_dir = ChooseDataDir(dir_option, ProcessEnv, &error);
-  if (!data_dir ||
-      !PrepareDataDir(*data_dir, FindShippedTaxFile(ThisExecutable(argv[0])), &error, &warning)) {
+  if (!data_dir) {
+    std::cerr << app.name << ": " << error << "\n";
+    return 2;
+  }
+  cfg.drive_c = data_dir->dir;
+
+  // One executable at a time on a data directory, for its whole run; a second one changes
+  // nothing and says who holds it. A directory made on first use is locked once it exists.
+  std::string refusal;
+  std::optional<DataDirLock> lock;
+  auto take_lock = [&] {
+    lock.reset();
+    if (auto taken = DataDirLock::Take(cfg.drive_c, app.name, refusal))
+      lock.emplace(std::move(*taken));
+    if (!lock) std::cerr << app.name << ": " << refusal << "\n";
+    return lock.has_value();
+  };
+  std::error_code exists_error;
+  const bool existed = std::filesystem::is_directory(cfg.drive_c, exists_error);
+  if (existed && !take_lock()) return 1;
+  if (!PrepareDataDir(*data_dir, FindShippedTaxFile(ThisExecutable(argv[0])), &error, &warning)) {
     std::cerr << app.name << ": " << error << "\n";
     return 2;
   }
   if (!warning.empty()) std::cerr << app.name << ": " << warning << "\n";
-  cfg.drive_c = data_dir->dir;
+  if (!existed && !take_lock()) return 1;
 
   if (!frontend) {
     try {

@@ -28,6 +28,7 @@ void Help(std::ostream& out) {
   out << "Usage: wltax build SRC_DIR OUT_FILE\n"
          "       wltax list FILE\n"
          "       wltax check FILE\n"
+         "       wltax sample FILE [YYYY-MM-DD]\n"
          "       wltax --help\n"
          "\n"
          "build  reads SRC_DIR/manifest.txt and the table sources it names and writes the tax\n"
@@ -36,6 +37,9 @@ void Help(std::ostream& out) {
          "list   prints the header of FILE and every directory entry with its module's kind\n"
          "       (for the federal module, also the Form W-4 methods it carries).\n"
          "check  validates every module of FILE and prints one message per problem.\n"
+         "sample prints what every state and local table withholds from a biweekly pay of\n"
+         "       2,000.00 paid on the date given (default 2026-12-31): single, one allowance,\n"
+         "       each table's own sample inputs (its description shows them).\n"
          "\n"
          "Exit status: 0 success; 1 the tax file has a fault, or a file cannot be read or\n"
          "written; 2 a wrong command line or a malformed source.\n"
@@ -141,6 +145,55 @@ int List(const std::string& name) {
                   wl::PrintableCode(e.Code).c_str(), unsigned{e.EntryWord},
                   static_cast<unsigned long>(e.CodeOffset), unsigned{e.CodeSize});
     std::cout << line << KindOf(bytes, e) << "\n";
+    if (e.CodeOffset > bytes.size() || e.CodeSize > bytes.size() - e.CodeOffset) continue;
+    wl::TaxModuleInfo d;
+    if (!wl::DecodeModuleInfo(std::span(bytes).subspan(e.CodeOffset, e.CodeSize), d).empty())
+      continue;
+    for (auto [label, text] : {std::pair<const char*, const std::string*>{"title", &d.Title},
+                               {"source", &d.Source},
+                               {"edition", &d.Edition},
+                               {"effective", &d.Effective}}) {
+      if (!text->empty()) std::cout << "      " << label << ": " << *text << "\n";
+    }
+  }
+  return kOk;
+}
+
+// A date YYYY-MM-DD as YYYYMMDD; 0 when malformed.
+int32_t DateNumber(std::string_view t) {
+  if (t.size() != 10 || t[4] != '-' || t[7] != '-') return 0;
+  int32_t v = 0;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (i == 4 || i == 7) continue;
+    if (t[i] < '0' || t[i] > '9') return 0;
+    v = v * 10 + (t[i] - '0');
+  }
+  int month = v / 100 % 100, day = v % 100;
+  return month >= 1 && month <= 12 && day >= 1 && day <= 31 ? v : 0;
+}
+
+int Sample(const std::string& name, std::string_view date) {
+  std::vector<uint8_t> bytes;
+  if (!ReadFile(name, bytes)) return kInvalid;
+  wl::SamplePay pay;
+  if (!date.empty()) {
+    pay.PayDate = DateNumber(date);
+    if (pay.PayDate == 0) {
+      std::cerr << "wltax: " << date << " is not a date YYYY-MM-DD\n";
+      return kUsage;
+    }
+  }
+  std::cout << "Biweekly pay of 2,000.00 paid " << pay.PayDate / 10000 << "-"
+            << (pay.PayDate / 1000 % 10) << (pay.PayDate / 100 % 10) << "-"
+            << (pay.PayDate / 10 % 10) << (pay.PayDate % 10) << "\n";
+  std::cout << "code  withheld  inputs                          table\n";
+  for (const wl::SampleRow& r : wl::SampleWithholding(bytes, pay)) {
+    char amount[32];
+    std::snprintf(amount, sizeof amount, "%8d.%02d", r.Tax / 100, r.Tax % 100);
+    std::string inputs = r.Inputs;
+    if (inputs.size() < 30) inputs.resize(30, ' ');
+    std::cout << wl::PrintableCode(r.Code) << "  " << (r.Problem.empty() ? amount : "  refused")
+              << "  " << inputs << "  " << (r.Problem.empty() ? r.Title : r.Problem) << "\n";
   }
   return kOk;
 }
@@ -175,6 +228,8 @@ int main(int argc, char** argv) {
     return Build(std::string(args[1]), std::string(args[2]));
   if (args.size() == 2 && args[0] == "list") return List(std::string(args[1]));
   if (args.size() == 2 && args[0] == "check") return Check(std::string(args[1]));
+  if ((args.size() == 2 || args.size() == 3) && args[0] == "sample")
+    return Sample(std::string(args[1]), args.size() == 3 ? args[2] : std::string_view{});
   Help(std::cerr);
   return kUsage;
 }

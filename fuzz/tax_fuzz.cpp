@@ -64,7 +64,7 @@ void CallAndCheck(wl::Machine& m, wl::TaxModules& tax, uint16_t block, wl::TaxCa
   auto mark = [&](wl::TaxField f) {
     for (int i = 0; i < wl::Def(f).size; ++i) result_byte[wl::Def(f).offset + i] = true;
   };
-  if (call == wl::TaxCall::kFederal) {
+  if (call == wl::TaxCall::kFederal || call == wl::TaxCall::kEmployerMedicare) {
     mark(wl::TaxField::FedTax);
     mark(wl::TaxField::FicaTax);
     mark(wl::TaxField::McareTax);
@@ -95,6 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!wl::LoadTaxModules(m, tax)) return 0;
 
   CallAndCheck(m, tax, tax.FederalBlock, wl::TaxCall::kFederal);
+  CallAndCheck(m, tax, tax.FederalBlock, wl::TaxCall::kEmployerMedicare);
   for (int slot = 0; slot < wl::kTaxDirectorySlots; ++slot) {
     size_t at = wl::kTaxHeaderSize + static_cast<size_t>(slot) * wl::kTaxEntrySize;
     if (at + 2 > size) break;

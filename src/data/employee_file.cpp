@@ -11,8 +11,6 @@ namespace wl {
 
 namespace {
 
-// The temporary copy that a delete or a sort writes before it replaces the employee file.
-constexpr const char* kTempFileName = "WAGELINE.$$T";
 
 // Whole records per DOS call: one call moves at most 65535 bytes.
 constexpr std::size_t kRecordsPerChunk = 0xFFFF / kEmployeeRecordSize;
@@ -93,17 +91,17 @@ bool CopyRange(Dos& dos, uint16_t from, uint32_t offset, uint32_t count, uint16_
 template <class Writer>
 bool ReplaceFile(EmployeeFile& f, Writer write) {
   Dos& dos = *f.dos;
-  auto tmp = dos.Create(kTempFileName);
+  auto tmp = dos.Create(kEmployeeTempFileName);
   if (!tmp) return false;
   bool ok = write(dos, tmp.value) && dos.Commit(tmp.value) == DosError::kNone;
   if (dos.Close(tmp.value) != DosError::kNone) ok = false;
   if (!ok) {
-    dos.Delete(kTempFileName);
+    dos.Delete(kEmployeeTempFileName);
     return false;
   }
   CloseEmployeeFile(f);
-  bool renamed = dos.Rename(kTempFileName, kEmployeeFileName) == DosError::kNone;
-  if (!renamed) dos.Delete(kTempFileName);
+  bool renamed = dos.Rename(kEmployeeTempFileName, kEmployeeFileName) == DosError::kNone;
+  if (!renamed) dos.Delete(kEmployeeTempFileName);
   auto h = dos.Open(kEmployeeFileName, OpenMode::kReadWrite);
   if (h) f.handle = h.value;
   return renamed && h.ok();
@@ -233,12 +231,18 @@ AppendResult AppendEmployee(EmployeeFile& f, const EmployeeRecord& rec) {
 bool DeleteEmployee(EmployeeFile& f, int k) {
   auto image = LoadImage(f);
   if (!image || k < 2 || k > image->count) return false;
-  // The later records move up by one and the file ends after the new last record.
+  // The later records move up by one and the file ends after the new last record. Whole records
+  // past the 32767th are not counted but are carried along, as the sort does; a partial record
+  // at the very end goes.
   const uint8_t* b = image->bytes.get();
   const std::size_t before = RecordOffset(k);
   const std::size_t after = RecordOffset(image->count) - before;
+  const uint32_t counted_end = RecordOffset(image->count + 1);
+  const uint32_t whole_end =
+      image->length / static_cast<uint32_t>(kEmployeeRecordSize) * kEmployeeRecordSize;
   return ReplaceFile(f, [&](Dos& dos, uint16_t h) {
-    return WriteAll(dos, h, {b, before}) && WriteAll(dos, h, {image->Record(k + 1), after});
+    return WriteAll(dos, h, {b, before}) && WriteAll(dos, h, {image->Record(k + 1), after}) &&
+           CopyRange(dos, *f.handle, counted_end, whole_end - counted_end, h);
   });
 }
 
@@ -276,6 +280,10 @@ bool SortEmployees(EmployeeFile& f, SortMode mode) {
     const uint32_t records_end = RecordOffset(count + 1);
     return CopyRange(dos, *f.handle, records_end, image->length - records_end, h);
   });
+}
+
+void RemoveStaleEmployeeTemp(Dos& dos, std::string_view temp_name) {
+  if (dos.Exists(kEmployeeFileName) && dos.Exists(temp_name)) dos.Delete(temp_name);
 }
 
 std::string_view LastWord(std::string_view name) {

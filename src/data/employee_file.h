@@ -12,6 +12,8 @@
 namespace wl {
 
 inline constexpr const char* kEmployeeFileName = "WAGELINE.TXT";
+// The new file that a delete or a sort writes before it is renamed over the employee file.
+inline constexpr const char* kEmployeeTempFileName = "WAGELINE.$$T";
 inline constexpr int kMaxEmployeeRecords = 32767;
 
 // The open employee file of one program.
@@ -43,12 +45,18 @@ bool WriteEmployee(EmployeeFile& f, int k, const EmployeeRecord& rec);
 // kFull when the file already holds 32767 records.
 enum class AppendResult { kOk, kFull, kFailed };
 AppendResult AppendEmployee(EmployeeFile& f, const EmployeeRecord& rec);
-// Removes record k (2 <= k <= count), moving the later records up. The file is rewritten through
+// Removes record k (2 <= k <= count), moving the later records up, the whole records past the
+// 32767th among them (a partial record at the end goes). The file is rewritten through
 // a temporary file renamed over it, so a failure leaves it untouched; it is reopened afterwards.
 bool DeleteEmployee(EmployeeFile& f, int k);
 // Sorts records 2 to count by a Shell sort with halving gaps on the names (last word of the name
 // in kLastName mode), with the same crash-safe replacement as DeleteEmployee.
 bool SortEmployees(EmployeeFile& f, SortMode mode);
+// Removes a temporary file that a delete or a sort left behind when it was cut short (a crash
+// before the rename), once the employee file is there: the rename replaces the file in one step,
+// so the employee file is whole then and the temporary file is stale. Without the employee file
+// the temporary file may be the only copy left, and stays.
+void RemoveStaleEmployeeTemp(Dos& dos, std::string_view temp_name = kEmployeeTempFileName);
 // The last word of a name: trailing blanks (and zero bytes) dropped, everything up to the last
 // blank dropped, cut to 18 characters.
 std::string_view LastWord(std::string_view name);

@@ -365,9 +365,12 @@ std::string RegisterText(const Tillbox& t, int64_t total) {
   if (HasSplit(c)) {
     for (const SplitLine& line : c.split) {
       if (!LineUsed(line)) continue;
+      // A line without an amount (a memo only, such as the hours of a paycheck) is recorded
+      // without one, not as 0.00.
+      const std::string amount = Trimmed(line[kSplitAmount].value);
       text += "S\t" + std::string(TrimRight(line[kSplitCategory].value)) + "\t" +
               std::string(TrimRight(line[kSplitMemo].value)) + "\t" +
-              CentsToText(ScaledValue(line[kSplitAmount].value, 2)) + "\r\n";
+              (amount.empty() ? std::string() : CentsToText(ScaledValue(amount, 2))) + "\r\n";
     }
   } else {
     text +=

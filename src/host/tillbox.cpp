@@ -197,6 +197,7 @@ int TillboxMain(ProgramContext& ctx) {
   Tillbox t(ctx.machine);
   Dos& dos = ctx.machine.dos();
   DetectVideo(t.Screen);
+  RemoveStaleTempFiles(dos);
   t.Options = LoadSettings(dos);
   UseScheme(t);
   t.Names = LoadNames(dos);

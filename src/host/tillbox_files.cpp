@@ -8,14 +8,22 @@
 #include <vector>
 
 #include "host/tillbox_internal.h"
+#include "platform/dos_files.h"
 
 namespace wl {
 
 namespace {
 
 // States and local tables of the shipped tax file whose withholding accounts WAGELINE types.
-constexpr const char* kShippedStates[] = {"PA", "IL", "MI", "IN", "NC"};
-constexpr const char* kShippedLocals[] = {"01", "02", "03", "06", "07"};
+// The state and local table codes of the shipped WAGELINE.DAT, in its directory order.
+constexpr const char* kShippedStates[] = {
+    "PA", "IL", "MI", "IN", "NC", "AL", "AZ", "AR", "CA", "CO", "CT", "DC", "DE", "GA", "HI", "IA",
+    "ID", "KS", "KY", "LA", "MA", "MD", "ME", "MN", "MO", "MS", "MT", "NE", "NJ", "NM", "NY", "ND",
+    "OH", "OK", "OR", "RI", "SC", "UT", "VA", "VT", "WI", "WV", "AK", "FL", "NH", "NV", "SD", "TN",
+    "TX", "WA", "WY"};
+constexpr const char* kShippedLocals[] = {"01", "02", "03", "06", "07", "08", "09", "10", "11",
+                                          "12", "13", "14", "15", "16", "17", "18", "19", "20",
+                                          "21", "22", "23", "24", "25", "26", "27"};
 
 // Files larger than this are read only this far: the lists are short texts.
 constexpr uint32_t kMaxTextFile = 64 * 1024;
@@ -64,12 +72,9 @@ bool WriteAll(Dos& dos, uint16_t h, std::string_view text) {
   return w && w.value == text.size();
 }
 
+// A file written whole through a temporary one: a failure leaves the old file, or none.
 bool WriteNewFile(Dos& dos, std::string_view name, std::string_view text) {
-  auto h = dos.Create(name);
-  if (!h) return false;
-  bool ok = WriteAll(dos, h.value, text);
-  if (dos.Close(h.value) != DosError::kNone) ok = false;
-  return ok;
+  return WriteWholeFile(dos, name, Bytes(text));
 }
 
 // Appends to a file (creating it when absent); a short or failed write is cut off again.
@@ -103,6 +108,13 @@ std::vector<std::string> StandardPayrollNames() {
 }
 
 namespace tillbox {
+
+void RemoveStaleTempFiles(Dos& dos) {
+  for (const char* name : {kTillboxNamesFile, kTillboxSettingsFile}) {
+    const std::string temp = WholeFileTempName(name);
+    if (dos.Exists(temp)) dos.Delete(temp);
+  }
+}
 
 Settings LoadSettings(Dos& dos) {
   Settings s;
@@ -146,11 +158,34 @@ bool AppendRegister(Dos& dos, std::string_view text) {
 }
 
 std::vector<std::string> ReadRegisterChecks(Dos& dos) {
+  // The register grows with every check, so it is read a piece at a time to its end and only the
+  // check lines are kept; a line that runs on past kMaxRegisterLine keeps its beginning.
+  constexpr std::size_t kPiece = 32 * 1024;
+  constexpr std::size_t kMaxRegisterLine = 4096;
   std::vector<std::string> checks;
-  auto text = ReadText(dos, kTillboxRegisterFile);
-  if (!text) return checks;
-  for (const std::string& line : Lines(*text))
+  auto h = dos.Open(kTillboxRegisterFile, OpenMode::kRead);
+  if (!h) return checks;
+  std::string line;
+  auto end_line = [&] {
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
     if (line.size() > 2 && line[0] == 'C' && line[1] == '\t') checks.push_back(line.substr(2));
+    line.clear();
+  };
+  std::vector<uint8_t> piece(kPiece);
+  for (;;) {
+    auto r = dos.Read(h.value, piece);
+    if (!r || r.value == 0) break;
+    for (uint16_t i = 0; i < r.value; ++i) {
+      const char c = static_cast<char>(piece[i]);
+      if (c == '\n') {
+        end_line();
+      } else if (line.size() < kMaxRegisterLine) {
+        line.push_back(c);
+      }
+    }
+  }
+  end_line();
+  dos.Close(h.value);
   return checks;
 }
 

@@ -106,6 +106,9 @@ struct Tillbox {
 };
 
 // --- Files ------------------------------------------------------------------------------------
+// Removes the temporary files of the settings and the name list that a crash left while they
+// were being written whole (their old files are still in place).
+void RemoveStaleTempFiles(Dos& dos);
 Settings LoadSettings(Dos& dos);
 bool SaveSettings(Dos& dos, const Settings& settings);
 // The name list; a missing file is created with the standard names.
@@ -115,7 +118,8 @@ bool AppendName(Dos& dos, std::string_view name);
 // Appends the text to the register as a whole: a write that fails or falls short is taken back,
 // so the file never holds part of a check. False when the text was not recorded.
 bool AppendRegister(Dos& dos, std::string_view text);
-// The register's check lines ("C" lines), for the register view.
+// The register's check lines ("C" lines), for the register view: every one, however long the
+// register has grown.
 std::vector<std::string> ReadRegisterChecks(Dos& dos);
 
 // --- Screens ------------------------------------------------------------------------------------

@@ -52,7 +52,16 @@ void DrawScreen(PayrollContext& ctx) {
 void Recompute(PayrollContext& ctx) {
   PayContext pc{ctx.machine, ctx.screen,   ctx.tax, ctx.form.Slots,
                 ctx.record,  ctx.settings, ctx.pay};
+  pc.PayDate = PayDateNumber(ctx.TodayText);
   ComputePay(pc);
+}
+
+// A state or local table that refused one of the employee's inputs: its message names the field
+// (the employee is then mended in Edit Employee). True when it was shown.
+bool ShowTableProblem(PayrollContext& ctx) {
+  if (!ctx.pay.TableProblem) return false;
+  MessageBox(ctx.screen, "Attention!", ctx.pay.TableProblem->Line1, ctx.pay.TableProblem->Line2);
+  return true;
 }
 
 // The adjustment screen of line 1 or 2, its category and mask kept in the record buffer. They
@@ -173,6 +182,7 @@ KeyCode ComputePayroll(PayrollContext& ctx) {
   }
   StartForm(s, f, 0, kLastEntrySlot);
   Recompute(ctx);
+  ShowTableProblem(ctx);
 
   // Editing.
   KeyCode exit_key = Key::kEsc;
@@ -206,6 +216,19 @@ KeyCode ComputePayroll(PayrollContext& ctx) {
     if (f.Changed) Recompute(ctx);
 
     if (k != Key::kCtrlEnter) continue;
+    // A damaged state or local module gave no tax: the check would go out without it.
+    if (!ctx.pay.DamagedTable.empty()) {
+      MessageBox(s, "Attention!", "Tax Table " + ctx.pay.DamagedTable + " Is Damaged",
+                 "Please Check WAGELINE.DAT");
+      continue;
+    }
+    // A wrapped amount would look like a real one on the check; it is refused before the sign
+    // of the net pay means anything.
+    if (ctx.pay.Overflow) {
+      MessageBox(s, "Attention!", "Pay Amount Too Large", "Please Check The Entries.");
+      continue;
+    }
+    if (ShowTableProblem(ctx)) continue;
     if (ctx.pay.NetPay < 0) {
       MessageBox(s, "Attention!", "You Cannot Write A Check", "For A Negative Amount.");
       continue;

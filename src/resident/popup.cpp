@@ -100,7 +100,6 @@ void PopUp(Wageline& w) {
   }
 
   // 7.
-  w.DiskErrorSeen = false;
   w.HostDiskErrorVector = m.Vector(0x24);
   m.SetVector(0x24, w.DiskErrorHandler);
 
@@ -115,8 +114,9 @@ void PopUp(Wageline& w) {
   w.SavedCursor = ReadCursor(s);
   HideCursor(s);
 
-  // 11.
-  SaveScreenToFile(s, kHostScreenFile);
+  // 11. Whether it worked decides the closing: a file that was not written now is not this
+  // host screen, and must not be painted over the host.
+  w.HostScreenSaved = SaveScreenToFile(s, kHostScreenFile);
 
   // 12.
   s.HostTopAttr = CellAttr(s, 1, 1);
@@ -133,7 +133,7 @@ void PopUp(Wageline& w) {
 
   // Closing, whichever way the main menu ended.
   CloseEmployeeFile(w.File);
-  LoadScreenFromFile(s, kHostScreenFile);
+  if (w.HostScreenSaved) LoadScreenFromFile(s, kHostScreenFile);
   m.dos().Delete(kHostScreenFile);
   m.SetVector(0x24, w.HostDiskErrorVector);
   RestoreCursor(s, w.SavedCursor);

@@ -5,7 +5,10 @@
 #include <string>
 #include <utility>
 
+#include "data/employee_file.h"
 #include "data/record_journal.h"
+#include "data/settings_file.h"
+#include "platform/dos_files.h"
 #include "platform/resident_services.h"
 #include "resident/wageline.h"
 #include "ui/windows.h"
@@ -21,6 +24,17 @@ std::string UpperCommandTail(Machine& m, uint16_t psp) {
   std::string tail = mem.ReadBytes(Linear(psp, 0x81), length);
   for (char& c : tail) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return tail;
+}
+
+// The temporary files of a copy that did not end normally: the rewrite of the employee file
+// (removed only once the employee file is there), the host screen of a pop-up, and the files
+// that were being written whole, whose old files are still in place.
+void RemoveStaleTempFiles(Dos& dos) {
+  RemoveStaleEmployeeTemp(dos);
+  for (const std::string& name :
+       {std::string(kHostScreenFile), WholeFileTempName(kHostScreenFile),
+        WholeFileTempName(kSettingsFileName)})
+    if (dos.Exists(name)) dos.Delete(name);
 }
 
 std::string DateText(const Date& d) {
@@ -142,14 +156,16 @@ int WagelineMain(ProgramContext& ctx, const WagelineOptions& options) {
   w.Texts.VersionText = "1.0";
   w.Texts.ReleaseText = "Release 1";
 
+  // What a crash left of our temporary files: no pop-up is open and nothing is being written.
+  RemoveStaleTempFiles(m.dos());
+
   // The pop-up's disk-error handler lives in our segment; the pop-up points interrupt 24h at it
-  // while it is open. A critical error is recorded and answered with Fail, so the file operation
-  // that met it reports the failure and no DOS prompt appears over the pop-up.
+  // while it is open. A critical error is answered with Fail, so the file operation that met it
+  // reports the failure (the error state every caller reads) and no DOS prompt appears over the
+  // pop-up.
   Wageline* self = &w;
-  w.DiskErrorHandler = m.AddHandler(ctx.psp, [self](Machine&, Regs& r) {
-    self->DiskErrorSeen = true;
-    r.set_al(CriticalAction::kFail);
-  });
+  w.DiskErrorHandler =
+      m.AddHandler(ctx.psp, [](Machine&, Regs& r) { r.set_al(CriticalAction::kFail); });
 
   // A change whose record never reached the file (the program ended in between) is taken back in
   // the journal now; the first pop-up says so.

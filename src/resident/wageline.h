@@ -76,9 +76,9 @@ struct Wageline {
   FarPtr HostTimerVector;
   uint32_t SavedCursor = 0;
   std::string CheckFormExtraTab;
-  FarPtr DiskErrorHandler;     // our interrupt 24h handler, placed once at start-up
-  FarPtr HostDiskErrorVector;  // interrupt 24h as found when the pop-up opened
-  bool DiskErrorSeen = false;  // a disk error was answered by our handler
+  FarPtr DiskErrorHandler;       // our interrupt 24h handler, placed once at start-up
+  FarPtr HostDiskErrorVector;    // interrupt 24h as found when the pop-up opened
+  bool HostScreenSaved = false;  // WAGELINE.$$1 holds the host screen of this pop-up
 
   // Data of the pop-up's screens.
   EmployeeFile File;

@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "tax/compute_pay.h"
 #include "ui/cp437.h"
 #include "ui/number_text.h"
 #include "ui/windows.h"
@@ -22,19 +23,22 @@ constexpr std::array<std::string_view, 34> kLabels = {
     "064308;Hire Date   : ",  "074308;Release Date: ",   "094307:Employee Ded$: ",
     "096606<Acct: ",          "104307:Employee Ded$: ",  "106606<Acct: ",
     "1243014Pay FWH: ",       "1261015Filing Status: ",  "1343022Exemptions#: ",
-    "1361062Extra$: ",        "1543021SWH Table: ",      "1561015Filing Status: ",
+    "1361062Extra$: ",        "1543021SWH Table: ",      "1561011Filing Status: ",
     "1643022Exemptions#: ",   "1661062Extra$: ",         "1743014Joint Filing: ",
     "1761112Misc: ",
 };
 
 // Slots of the fields that the checks read.
 constexpr int kCommissionSlot = 12;
+constexpr int kPayPeriodSlot = 13;
 constexpr int kDed1Slot = 20;
 constexpr int kDed2Slot = 22;
 constexpr int kPayFwhSlot = 24;
 constexpr int kFwhStatusSlot = 25;
 constexpr int kSwhTableSlot = 28;
 constexpr int kSwhStatusSlot = 29;
+constexpr int kSwhExemptionsSlot = 30;
+constexpr int kMiscSlot = 33;
 constexpr int kLastSlot = 33;
 
 constexpr KeyCode kDone = Key::kCtrlEnter;
@@ -67,18 +71,45 @@ void RefuseStateTable(ScreenContext& ctx) {
 }
 
 struct Refusal {
-  std::string_view line1, line2;
+  std::string line1, line2;
   int slot = -1;
 };
 
-// The checks made when the form is done, in their order: the filing statuses, the commission
-// rate, then the deduction accounts, whose refusal takes precedence over the first three.
-Refusal CheckEmployee(const FormEngine& f) {
+// The state table's check of the employee's inputs. A table that states what it takes (a state
+// program: its own filing status letters, the exemptions, Misc and pay periods it takes) names
+// the field it refuses; a table of the other kinds takes the filing statuses S, M and H.
+Refusal StateInputRefusal(ScreenContext& ctx) {
+  const FormEngine& f = ctx.form;
+  const std::string& code = f.Slots[kSwhTableSlot].value;
+  if (SlotText(f, kSwhTableSlot).empty()) return {};
+  if (code != ctx.tax.LoadedTableCode) LoadTaxTable(ctx.machine, ctx.tax, code);
+  TaxTable table;
+  if (DecodeTableBlock(ctx.machine, ctx.tax, table) && table.Kind == TaxKind::kStateProgram) {
+    EmployeeRecord typed = ctx.record;
+    PackEmployee(f.Slots, typed);
+    auto problem = CheckLoadedTableInputs(ctx.machine, ctx.tax, TaxCall::kState,
+                                          EmployeeTableInputs(typed, 0), TrimRight(code));
+    if (!problem) return {};
+    int slot = problem->Field == TableInput::kPayPeriod    ? kPayPeriodSlot
+               : problem->Field == TableInput::kExemptions ? kSwhExemptionsSlot
+               : problem->Field == TableInput::kMisc       ? kMiscSlot
+                                                           : kSwhStatusSlot;
+    return {problem->Line1, problem->Line2, slot};
+  }
+  if (!IsFilingStatus(f, kSwhStatusSlot)) return {"Please Enter Filing Status.", "", kSwhStatusSlot};
+  return {};
+}
+
+// The checks made when the form is done, in their order: the filing statuses (the state's
+// inputs as its table takes them), the commission rate, then the deduction accounts, whose
+// refusal takes precedence over the first three.
+Refusal CheckEmployee(ScreenContext& ctx) {
+  const FormEngine& f = ctx.form;
   Refusal r;
   if (SlotText(f, kPayFwhSlot) == "Y" && !IsFilingStatus(f, kFwhStatusSlot)) {
     r = {"Please Enter Filing Status.", "", kFwhStatusSlot};
-  } else if (!SlotText(f, kSwhTableSlot).empty() && !IsFilingStatus(f, kSwhStatusSlot)) {
-    r = {"Please Enter Filing Status.", "", kSwhStatusSlot};
+  } else if (Refusal state = StateInputRefusal(ctx); state.slot >= 0) {
+    r = state;
   } else if (TextToLong(f.Slots[kCommissionSlot].value) >= 100) {
     r = {"Please Enter Commission Rate", "Below 100 Percent.", kCommissionSlot};
   }
@@ -163,7 +194,7 @@ KeyCode EditEmployee(ScreenContext& ctx, std::string_view title, bool adding, bo
     }
 
     if (!state.IsTemplate) {
-      Refusal r = CheckEmployee(f);
+      Refusal r = CheckEmployee(ctx);
       if (r.slot >= 0) {
         f.CurrentSlot = static_cast<int16_t>(r.slot);
         MessageBox(s, "Attention!", r.line1, r.line2);

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "tax/form_w4.h"
+#include "platform/dos.h"
 
 namespace wl {
 
@@ -18,10 +19,21 @@ using S = SettingsField;
 Money Low32(int64_t v) {
   return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v)));
 }
-Money Add(Money a, Money b) { return Low32(int64_t{a} + b); }
-Money Sub(Money a, Money b) { return Low32(int64_t{a} - b); }
 Money Neg(Money a) { return Low32(-int64_t{a}); }
-Money Mul(int32_t a, int32_t b) { return Low32(int64_t{a} * b); }
+
+// An exact sum, difference or product of this pay as a Money: its low 32 bits, which is what the
+// same steps in 32-bit arithmetic give (whatever wrapped on the way) whenever the exact value
+// fits. When it does not fit, the pay is marked and no check can be written with it.
+Money Fit(PayResult& r, int64_t exact) {
+  if (exact != Low32(exact)) r.Overflow = true;
+  return Low32(exact);
+}
+
+// An amount, rate or count of this pay read from its text; one too large for 32 bits marks the
+// pay as a wrapped product does.
+int32_t Amount(PayResult& r, std::string_view text, int places) {
+  return ScaledValue(text, places, r.Overflow);
+}
 
 constexpr std::string_view kPeriodLetters = "DWBSMQY";
 constexpr std::array<uint16_t, 7> kPeriods = {260, 52, 26, 24, 12, 4, 1};
@@ -47,10 +59,10 @@ bool IsType(const PayContext& ctx, PayEntry gross_net, std::string_view type) {
 }
 
 // A rate or percentage field used as a percentage: the text followed by "%".
-Money Percent(std::string_view field, Money base) {
+Money Percent(PayResult& r, std::string_view field, Money base) {
   std::string text(TrimRight(field));
   text += '%';
-  return AmountOrPercent(text, base);
+  return AmountOrPercent(text, base, r.Overflow);
 }
 
 bool Contains(std::string_view text, std::string_view upper_word) {
@@ -62,6 +74,42 @@ bool Contains(std::string_view text, std::string_view upper_word) {
 }
 
 Money YtdGross(const PayContext& ctx) { return ReadYtd(ctx.employee, F::YtdGross).Cents; }
+Money YtdAmount(const PayContext& ctx, F field) { return ReadYtd(ctx.employee, field).Cents; }
+
+bool Blank(std::string_view text) { return TrimRight(text).empty(); }
+
+// What a program table reads beyond the described fields of its call: the check's date, the
+// social security and Medicare of this check and of the year before it, the filing status as
+// its letter, the exemptions, and which optional texts are filled in. Written before the state
+// call and before each local call.
+void FillProgramInputs(PayContext& ctx, TaxParams& p) {
+  const EmployeeRecord& e = ctx.employee;
+  int32_t date = ctx.PayDate;
+  if (date == 0) {
+    Date d = ctx.machine.dos().Today();
+    date = d.year * 10000 + d.month * 100 + d.day;
+  }
+  p.Set(TaxField::PayDate, date);
+  p.Set(TaxField::FicaSoFar, ctx.result.FicaAmount);
+  p.Set(TaxField::McareSoFar, ctx.result.McareAmount);
+  p.Set(TaxField::YtdFica, YtdAmount(ctx, F::YtdFica));
+  p.Set(TaxField::YtdMcare, YtdAmount(ctx, F::YtdMcare));
+  p.Set(TaxField::StateLetter, static_cast<unsigned char>(FirstChar(e.Get(F::SwhFilingStatus))));
+  p.Set(TaxField::CertExemptions, TextToLong(e.Get(F::SwhExemptions)));
+  int32_t given = 0;
+  if (!Blank(e.Get(F::Misc))) given |= kGivenMisc;
+  if (!Blank(e.Get(F::SwhExemptions))) given |= kGivenExemptions;
+  p.Set(TaxField::InputsGiven, given);
+}
+
+// The input check of the step's table; the first refusal of the computation is kept.
+bool TableTakesInputs(PayContext& ctx, TaxCall call, int slot, std::string_view code) {
+  std::optional<TableInputProblem> problem = CheckLoadedTableInputs(
+      ctx.machine, ctx.tax, call, EmployeeTableInputs(ctx.employee, slot), code);
+  if (!problem) return true;
+  if (!ctx.result.TableProblem) ctx.result.TableProblem = problem;
+  return false;
+}
 
 // Down one row; after row 19 back to row 14 and 24 columns to the right (columns 4, 28, 52).
 void NextSummaryPosition(PayContext& ctx) {
@@ -111,14 +159,61 @@ std::string LocalCode(std::string_view table) {
   return code.substr(code.size() - 2);
 }
 
-// TableFound := 1, and the table loaded when its code differs from the one in TableBlock.
+// TableFound := 1, and the table loaded when its code differs from the one in TableBlock. A
+// table whose module is damaged is noted in the result, so that its tax is never taken as 0.
 bool EnsureTable(PayContext& ctx, const std::string& code) {
   ctx.tax.TableFound = 1;
-  if (code != ctx.tax.LoadedTableCode) LoadTaxTable(ctx.machine, ctx.tax, code);
+  if (code != ctx.tax.LoadedTableCode) {
+    LoadTaxTable(ctx.machine, ctx.tax, code);
+    if (ctx.tax.TableDamaged && ctx.result.DamagedTable.empty()) ctx.result.DamagedTable = code;
+  }
   return ctx.tax.TableFound != 0;
 }
 
 }  // namespace
+
+int32_t PayDateNumber(std::string_view t) {
+  if (t.size() != 8 || t[2] != '/' || t[5] != '/') return 0;
+  int32_t n[3] = {0, 0, 0};
+  for (int i = 0; i < 3; ++i) {
+    char a = t[static_cast<std::size_t>(i * 3)], b = t[static_cast<std::size_t>(i * 3 + 1)];
+    if (a < '0' || a > '9' || b < '0' || b > '9') return 0;
+    n[i] = (a - '0') * 10 + (b - '0');
+  }
+  if (n[0] < 1 || n[0] > 12 || n[1] < 1 || n[1] > 31) return 0;
+  int32_t year = n[2] >= 80 ? 1900 + n[2] : 2000 + n[2];
+  return year * 10000 + n[0] * 100 + n[1];
+}
+
+TableInputs EmployeeTableInputs(const EmployeeRecord& e, int slot) {
+  TableInputs in;
+  in.PeriodIndex = Position(kPeriodLetters, e.Get(F::PayPeriod)) - 1;
+  in.Status = FirstChar(e.Get(F::SwhFilingStatus));
+  in.Exemptions = TextToLong(e.Get(F::SwhExemptions));
+  in.ExemptionsGiven = !Blank(e.Get(F::SwhExemptions));
+  in.Misc = ScaledValue(e.Get(F::Misc), 4);
+  in.MiscGiven = !Blank(e.Get(F::Misc));
+  if (slot == 1 || slot == 2) {
+    std::string_view v1 = e.Get(slot == 1 ? F::Lwh1Value1 : F::Lwh2Value1);
+    std::string_view v2 = e.Get(slot == 1 ? F::Lwh1Value2 : F::Lwh2Value2);
+    in.Value1 = ScaledValue(v1, 2);
+    in.Value1Given = !Blank(v1);
+    in.Value2 = ScaledValue(v2, 4);
+    in.Value2Given = !Blank(v2);
+  }
+  return in;
+}
+
+std::optional<TableInputProblem> CheckLoadedTableInputs(const Machine& m, const TaxModules& tax,
+                                                        TaxCall call, const TableInputs& inputs,
+                                                        std::string_view code) {
+  TaxTable table;
+  if (!DecodeTableBlock(m, tax, table)) return std::nullopt;
+  bool local = call == TaxCall::kLocal;
+  TaxKind program = local ? TaxKind::kLocalProgram : TaxKind::kStateProgram;
+  if (table.Kind != program) return std::nullopt;
+  return CheckProgramInputs(table.Program, local, inputs, code);
+}
 
 uint16_t PeriodsPerYearOf(char pay_period) {
   std::size_t p = kPeriodLetters.find(pay_period);
@@ -126,15 +221,15 @@ uint16_t PeriodsPerYearOf(char pay_period) {
 }
 
 Money TaxableWages(const PayContext& ctx, uint16_t bit) {
-  const PayResult& r = ctx.result;
-  Money w = r.GrossPay;
+  PayResult& r = ctx.result;
+  int64_t w = r.GrossPay;
   if (IsType(ctx, PayEntry::Adjust1GrossNet, "G") &&
       (ctx.employee.Word(F::Adjust1TaxMask) & bit) == 0)
-    w = Add(w, r.Adjust1Value);
+    w += r.Adjust1Value;
   if (IsType(ctx, PayEntry::Adjust2GrossNet, "G") &&
       (ctx.employee.Word(F::Adjust2TaxMask) & bit) == 0)
-    w = Add(w, r.Adjust2Value);
-  return w;
+    w += r.Adjust2Value;
+  return Fit(r, w);
 }
 
 void FederalStep(PayContext& ctx) {
@@ -151,6 +246,7 @@ void FederalStep(PayContext& ctx) {
   p.Set(TaxField::FedExtra, ScaledValue(e.Get(F::FwhExtra), 2));
   p.Set(TaxField::FedTax, 0);
   p.Set(TaxField::YtdWages, YtdGross(ctx));
+  p.Set(TaxField::YtdFica, ReadYtd(e, F::YtdFica).Cents);
   for (TaxZeroRange z : kFederalZeroRanges) p.Zero(z);
   // The kind of Form W-4 and its steps. A record whose W-4 fields cannot be read counts here as
   // a form from 2019 or earlier; the Compute Payroll screen refuses to pay it before this runs.
@@ -166,7 +262,8 @@ void FederalStep(PayContext& ctx) {
   r.FwhAmount = p.Get(TaxField::FedTax);
 
   // Social security, then Medicare: a federal call on that tax's wages with FedOff 1, unless the
-  // employee is left out ("N"); the employer pays the same again.
+  // employee is left out ("N"). The employer pays the same social security again, and Medicare
+  // at its rate on the same wages: the Additional Medicare Tax is the employee's alone.
   auto employee_share = [&](F flag, uint16_t bit, TaxField result, Money& amount, Money& company) {
     if (FirstChar(e.Get(flag)) == 'N') return;
     p.Set(TaxField::Wages, TaxableWages(ctx, bit));
@@ -174,6 +271,10 @@ void FederalStep(PayContext& ctx) {
     CallTaxModule(ctx.machine, ctx.tax, ctx.tax.FederalBlock, TaxCall::kFederal);
     amount = p.Get(result);
     company = amount;
+    if (result != TaxField::McareTax) return;
+    CallTaxModule(ctx.machine, ctx.tax, ctx.tax.FederalBlock, TaxCall::kEmployerMedicare);
+    company = p.Get(TaxField::McareTax);
+    p.Set(TaxField::McareTax, amount);  // the later modules see the employee's Medicare
   };
   employee_share(F::PayFica, TaxBit::kFica, TaxField::FicaTax, r.FicaAmount, r.CompanyFicaAmount);
   employee_share(F::PayMcare, TaxBit::kMcare, TaxField::McareTax, r.McareAmount,
@@ -198,9 +299,20 @@ void StateStep(PayContext& ctx) {
   p.Set(TaxField::StateMisc, ScaledValue(e.Get(F::Misc), 4));
   p.Set(TaxField::StateExemptions, TextToLong(e.Get(F::SwhExemptions)));
   p.Set(TaxField::StateJoint, FirstChar(e.Get(F::JointFiling)) == 'Y' ? 1 : 0);
+  FillProgramInputs(ctx, p);
+  if (!TableTakesInputs(ctx, TaxCall::kState, 0, r.SwhTableCode)) return;
 
   CallTaxModule(ctx.machine, ctx.tax, ctx.tax.TableBlock, TaxCall::kState);
   r.SwhAmount = p.Get(TaxField::StateTax);
+  // What a local table figured on the state's withholding sees: the amount before the
+  // employee's extra state amount (a table that adds no extra amount gives it whole).
+  TaxTable table;
+  bool adds_extra = !(DecodeTableBlock(ctx.machine, ctx.tax, table) &&
+                      table.Kind == TaxKind::kStateProgram &&
+                      (table.Program.Flags & kProgramNoExtra) != 0);
+  Money before =
+      adds_extra ? Low32(int64_t{r.SwhAmount} - p.Get(TaxField::StateExtra)) : r.SwhAmount;
+  ctx.StateBeforeExtra = std::max<Money>(0, before);
 }
 
 void LocalStep(PayContext& ctx, int slot) {
@@ -227,15 +339,23 @@ void LocalStep(PayContext& ctx, int slot) {
   p.Set(TaxField::LocalHours, r.TotalHours);
   p.Set(TaxField::LocalYtdTax, ReadYtd(e, first ? F::YtdLwh1 : F::YtdLwh2).Cents);
   p.Set(TaxField::TableWord, ctx.tax.TableFound);
+  FillProgramInputs(ctx, p);
+  p.Set(TaxField::StateTaxSoFar, ctx.StateBeforeExtra);
+  int32_t given = p.Get(TaxField::InputsGiven);
+  if (!Blank(e.Get(first ? F::Lwh1Value1 : F::Lwh2Value1))) given |= kGivenLocalValue1;
+  if (!Blank(e.Get(first ? F::Lwh1Value2 : F::Lwh2Value2))) given |= kGivenLocalValue2;
+  p.Set(TaxField::InputsGiven, given);
+  if (!TableTakesInputs(ctx, TaxCall::kLocal, slot, code_out)) return;
 
   CallTaxModule(ctx.machine, ctx.tax, ctx.tax.TableBlock, TaxCall::kLocal);
   amount = p.Get(TaxField::LocalTax);
 }
 
 Money CapWages(const PayContext& ctx, Money wages, Money ceiling) {
+  PayResult& r = ctx.result;
   Money ytd = YtdGross(ctx);
-  if (ceiling == 0 || Add(ytd, wages) <= ceiling) return wages;
-  Money rest = Sub(ceiling, ytd);
+  if (ceiling == 0 || Fit(r, int64_t{ytd} + wages) <= ceiling) return wages;
+  Money rest = Fit(r, int64_t{ceiling} - ytd);
   return rest < 0 ? 0 : rest;
 }
 
@@ -245,38 +365,40 @@ void SdiStep(PayContext& ctx) {
   r.SdiAmount = 0;
   r.CompanySdiAmount = 0;
   Money w = TaxableWages(ctx, TaxBit::kSdi);
-  Money ceiling = ScaledValue(e.Get(F::SdiMaxEarnings), 2);
+  Money ceiling = Amount(r, e.Get(F::SdiMaxEarnings), 2);
   bool on_hours = FirstChar(ctx.settings.Get(S::SdiBasis)) == 'H';
   Money ytd = YtdGross(ctx);
-  if (ceiling != 0 && Add(ytd, w) > ceiling) {
+  if (ceiling != 0 && Fit(r, int64_t{ytd} + w) > ceiling) {
     if (on_hours) return;
-    w = Sub(ceiling, ytd);
+    w = Fit(r, int64_t{ceiling} - ytd);
     if (w < 0) return;
   }
   Money base = on_hours ? r.TotalHours : w;
-  r.SdiAmount = Percent(e.Get(F::EmployeeSdiPct), base);
-  r.CompanySdiAmount = Percent(e.Get(F::EmployerSdiPct), base);
-  Money m = ScaledValue(e.Get(F::EmployeeSdiMax), 2);
+  r.SdiAmount = Percent(r, e.Get(F::EmployeeSdiPct), base);
+  r.CompanySdiAmount = Percent(r, e.Get(F::EmployerSdiPct), base);
+  Money m = Amount(r, e.Get(F::EmployeeSdiMax), 2);
   if (m != 0 && r.SdiAmount > m) r.SdiAmount = m;
-  m = ScaledValue(e.Get(F::EmployerSdiMax), 2);
+  m = Amount(r, e.Get(F::EmployerSdiMax), 2);
   if (m != 0 && r.CompanySdiAmount > m) r.CompanySdiAmount = m;
 }
 
 void FutaStep(PayContext& ctx) {
   if (FirstChar(ctx.employee.Get(F::PayFuta)) == 'N') return;
+  PayResult& r = ctx.result;
   Money w =
-      CapWages(ctx, TaxableWages(ctx, TaxBit::kFuta), ScaledValue(ctx.settings.Get(S::FutaMax), 2));
-  ctx.result.FutaAmount = Percent(ctx.settings.Get(S::FutaRate), w);
+      CapWages(ctx, TaxableWages(ctx, TaxBit::kFuta), Amount(r, ctx.settings.Get(S::FutaMax), 2));
+  r.FutaAmount = Percent(r, ctx.settings.Get(S::FutaRate), w);
 }
 
 void SuiStep(PayContext& ctx) {
   if (FirstChar(ctx.employee.Get(F::PaySui)) == 'N') return;
   const CompanySettings& s = ctx.settings;
+  PayResult& r = ctx.result;
   Money w = TaxableWages(ctx, TaxBit::kSui);
-  ctx.result.CompanySuiAmount = Percent(s.Get(S::EmployerSuiRate),
-                                        CapWages(ctx, w, ScaledValue(s.Get(S::EmployerSuiMax), 2)));
-  ctx.result.SuiAmount = Percent(s.Get(S::EmployeeSuiRate),
-                                 CapWages(ctx, w, ScaledValue(s.Get(S::EmployeeSuiMax), 2)));
+  r.CompanySuiAmount = Percent(r, s.Get(S::EmployerSuiRate),
+                               CapWages(ctx, w, Amount(r, s.Get(S::EmployerSuiMax), 2)));
+  r.SuiAmount = Percent(r, s.Get(S::EmployeeSuiRate),
+                        CapWages(ctx, w, Amount(r, s.Get(S::EmployeeSuiMax), 2)));
 }
 
 void ComputePay(PayContext& ctx) {
@@ -294,39 +416,43 @@ void ComputePay(PayContext& ctx) {
   r.EmployerDed1Amount = r.EmployerDed2Amount = 0;
   r.DeductionsTotal = 0;
   r.NetPay = 0;
+  r.Overflow = false;
+  r.DamagedTable.clear();
+  r.TableProblem.reset();
+  ctx.StateBeforeExtra = 0;
 
   // 2. Hours in hundredths.
-  int32_t h1 = ScaledValue(Entry(ctx, PayEntry::Rate1Hours), 2);
-  int32_t h2 = ScaledValue(Entry(ctx, PayEntry::Rate2Hours), 2);
-  int32_t h3 = ScaledValue(Entry(ctx, PayEntry::Rate3Hours), 2);
-  int32_t hs = ScaledValue(Entry(ctx, PayEntry::SalaryHours), 2);
-  r.TotalHours = Add(Add(h1, h2), Add(h3, hs));
+  int32_t h1 = Amount(r, Entry(ctx, PayEntry::Rate1Hours), 2);
+  int32_t h2 = Amount(r, Entry(ctx, PayEntry::Rate2Hours), 2);
+  int32_t h3 = Amount(r, Entry(ctx, PayEntry::Rate3Hours), 2);
+  int32_t hs = Amount(r, Entry(ctx, PayEntry::SalaryHours), 2);
+  r.TotalHours = Fit(r, int64_t{h1} + h2 + h3 + hs);
 
   // 3. Hours times rate, the fraction of a cent dropped.
-  Money pay1 = Mul(h1, ScaledValue(e.Get(F::PayRate1), 2)) / 100;
-  Money pay2 = Mul(h2, ScaledValue(e.Get(F::PayRate2), 2)) / 100;
-  Money pay3 = Mul(h3, ScaledValue(e.Get(F::PayRate3), 2)) / 100;
+  Money pay1 = Fit(r, int64_t{h1} * Amount(r, e.Get(F::PayRate1), 2)) / 100;
+  Money pay2 = Fit(r, int64_t{h2} * Amount(r, e.Get(F::PayRate2), 2)) / 100;
+  Money pay3 = Fit(r, int64_t{h3} * Amount(r, e.Get(F::PayRate3), 2)) / 100;
 
   // 4. Commission: CommissionPct percent of the amount entered.
   Money commission =
-      Percent(e.Get(F::CommissionPct), ScaledValue(Entry(ctx, PayEntry::CommissionAmount), 2));
+      Percent(r, e.Get(F::CommissionPct), Amount(r, Entry(ctx, PayEntry::CommissionAmount), 2));
 
   // 5, 6. The salary share of this period, unless the salary hours begin with "N".
   r.PeriodsPerYear = PeriodsPerYearOf(FirstChar(e.Get(F::PayPeriod)));
   Money salary = 0;
   if (r.PeriodsPerYear != 0 && FirstChar(Entry(ctx, PayEntry::SalaryHours)) != 'N')
-    salary = ScaledValue(e.Get(F::YearlySalary), 2) / r.PeriodsPerYear;
+    salary = Amount(r, e.Get(F::YearlySalary), 2) / r.PeriodsPerYear;
 
   // 7. Gross pay.
-  r.GrossPay = Add(Add(Add(pay1, pay2), Add(pay3, commission)), salary);
+  r.GrossPay = Fit(r, int64_t{pay1} + pay2 + pay3 + commission + salary);
   r.GrossWages = r.GrossPay;
   r.AdjustedGross = r.GrossPay;
 
   // 8. The two adjustments, as amounts or percentages of the gross pay.
-  r.Adjust1Value = AmountOrPercent(Entry(ctx, PayEntry::Adjust1Amount), r.GrossPay);
+  r.Adjust1Value = AmountOrPercent(Entry(ctx, PayEntry::Adjust1Amount), r.GrossPay, r.Overflow);
   r.Adjust1CategoryText = std::string(e.Trimmed(F::Adjust1Category));
   r.Adjust1DescText = std::string(TrimRight(Entry(ctx, PayEntry::Adjust1Desc)));
-  r.Adjust2Value = AmountOrPercent(Entry(ctx, PayEntry::Adjust2Amount), r.GrossPay);
+  r.Adjust2Value = AmountOrPercent(Entry(ctx, PayEntry::Adjust2Amount), r.GrossPay, r.Overflow);
   r.Adjust2CategoryText = std::string(e.Trimmed(F::Adjust2Category));
   r.Adjust2DescText = std::string(TrimRight(Entry(ctx, PayEntry::Adjust2Desc)));
   bool gross1 = IsType(ctx, PayEntry::Adjust1GrossNet, "G");
@@ -336,26 +462,33 @@ void ComputePay(PayContext& ctx) {
 
   // 9. Gross adjustments raise the base of the deductions; those booked to a category that
   // names gross wages also raise the gross wages.
+  int64_t adjusted = r.GrossPay;
+  int64_t gross_wages = r.GrossPay;
   if (gross1) {
-    r.AdjustedGross = Add(r.AdjustedGross, r.Adjust1Value);
-    if (Contains(r.Adjust1CategoryText, "GROSS")) r.GrossWages = Add(r.GrossWages, r.Adjust1Value);
+    adjusted += r.Adjust1Value;
+    if (Contains(r.Adjust1CategoryText, "GROSS")) gross_wages += r.Adjust1Value;
   }
   if (gross2) {
-    r.AdjustedGross = Add(r.AdjustedGross, r.Adjust2Value);
-    if (Contains(r.Adjust2CategoryText, "GROSS")) r.GrossWages = Add(r.GrossWages, r.Adjust2Value);
+    adjusted += r.Adjust2Value;
+    if (Contains(r.Adjust2CategoryText, "GROSS")) gross_wages += r.Adjust2Value;
   }
+  r.AdjustedGross = Fit(r, adjusted);
+  r.GrossWages = Fit(r, gross_wages);
 
   // 10, 11. A blank summary, and nothing more for a pay of nothing.
   ClearSummary(ctx);
   if (r.GrossPay == 0 && r.Adjust1Value == 0 && r.Adjust2Value == 0) return;
 
   // 12. Deductions on the adjusted gross.
-  r.EmployeeDed1Amount = AmountOrPercent(e.Get(F::EmployeeDed1), r.AdjustedGross);
-  r.EmployeeDed2Amount = AmountOrPercent(e.Get(F::EmployeeDed2), r.AdjustedGross);
-  r.CompanyEmployeeDed1Amount = AmountOrPercent(s.Get(S::CompanyEmployeeDed1), r.AdjustedGross);
-  r.CompanyEmployeeDed2Amount = AmountOrPercent(s.Get(S::CompanyEmployeeDed2), r.AdjustedGross);
-  r.EmployerDed1Amount = AmountOrPercent(s.Get(S::EmployerDed1), r.AdjustedGross);
-  r.EmployerDed2Amount = AmountOrPercent(s.Get(S::EmployerDed2), r.AdjustedGross);
+  auto deduction = [&](std::string_view text) {
+    return AmountOrPercent(text, r.AdjustedGross, r.Overflow);
+  };
+  r.EmployeeDed1Amount = deduction(e.Get(F::EmployeeDed1));
+  r.EmployeeDed2Amount = deduction(e.Get(F::EmployeeDed2));
+  r.CompanyEmployeeDed1Amount = deduction(s.Get(S::CompanyEmployeeDed1));
+  r.CompanyEmployeeDed2Amount = deduction(s.Get(S::CompanyEmployeeDed2));
+  r.EmployerDed1Amount = deduction(s.Get(S::EmployerDed1));
+  r.EmployerDed2Amount = deduction(s.Get(S::EmployerDed2));
 
   // 13 to 15. Withholding, SDI, FUTA and SUI.
   ctx.SummaryRow = kSummaryTop;
@@ -367,23 +500,25 @@ void ComputePay(PayContext& ctx) {
   SuiStep(ctx);
 
   // 16, 17. The net before local tax.
-  r.DeductionsTotal = Add(Add(r.EmployeeDed1Amount, r.EmployeeDed2Amount),
-                          Add(r.CompanyEmployeeDed1Amount, r.CompanyEmployeeDed2Amount));
-  Money net = r.GrossWages;
+  r.DeductionsTotal = Fit(r, int64_t{r.EmployeeDed1Amount} + r.EmployeeDed2Amount +
+                                 r.CompanyEmployeeDed1Amount + r.CompanyEmployeeDed2Amount);
+  int64_t net = r.GrossWages;
   for (Money m : {r.FwhAmount, r.SwhAmount, r.FicaAmount, r.McareAmount, r.SuiAmount,
                   r.DeductionsTotal, r.SdiAmount})
-    net = Sub(net, m);
-  r.NetPay = net;
-  ctx.NetBeforeLocal = net;
+    net -= m;
+  r.NetPay = Fit(r, net);
+  ctx.NetBeforeLocal = r.NetPay;
 
   // 18, 19. Both local steps see the same net; then both come off it.
   LocalStep(ctx, 1);
   LocalStep(ctx, 2);
-  r.NetPay = Sub(Sub(r.NetPay, r.Lwh1Amount), r.Lwh2Amount);
+  r.NetPay = Fit(r, int64_t{r.NetPay} - r.Lwh1Amount - r.Lwh2Amount);
 
   // 20. Net adjustments: a percentage is one of this net.
-  if (net1) r.Adjust1Value = AmountOrPercent(Entry(ctx, PayEntry::Adjust1Amount), r.NetPay);
-  if (net2) r.Adjust2Value = AmountOrPercent(Entry(ctx, PayEntry::Adjust2Amount), r.NetPay);
+  if (net1)
+    r.Adjust1Value = AmountOrPercent(Entry(ctx, PayEntry::Adjust1Amount), r.NetPay, r.Overflow);
+  if (net2)
+    r.Adjust2Value = AmountOrPercent(Entry(ctx, PayEntry::Adjust2Amount), r.NetPay, r.Overflow);
 
   // 21. Summary lines 1 to 15.
   SummaryLine(ctx, "Gross", r.GrossPay);
@@ -410,8 +545,8 @@ void ComputePay(PayContext& ctx) {
   net = r.GrossPay;
   for (Money m : {r.FwhAmount, r.SwhAmount, r.Lwh1Amount, r.Lwh2Amount, r.FicaAmount, r.McareAmount,
                   r.SuiAmount, r.DeductionsTotal, r.SdiAmount})
-    net = Sub(net, m);
-  r.NetPay = Add(Add(net, r.Adjust1Value), r.Adjust2Value);
+    net -= m;
+  r.NetPay = Fit(r, net + r.Adjust1Value + r.Adjust2Value);
 
   // 23. Summary lines 16 and 17.
   SeparatorLine(ctx);

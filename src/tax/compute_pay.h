@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "data/records.h"
@@ -79,6 +80,15 @@ struct PayResult {
   int32_t TotalHours = 0;  // hundredths of an hour
   uint16_t PeriodsPerYear = 0;
   Money NetPay = 0;
+  // A product or sum of this pay (or a number entered for it) did not fit a Money: the amounts
+  // hold their low 32 bits, and no check may be written with them.
+  bool Overflow = false;
+  // The code of a state or local table of this pay whose module is damaged (TaxModules::
+  // TableDamaged): its tax could not be figured, and no check may be written. Empty otherwise.
+  std::string DamagedTable;
+  // The first input that a state or local table refused (that tax is then 0): the Compute
+  // Payroll screen names it and writes no check.
+  std::optional<TableInputProblem> TableProblem;
 };
 
 // Everything one computation reads and writes. The Compute Payroll screen builds it over its
@@ -92,13 +102,27 @@ struct PayContext {
   const CompanySettings& settings;
   PayResult& result;
 
+  int32_t PayDate = 0;       // the check's date as YYYYMMDD; 0: the system date
   Money NetBeforeLocal = 0;  // the net pay handed to both local steps
+  Money StateBeforeExtra = 0;  // the state withholding without SwhExtra, for the local tables
   int16_t SummaryRow = 14;   // where the next summary line is drawn
   int16_t SummaryCol = 4;
 };
 
 // Periods a year of a PayPeriod letter (D W B S M Q Y); 0 for any other letter.
 uint16_t PeriodsPerYearOf(char pay_period);
+// A date MM/DD/YY as the number YYYYMMDD (years 80 to 99 are 19xx, the others 20xx); 0 when the
+// text is not such a date.
+int32_t PayDateNumber(std::string_view mmddyy);
+
+// The employee's inputs as the state table (slot 0) or local table 1 or 2 sees them.
+TableInputs EmployeeTableInputs(const EmployeeRecord& e, int slot);
+// The input check of the table loaded in TableBlock for `call`: the first input it refuses, or
+// nothing (also for a table of a kind that states no rules for its inputs). `code` is the table
+// code that the message names.
+std::optional<TableInputProblem> CheckLoadedTableInputs(const Machine& m, const TaxModules& tax,
+                                                        TaxCall call, const TableInputs& inputs,
+                                                        std::string_view code);
 
 void ComputePay(PayContext& ctx);
 

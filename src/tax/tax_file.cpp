@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <sstream>
+
+#include "platform/memory.h"
+#include "tax/tax_params.h"
 
 #include "tax/tax_modules.h"
 
@@ -111,6 +115,45 @@ bool ReadTaxFileInfo(std::span<const uint8_t> file, TaxFileInfo& info, std::stri
   return true;
 }
 
+std::vector<TaxFileProblem> CheckTaxModule(const TaxDirectoryEntry& e, uint32_t file_size,
+                                           uint16_t table_block_size, const TaxModuleReader& read,
+                                           std::vector<uint8_t>& bytes, TaxTable& table) {
+  std::vector<TaxFileProblem> problems;
+  auto add = [&](std::string message) {
+    problems.push_back({true, e.Slot, e.Code, std::move(message)});
+  };
+  bytes.clear();
+  if (e.CodeOffset < kTaxDirectoryEnd) {
+    add("its module starts inside the header or the directory");
+    return problems;
+  }
+  if (e.CodeOffset > file_size || e.CodeSize > file_size - e.CodeOffset) {
+    add("its module runs past the end of the file");
+    return problems;
+  }
+  if (uint32_t{e.CodeSize} > kMaxCodeSize) {
+    add("its module is larger than 65023 bytes");
+    return problems;
+  }
+  if (e.CodeSize > table_block_size)
+    add("its module (" + std::to_string(e.CodeSize) +
+        " bytes) is larger than the TableBlockSize of the header (" +
+        std::to_string(table_block_size) + ")");
+  if (!read(e.CodeOffset, e.CodeSize, bytes) || bytes.size() != e.CodeSize) {
+    bytes.clear();
+    add("its module cannot be read");
+    return problems;
+  }
+  std::string_view bad = DecodeTaxModule(bytes, table);
+  if (!bad.empty()) {
+    add(std::string(bad));
+    return problems;
+  }
+  if (e.Slot == 0 && table.Kind != TaxKind::kFederal)
+    add("the first table must be the federal one, not " + std::string(TaxKindName(table.Kind)));
+  return problems;
+}
+
 std::vector<TaxFileProblem> CheckTaxFile(std::span<const uint8_t> file) {
   std::vector<TaxFileProblem> problems;
   TaxFileInfo info;
@@ -121,6 +164,11 @@ std::vector<TaxFileProblem> CheckTaxFile(std::span<const uint8_t> file) {
   }
   auto add = [&](bool fatal, const TaxDirectoryEntry& e, std::string message) {
     problems.push_back({fatal, e.Slot, e.Code, std::move(message)});
+  };
+  const auto size = static_cast<uint32_t>(std::min<std::size_t>(file.size(), UINT32_MAX));
+  TaxModuleReader read = [file](uint32_t offset, uint16_t n, std::vector<uint8_t>& out) {
+    out.assign(file.begin() + offset, file.begin() + offset + n);
+    return true;
   };
 
   std::map<std::string, int> first_slot;
@@ -138,34 +186,167 @@ std::vector<TaxFileProblem> CheckTaxFile(std::span<const uint8_t> file) {
     }
     if (e.Slot != 0 && (e.Code == "04" || e.Code == "05"))
       add(false, e, "the local tax screens never accept the codes 04 and 05");
-    if (e.CodeOffset < kTaxDirectoryEnd) {
-      add(true, e, "its module starts inside the header or the directory");
-      continue;
-    }
-    if (e.CodeOffset > file.size() || e.CodeSize > file.size() - e.CodeOffset) {
-      add(true, e, "its module runs past the end of the file");
-      continue;
-    }
-    if (uint32_t{e.CodeSize} > kMaxCodeSize) {
-      add(true, e, "its module is larger than 65023 bytes");
-      continue;
-    }
-    if (e.CodeSize > info.TableBlockSize)
-      add(true, e,
-          "its module (" + std::to_string(e.CodeSize) +
-              " bytes) is larger than the TableBlockSize of the header (" +
-              std::to_string(info.TableBlockSize) + ")");
+    std::vector<uint8_t> bytes;
     TaxTable table;
-    std::string_view bad = DecodeTaxModule(file.subspan(e.CodeOffset, e.CodeSize), table);
-    if (!bad.empty()) {
-      add(true, e, std::string(bad));
-      continue;
+    std::vector<TaxFileProblem> module_problems =
+        CheckTaxModule(e, size, info.TableBlockSize, read, bytes, table);
+    const bool sound = module_problems.empty();
+    for (TaxFileProblem& p : module_problems) problems.push_back(std::move(p));
+    // The description after a sound module is only shown, never run: a fault in it is a warning.
+    TaxModuleInfo module_info;
+    if (sound) {
+      if (std::string_view bad_info = DecodeModuleInfo(bytes, module_info); !bad_info.empty())
+        add(false, e, std::string(bad_info));
     }
-    if (e.Slot == 0 && table.Kind != TaxKind::kFederal)
-      add(true, e,
-          "the first table must be the federal one, not " + std::string(TaxKindName(table.Kind)));
   }
   return problems;
+}
+
+}  // namespace wl
+
+namespace wl {
+
+namespace {
+
+// A sample input text: whole words separated by blanks.
+std::vector<std::string> Words(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string w; in >> w;) out.push_back(w);
+  return out;
+}
+
+// A decimal text with `decimals` decimals as a whole number (as the program reads the fields).
+int32_t Scaled(const std::string& text, int decimals) {
+  int64_t v = 0;
+  bool neg = false, point = false;
+  int left = decimals;
+  for (char c : text) {
+    if (c == '-') {
+      neg = true;
+    } else if (c == '.') {
+      point = true;
+    } else if (c >= '0' && c <= '9' && (!point || left > 0) && v < 100000000000) {
+      v = v * 10 + (c - '0');
+      if (point) --left;
+    }
+  }
+  for (; left > 0; --left) v *= 10;
+  if (v > 2147483647) v = 2147483647;
+  return static_cast<int32_t>(neg ? -v : v);
+}
+
+}  // namespace
+
+std::vector<SampleRow> SampleWithholding(std::span<const uint8_t> file, const SamplePay& pay) {
+  static constexpr std::array<int, 7> kPeriods = {260, 52, 26, 24, 12, 4, 1};
+  std::vector<SampleRow> rows;
+  TaxFileInfo info;
+  std::string error;
+  if (!ReadTaxFileInfo(file, info, error) || info.Entries.empty()) return rows;
+  auto module = [&](const TaxDirectoryEntry& e, TaxTable& t, TaxModuleInfo& i) {
+    if (e.CodeOffset > file.size() || e.CodeSize > file.size() - e.CodeOffset) return false;
+    std::span<const uint8_t> bytes = file.subspan(e.CodeOffset, e.CodeSize);
+    DecodeModuleInfo(bytes, i);
+    return DecodeTaxModule(bytes, t).empty();
+  };
+
+  Memory mem;
+  TaxParams p{&mem, 0x2000, 0};
+  int period = std::clamp(pay.PeriodIndex, 0, 6);
+  p.Set(TaxField::PeriodIndex, period);
+  p.Set(TaxField::PeriodsPerYear, kPeriods[static_cast<std::size_t>(period)]);
+  p.Set(TaxField::PayDate, pay.PayDate);
+  // The federal amounts of the same pay: single, one allowance.
+  TaxTable federal;
+  TaxModuleInfo federal_info;
+  if (module(info.Entries.front(), federal, federal_info)) {
+    p.Set(TaxField::FedStatus, 1);
+    p.Set(TaxField::FedExemptions, 1);
+    p.Set(TaxField::Wages, pay.Wages);
+    RunTaxTable(federal, TaxCall::kFederal, p);
+    p.Set(TaxField::FedTaxSoFar, p.Get(TaxField::FedTax));
+    p.Set(TaxField::FicaSoFar, p.Get(TaxField::FicaTax));
+    p.Set(TaxField::McareSoFar, p.Get(TaxField::McareTax));
+  }
+
+  struct StateSample {
+    int32_t tax;
+    char status;
+    int32_t exemptions;
+  };
+  std::map<std::string, StateSample> states;
+  for (std::size_t n = 1; n < info.Entries.size(); ++n) {
+    const TaxDirectoryEntry& e = info.Entries[n];
+    TaxTable t;
+    TaxModuleInfo i;
+    if (!module(e, t, i) || t.Kind == TaxKind::kFederal) continue;
+    bool local = t.Kind == TaxKind::kLocalRate || t.Kind == TaxKind::kLocalHeadTax ||
+                 t.Kind == TaxKind::kLocalProgram;
+    SampleRow row{e.Code, t.Kind, i.Title, "", 0, ""};
+    std::vector<std::string> w = Words(i.Sample);
+    TableInputs in;
+    in.PeriodIndex = period;
+    p.Set(TaxField::Wages, pay.Wages);
+    if (!local) {
+      std::string status = w.size() > 0 ? w[0] : "S";
+      std::string exemptions = w.size() > 1 ? w[1] : "1";
+      std::string misc = w.size() > 2 ? w[2] : "";
+      in.Status = status[0];
+      in.Exemptions = Scaled(exemptions, 0);
+      in.ExemptionsGiven = true;
+      in.Misc = Scaled(misc, 4);
+      in.MiscGiven = !misc.empty();
+      p.Set(TaxField::StateStatus, static_cast<int32_t>(std::string_view("SMH").find(in.Status) + 1));
+      p.Set(TaxField::StateLetter, static_cast<unsigned char>(in.Status));
+      p.Set(TaxField::StateExemptions, in.Exemptions);
+      p.Set(TaxField::CertExemptions, in.Exemptions);
+      p.Set(TaxField::StateMisc, in.Misc);
+      p.Set(TaxField::InputsGiven, kGivenExemptions | (in.MiscGiven ? kGivenMisc : 0));
+      p.Set(TaxField::StateExtra, 0);
+      row.Inputs = "status " + status + ", exemptions " + exemptions +
+                   (misc.empty() ? "" : ", misc " + misc);
+    } else {
+      std::string v1 = w.size() > 0 ? w[0] : "";
+      std::string v2 = w.size() > 1 ? w[1] : "";
+      in.Value1 = Scaled(v1, 2);
+      in.Value1Given = !v1.empty() && v1 != "-";
+      in.Value2 = Scaled(v2, 4);
+      in.Value2Given = !v2.empty() && v2 != "-";
+      // A local table figured with a state's withholding takes that state's sample pay.
+      if (w.size() > 2) {
+        auto st = states.find(w[2]);
+        StateSample sample = st != states.end() ? st->second : StateSample{0, 'S', 1};
+        in.Status = sample.status;
+        in.Exemptions = sample.exemptions;
+        in.ExemptionsGiven = true;
+        p.Set(TaxField::StateTaxSoFar, sample.tax);
+        p.Set(TaxField::StateLetter, static_cast<unsigned char>(sample.status));
+        p.Set(TaxField::CertExemptions, sample.exemptions);
+      } else {
+        p.Set(TaxField::StateTaxSoFar, 0);
+      }
+      p.Set(TaxField::LocalValue1, in.Value1Given ? in.Value1 : 0);
+      p.Set(TaxField::LocalValue2, in.Value2Given ? in.Value2 : 0);
+      p.Set(TaxField::LocalYtdTax, 0);
+      p.Set(TaxField::InputsGiven, (in.Value1Given ? kGivenLocalValue1 : 0) |
+                                       (in.Value2Given ? kGivenLocalValue2 : 0));
+      row.Inputs = "values " + (v1.empty() ? std::string("-") : v1) + " " +
+                   (v2.empty() ? std::string("-") : v2) + (w.size() > 2 ? " with " + w[2] : "");
+    }
+    if (t.Kind == TaxKind::kStateProgram || t.Kind == TaxKind::kLocalProgram) {
+      if (auto problem = CheckProgramInputs(t.Program, local, in, e.Code)) {
+        row.Problem = problem->Line1 + " " + problem->Line2;
+        rows.push_back(row);
+        continue;
+      }
+    }
+    RunTaxTable(t, local ? TaxCall::kLocal : TaxCall::kState, p);
+    row.Tax = p.Get(local ? TaxField::LocalTax : TaxField::StateTax);
+    if (!local) states[e.Code] = {row.Tax, in.Status, in.Exemptions};
+    rows.push_back(row);
+  }
+  return rows;
 }
 
 }  // namespace wl

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -52,6 +53,39 @@ struct TaxFileProblem {
 // Every problem of the file: its header and directory, each entry's place in the file and in
 // its block, and each module's tables. Empty when the file is sound.
 std::vector<TaxFileProblem> CheckTaxFile(std::span<const uint8_t> file);
+
+// Reads `size` bytes at `offset` of the tax file into `out`; false when they cannot be read.
+using TaxModuleReader =
+    std::function<bool(uint32_t offset, uint16_t size, std::vector<uint8_t>& out)>;
+
+// The fatal problems of one directory entry's module: where it lies in a file of `file_size`
+// bytes, whether it fits a block of `table_block_size` bytes (the header's TableBlockSize), and
+// its tables (DecodeTaxModule), read with `read` into `bytes` once their place is sound. Empty
+// when the module can be loaded and run; `table` then holds it decoded. wltax check, the
+// program's start-up (the federal module) and its table loading (each state or local module)
+// judge a module by this one function.
+std::vector<TaxFileProblem> CheckTaxModule(const TaxDirectoryEntry& e, uint32_t file_size,
+                                           uint16_t table_block_size, const TaxModuleReader& read,
+                                           std::vector<uint8_t>& bytes, TaxTable& table);
+// The withholding of every state and local table of a file for one sample pay: the wages of one
+// pay period, the federal table's withholding (single, one allowance), social security and
+// Medicare of the same pay, and each table's own sample inputs from its description ("STATUS
+// EXEMPTIONS [MISC]" for a state, "VALUE1 VALUE2" for a local table; a state without them is
+// single with one exemption). A table that refuses its inputs gives its message instead.
+struct SampleRow {
+  std::string Code;
+  TaxKind Kind = TaxKind::kStateBrackets;
+  std::string Title;
+  std::string Inputs;   // as used, for the listing
+  int32_t Tax = 0;      // cents
+  std::string Problem;  // the refusal, when the table refused its inputs
+};
+struct SamplePay {
+  int PeriodIndex = 2;  // D W B S M Q Y: biweekly
+  int32_t Wages = 200000;
+  int32_t PayDate = 20261231;
+};
+std::vector<SampleRow> SampleWithholding(std::span<const uint8_t> file, const SamplePay& pay);
 
 // A code for messages: printable characters as they are, others as <xx>.
 std::string PrintableCode(std::string_view code);

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/dos.h"
+#include "tax/tax_file.h"
 
 namespace wl {
 
@@ -24,9 +28,9 @@ uint32_t ModuleRoom(uint16_t paragraphs) {
   return bytes > kModuleStackBytes ? bytes - kModuleStackBytes : 0;
 }
 
-// A module's bytes lie wholly inside the file.
-bool InsideFile(uint32_t offset, uint16_t size, uint32_t file_size) {
-  return offset <= file_size && size <= file_size - offset;
+// Puts a module's bytes at M:0100 of `block`.
+void PlaceModule(Machine& m, uint16_t block, const std::vector<uint8_t>& bytes) {
+  m.mem().CopyIn(Linear(static_cast<uint16_t>(block + 16), 0x0100), bytes.data(), bytes.size());
 }
 
 class TaxFile {
@@ -56,10 +60,12 @@ class TaxFile {
   bool Seek(uint32_t offset) {
     return dos_.Seek(handle_, static_cast<int32_t>(offset), SeekFrom::kStart).ok();
   }
-  // One DOS read of `size` bytes to M:0100 of `block`; true when all of them arrived.
-  bool ReadModule(uint16_t block, uint16_t size) {
-    auto r = dos_.ReadToMemory(handle_, static_cast<uint16_t>(block + 16), 0x0100, size);
-    return r.ok() && r.value == size;
+  // A reader of modules for CheckTaxModule: one DOS read of `size` bytes at `offset`.
+  TaxModuleReader ModuleReader() {
+    return [this](uint32_t offset, uint16_t size, std::vector<uint8_t>& out) {
+      out.resize(size);
+      return Seek(offset) && Read(out) == size;
+    };
   }
 
  private:
@@ -76,49 +82,49 @@ TaxLoadResult LoadTaxModules(Machine& m, TaxModules& tax) {
   Dos& dos = m.dos();
   tax.LoadedTableCode.clear();
   tax.TableFound = 0;
+  tax.TableDamaged = false;
   tax.TableCodeSize = 0;
 
+  // The header, the directory and the federal module are checked as wltax check checks them:
+  // a module that is not sound would answer every federal call with 0, and checks would go out
+  // without federal tax, social security or Medicare.
   TaxFile file(dos);
   if (!file.open()) return kBadFile;
-  std::array<uint8_t, kTaxHeaderSize + kTaxEntrySize> head{};
-  if (file.Read(head) != head.size()) return kBadFile;
-  uint16_t table_block_size = Word(&head[14]);
-  uint32_t code_offset = DWord(&head[kTaxHeaderSize + 4]);
-  uint16_t code_size = Word(&head[kTaxHeaderSize + 8]);
-  // The federal module must lie in the file and fit its block: a CodeSize whose block request
-  // would wrap past 16 bits would get a block too small for it.
-  if (uint32_t{code_size} + kModuleStackBytes > 0xFFFF) return kBadFile;
-  if (!InsideFile(code_offset, code_size, file.Size())) return kBadFile;
-  if (!file.Seek(code_offset)) return kBadFile;
+  std::array<uint8_t, kTaxDirectoryEnd> head{};
+  TaxFileInfo info;
+  std::string error;
+  if (file.Read(head) != head.size() || !ReadTaxFileInfo(head, info, error)) return kBadFile;
+  const TaxDirectoryEntry& federal = info.Entries.front();
+  std::vector<uint8_t> code;
+  TaxTable table;
+  if (!CheckTaxModule(federal, file.Size(), info.TableBlockSize, file.ModuleReader(), code, table)
+           .empty())
+    return kBadFile;
 
-  uint16_t fed_paragraphs = ParagraphsFor(uint32_t{code_size} + kModuleStackBytes);
-  uint16_t table_paragraphs = ParagraphsFor(uint32_t{table_block_size} + kModuleStackBytes);
+  uint16_t fed_paragraphs = ParagraphsFor(uint32_t{federal.CodeSize} + kModuleStackBytes);
+  uint16_t table_paragraphs = ParagraphsFor(uint32_t{info.TableBlockSize} + kModuleStackBytes);
   auto fed = dos.Allocate(fed_paragraphs);
   if (!fed) return kNoMemory;
-  auto table = dos.Allocate(table_paragraphs);
-  if (!table) {
+  auto table_block = dos.Allocate(table_paragraphs);
+  if (!table_block) {
     dos.Free(fed.value);
     return kNoMemory;
   }
-  if (!file.ReadModule(fed.value, code_size)) {
-    dos.Free(table.value);
-    dos.Free(fed.value);
-    return kBadFile;
-  }
+  PlaceModule(m, fed.value, code);
 
   tax.FederalBlock = fed.value;
-  tax.TableBlock = table.value;
-  tax.FederalCodeSize = code_size;
-  tax.TableBlockBytes =
-      static_cast<uint16_t>(std::min<uint32_t>(table_block_size, ModuleRoom(table_paragraphs)));
-  tax.TableEdition.assign(reinterpret_cast<const char*>(head.data()), 4);
+  tax.TableBlock = table_block.value;
+  tax.FederalCodeSize = federal.CodeSize;
+  tax.TableBlockBytes = static_cast<uint16_t>(
+      std::min<uint32_t>(info.TableBlockSize, ModuleRoom(table_paragraphs)));
+  tax.TableEdition = info.Edition;
   return {};
 }
 
 uint16_t LoadTaxTable(Machine& m, TaxModules& tax, std::string_view code) {
   tax.TableFound = 0;
+  tax.TableDamaged = false;
   uint16_t word = 0;
-  uint32_t code_offset = 0;
   uint16_t code_size = 0;
   {
     TaxFile file(m.dos());
@@ -126,25 +132,37 @@ uint16_t LoadTaxTable(Machine& m, TaxModules& tax, std::string_view code) {
       // The header and the whole directory in one read; a short file simply has fewer entries.
       std::array<uint8_t, kTaxDirectoryEnd> dir{};
       uint16_t got = file.Read(dir);
+      std::optional<TaxDirectoryEntry> entry;
       if (code.size() == 2) {
         for (int i = 0; i < kTaxDirectorySlots; ++i) {
           std::size_t e = kTaxHeaderSize + std::size_t{kTaxEntrySize} * static_cast<std::size_t>(i);
           if (e + kTaxEntrySize > got) break;
           if (dir[e] == static_cast<uint8_t>(code[0]) &&
               dir[e + 1] == static_cast<uint8_t>(code[1])) {
-            word = Word(&dir[e + 2]);
-            code_offset = DWord(&dir[e + 4]);
-            code_size = Word(&dir[e + 8]);
+            entry = TaxDirectoryEntry{i, std::string(code), Word(&dir[e + 2]), DWord(&dir[e + 4]),
+                                      Word(&dir[e + 8])};
             break;
           }
         }
       }
-      // A module beyond the end of the file or larger than the room in TableBlock is taken as
-      // not found: reading it would leave the block partly stale or run past it.
-      if (word != 0 && (tax.TableBlock == 0 || code_size > tax.TableBlockBytes ||
-                        !InsideFile(code_offset, code_size, file.Size()) ||
-                        !file.Seek(code_offset) || !file.ReadModule(tax.TableBlock, code_size))) {
-        word = 0;
+      // The module is checked as wltax check checks it, against the room that TableBlock really
+      // has: one that lies outside the file, does not fit the block or is malformed is damaged,
+      // which the callers report; only a read that fails counts as not found.
+      if (entry && entry->EntryWord != 0 && tax.TableBlock != 0) {
+        bool read_failed = false;
+        TaxModuleReader read = [&](uint32_t offset, uint16_t size, std::vector<uint8_t>& out) {
+          read_failed = !file.ModuleReader()(offset, size, out);
+          return !read_failed;
+        };
+        std::vector<uint8_t> bytes;
+        TaxTable table;
+        if (CheckTaxModule(*entry, file.Size(), tax.TableBlockBytes, read, bytes, table).empty()) {
+          PlaceModule(m, tax.TableBlock, bytes);
+          word = entry->EntryWord;
+          code_size = entry->CodeSize;
+        } else {
+          tax.TableDamaged = !read_failed;
+        }
       }
     }
   }
@@ -159,13 +177,22 @@ uint16_t LoadTaxTable(Machine& m, TaxModules& tax, std::string_view code) {
   return word;
 }
 
+bool DecodeTableBlock(const Machine& m, const TaxModules& tax, TaxTable& out) {
+  if (tax.TableBlock == 0 || tax.LoadedTableCode.empty()) return false;
+  std::vector<uint8_t> bytes(tax.TableCodeSize);
+  m.mem().CopyOut(Linear(static_cast<uint16_t>(tax.TableBlock + 16), 0x0100), bytes.data(),
+                  bytes.size());
+  return DecodeTaxModule(bytes, out).empty();
+}
+
 void CallTaxModule(Machine& m, TaxModules& tax, uint16_t block) {
   TaxCall call = TaxCall::kFederal;
   if (block != tax.FederalBlock) {
     uint8_t kind = m.mem().Peek8(static_cast<uint16_t>(block + 16), 0x0105);
     call = kind == static_cast<uint8_t>(TaxKind::kFederal) ? TaxCall::kFederal
            : kind == static_cast<uint8_t>(TaxKind::kLocalRate) ||
-                   kind == static_cast<uint8_t>(TaxKind::kLocalHeadTax)
+                   kind == static_cast<uint8_t>(TaxKind::kLocalHeadTax) ||
+                   kind == static_cast<uint8_t>(TaxKind::kLocalProgram)
                ? TaxCall::kLocal
                : TaxCall::kState;
   }

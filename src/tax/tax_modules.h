@@ -32,6 +32,10 @@ struct TaxModules {
   std::string TableEdition;     // header bytes 0 to 3
   std::string LoadedTableCode;  // code of the module in TableBlock; empty when none
   uint16_t TableFound = 0;      // EntryWord of the last LoadTaxTable, 0 = not found
+  // The last LoadTaxTable found the code's entry, but its module is malformed, lies outside the
+  // file or does not fit TableBlock: TableFound is 0 as for an unknown code, and the callers
+  // report the table instead of taking its tax as 0.
+  bool TableDamaged = false;
   uint16_t ParamSeg = 0;        // where the TaxParamBlock lies (the program's data block)
   uint16_t ParamOff = 0;
 };
@@ -44,11 +48,13 @@ struct TaxLoadResult {
 };
 
 // Loads the federal module and reserves TableBlock. kNoMemory when either block cannot be
-// allocated (the caller then beeps and ends); kBadFile when the file cannot be read or its
-// federal entry does not describe a module inside it. No block is kept on failure.
+// allocated (the caller then beeps and ends); kBadFile when the header and directory cannot be
+// read or the federal module is not sound (CheckTaxModule, as wltax check judges it). No block
+// is kept on failure.
 TaxLoadResult LoadTaxModules(Machine& m, TaxModules& tax);
-// Finds `code` among the 80 directory entries and loads its module into TableBlock; sets
-// TableFound and LoadedTableCode and returns TableFound.
+// Finds `code` among the 80 directory entries and loads its module into TableBlock once it is
+// found sound (CheckTaxModule); sets TableFound, TableDamaged and LoadedTableCode and returns
+// TableFound.
 uint16_t LoadTaxTable(Machine& m, TaxModules& tax, std::string_view code);
 // Runs the module in `block` (FederalBlock or TableBlock) on the TaxParamBlock. The call is the
 // federal one for FederalBlock; for TableBlock it is the call that the module's kind answers.
@@ -60,6 +66,8 @@ void CallTaxModule(Machine& m, TaxModules& tax, uint16_t block, TaxCall call);
 // Whether the federal module in FederalBlock carries the withholding method of a Form W-4 from
 // 2020 or later; a module built from an older source withholds every employee by allowances.
 bool FederalCarriesW4From2020(Machine& m, const TaxModules& tax);
+// Decodes the module now in TableBlock; false when none is loaded or it is malformed.
+bool DecodeTableBlock(const Machine& m, const TaxModules& tax, TaxTable& out);
 
 // The parameter block of the program.
 inline TaxParams ParamsOf(Machine& m, const TaxModules& tax) {

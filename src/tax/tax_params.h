@@ -47,6 +47,11 @@ enum class TaxField : uint8_t {
   FicaSoFar,   // the social security of the same check (for the state call)
   McareSoFar,  // the Medicare of the same check (for the state call)
   StateLetter, // the state filing status as its character code (the certificate's own letter)
+  YtdFica,        // the social security of the year before this pay
+  YtdMcare,       // the Medicare of the year before this pay
+  StateTaxSoFar,  // the state withholding of the same check (for the local calls)
+  CertExemptions, // SwhExemptions as a whole number, for the state and the local calls
+  InputsGiven,    // which optional texts are filled in: see kGiven* below
   kCount
 };
 
@@ -69,10 +74,19 @@ inline constexpr std::array<TaxFieldDef, static_cast<std::size_t>(TaxField::kCou
      // extension
      {"PayDate", 126, 4},     {"W4Form", 130, 2},       {"W4Step2", 132, 2},
      {"W4Step3", 134, 4},     {"W4Step4a", 138, 4},     {"W4Step4b", 142, 4},
-     {"FicaSoFar", 146, 4},   {"McareSoFar", 150, 4},   {"StateLetter", 154, 2}}};
+     {"FicaSoFar", 146, 4},   {"McareSoFar", 150, 4},   {"StateLetter", 154, 2},
+     {"YtdFica", 156, 4},     {"YtdMcare", 160, 4},     {"StateTaxSoFar", 164, 4},
+     {"CertExemptions", 168, 4}, {"InputsGiven", 172, 2}}};
+
+// Bits of InputsGiven: a text that is not blank. A table that needs a value can tell a value
+// typed as 0 from one not typed at all.
+inline constexpr int32_t kGivenMisc = 1;
+inline constexpr int32_t kGivenExemptions = 2;
+inline constexpr int32_t kGivenLocalValue1 = 4;
+inline constexpr int32_t kGivenLocalValue2 = 8;
 
 // The described block is 126 bytes; the extension follows it, up to kTaxParamAreaSize bytes in
-// all (offsets 156 and up are free for later inputs).
+// all (offsets 174 and up are free for later inputs).
 inline constexpr uint16_t kTaxParamBlockSize = 126;
 inline constexpr uint16_t kTaxParamAreaSize = 192;
 

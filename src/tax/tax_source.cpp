@@ -4,9 +4,11 @@
 #include <array>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "tax/tax_file.h"
+#include "tax/tax_program_source.h"
 
 namespace wl {
 
@@ -14,7 +16,7 @@ namespace {
 
 constexpr std::size_t kMaxSourceBytes = 65536;
 constexpr std::size_t kMaxLineLength = 256;
-constexpr std::size_t kMaxTokens = 8;
+constexpr std::size_t kMaxTokens = 40;
 constexpr std::string_view kStatusLetters = "SMH";
 constexpr std::size_t kMaxTables = 80;
 // The federal settings of the Form W-4 2020-or-later method (Worksheet 1A).
@@ -82,6 +84,14 @@ bool SplitLines(std::string_view text, std::string_view file, std::vector<Line>&
   return true;
 }
 
+// The text of a line from its n-th word to its last (for the description's texts and hints).
+std::string_view Rest(const Line& l, std::size_t n) {
+  if (n >= l.words.size()) return {};
+  const char* begin = l.words[n].data();
+  const char* end = l.words.back().data() + l.words.back().size();
+  return std::string_view(begin, static_cast<std::size_t>(end - begin));
+}
+
 bool ReadSmallFile(const std::filesystem::path& path, std::string& text, SourceError& error) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
@@ -109,6 +119,7 @@ struct KindInfo {
   std::vector<std::string_view> required;
   std::vector<std::string_view> optional;
   bool schedules;
+  bool program = false;  // the lines are those of a program (tax_program_source.h)
 };
 
 const std::vector<KindInfo>& Kinds() {
@@ -127,6 +138,8 @@ const std::vector<KindInfo>& Kinds() {
       {"state-percent-of-federal", TaxKind::kStateOfFederal, {"rate"}, {"round"}, false},
       {"local-rate", TaxKind::kLocalRate, {"rate"}, {"exemption"}, false},
       {"local-head-tax", TaxKind::kLocalHeadTax, {"yearly"}, {}, false},
+      {"state-program", TaxKind::kStateProgram, {}, {}, false, true},
+      {"local-program", TaxKind::kLocalProgram, {}, {}, false, true},
   };
   return kinds;
 }
@@ -215,11 +228,27 @@ class SourceParser {
       if (kind_ == nullptr)
         return Fail(l.number, "\"" + std::string(l.words[1]) +
                                   "\" is not a kind (federal, state, state-percent-of-federal, "
-                                  "local-rate, local-head-tax)");
+                                  "local-rate, local-head-tax, state-program, local-program)");
       out_.Table.Kind = kind_->kind;
+      if (kind_->program)
+        program_.emplace(kind_->kind == TaxKind::kLocalProgram, out_.Table.Program);
+      return true;
+    }
+    if (std::string* text = InfoText(key)) {
+      if (l.words.size() < 2) return Fail(l.number, std::string(key) + " takes a text");
+      if (!text->empty()) return Fail(l.number, std::string(key) + " is given twice");
+      std::string_view rest = Rest(l, 1);
+      if (rest.size() > 255) return Fail(l.number, std::string(key) + " is at most 255 characters");
+      *text = std::string(rest);
       return true;
     }
     if (kind_ == nullptr) return Fail(l.number, "the kind must come before " + std::string(key));
+    if (program_) {
+      std::string message;
+      if (!program_->Line(l.words, Rest(l, 2), l.number, message))
+        return Fail(l.number, message);
+      return true;
+    }
 
     if (key == "schedule" || key == "bracket") {
       if (!kind_->schedules)
@@ -351,9 +380,24 @@ class SourceParser {
     return true;
   }
 
+  std::string* InfoText(std::string_view key) {
+    TaxModuleInfo& i = out_.Info;
+    if (key == "title") return &i.Title;
+    if (key == "source") return &i.Source;
+    if (key == "edition") return &i.Edition;
+    if (key == "effective") return &i.Effective;
+    if (key == "sample") return &i.Sample;
+    return nullptr;
+  }
+
   bool Finish(int last_line) {
     if (!have_code_) return Fail(0, "the table has no code line");
     if (kind_ == nullptr) return Fail(0, "the table has no kind line");
+    if (program_) {
+      std::string message;
+      int line = 0;
+      if (!program_->Finish(message, line)) return Fail(line, message);
+    }
     for (std::string_view key : kind_->required) {
       if (!seen_.count(std::string(key)))
         return Fail(0, "the table has no " + std::string(key) + " line");
@@ -406,6 +450,7 @@ class SourceParser {
   std::array<int, kScheduleCount> step2_line_{};
   bool step2_current_ = false;  // the brackets go to the Step 2 schedules
   std::vector<int> current_;
+  std::optional<ProgramSourceParser> program_;
 };
 
 bool PlainFileName(std::string_view name) {
@@ -555,7 +600,10 @@ bool BuildTaxFileFromSources(const std::filesystem::path& dir, std::vector<uint8
           "the code " + source.Code + " of " + t.File + " is already the code of " + it->second};
       return false;
     }
-    entries.push_back({source.Code, source.EntryWord, EncodeTaxModule(source.Table)});
+    std::vector<uint8_t> module = EncodeTaxModule(source.Table);
+    std::vector<uint8_t> info = EncodeModuleInfo(source.Info);
+    module.insert(module.end(), info.begin(), info.end());
+    entries.push_back({source.Code, source.EntryWord, std::move(module)});
   }
   std::string message;
   out = BuildTaxFile(manifest.Edition, entries, message);

@@ -19,6 +19,7 @@ struct TaxSource {
   std::string Code;
   uint16_t EntryWord = 1;
   TaxTable Table;
+  TaxModuleInfo Info;  // placed after the module's tables
 };
 
 struct TaxManifest {

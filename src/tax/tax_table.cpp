@@ -161,7 +161,8 @@ Wide W4From2020PerPeriod(const TaxTable& t, const TaxParams& p, Wide wages, int3
   return RoundPeriod(annual, Wide{periods} * kRateScale, false);
 }
 
-void RunFederal(const TaxTable& t, TaxParams& p) {
+// The employer's call leaves the Additional Medicare Tax out: only the employee owes it.
+void RunFederal(const TaxTable& t, TaxParams& p, bool employer) {
   Wide wages = p.Get(TaxField::Wages);
   Wide ytd = p.Get(TaxField::YtdWages);
 
@@ -186,8 +187,19 @@ void RunFederal(const TaxTable& t, TaxParams& p) {
   // Social security: the rate on the wages still under the year's wage base.
   Wide ss_wages = wages;
   if (t.SocialSecurityWageBase != 0) ss_wages = std::min(ss_wages, t.SocialSecurityWageBase - ytd);
-  int32_t fica = ss_wages > 0 ? ToMoney(RoundDiv(ss_wages * t.SocialSecurityRate, kRateScale)) : 0;
-  p.Set(TaxField::FicaTax, fica);
+  Wide fica = ss_wages > 0 ? RoundDiv(ss_wages * t.SocialSecurityRate, kRateScale) : 0;
+  // The pay that reaches the wage base takes what is left of the year's maximum, so that the
+  // year's social security is the rate on the wage base to the cent although every pay was
+  // rounded. Only when the year's social security so far agrees with its pays' roundings (each
+  // at most half a cent off, so at most one cent per two pays of the year): a total that was
+  // entered by hand, or a year partly without social security, keeps the plain figure.
+  if (t.SocialSecurityWageBase != 0 && ss_wages > 0 && ytd + wages >= t.SocialSecurityWageBase) {
+    Wide rest = RoundDiv(Wide{t.SocialSecurityWageBase} * t.SocialSecurityRate, kRateScale) -
+                p.Get(TaxField::YtdFica);
+    Wide tolerance = std::max<Wide>(1, p.Get(TaxField::PeriodsPerYear) / 2 + 1);
+    if (rest >= 0 && rest - fica <= tolerance && fica - rest <= tolerance) fica = rest;
+  }
+  p.Set(TaxField::FicaTax, ToMoney(fica));
 
   // Medicare: the rate on all wages, and the additional rate on the part of this pay that takes
   // the year's wages above the threshold; each part rounded to the cent.
@@ -195,7 +207,7 @@ void RunFederal(const TaxTable& t, TaxParams& p) {
   if (wages > 0) {
     mcare = RoundDiv(wages * t.MedicareRate, kRateScale);
     Wide above = std::min(wages, ytd + wages - t.AdditionalMedicareThreshold);
-    if (above > 0) mcare += RoundDiv(above * t.AdditionalMedicareRate, kRateScale);
+    if (above > 0 && !employer) mcare += RoundDiv(above * t.AdditionalMedicareRate, kRateScale);
   }
   p.Set(TaxField::McareTax, ToMoney(mcare));
 }
@@ -249,23 +261,22 @@ void RunHeadTax(const TaxTable& t, TaxParams& p) {
   p.Set(TaxField::LocalTax, ToMoney(tax));
 }
 
-// Decodes into a default-constructed table.
-template <class Source>
-std::string_view DecodeInto(const Source& src, TaxTable& out) {
-  Reader<Source> h{src, 0, src.size()};
-  if (src.size() < kModuleHeaderSize) return "the module is shorter than its 8-byte header";
-  for (char c : kModuleSignature) {
-    if (h.U8() != static_cast<uint8_t>(c)) return "the module does not start with WLTM";
-  }
-  if (h.U8() != kModuleFormat) return "the module's format version is not 1";
-  uint8_t kind = h.U8();
-  if (kind < 1 || kind > 5) return "the module's kind is unknown";
-  out.Kind = static_cast<TaxKind>(kind);
-  uint16_t body_size = h.U16();
-  if (body_size > src.size() - kModuleHeaderSize)
-    return "the module's tables run past the end of its bytes";
-  Reader<Source> r{src, kModuleHeaderSize, kModuleHeaderSize + body_size};
+void RunStateProgram(const TaxTable& t, TaxParams& p) {
+  Wide tax = RunTaxProgram(t.Program, false, p);
+  if ((t.Program.Flags & kProgramNoExtra) == 0) tax += p.Get(TaxField::StateExtra);
+  p.Set(TaxField::StateTax, ToMoney(tax));
+}
 
+void RunLocalProgram(const TaxTable& t, TaxParams& p) {
+  p.Set(TaxField::LocalTax, RunTaxProgram(t.Program, true, p));
+}
+
+// The tables of one kind of module: decodes the body that `r` spans into `out`, whose Kind is
+// set, and checks every value. This is the one place that knows what each kind's tables are and
+// which values they may hold; a new kind adds its case here, and wltax check, the program's
+// start-up and its table loading all judge its modules by it.
+template <class Source>
+std::string_view DecodeKindTables(Reader<Source>& r, TaxTable& out) {
   switch (out.Kind) {
     case TaxKind::kFederal: {
       out.Allowance = r.I32();
@@ -335,12 +346,100 @@ std::string_view DecodeInto(const Source& src, TaxTable& out) {
       if (out.YearlyAmount < 0) return "the yearly amount is negative";
       break;
     }
+    case TaxKind::kStateProgram:
+    case TaxKind::kLocalProgram: {
+      // A program is read from a copy of its body: it is read whole, once per call.
+      std::vector<uint8_t> body(r.end - r.pos);
+      for (std::size_t i = 0; i < body.size(); ++i) body[i] = r.src.At(r.pos + i);
+      return DecodeTaxProgram(body, out.Kind == TaxKind::kLocalProgram, out.Program);
+    }
+    default:
+      return "the module's kind is unknown";
   }
   if (r.pos != r.end) return "the module's tables do not fill its declared size";
   return {};
 }
 
+// Decodes into a default-constructed table: the header, then the kind's tables.
+template <class Source>
+std::string_view DecodeInto(const Source& src, TaxTable& out) {
+  Reader<Source> h{src, 0, src.size()};
+  if (src.size() < kModuleHeaderSize) return "the module is shorter than its 8-byte header";
+  for (char c : kModuleSignature) {
+    if (h.U8() != static_cast<uint8_t>(c)) return "the module does not start with WLTM";
+  }
+  if (h.U8() != kModuleFormat) return "the module's format version is not 1";
+  out.Kind = static_cast<TaxKind>(h.U8());
+  uint16_t body_size = h.U16();
+  if (body_size > src.size() - kModuleHeaderSize)
+    return "the module's tables run past the end of its bytes";
+  Reader<Source> r{src, kModuleHeaderSize, kModuleHeaderSize + body_size};
+  return DecodeKindTables(r, out);
+}
+
 }  // namespace
+
+namespace {
+
+// Keys of the description's texts.
+constexpr std::array<char, 5> kInfoKeys = {'T', 'S', 'E', 'D', 'X'};
+
+std::array<std::string*, 5> InfoTexts(TaxModuleInfo& i) {
+  return {&i.Title, &i.Source, &i.Edition, &i.Effective, &i.Sample};
+}
+
+}  // namespace
+
+std::vector<uint8_t> EncodeModuleInfo(const TaxModuleInfo& info) {
+  std::vector<uint8_t> out;
+  if (info.Empty()) return out;
+  TaxModuleInfo copy = info;
+  std::array<std::string*, 5> texts = InfoTexts(copy);
+  out.assign(kModuleInfoSignature.begin(), kModuleInfoSignature.end());
+  uint8_t count = 0;
+  for (const std::string* t : texts) count = static_cast<uint8_t>(count + (t->empty() ? 0 : 1));
+  out.push_back(count);
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const std::string& t = *texts[i];
+    if (t.empty()) continue;
+    std::size_t n = std::min<std::size_t>(t.size(), 255);
+    out.push_back(static_cast<uint8_t>(kInfoKeys[i]));
+    out.push_back(static_cast<uint8_t>(n));
+    out.insert(out.end(), t.begin(), t.begin() + static_cast<std::ptrdiff_t>(n));
+  }
+  return out;
+}
+
+std::string_view DecodeModuleInfo(std::span<const uint8_t> module, TaxModuleInfo& out) {
+  out = TaxModuleInfo{};
+  if (module.size() < kModuleHeaderSize) return {};
+  std::size_t end = kModuleHeaderSize + (module[6] | (module[7] << 8));
+  if (end >= module.size()) return {};
+  std::span<const uint8_t> rest = module.subspan(end);
+  constexpr std::string_view kBad = "the description after the module's tables is malformed";
+  if (rest.size() < kModuleInfoSignature.size() + 1 ||
+      !std::equal(kModuleInfoSignature.begin(), kModuleInfoSignature.end(), rest.begin()))
+    return kBad;
+  std::size_t pos = kModuleInfoSignature.size();
+  std::size_t count = rest[pos++];
+  std::array<std::string*, 5> texts = InfoTexts(out);
+  for (std::size_t n = 0; n < count; ++n) {
+    if (rest.size() - pos < 2) return kBad;
+    char key = static_cast<char>(rest[pos]);
+    std::size_t len = rest[pos + 1];
+    pos += 2;
+    if (rest.size() - pos < len) return kBad;
+    const auto* k = std::find(kInfoKeys.begin(), kInfoKeys.end(), key);
+    if (k == kInfoKeys.end()) return kBad;
+    std::string& text = *texts[static_cast<std::size_t>(k - kInfoKeys.begin())];
+    text.assign(reinterpret_cast<const char*>(rest.data() + pos), len);
+    if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; }))
+      return kBad;
+    pos += len;
+  }
+  if (pos != rest.size()) return kBad;
+  return {};
+}
 
 std::string_view DecodeTaxModule(std::span<const uint8_t> bytes, TaxTable& out) {
   out = TaxTable{};
@@ -359,6 +458,10 @@ std::string_view TaxKindName(TaxKind kind) {
       return "local-rate";
     case TaxKind::kLocalHeadTax:
       return "local-head-tax";
+    case TaxKind::kStateProgram:
+      return "state-program";
+    case TaxKind::kLocalProgram:
+      return "local-program";
   }
   return "unknown";
 }
@@ -405,6 +508,10 @@ std::vector<uint8_t> EncodeTaxModule(const TaxTable& t) {
     case TaxKind::kLocalHeadTax:
       PutI32(body, t.YearlyAmount);
       break;
+    case TaxKind::kStateProgram:
+    case TaxKind::kLocalProgram:
+      EncodeTaxProgram(t.Program, body);
+      break;
   }
   std::vector<uint8_t> out(kModuleSignature.begin(), kModuleSignature.end());
   Put8(out, kModuleFormat);
@@ -417,6 +524,7 @@ std::vector<uint8_t> EncodeTaxModule(const TaxTable& t) {
 void ZeroTaxResult(TaxCall call, TaxParams& p) {
   switch (call) {
     case TaxCall::kFederal:
+    case TaxCall::kEmployerMedicare:
       p.Set(TaxField::FedTax, 0);
       p.Set(TaxField::FicaTax, 0);
       p.Set(TaxField::McareTax, 0);
@@ -433,7 +541,8 @@ void ZeroTaxResult(TaxCall call, TaxParams& p) {
 void RunTaxTable(const TaxTable& t, TaxCall call, TaxParams& p) {
   switch (t.Kind) {
     case TaxKind::kFederal:
-      if (call == TaxCall::kFederal) return RunFederal(t, p);
+      if (call == TaxCall::kFederal || call == TaxCall::kEmployerMedicare)
+        return RunFederal(t, p, call == TaxCall::kEmployerMedicare);
       break;
     case TaxKind::kStateBrackets:
       if (call == TaxCall::kState) return RunStateBrackets(t, p);
@@ -446,6 +555,12 @@ void RunTaxTable(const TaxTable& t, TaxCall call, TaxParams& p) {
       break;
     case TaxKind::kLocalHeadTax:
       if (call == TaxCall::kLocal) return RunHeadTax(t, p);
+      break;
+    case TaxKind::kStateProgram:
+      if (call == TaxCall::kState) return RunStateProgram(t, p);
+      break;
+    case TaxKind::kLocalProgram:
+      if (call == TaxCall::kLocal) return RunLocalProgram(t, p);
       break;
   }
   ZeroTaxResult(call, p);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/memory.h"
+#include "tax/tax_program.h"
 #include "tax/tax_params.h"
 
 namespace wl {
@@ -28,11 +29,16 @@ enum class TaxKind : uint8_t {
   kStateOfFederal = 3,  // StateTax as a percentage of FedTaxSoFar
   kLocalRate = 4,       // LocalTax as a rate on wages less exemptions
   kLocalHeadTax = 5,    // LocalTax as a yearly amount spread over the pay periods
+  kStateProgram = 6,    // StateTax from a program of steps and tables (tax_program.h)
+  kLocalProgram = 7,    // LocalTax from a program of steps and tables
 };
+inline constexpr uint8_t kLastTaxKind = static_cast<uint8_t>(TaxKind::kLocalProgram);
 
 // Which call is being made: the three federal calls, the state call or a local call. A module
 // answers only the calls of its kind; for any other it writes 0 into the call's result field.
-enum class TaxCall : uint8_t { kFederal, kState, kLocal };
+// kEmployerMedicare is a federal call too: the employer's Medicare, which is the Medicare rate on
+// the wages without the Additional Medicare Tax that only the employee pays.
+enum class TaxCall : uint8_t { kFederal, kState, kLocal, kEmployerMedicare };
 
 // Flags of the state kinds.
 inline constexpr uint8_t kRoundToDollar = 0x01;  // round the withholding to whole dollars
@@ -81,8 +87,32 @@ struct TaxTable {
   uint32_t Rate = 0;         // local rate 0: LocalValue2 is the rate
   int32_t Exemption = 0;     // local: annual amount per exemption
   int32_t YearlyAmount = 0;  // head tax; 0: LocalValue1 is the amount
+  // state and local programs
+  TaxProgram Program;
   friend bool operator==(const TaxTable&, const TaxTable&) = default;
 };
+
+// What a module says about itself, after its tables (docs/tax-modules.md "The description"): the
+// table's name, its source document, that document's edition, the dates it applies to, and the
+// inputs of a sample employee (for `wltax sample`). Every text is printable ASCII, at most 255
+// characters. The interpreter never reads these bytes.
+struct TaxModuleInfo {
+  std::string Title;
+  std::string Source;
+  std::string Edition;
+  std::string Effective;
+  std::string Sample;
+  bool Empty() const {
+    return Title.empty() && Source.empty() && Edition.empty() && Effective.empty() && Sample.empty();
+  }
+  friend bool operator==(const TaxModuleInfo&, const TaxModuleInfo&) = default;
+};
+inline constexpr std::string_view kModuleInfoSignature = "WLMD";
+// The description's bytes (none when it is empty), to be placed right after the module's tables.
+std::vector<uint8_t> EncodeModuleInfo(const TaxModuleInfo& info);
+// Reads the description after the declared tables of a module; a module without one has an empty
+// description. Returns an empty view, or what is wrong with the bytes after the tables.
+std::string_view DecodeModuleInfo(std::span<const uint8_t> module, TaxModuleInfo& out);
 
 // Decodes and validates a module's bytes (trailing bytes after the declared body are ignored).
 // Returns an empty view when the module is well formed, otherwise what is wrong with it.
@@ -94,7 +124,8 @@ std::string_view TaxKindName(TaxKind kind);
 std::string FederalMethods(const TaxTable& table);
 
 // Evaluates the table for `call` on the parameter block: reads the call's fields and writes its
-// result field(s) (federal: FedTax, FicaTax and McareTax; state: StateTax; local: LocalTax).
+// result field(s) (federal and employer Medicare: FedTax, FicaTax and McareTax; state: StateTax;
+// local: LocalTax).
 void RunTaxTable(const TaxTable& table, TaxCall call, TaxParams& params);
 // Writes 0 into the result field(s) of the call: what a malformed module does.
 void ZeroTaxResult(TaxCall call, TaxParams& params);

@@ -39,14 +39,25 @@ class NumberReader {
       return false;
     }
     value_ = value_ * 10u + static_cast<uint32_t>(c - '0');  // keeps the low 32 bits
+    if (!too_large_) {
+      wide_ = wide_ * 10u + static_cast<uint64_t>(c - '0');
+      too_large_ = wide_ > kLargestMagnitude;
+    }
     return true;
   }
   int32_t Value() const { return static_cast<int32_t>(negative_ ? 0u - value_ : value_); }
+  // The number read did not fit a signed 32-bit value.
+  bool Wrapped() const {
+    return too_large_ || wide_ > (negative_ ? kLargestMagnitude : 0x7FFFFFFFu);
+  }
 
  private:
+  static constexpr uint64_t kLargestMagnitude = 0x80000000u;  // of the smallest value
   enum class State { kLeading, kDigits, kStopped } state_ = State::kLeading;
   bool negative_ = false;
   uint32_t value_ = 0;
+  uint64_t wide_ = 0;  // the exact magnitude while it is at most kLargestMagnitude
+  bool too_large_ = false;
 };
 }  // namespace
 
@@ -58,6 +69,11 @@ int32_t TextToLong(std::string_view text) {
 }
 
 int32_t ScaledValue(std::string_view text, int places) {
+  bool wrapped = false;
+  return ScaledValue(text, places, wrapped);
+}
+
+int32_t ScaledValue(std::string_view text, int places, bool& wrapped) {
   // The text without its trailing blanks, `places` zeros appended, and the point with every
   // digit after the first `places` decimals taken out; read as TextToLong reads it.
   const std::size_t point = text.find('.');
@@ -73,6 +89,7 @@ int32_t ScaledValue(std::string_view text, int places) {
     for (std::size_t i = 0; i < point && going; ++i) going = r.Feed(t[i]);
     for (std::size_t i = point + 1; i <= point + p && going; ++i) going = r.Feed(at(i));
   }
+  if (r.Wrapped()) wrapped = true;
   return r.Value();
 }
 
@@ -113,8 +130,13 @@ bool CheckNumberText(std::string_view text) {
 }
 
 Money AmountOrPercent(std::string_view text, Money base) {
+  bool wrapped = false;
+  return AmountOrPercent(text, base, wrapped);
+}
+
+Money AmountOrPercent(std::string_view text, Money base, bool& wrapped) {
   std::size_t percent = text.find('%');
-  if (percent == std::string_view::npos) return ScaledValue(text, 2);
+  if (percent == std::string_view::npos) return ScaledValue(text, 2, wrapped);
   char small[64];
   std::string large;
   char* buf = small;
@@ -127,7 +149,7 @@ Money AmountOrPercent(std::string_view text, Money base) {
   std::string_view t(buf, text.size());
   // The percentage in thousandths of a percent; the product is formed exactly in 64 bits, and
   // the common factors of ten are taken out first as the 32-bit original does (same result).
-  int64_t r = ScaledValue(t, 3);
+  int64_t r = ScaledValue(t, 3, wrapped);
   int64_t b = base;
   int64_t s = 10000;
   while (s != 1 && r % 10 == 0) {
@@ -140,6 +162,7 @@ Money AmountOrPercent(std::string_view text, Money base) {
   }
   int64_t product = r * b / s;
   int64_t rounded = product > 0 ? (product + 5) / 10 : (product - 5) / 10;
+  if (rounded != Low32(rounded)) wrapped = true;
   return Low32(rounded);
 }
 

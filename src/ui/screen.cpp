@@ -5,6 +5,7 @@
 
 #include "platform/bios.h"
 #include "platform/dos.h"
+#include "platform/dos_files.h"
 
 namespace wl {
 
@@ -110,13 +111,9 @@ void RestoreRows(TextScreen& s, int r1, int r2, uint16_t area_seg) {
 }
 
 bool SaveScreenToFile(TextScreen& s, std::string_view name) {
-  Dos& dos = s.m->dos();
-  auto h = dos.Create(name);
-  if (!h) return false;
-  auto w = dos.WriteFromMemory(h.value, s.VideoSegment, 0, kScreenBytes);
-  bool ok = w.ok() && w.value == kScreenBytes;
-  if (dos.Close(h.value) != DosError::kNone) ok = false;
-  return ok;
+  std::vector<uint8_t> cells(kScreenBytes);
+  s.m->mem().CopyOut(Linear(s.VideoSegment, 0), cells.data(), cells.size());
+  return WriteWholeFile(s.m->dos(), name, cells);
 }
 
 bool LoadScreenFromFile(TextScreen& s, std::string_view name) {

@@ -57,7 +57,8 @@ void CopyBlock(TextScreen& s, uint16_t from_seg, uint16_t from_off, uint16_t to_
 // Rows r1 to r2 into offset 0 of a save area, and back.
 void SaveRows(TextScreen& s, int r1, int r2, uint16_t area_seg);
 void RestoreRows(TextScreen& s, int r1, int r2, uint16_t area_seg);
-// Returns false when the file could not be written completely (the caller may ignore it).
+// The screen is written whole (WriteWholeFile): false, and the file as it was, when it could
+// not be written completely.
 bool SaveScreenToFile(TextScreen& s, std::string_view name);
 // Returns false, screen unchanged, when the file could not be read completely.
 bool LoadScreenFromFile(TextScreen& s, std::string_view name);

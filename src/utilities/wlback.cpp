@@ -2,13 +2,13 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <vector>
 
 #include "data/employee_file.h"
 #include "data/records.h"
 #include "data/settings_file.h"
-#include "journal/journal_format.h"
+#include "journal/journal_reader.h"
 #include "platform/dos.h"
+#include "platform/dos_files.h"
 #include "ui/screen.h"
 #include "utilities/utilities.h"
 #include "utilities/utility_files.h"
@@ -20,8 +20,6 @@ namespace {
 
 // The program's own block holds only its PSP and a little room; its state lives in WlbackState.
 constexpr uint32_t kProgramBytes = 1024;
-// The journal is copied under this name first and then renamed over the disk's journal.
-constexpr const char* kJournalTempName = "WAGELINE.$JN";
 
 // The state of one run of WLBACK.
 struct WlbackState {
@@ -91,68 +89,44 @@ CopyOutcome CopyRecords(WlbackState& st) {
   return CopyOutcome::kComplete;
 }
 
-// Copies the bytes WAGELINE.SET holds (at most one 250-byte record) and nothing more; a missing
-// file is not copied.
+// Copies the bytes WAGELINE.SET holds (at most one 250-byte record) and nothing more, through a
+// temporary file on the disk. A missing or empty file (which holds no settings) is not copied,
+// and an older copy on the disk is removed: the disk must never pair the new employee file with
+// settings that do not belong to it.
 CopyOutcome CopySettings(WlbackState& st) {
   Dos& dos = DosOf(st);
+  const std::string target = st.Drive + kSettingsFileName;
+  if (!SettingsExist(dos)) {
+    DosError removed = dos.Delete(target);
+    bool gone = removed == DosError::kNone || removed == DosError::kFileNotFound;
+    return gone ? CopyOutcome::kComplete : CopyOutcome::kFailed;
+  }
   auto src = dos.Open(kSettingsFileName, OpenMode::kRead);
-  if (src.error == DosError::kFileNotFound) return CopyOutcome::kComplete;
   if (!src) return CopyOutcome::kFailed;
   auto got = dos.Read(src.value, st.Settings.Span());
   dos.Close(src.value);
   if (!got) return CopyOutcome::kFailed;
-  auto dst = dos.Create(st.Drive + kSettingsFileName);
-  if (!dst) return CopyOutcome::kFailed;
-  bool ok = WriteAt(dos, dst.value, 0, st.Settings.Span().first(got.value)) &&
-            dos.Commit(dst.value) == DosError::kNone;
-  dos.Close(dst.value);
-  return ok ? CopyOutcome::kComplete : CopyOutcome::kFailed;
+  return WriteWholeFile(dos, target, st.Settings.Span().first(got.value)) ? CopyOutcome::kComplete
+                                                                          : CopyOutcome::kFailed;
 }
 
-// The journal goes to the disk whole or not at all: it is copied to a temporary file there,
-// which then replaces the journal of an earlier backup. Without a journal here, a journal of an
-// earlier backup on the disk is removed, so that the disk never holds a journal that does not
-// belong to its employee file.
+// The journal goes to the disk whole or not at all (written whole over the journal of an earlier
+// backup). Without a journal here, a journal of an earlier backup on the disk is removed, so that
+// the disk never holds a journal that does not belong to its employee file.
 CopyOutcome CopyJournal(WlbackState& st) {
   Dos& dos = DosOf(st);
   const std::string target = st.Drive + kJournalFileName;
-  const std::string temp = st.Drive + kJournalTempName;
-  auto src = dos.Open(kJournalFileName, OpenMode::kRead);
-  if (src.error == DosError::kFileNotFound) {
-    const DosError gone = dos.Delete(target);
-    return gone == DosError::kNone || gone == DosError::kFileNotFound ? CopyOutcome::kComplete
-                                                                       : CopyOutcome::kFailed;
+  if (!dos.Exists(kJournalFileName)) {
+    const DosError removed = dos.Delete(target);
+    const bool gone = removed == DosError::kNone || removed == DosError::kFileNotFound;
+    return gone ? CopyOutcome::kComplete : CopyOutcome::kFailed;
   }
-  if (!src) return CopyOutcome::kFailed;
-  auto dst = dos.Create(temp);
-  if (!dst) {
-    dos.Close(src.value);
-    return CopyOutcome::kFailed;
-  }
-  CopyOutcome result = CopyOutcome::kComplete;
-  std::vector<uint8_t> chunk(32 * 1024);
-  uint32_t pos = 0;
-  for (;;) {
-    auto got = dos.Read(src.value, chunk);
-    if (!got) {
-      result = CopyOutcome::kFailed;
-      break;
-    }
-    if (got.value == 0) break;
-    if (!WriteAt(dos, dst.value, pos, std::span<const uint8_t>(chunk.data(), got.value))) {
-      result = CopyOutcome::kDiskFull;
-      break;
-    }
-    pos += got.value;
-  }
-  if (result == CopyOutcome::kComplete && dos.Commit(dst.value) != DosError::kNone)
-    result = CopyOutcome::kFailed;
-  dos.Close(dst.value);
-  dos.Close(src.value);
-  if (result == CopyOutcome::kComplete && dos.Rename(temp, target) != DosError::kNone)
-    result = CopyOutcome::kFailed;
-  if (result != CopyOutcome::kComplete) dos.Delete(temp);
-  return result;
+  const std::optional<std::string> bytes = ReadJournalBytes(dos);
+  if (!bytes) return CopyOutcome::kFailed;
+  const auto* data = reinterpret_cast<const uint8_t*>(bytes->data());
+  return WriteWholeFile(dos, target, std::span<const uint8_t>(data, bytes->size()))
+             ? CopyOutcome::kComplete
+             : CopyOutcome::kFailed;
 }
 
 // One attempt on the chosen drive: open the target, copy the records, the journal, then the

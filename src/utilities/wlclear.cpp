@@ -102,6 +102,8 @@ int RunWlclear(ProgramContext& ctx) {
   WlclearState st(ctx.machine);
   TextScreen& s = st.Screen;
   if (!OpenUtilityScreen(s)) return 0;
+  // A cleared copy that a crash left before its rename is stale once WAGELINE.TXT is there.
+  RemoveStaleEmployeeTemp(ctx.machine.dos(), kTempFileName);
   try {
     if (UtilityChoiceMenu(s, "OK to Clear YTD Totals?", "1. Do Not Clear",
                           "2. Clear Employee YTD") == 2 &&

@@ -161,6 +161,44 @@ TEST_F(EmployeeFileTest, DeleteMovesTheLaterRecordsUpAndShortensTheFile) {
   EXPECT_EQ(FileBytes(), Bytes({TemplateRecord()}));
 }
 
+// Records past the 32767th cannot be reached by number, but a delete must not drop them: they
+// move up by one like every other record after the deleted one.
+TEST_F(EmployeeFileTest, DeleteCarriesTheRecordsPastTheLastNumberAlong) {
+  struct Case {
+    int records;  // in the file, the template included
+    int k;        // the record deleted
+  } cases[] = {{32768, 2}, {40000, 2}, {40000, kMaxEmployeeRecords}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.records) + " records, delete " + std::to_string(c.k));
+    // Zero records in the middle; named ones where the moves can be seen.
+    const uint64_t size = uint64_t{static_cast<uint32_t>(c.records)} * kEmployeeRecordSize;
+    WriteEmployees(FileOf({"Ann", "Bob"}));
+    std::filesystem::resize_file(t.File(kEmployeeFileName), size);
+    std::string bytes = FileBytes();
+    auto put = [&](int record, std::string_view name) {
+      bytes.replace(static_cast<std::size_t>(record - 1) * kEmployeeRecordSize,
+                    kEmployeeRecordSize, Bytes({Employee(name)}));
+    };
+    put(kMaxEmployeeRecords, "Last Numbered");
+    put(kMaxEmployeeRecords + 1, "First Beyond");
+    put(c.records, "Very Last");
+    t.WriteFile(kEmployeeFileName, bytes + "partial");
+
+    ASSERT_TRUE(OpenEmployeeFile(file).ok);
+    ASSERT_TRUE(DeleteEmployee(file, c.k));
+    CloseEmployeeFile(file);
+    const std::string after = FileBytes();
+    ASSERT_EQ(after.size(), size - kEmployeeRecordSize) << "only the deleted record goes";
+    // What followed the deleted record is there, one record earlier; what preceded it stays.
+    std::string expected = bytes;
+    expected.erase(static_cast<std::size_t>(c.k - 1) * kEmployeeRecordSize, kEmployeeRecordSize);
+    EXPECT_TRUE(after == expected);
+    std::vector<std::string> names = Names(after);
+    EXPECT_EQ(names.back(), "Very Last");
+    EXPECT_FALSE(TempFileLeft());
+  }
+}
+
 TEST(LastWord, DropsEverythingUpToTheLastBlank) {
   struct Case {
     std::string name, word;

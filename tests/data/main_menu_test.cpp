@@ -804,7 +804,9 @@ TEST_F(MenuTest, MissingSettingsRunSetUpCompanyFirst) {
     bool exists;
     std::string content;
     int setups;
-  } cases[] = {{false, "", 1}, {true, "", 0}, {true, "Short Co", 0}};
+  } cases[] = {{false, "", 1},
+               {true, "", 1},  // an empty file holds no settings: it counts as missing
+               {true, "Short Co", 0}};
   for (const Case& c : cases) {
     std::filesystem::remove(t.File(kSettingsFileName));
     if (c.exists) t.WriteFile(kSettingsFileName, c.content);

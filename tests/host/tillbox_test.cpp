@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "host/tillbox_fixture.h"
+#include "host/tillbox_internal.h"
 
 namespace wl {
 namespace {
@@ -56,6 +57,48 @@ TEST_F(TillboxTest, ColourSchemeIsAHostSettingKeptInItsFile) {
   steps.Press(keys::Esc());
   Run();
   EXPECT_NE(t.ReadFile("TILLBOX.CFG").find("COLOURS=MONO"), std::string::npos);
+}
+
+// The files Tillbox writes whole are never left half-written: on a full disk the name list is
+// not created (a partial or empty list would stop every later check) and the settings keep the
+// old file.
+TEST_F(TillboxTest, AFullDiskLeavesNoHalfWrittenFile) {
+  const std::string old_cfg = "COLOURS=COLOUR\r\nCHECKFORM=STANDARD\r\n";
+  t.WriteFile("TILLBOX.CFG", old_cfg);
+  t.m->dos().Drive('C').quota_bytes = old_cfg.size() + 20;  // room for neither file
+  steps.Press(keys::Down());
+  steps.Press(keys::Down());
+  steps.Press(keys::Down());
+  steps.Press(keys::Enter());  // Colour Scheme: the save fails
+  steps.Then([&](Machine&) {
+    EXPECT_NE(Screen().find("The settings could not be saved;"), std::string::npos);
+  });
+  steps.Press(keys::Enter());
+  steps.Press(keys::Esc());
+  Run();
+  EXPECT_FALSE(t.FileExists("TILLBOX.CAT"));
+  EXPECT_EQ(t.ReadFile("TILLBOX.CFG"), old_cfg);
+  EXPECT_FALSE(t.FileExists("TILLBOX.$CA"));
+  EXPECT_FALSE(t.FileExists("TILLBOX.$CF"));
+
+  // With room again the list is made at the next start.
+  t.m->dos().Drive('C').quota_bytes.reset();
+  steps.Press(keys::Esc());
+  Run();
+  EXPECT_EQ(Lines(t.ReadFile("TILLBOX.CAT")), StandardPayrollNames());
+}
+
+// A crash while a file was being written whole leaves its temporary file; the next start
+// removes it and leaves the files themselves alone.
+TEST_F(TillboxTest, StaleTemporaryFilesAreRemovedAtTheStart) {
+  t.WriteFile("TILLBOX.CAT", "Rent\r\n");
+  t.WriteFile("TILLBOX.$CA", "Rent\r\nGas");
+  t.WriteFile("TILLBOX.$CF", "COLOURS=");
+  steps.Press(keys::Esc());
+  Run();
+  EXPECT_FALSE(t.FileExists("TILLBOX.$CA"));
+  EXPECT_FALSE(t.FileExists("TILLBOX.$CF"));
+  EXPECT_EQ(t.ReadFile("TILLBOX.CAT"), "Rent\r\n");
 }
 
 TEST_F(TillboxTest, CheckScreenCellsKeyLabelsAndElectronicPayment) {
@@ -174,6 +217,76 @@ TEST_F(TillboxTest, AFieldIsTypedOverWhenEnteredAndEditedInPlace) {
   EXPECT_EQ(Lines(t.ReadFile("TILLBOX.REG")),
             (std::vector<std::string>{"C\t01/05/27\tBob\t5.00\t", "S\tRent\t\t5.00"}));
   EXPECT_EQ(steps.bells, 1) << "the refused letter";
+}
+
+// A split line that carries only a memo (such as the total hours of a paycheck) is recorded with
+// an empty amount; an amount typed as 0 is recorded as 0.00.
+TEST_F(TillboxTest, AMemoOnlySplitLineHasAnEmptyAmount) {
+  t.WriteFile("TILLBOX.CAT", "Rent\r\n");
+  OpenChecks();
+  steps.Type("Landlord");
+  steps.Press(keys::Ctrl('s'));
+  steps.Type("Rent");
+  steps.Press(kTab);
+  steps.Press(kTab);
+  steps.Type("5");
+  steps.Press(kEnter);
+  steps.Press(kTab);
+  steps.Type("Hours: 40");
+  steps.Press(kEnter);
+  steps.Type("Rent");
+  steps.Press(kTab);
+  steps.Type("nothing due");
+  steps.Press(kTab);
+  steps.Type("0");
+  steps.Press(kEnter);
+  steps.Press(keys::F(10));
+  steps.Press(keys::F(10));
+  LeaveAll();
+  Run();
+  EXPECT_EQ(Lines(t.ReadFile("TILLBOX.REG")),
+            (std::vector<std::string>{"C\t12/22/26\tLandlord\t5.00\t", "S\tRent\t\t5.00",
+                                      "S\t\tHours: 40\t", "S\tRent\tnothing due\t0.00"}));
+}
+
+// A register of paychecks with their split lines, about 357 bytes a check. All 10000 checks of
+// one (3.5 MB) are read, in order, also those whose line crosses a boundary of the reads.
+std::string RegisterOf(int checks) {
+  std::string reg;
+  for (int i = 0; i < checks; ++i) {
+    reg += "C\t12/22/26\tPayee " + std::to_string(i) + "\t" + std::to_string(i % 997) +
+           ".00\tMemo\r\n";
+    for (int k = 0; k < 6; ++k) reg += "S\tPayroll:Gross\tYTD Gross Wages $4000.00\t400.00\r\n";
+    reg += "S\t\tTotal Hours     :40.00\t\r\n";
+  }
+  return reg;
+}
+
+TEST_F(TillboxTest, EveryCheckOfALargeRegisterIsRead) {
+  const std::string reg = RegisterOf(10000);
+  ASSERT_GT(reg.size(), 50u * 65536);
+  t.WriteFile("TILLBOX.REG", reg);
+  std::vector<std::string> checks = tillbox::ReadRegisterChecks(t.m->dos());
+  ASSERT_EQ(checks.size(), 10000u);
+  for (int i = 0; i < 10000; ++i) {
+    ASSERT_EQ(checks[static_cast<std::size_t>(i)], "12/22/26\tPayee " + std::to_string(i) + "\t" +
+                                                       std::to_string(i % 997) + ".00\tMemo");
+  }
+}
+
+// The register view reaches the last check of a register larger than 64 KB.
+TEST_F(TillboxTest, TheRegisterViewShowsTheLastCheckOfALargeRegister) {
+  const int checks = 200;  // about 70 KB
+  t.WriteFile("TILLBOX.REG", RegisterOf(checks));
+  steps.Press(keys::Down());
+  steps.Press(keys::Enter());  // Check Register
+  for (int i = 0; i < checks / 14 + 1; ++i) steps.Press(keys::PgDn());
+  std::string last_row;
+  steps.Then([&](Machine&) { last_row = t.ScreenText(20, 8, 66); });
+  steps.Press(keys::Esc());
+  steps.Press(keys::Esc());
+  Run();
+  EXPECT_NE(last_row.find("Payee 199"), std::string::npos) << last_row;
 }
 
 TEST_F(TillboxTest, TheNameListStartsWithEveryStandardPayrollName) {

@@ -8,6 +8,7 @@
 
 #include "data/settings_file.h"
 #include "payrun_rig.h"
+#include "tax/tax_source.h"
 #include "ui/cp437.h"
 #include "ui/form_engine.h"
 
@@ -337,6 +338,73 @@ TEST(ComputePayrollScreen, YearToDateOverflowOrDamageWritesNothingAndStays) {
   }
 }
 
+// 28634 hours at 15.00 would wrap to a gross of 13.27: no check is written with it.
+TEST(ComputePayrollScreen, PayThatDoesNotFitWritesNothingAndStays) {
+  EmployeeRecord ann = AnnLee();
+  ann.Set(F::PayRate1, "15.00");
+  ann.Set(F::Rate1Hours, "28634");
+  PayrunRig r({ann});
+  const std::string before = r.t.ReadFile("WAGELINE.TXT");
+  std::string line1, line2;
+  r.Keys({k::CtrlEnter()});
+  r.SnapBox(line1, line2);
+  r.Keys({k::Enter(), k::Esc()});
+  EXPECT_EQ(r.Run(), Key::kEsc);
+  EXPECT_EQ(line1, "Pay Amount Too Large");
+  EXPECT_EQ(line2, "Please Check The Entries.");
+  EXPECT_EQ(r.t.ReadFile("WAGELINE.TXT"), before);
+  EXPECT_TRUE(r.feed.FeedIdle);
+  EXPECT_TRUE(r.feed.PendingKeys.empty());
+  EXPECT_FALSE(r.KeyboardMasked());
+}
+
+// A state or local table whose module is damaged is named, and no check goes out without its
+// tax; an unknown table still gives its line with 0.00 and the check.
+TEST(ComputePayrollScreen, DamagedTaxTableIsNamedAndWritesNothing) {
+  struct Case {
+    const char* what;
+    F table_field;
+    const char* code;
+    std::string line1;  // empty: the check is written
+  } cases[] = {
+      {"state", F::SwhTable, "CA", "Tax Table CA Is Damaged"},
+      {"local", F::Lwh1Table, "7", "Tax Table 07 Is Damaged"},
+      {"unknown state", F::SwhTable, "ZZ", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EmployeeRecord ann = AnnLee();
+    ann.Set(c.table_field, c.code);
+    ann.Set(F::SwhFilingStatus, "S");
+    PayrunRig r({ann});
+    // The file on the disk now holds CA and 07 with their signatures overwritten.
+    TaxTable state;
+    state.Kind = TaxKind::kStateOfFederal;
+    std::vector<uint8_t> bad = EncodeTaxModule(state);
+    bad[0] = 'X';
+    std::string error;
+    std::vector<uint8_t> dat = BuildTaxFile(
+        "2026", {{"FD", 1, EncodeTaxModule(FlatFederal())}, {"CA", 1, bad}, {"07", 1, bad}}, error);
+    r.t.WriteFile("WAGELINE.DAT", std::string(dat.begin(), dat.end()));
+    const std::string before = r.t.ReadFile("WAGELINE.TXT");
+    std::string line1, line2;
+    r.Keys({k::CtrlEnter()});
+    if (c.line1.empty()) {
+      EXPECT_EQ(r.Run(), Key::kCtrlEnter);
+      EXPECT_FALSE(r.feed.PendingKeys.empty());
+      continue;
+    }
+    r.SnapBox(line1, line2);
+    r.Keys({k::Enter(), k::Esc()});
+    EXPECT_EQ(r.Run(), Key::kEsc);
+    EXPECT_EQ(line1, c.line1);
+    EXPECT_EQ(line2, "Please Check WAGELINE.DAT");
+    EXPECT_EQ(r.t.ReadFile("WAGELINE.TXT"), before);
+    EXPECT_TRUE(r.feed.PendingKeys.empty());
+    EXPECT_FALSE(r.KeyboardMasked());
+  }
+}
+
 TEST(ComputePayrollScreen, FailedBookingTypesNothingAndEndsThePopUp) {
   PayrunRig r;
   const std::string before = r.t.ReadFile("WAGELINE.TXT");
@@ -386,6 +454,45 @@ TEST(ComputePayrollScreen, StateTableGivesItsLineAndTheSummaryItsRow) {
   EXPECT_NE(r.feed.PendingKeys.find("\r[Payroll-SWHCA]\tYTD State Tax   $4.00   \t-4.00\r"),
             std::string::npos);
   EXPECT_EQ(SplitTotal(r.feed.PendingKeys), 32940 - 400);
+}
+
+// A state table that refuses the employee's inputs: the screen names the field when it opens
+// and again on Ctrl-Enter, and writes no check.
+TEST(ComputePayrollScreen, ARefusedStateInputIsNamedAndNoCheckIsWritten) {
+  EmployeeRecord ann = AnnLee();
+  ann.Set(F::SwhTable, "PS");
+  ann.Set(F::SwhFilingStatus, "S");
+  PayrunRig r({ann});
+  TaxSource program;
+  SourceError error;
+  ASSERT_TRUE(ParseTaxSource("code PS\nkind state-program\nstatuses AB\nhint status A or B\n"
+                             "mul r0 wages 1%\n",
+                             "ps.txt", program, error))
+      << error.Text();
+  std::string message;
+  std::vector<uint8_t> file = BuildTaxFile(
+      "2026", {{"FD", 1, EncodeTaxModule(FlatFederal())}, {"PS", 1, EncodeTaxModule(program.Table)}},
+      message);
+  r.t.WriteFile("WAGELINE.DAT", std::string(file.begin(), file.end()));
+  TaxModules fresh;
+  fresh.ParamSeg = r.tax.ParamSeg;
+  r.tax = fresh;
+  ASSERT_TRUE(LoadTaxModules(*r.t.m, r.tax));
+  const std::string before = r.t.ReadFile("WAGELINE.TXT");
+
+  std::string open1, open2, write1, write2;
+  r.SnapBox(open1, open2);
+  r.Keys({k::Enter()});  // closes the box shown on opening
+  r.Keys({k::CtrlEnter()});
+  r.SnapBox(write1, write2);
+  r.Keys({k::Enter(), k::Esc()});
+  EXPECT_EQ(r.Run(), Key::kEsc);
+  EXPECT_EQ(open1, "Check Filing Status For PS:");
+  EXPECT_EQ(open2, "A or B");
+  EXPECT_EQ(write1, open1);
+  EXPECT_EQ(write2, open2);
+  EXPECT_EQ(r.t.ReadFile("WAGELINE.TXT"), before) << "nothing booked";
+  EXPECT_TRUE(r.feed.FeedIdle);
 }
 
 TEST(ComputePayrollScreen, UnreadableSettingsAreReportedNotTakenAsBlank) {

@@ -23,6 +23,7 @@
 #include "payrun/payrun_rig.h"
 #include "platform/bios.h"
 #include "resident/wageline.h"
+#include "tax/tax_file.h"
 #include "tax/tax_test_support.h"
 
 namespace wl::payruntest {
@@ -259,7 +260,7 @@ TEST(PaycheckRoad, ExampleCheckIsTypedIntoTheHostAndRecorded) {
                               "[Payroll-FWH]\tYTD Federal Tax $400.00\t-40.00",
                               "[Payroll-FICA]\tYTD Social Sec. $248.00\t-24.80",
                               "[Payroll-MCARE]\tYTD Medicare    $58.00\t-5.80",
-                              "\tTotal Hours     :40.00\t0.00",
+                              "\tTotal Hours     :40.00\t",
                               "Payroll:Comp FICA\tCompany FICA\t24.80",
                               "[Payroll-FICA]\tCompany FICA\t-24.80",
                               "Payroll:Comp MCARE\tCompany MCARE\t5.80",
@@ -291,6 +292,22 @@ TEST(PaycheckRoad, TwoEmployeesArePaidOneAfterTheOther) {
   EXPECT_EQ(road.Stored(3).Get(F::YtdFwh), "60.00  ");
   EXPECT_EQ(road.Stored(3).Get(F::LastPayDate), kToday);
   EXPECT_EQ(road.popups, 3);
+}
+
+// The host's first name list holds the tax account of every state and local table shipped, so
+// that a check with any of them goes through.
+TEST(PaycheckRoad, TheHostKnowsTheAccountOfEveryShippedTable) {
+  std::vector<uint8_t> file = taxtest::ShippedTaxFile();
+  TaxFileInfo info;
+  std::string error;
+  ASSERT_TRUE(ReadTaxFileInfo(file, info, error)) << error;
+  std::vector<std::string> names = StandardPayrollNames();
+  for (std::size_t i = 1; i < info.Entries.size(); ++i) {
+    const std::string& code = info.Entries[i].Code;
+    bool local = code[0] >= '0' && code[0] <= '9';
+    std::string account = std::string(local ? "[Payroll-LWH" : "[Payroll-SWH") + code + "]";
+    EXPECT_NE(std::find(names.begin(), names.end(), account), names.end()) << account;
+  }
 }
 
 TEST(PaycheckRoad, StoppedCheckIsReportedAndClearLastPayrollRecovers) {
@@ -446,9 +463,15 @@ TEST(PaycheckRoad, AYearOfWeeklyPayAtFourHundredThousand) {
     EXPECT_EQ(ScaledValue(check.check.substr(check.check.find('\t', 9) + 1), 2), check.SplitSum())
         << "the check is its split";
 
-    // Social security: 6.2 % of the wages still under the wage base.
+    // Social security: 6.2 % of the wages still under the wage base; the check that reaches
+    // the base takes what is left of the year's 11,439.00.
     const Money ss_wages = std::clamp<Money>(18450000 - ytd_gross, 0, kWeekly);
-    EXPECT_EQ(lines[3].amount, Rounded(int64_t{ss_wages} * 62, 1000));
+    if (ytd_gross < 18450000 && ytd_gross + kWeekly >= 18450000) {
+      EXPECT_EQ(lines[3].amount, 1143900 - sum[3] + lines[3].amount);
+      EXPECT_NEAR(lines[3].amount, Rounded(int64_t{ss_wages} * 62, 1000), 27);
+    } else {
+      EXPECT_EQ(lines[3].amount, Rounded(int64_t{ss_wages} * 62, 1000));
+    }
     if (lines[3].amount != 0) last_fica_week = week;
     // Medicare: 1.45 % of the wages, and 0.9 % of what takes the year past 200,000.00.
     const Money above = std::clamp<Money>(ytd_gross + kWeekly - 20000000, 0, kWeekly);
@@ -464,9 +487,10 @@ TEST(PaycheckRoad, AYearOfWeeklyPayAtFourHundredThousand) {
     if (week == kWeeks - 1) sum51 = sum;
   }
   EXPECT_EQ(last_fica_week, 24) << "23 checks are 176,922.90: the 24th reaches 184,500.00";
-  EXPECT_EQ(sum[3], Rounded(int64_t{18450000 - 23 * kWeekly} * 62, 1000) +
-                        23 * Rounded(int64_t{kWeekly} * 62, 1000));
-  EXPECT_LE(sum[3], 1143900) << "never more than 6.2 % of 184,500.00";
+  EXPECT_EQ(sum[3], 1143900) << "exactly 6.2 % of 184,500.00 in the year";
+  // Week 24 by hand: 23 checks of 476.92 (6.2 % of 7,692.30) are 10,969.16; 11,439.00 less that
+  // is 469.84, six cents more than 6.2 % of the 7,577.10 still under the base (469.78).
+  EXPECT_EQ(Find(reg[23], kYtdLines[3]).amount, 46984);
   EXPECT_EQ(first_extra_medicare_week, 27) << "26 checks are 199,999.80";
   EXPECT_EQ(last_sdi_week, 23) << "22 checks are 169,230.60, below the 174,148.00 ceiling";
   EXPECT_GT(sum[1], 1000000) << "federal tax went past 10,000.00";

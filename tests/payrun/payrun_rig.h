@@ -157,7 +157,7 @@ struct PayrunRig {
     s.FillAttr = 0x1E;
     s.HintAttr = 0x30;
     t.WriteFile("WAGELINE.DAT", SimpleTaxFile());
-    tax.ParamSeg = dos.Allocate(8).value;
+    tax.ParamSeg = dos.Allocate(kTaxParamAreaSize / 16 + 1).value;  // the block and its extension
     tax.ParamOff = 0;
     EXPECT_TRUE(LoadTaxModules(*t.m, tax));
     if (with_settings) {

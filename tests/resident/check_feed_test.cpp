@@ -101,7 +101,7 @@ TEST_P(ExampleCheckTyped, LandsInTheHostFieldsAndIsRecorded) {
       "S\t[Payroll-FWH]\tYTD Federal Tax $400.00\t-40.00",
       "S\t[Payroll-FICA]\tYTD Social Sec. $248.00\t-24.80",
       "S\t[Payroll-MCARE]\tYTD Medicare    $58.00\t-5.80",
-      "S\t\tTotal Hours     :40.00\t0.00",
+      "S\t\tTotal Hours     :40.00\t",  // a memo-only line has no amount
       "S\tPayroll:Comp FICA\tCompany FICA\t24.80",
       "S\t[Payroll-FICA]\tCompany FICA\t-24.80",
       "S\tPayroll:Comp MCARE\tCompany MCARE\t5.80",

@@ -2,6 +2,8 @@
 // the host's screen, cursor, timer vector and disk-error handling back exactly.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/bios.h"
 #include "platform/resident_services.h"
 #include "resident/scenario.h"
@@ -170,6 +172,45 @@ INSTANTIATE_TEST_SUITE_P(
                       OpenCase{"MessageForm", {}, true, 7, 17, "\t"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A host screen that could not be saved (a full disk) is not loaded back at the closing: a file
+// left from before would paint a screen that is not the host's. The host shows what the pop-up
+// left until it redraws; everything else is given back.
+TEST(PopUp, AHostScreenThatCouldNotBeSavedIsNotLoadedBack) {
+  Scenario sc;
+  ASSERT_EQ(sc.Install(), 0);
+  const FarPtr host_timer = sc.m().Vector(0x08);
+  const FarPtr dos_critical = sc.m().Vector(0x24);
+  OpenCheckScreen(sc);
+  Snapshot before;
+  TakeSnapshot(sc, before, HintShown(sc));
+  sc.cues.Do(
+      [&](Machine& m) {
+        sc.t.WriteFile("WAGELINE.$$1", std::string(4000, 'X'));  // another screen's file
+        uint64_t used = 0;
+        for (const auto& e : std::filesystem::directory_iterator(sc.t.dir.path()))
+          used += e.file_size();
+        m.dos().Drive('C').quota_bytes = used + 100;
+      },
+      HintShown(sc));
+  sc.cues.Press(keys::F(7));
+  sc.menu.body = [&](Wageline& w) {
+    for (int r = 1; r <= 25; ++r) PutText(w.Screen, std::string(80, '#'), r, 1, 0x4E);
+    return MainMenuExit::kEsc;
+  };
+  Snapshot after;
+  TakeSnapshot(sc, after, [&](Machine&) { return sc.menu.calls == 1 && !sc.menu.open; });
+  LeaveHost(sc, {});
+  EXPECT_EQ(sc.RunHost(), 0);
+
+  EXPECT_EQ(sc.menu.calls, 1);
+  EXPECT_EQ(after.video.find('X'), std::string::npos) << "no stale screen painted";
+  EXPECT_EQ(after.video.substr(CellOffset(12, 1), 2), "#\x4E") << "what the pop-up left";
+  EXPECT_EQ(after.cursor, before.cursor);
+  EXPECT_FALSE(sc.t.FileExists("WAGELINE.$$1"));
+  EXPECT_EQ(sc.m().Vector(0x08), host_timer);
+  EXPECT_EQ(sc.m().Vector(0x24), dos_critical);
+}
+
 struct ColourCase {
   const char* name;
   const char* cfg;
@@ -280,20 +321,20 @@ TEST(PopUp, DiskErrorWhileOpenFailsTheCallWithoutADosPrompt) {
   ASSERT_EQ(sc.Install(), 0);
   const FarPtr dos_critical = sc.m().Vector(0x24);
   DosError error = DosError::kNone;
-  bool seen = false;
+  bool ours = false;
   sc.menu.body = [&](Wageline& w) {
     Dos& dos = w.m.dos();
+    ours = w.m.Vector(0x24) == w.DiskErrorHandler;
     dos.Drive('C').not_ready = true;
     error = dos.Create("WAGELINE.TXT").error;
     dos.Drive('C').not_ready = false;
-    seen = w.DiskErrorSeen;
     return MainMenuExit::kFileError;
   };
   sc.cues.Press(keys::F(7), HintShown(sc));
   sc.cues.Press(keys::Esc(), [&](Machine&) { return sc.menu.calls == 1 && !sc.menu.open; });
   EXPECT_EQ(sc.dos().Exec("HOST", ""), 0);
   EXPECT_EQ(error, DosError::kNotReady);
-  EXPECT_TRUE(seen);
+  EXPECT_TRUE(ours) << "our handler answered, not DOS's prompt";
   EXPECT_EQ(sc.m().Vector(0x24), dos_critical);
   EXPECT_FALSE(sc.t.FileExists("WAGELINE.TXT"));
   for (int r = 1; r <= 25; ++r)

@@ -1,9 +1,13 @@
 #include "resident/scenario.h"
 
+#include <gtest/gtest.h>
+
 #include <memory>
 
 #include "host/tillbox.h"
 #include "platform/bios.h"
+#include "tax/tax_file.h"
+#include "tax/tax_table.h"
 #include "ui/screen.h"
 
 namespace wl::test {
@@ -104,19 +108,13 @@ uint32_t Scenario::Cursor() {
 }
 
 std::string MinimalTaxFile() {
-  std::string file(16 + 80 * 10, '\0');
-  file.replace(0, 4, "2026");
-  file[14] = 64;  // TableBlockSize
-  // The federal entry: code "00", EntryWord 1, its code at offset 816, 16 bytes.
-  file[16] = '0';
-  file[17] = '0';
-  file[18] = 1;
-  uint32_t offset = static_cast<uint32_t>(file.size());
-  for (int i = 0; i < 4; ++i)
-    file[static_cast<std::size_t>(20 + i)] = static_cast<char>(offset >> (8 * i));
-  file[24] = 16;
-  file.append(16, '\xCB');  // module bytes (never run by these tests)
-  return file;
+  TaxTable federal;  // no tax at all: every rate 0
+  federal.Kind = TaxKind::kFederal;
+  for (TaxSchedule& s : federal.Schedules) s.Count = 1;
+  std::string error;
+  std::vector<uint8_t> bytes = BuildTaxFile("2026", {{"00", 1, EncodeTaxModule(federal)}}, error);
+  EXPECT_TRUE(error.empty()) << error;
+  return std::string(bytes.begin(), bytes.end());
 }
 
 void PaintCheckCells(TextScreen& s) {

@@ -82,7 +82,7 @@ struct Scenario {
   int LastRow() const { return t.m->bios().Rows(); }
 };
 
-// A WAGELINE.DAT with its header ("2026" edition), the federal entry and 16 module bytes.
+// A WAGELINE.DAT with its header ("2026" edition) and one federal module that takes no tax.
 std::string MinimalTaxFile();
 
 // A host stand-in that paints the cells of a check screen (or nothing), puts its cursor at (row,

@@ -251,33 +251,80 @@ TEST(StartUp, MissingTaxFileShowsTheBoxRestoresTheScreenAndEnds) {
   EXPECT_EQ(FreeMemory(sc.m()), free_before);
 }
 
-// A tax file whose federal entry points past its end is reported, not taken for a memory
-// shortage; nothing stays resident and no memory is lost.
+// What a crash left of the program's temporary files goes at the next start: the rewrite of the
+// employee file (unless the employee file is missing: then it may be the only copy left), the
+// host screen of a pop-up, and the files that were being written whole.
+TEST(StartUp, StaleTemporaryFilesAreRemoved) {
+  const char* stale[] = {"WAGELINE.$$T", "WAGELINE.$$1", "WAGELINE.$SE", "WAGELINE.$$$"};
+  for (bool employees : {true, false}) {
+    SCOPED_TRACE(employees ? "with the employee file" : "without it");
+    Scenario sc;
+    if (employees) sc.t.WriteFile("WAGELINE.TXT", std::string(689 * 2, 'e'));
+    sc.t.WriteFile("WAGELINE.SET", std::string(250, 's'));
+    for (const char* name : stale) sc.t.WriteFile(name, "stale");
+    ASSERT_EQ(sc.Install(), 0);
+    EXPECT_EQ(sc.t.FileExists("WAGELINE.$$T"), !employees);
+    for (const char* name : {"WAGELINE.$$1", "WAGELINE.$SE", "WAGELINE.$$$"})
+      EXPECT_FALSE(sc.t.FileExists(name)) << name;
+    EXPECT_EQ(sc.t.ReadFile("WAGELINE.SET"), std::string(250, 's'));
+    if (employees) {
+      EXPECT_EQ(sc.t.ReadFile("WAGELINE.TXT"), std::string(689 * 2, 'e'));
+    }
+  }
+}
+
+// A tax file whose federal entry points past its end, or whose federal module is damaged in any
+// part, is reported, not taken for a memory shortage nor for a module that takes no tax; nothing
+// stays resident and no memory is lost.
 TEST(StartUp, DamagedTaxFileIsReportedAndNothingStays) {
-  Scenario sc;
-  std::string dat(816, '\0');
-  dat.replace(0, 4, "2026");
-  dat[16] = 'U';
-  dat[17] = 'S';
-  dat[18] = 1;       // EntryWord 1
-  dat[20] = '\x10';  // CodeOffset 0x10000: beyond the end of the file
-  dat[22] = 1;
-  dat[24] = 10;  // CodeSize 10
-  sc.t.WriteFile("WAGELINE.DAT", dat);
-  uint32_t free_before = FreeMemory(sc.m());
-  std::string line1, line2;
-  sc.cues.Do(
-      [&](Machine&) {
-        line1 = sc.t.ScreenText(12, 25, 32);
-        line2 = sc.t.ScreenText(13, 25, 32);
-      },
-      test::RowHas(12, "Tax Tables Damaged"));
-  sc.cues.Press(test::keys::Enter());
-  sc.Install();
-  EXPECT_NE(line1.find("Tax Tables Damaged"), std::string::npos);
-  EXPECT_NE(line2.find("WAGELINE.DAT cannot be read"), std::string::npos);
-  EXPECT_EQ(FindResidentCopy(sc.m(), kResidentSignature), 0);
-  EXPECT_EQ(FreeMemory(sc.m()), free_before);
+  std::string beyond(816, '\0');
+  beyond.replace(0, 4, "2026");
+  beyond[16] = 'U';
+  beyond[17] = 'S';
+  beyond[18] = 1;       // EntryWord 1
+  beyond[20] = '\x10';  // CodeOffset 0x10000: beyond the end of the file
+  beyond[22] = 1;
+  beyond[24] = 10;  // CodeSize 10
+  // The minimal file's federal module starts at byte 816: its signature, format version, kind,
+  // and the social security rate of its body.
+  auto damaged = [](std::size_t at, char value) {
+    std::string dat = test::MinimalTaxFile();
+    dat[816 + at] = value;
+    return dat;
+  };
+  struct Case {
+    const char* what;
+    std::string dat;
+  } cases[] = {
+      {"the federal module beyond the end", beyond},
+      {"signature", damaged(0, 'w')},
+      {"format version", damaged(4, 2)},
+      {"kind", damaged(5, 4)},
+      {"a rate in the body", damaged(8 + 7, '\x7F')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scenario sc;
+    sc.t.WriteFile("WAGELINE.DAT", c.dat);
+    uint32_t free_before = FreeMemory(sc.m());
+    std::string line1, line2;
+    sc.cues.Do(
+        [&](Machine&) {
+          line1 = sc.t.ScreenText(12, 25, 32);
+          line2 = sc.t.ScreenText(13, 25, 32);
+        },
+        test::RowHas(12, "Tax Tables Damaged"));
+    sc.cues.Press(test::keys::Enter());
+    sc.Install();
+    EXPECT_NE(line1.find("Tax Tables Damaged"), std::string::npos);
+    EXPECT_NE(line2.find("WAGELINE.DAT cannot be read"), std::string::npos);
+    EXPECT_EQ(FindResidentCopy(sc.m(), kResidentSignature), 0);
+    EXPECT_EQ(FreeMemory(sc.m()), free_before);
+  }
+  // The file undamaged stays resident.
+  Scenario sound;
+  EXPECT_EQ(sound.Install(), 0);
+  EXPECT_NE(FindResidentCopy(sound.m(), kResidentSignature), 0);
 }
 
 }  // namespace

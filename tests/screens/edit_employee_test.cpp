@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "screen_rig.h"
+#include "tax/tax_test_support.h"
 #include "ui/cp437.h"
 #include "ui/number_text.h"
 
@@ -163,6 +164,76 @@ TEST(EditEmployee, DoneChecksTheEmployee) {
   }
 }
 
+// A rig whose WAGELINE.DAT is the shipped one, with TableBlock as large as start-up reserves it.
+struct ShippedRig : Rig {
+  ShippedRig() {
+    std::vector<uint8_t> file = taxtest::ShippedTaxFile();
+    t.WriteFile("WAGELINE.DAT", std::string(file.begin(), file.end()));
+    uint16_t size = static_cast<uint16_t>(file[14] | (file[15] << 8));
+    tax.TableBlockBytes = size;
+    tax.TableBlock = t.m->dos().Allocate(static_cast<uint16_t>((size + 512) / 16 + 1)).value;
+  }
+};
+
+// A state table that states what it takes names the field it refuses, and the user continues in
+// that field; its own filing status letters are taken.
+TEST(EditEmployee, TheStateTableChecksTheInputsItNeeds) {
+  struct Case {
+    std::vector<std::pair<F, std::string>> fields;
+    int slot;  // -1: accepted
+    std::string line1, line2;
+  } cases[] = {
+      {{{F::SwhTable, "CT"}, {F::SwhFilingStatus, "C"}}, -1, "", ""},
+      {{{F::SwhTable, "CT"}, {F::SwhFilingStatus, "S"}}, 29, "Check Filing Status For CT:",
+       "CT-W4 Code: A, B, C, D or F"},
+      {{{F::SwhTable, "LA"}, {F::SwhFilingStatus, "2"}}, -1, "", ""},
+      {{{F::SwhTable, "TX"}, {F::SwhFilingStatus, " "}}, -1, "", ""},
+      {{{F::SwhTable, "AZ"}, {F::SwhFilingStatus, " "}}, 33, "Check Misc For AZ:",
+       "A-4 %: 0, 0.5 ... 3.5; Usual 2"},
+      {{{F::SwhTable, "AZ"}, {F::Misc, "2.0"}}, -1, "", ""},
+      {{{F::SwhTable, "GA"}, {F::SwhFilingStatus, "A"}, {F::SwhExemptions, "-1"}}, 30,
+       "Check Exemptions# For GA:", "G-4 Lines 4 + 5: 0 To 99"},
+      {{{F::SwhTable, "MA"}, {F::PayPeriod, "Q"}}, 13, "Check Pay Period For MA:",
+       "Circular M: Not Quarterly"},
+      // The tables of the older kinds keep the S, M, H check.
+      {{{F::SwhTable, "PA"}, {F::SwhFilingStatus, "A"}}, 29, "Please Enter Filing Status.", ""},
+      {{{F::SwhTable, "PA"}, {F::SwhFilingStatus, "S"}}, -1, "", ""},
+      // The account suffix still comes first.
+      {{{F::SwhTable, "CT"}, {F::SwhFilingStatus, "S"}, {F::EmployeeDed1, "25"}}, 21,
+       "Please Enter Tillbox", "Account Suffix."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line1 + " " + std::to_string(c.slot));
+    ShippedRig r;
+    for (const auto& [field, value] : c.fields) r.record.Set(field, value);
+    r.Keys({k::CtrlEnter()});
+    std::string line1 = "none", line2 = "none";
+    r.SnapBox(line1, line2);
+    r.Keys({test::Ascii('x'), k::Esc()});
+    KeyCode result = r.Edit();
+    if (c.slot < 0) {
+      EXPECT_EQ(result, Key::kCtrlEnter);
+    } else {
+      EXPECT_EQ(result, Key::kEsc);
+      EXPECT_EQ(line1, c.line1);
+      EXPECT_EQ(line2, c.line2);
+      EXPECT_EQ(r.f.CurrentSlot, c.slot);
+    }
+  }
+}
+
+TEST(EditEmployee, TheStateFilingStatusTakesTheCertificatesLetter) {
+  ShippedRig r;
+  r.record.Set(F::SwhTable, "NJ");
+  r.record.Set(F::SwhFilingStatus, " ");
+  r.Tabs(29);
+  r.Type("c");
+  r.Keys({k::CtrlEnter()});
+  EXPECT_EQ(r.Edit(), Key::kCtrlEnter);
+  EXPECT_EQ(r.record.Get(F::SwhFilingStatus), "C") << "typed in lower case, kept in upper";
+  EXPECT_EQ(r.t.keys.bells, 0);
+}
+
 TEST(EditEmployee, AfterTheAccountIsFilledTheNextDoneNamesTheFilingStatus) {
   Rig r;
   r.record.Set(F::FwhFilingStatus, " ");
@@ -207,7 +278,8 @@ TEST(EditEmployee, StateTableCheck) {
     std::string typed;
     KeyEvent leave;
     bool refused;
-    int slot;  // current slot afterwards (while the screen waits)
+    int slot;                               // current slot afterwards (while the screen waits)
+    std::vector<std::string> damaged = {};  // tables whose module is damaged
   } cases[] = {
       {{"CA"}, "CA", k::Tab(), false, 29},
       {{"CA"}, "ca", k::Tab(), false, 29},  // the field upper-cases
@@ -219,10 +291,13 @@ TEST(EditEmployee, StateTableCheck) {
       {{"CA"}, "ZZ", k::ShiftTab(), false, 27},
       {{"CA"}, "ZZ", k::CtrlEnter(), true, 28},
       {{"CA"}, "ZZ", k::F(10), true, 28},
+      // A table whose module is damaged is refused like an unknown one.
+      {{"CA"}, "DM", k::Tab(), true, 28, {"DM"}},
+      {{"CA"}, "DM", k::CtrlEnter(), true, 28, {"DM"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed + " " + std::to_string(c.slot));
-    Rig rig(c.tables);
+    Rig rig(c.tables, c.damaged);
     rig.record.Set(F::SwhFilingStatus, "S");
     rig.Tabs(28);
     rig.Type(c.typed);

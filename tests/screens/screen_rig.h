@@ -16,7 +16,9 @@
 #include "screens/screen_context.h"
 #include "support/key_hooks.h"
 #include "support/test_machine.h"
+#include "tax/tax_file.h"
 #include "tax/tax_modules.h"
+#include "tax/tax_table.h"
 #include "ui/form_engine.h"
 #include "ui/number_text.h"
 #include "ui/screen.h"
@@ -25,25 +27,27 @@ namespace wl::test {
 
 inline constexpr uint8_t kRigText = 15, kRigFrame = 0x1B, kRigFill = 0x1E, kRigHint = 0x30;
 
-// WAGELINE.DAT with a federal entry and the given table codes, every entry usable, all pointing
-// at the same few module bytes. The screens only ask whether a code is found.
-inline std::string TaxFile(const std::vector<std::string>& codes) {
-  std::string file(816, '\0');
-  file.replace(0, 4, "2026");
-  file[14] = 16;  // TableBlockSize
-  auto entry = [&](int i, const std::string& code) {
-    std::size_t at = 16 + static_cast<std::size_t>(i) * 10;
-    file[at] = code[0];
-    file[at + 1] = code[1];
-    file[at + 2] = 1;                  // EntryWord 1
-    file[at + 4] = static_cast<char>(816 & 0xFF);
-    file[at + 5] = static_cast<char>(816 >> 8);
-    file[at + 8] = 4;                  // CodeSize
-  };
-  entry(0, "FD");
-  for (std::size_t i = 0; i < codes.size(); ++i) entry(static_cast<int>(i) + 1, codes[i]);
-  file += std::string("\xCB\x90\x90\x90", 4);
-  return file;
+// WAGELINE.DAT with a federal entry and the given table codes, every entry usable: the federal
+// entry holds a federal module, every other one the same state module. The screens only ask
+// whether a code is found. The `damaged` codes follow, each with a module whose signature is
+// overwritten.
+inline std::string TaxFile(const std::vector<std::string>& codes,
+                           const std::vector<std::string>& damaged = {}) {
+  TaxTable federal;  // no tax at all
+  federal.Kind = TaxKind::kFederal;
+  for (TaxSchedule& s : federal.Schedules) s.Count = 1;
+  TaxTable state;
+  state.Kind = TaxKind::kStateOfFederal;
+  std::vector<TaxFileEntry> entries = {{"FD", 1, EncodeTaxModule(federal)}};
+  for (const std::string& code : codes) entries.push_back({code, 1, EncodeTaxModule(state)});
+  for (const std::string& code : damaged) {
+    entries.push_back({code, 1, EncodeTaxModule(state)});
+    entries.back().Module[0] = 'X';
+  }
+  std::string error;
+  std::vector<uint8_t> bytes = BuildTaxFile("2026", entries, error);
+  EXPECT_TRUE(error.empty()) << error;
+  return std::string(bytes.begin(), bytes.end());
 }
 
 struct ScreenRig {
@@ -56,7 +60,8 @@ struct ScreenRig {
   ScreenContext ctx{s, f, *t.m, tax, record, settings};
   test::KeyHooks hooks{t};
 
-  explicit ScreenRig(const std::vector<std::string>& tables = {"07", "04", "05", "CA", "12"}) {
+  explicit ScreenRig(const std::vector<std::string>& tables = {"07", "04", "05", "CA", "12"},
+                     const std::vector<std::string>& damaged = {}) {
     t.keys.idle_limit = 50;
     DetectVideo(s);
     s.RegionSave = t.m->dos().Allocate(2560 / 16 + 1).value;
@@ -65,10 +70,10 @@ struct ScreenRig {
     s.FrameAttr = kRigFrame;
     s.FillAttr = kRigFill;
     s.HintAttr = kRigHint;
-    t.WriteFile("WAGELINE.DAT", TaxFile(tables));
+    t.WriteFile("WAGELINE.DAT", TaxFile(tables, damaged));
     // The block a state or local module is loaded into, as start-up reserves it.
-    tax.TableBlockBytes = 16;
-    tax.TableBlock = t.m->dos().Allocate((16 + 512) / 16 + 1).value;
+    tax.TableBlockBytes = 128;
+    tax.TableBlock = t.m->dos().Allocate((128 + 512) / 16 + 1).value;
   }
 
   void Keys(std::initializer_list<KeyEvent> ks) {
@@ -143,8 +148,9 @@ inline EmployeeRecord ValidEmployee() {
 
 // A machine with a valid employee in the record buffer and the ways to run the screen on it.
 struct EmployeeRig : ScreenRig {
-  explicit EmployeeRig(const std::vector<std::string>& tables = {"07", "04", "05", "CA", "12"})
-      : ScreenRig(tables) {
+  explicit EmployeeRig(const std::vector<std::string>& tables = {"07", "04", "05", "CA", "12"},
+                       const std::vector<std::string>& damaged = {})
+      : ScreenRig(tables, damaged) {
     record = ValidEmployee();
   }
   KeyCode Edit(bool adding = false, bool is_template = false) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -213,6 +214,25 @@ TEST(SetUpCompany, WriteFailureKeepsTheScreenOpen) {
   EXPECT_EQ(title, "Set Up Company");
   EXPECT_EQ(row6, "Acme");
   EXPECT_EQ(TrimRight(r.FileSettings().Get(S::CompanyName)), "Acme") << "the retry saved";
+}
+
+// A first save on a full disk is reported and leaves no file at all: an empty WAGELINE.SET would
+// count as a company set up with blank settings (no FUTA, no deductions).
+TEST(SetUpCompany, AFirstSaveOnAFullDiskLeavesNoFile) {
+  CompanyRig r;
+  Machine& m = *r.t.m;
+  uint64_t used = 0;
+  for (const auto& e : std::filesystem::directory_iterator(r.t.dir.path())) used += e.file_size();
+  m.dos().Drive('C').quota_bytes = used + 100;
+  r.Type("Acme");
+  r.Keys({k::CtrlEnter()});
+  std::string box;
+  r.SnapBox(box);
+  r.Keys({k::Enter(), k::Esc(), test::Ascii('2')});
+  r.Run();
+  EXPECT_EQ(box, "Unable To Save Settings/Please Try Again");
+  EXPECT_FALSE(r.t.FileExists("WAGELINE.SET"));
+  EXPECT_FALSE(SettingsExist(m.dos()));
 }
 
 // Settings that are there but cannot be read are not replaced by blank ones.

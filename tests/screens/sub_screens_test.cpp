@@ -82,7 +82,8 @@ TEST(EmployeeSubScreens, LocalTableCheck) {
     std::vector<std::string> tables;
     std::string typed;
     bool refused;
-    std::string looked_up;  // LoadedTableCode afterwards
+    std::string looked_up;                  // LoadedTableCode afterwards
+    std::vector<std::string> damaged = {};  // tables whose module is damaged
   } cases[] = {
       {{"07"}, "7", false, "07"},
       {{"07", "12"}, "12", false, "12"},
@@ -91,10 +92,11 @@ TEST(EmployeeSubScreens, LocalTableCheck) {
       {{"04"}, "04", true, "04"},
       {{"05"}, "5", true, "05"},
       {{"07"}, "", false, "untouched"},
+      {{"07"}, "8", true, "", {"08"}},  // a damaged module is refused like an unknown table
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
-    EmployeeRig r(c.tables);
+    EmployeeRig r(c.tables, c.damaged);
     r.tax.LoadedTableCode = "untouched";
     r.Keys({k::Ctrl('S')});
     r.Tabs(5);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "data/settings_file.h"
+#include "tax/tax_source.h"
 #include "tax_test_support.h"
 
 namespace wl {
@@ -148,6 +149,77 @@ TEST_F(PayFixture, AProductBeyond32BitsKeepsItsLow32Bits) {
   Compute();  // no signed overflow (the sanitizer build checks it)
   uint32_t low = static_cast<uint32_t>(uint64_t{999990} * 99999u);
   EXPECT_EQ(r.GrossPay, static_cast<int32_t>(low) / 100);
+}
+
+// A product or sum of the pay that leaves the range of a Money keeps its low 32 bits as before,
+// but the pay is marked: no check may be written with a wrapped amount. Every part of a case
+// but the one named fits.
+TEST_F(PayFixture, AProductOrSumThatDoesNotFitMarksThePay) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<F, const char*>> record;
+    std::vector<std::pair<P, const char*>> pay;
+    bool overflow;
+  };
+  // No taxes, so that the net shows only the gross, the adjustments and the deductions.
+  const std::vector<std::pair<F, const char*>> untaxed = {
+      {F::PayFwh, "N"}, {F::PayFica, "N"}, {F::PayMcare, "N"}};
+  std::vector<Case> cases = {
+      {"28634 hours at 15.00", {{F::PayRate1, "15.00"}}, {{P::Rate1Hours, "28634"}}, true},
+      {"14316.55 hours at 15.00: the largest product that fits",
+       {{F::PayRate1, "15.00"}},
+       {{P::Rate1Hours, "14316.55"}},
+       false},
+      {"a commission of 9999 % of 999999.00",
+       {{F::CommissionPct, "9999"}},
+       {{P::CommissionAmount, "999999"}},
+       true},
+      {"a commission and a salary that each fit but not together",
+       {{F::CommissionPct, "2100"}, {F::YearlySalary, "999999"}, {F::PayPeriod, "Y"}},
+       {{P::CommissionAmount, "999999"}},
+       true},
+      {"a gross pay that fits, plus a gross adjustment",
+       {{F::CommissionPct, "2147"}},
+       {{P::CommissionAmount, "999999"}, {P::Adjust1Amount, "99999.99"}},
+       true},
+      {"the same gross pay alone", {{F::CommissionPct, "2147"}}, {{P::CommissionAmount, "999999"}},
+       false},
+      {"an adjustment entry too large for a Money",
+       {{F::PayRate1, "1.00"}},
+       {{P::Rate1Hours, "1"}, {P::Adjust2Amount, "99999999"}},
+       true},
+      {"a deduction of 9999 % of the gross",
+       {{F::CommissionPct, "100"}, {F::EmployeeDed1, "9999%"}},
+       {{P::CommissionAmount, "999999"}},
+       true},
+      {"a negative deduction that lifts the net past the largest Money",
+       {{F::CommissionPct, "2147"}, {F::EmployeeDed1, "-99999"}},
+       {{P::CommissionAmount, "999999"}},
+       true},
+      {"40 hours at 15.00", {{F::PayRate1, "15.00"}}, {{P::Rate1Hours, "40"}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    e = TemplateRecord();
+    for (auto& [f, v] : untaxed) e.Set(f, v);
+    for (auto& [f, v] : c.record) e.Set(f, v);
+    for (P p : {P::Rate1Hours, P::CommissionAmount, P::Adjust1Amount, P::Adjust2Amount})
+      Entry(p, "");
+    for (auto& [p, v] : c.pay) Entry(p, v);
+    Compute();
+    EXPECT_EQ(r.Overflow, c.overflow);
+  }
+  // A wrapped product keeps its low 32 bits, as it always did: 4,295,100,000 less 2^32.
+  e = TemplateRecord();
+  e.Set(F::PayRate1, "15.00");
+  Entry(P::Rate1Hours, "28634");
+  Compute();
+  EXPECT_EQ(r.GrossPay, 1327);
+  // The next computation starts unmarked.
+  Entry(P::Rate1Hours, "40");
+  Compute();
+  EXPECT_FALSE(r.Overflow);
+  EXPECT_EQ(r.GrossPay, 60000);
 }
 
 // --- Adjustments -------------------------------------------------------------------------
@@ -359,6 +431,33 @@ TEST_F(PayFixture, EachTaxIsFiguredOnItsOwnTaxableWages) {
   }
 }
 
+// The Additional Medicare Tax (0.9 % of the year's wages above 200,000.00) is the employee's
+// alone: the employer pays 1.45 % of the Medicare wages, nothing more.
+TEST_F(PayFixture, TheEmployerPaysMedicareWithoutTheAdditionalTax) {
+  Pay("10000");  // 10,000.00 in this pay
+  struct Case {
+    const char* ytd;
+    Money employee, employer;
+  } cases[] = {
+      {"100000.00", 14500, 14500},      // the year stays under the threshold
+      {"195000.00", 14500 + 4500, 14500},  // 5,000.00 of this pay lies above it
+      {"250000.00", 14500 + 9000, 14500},  // all of it does
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ytd);
+    e.Set(F::YtdGross, c.ytd);
+    Compute();
+    EXPECT_EQ(r.McareAmount, c.employee);
+    EXPECT_EQ(r.CompanyMcareAmount, c.employer);
+    // The later modules see the employee's Medicare, as before.
+    EXPECT_EQ(x.Params().Get(TaxField::McareTax), c.employee);
+  }
+  e.Set(F::PayMcare, "N");
+  Compute();
+  EXPECT_EQ(r.McareAmount, 0);
+  EXPECT_EQ(r.CompanyMcareAmount, 0);
+}
+
 TEST_F(PayFixture, PayFwhNStillCallsTheModuleWithFedOffSet) {
   UseFile(EchoFile());
   Pay("1000");
@@ -565,6 +664,90 @@ TEST_F(PayFixture, TheParameterBlockHoldsEveryFieldAtItsOffset) {
   LocalStep(ctx, 1);
   EXPECT_EQ(x.Raw32(114), 300u);  // slot 1's values
   EXPECT_EQ(x.Raw32(118), 15000u);
+}
+
+// A program table of the given kind from its lines (after the code and kind).
+std::vector<uint8_t> ProgramModule(const std::string& code, bool local, const std::string& lines) {
+  TaxSource out;
+  SourceError error;
+  EXPECT_TRUE(ParseTaxSource("code " + code + "\nkind " + (local ? "local" : "state") +
+                                 "-program\n" + lines,
+                             "t.txt", out, error))
+      << error.Text();
+  return EncodeTaxModule(out.Table);
+}
+
+TEST_F(PayFixture, AProgramTableGetsTheInputsOfTheExtension) {
+  // The state program echoes the wages; the local program the state's amount before SwhExtra.
+  UseFile(RawTaxFile({{"US", 1, Module(FederalTable(100000, 62000, 18450000, 14500))},
+                      {"PS", 1, ProgramModule("PS", false, "statuses ABC\nset r0 wages\n")},
+                      {"09", 1, ProgramModule("09", true, "set r0 state-tax\n")}}));
+  x.FillBlock(0xEE);
+  Pay("1000");
+  e.Set(F::SwhTable, "PS");
+  e.Set(F::SwhFilingStatus, "B");
+  e.Set(F::SwhExemptions, "3");
+  e.Set(F::SwhExtra, "2.50");
+  e.Set(F::Misc, "0");
+  e.Set(F::YtdFica, "123.45");
+  e.Set(F::YtdMcare, "67.89");
+  e.Set(F::Lwh1Table, "9");
+  e.Set(F::Lwh1Value2, "1");
+  PayContext ctx = Context();
+  ctx.PayDate = 20260704;
+  ComputePay(ctx);
+  EXPECT_FALSE(r.TableProblem);
+  EXPECT_EQ(r.SwhAmount, 100250);
+  EXPECT_EQ(r.Lwh1Amount, 100000) << "the state amount without the extra amount";
+  EXPECT_EQ(x.Raw32(126), 20260704u);  // PayDate
+  EXPECT_EQ(x.Raw32(146), 6200u);      // FicaSoFar: this check's social security
+  EXPECT_EQ(x.Raw32(150), 1450u);      // McareSoFar
+  EXPECT_EQ(x.Raw16(154), 'B');        // StateLetter
+  EXPECT_EQ(x.Raw32(156), 12345u);     // YtdFica
+  EXPECT_EQ(x.Raw32(160), 6789u);      // YtdMcare
+  EXPECT_EQ(x.Raw32(164), 100000u);    // StateTaxSoFar
+  EXPECT_EQ(x.Raw32(168), 3u);         // CertExemptions
+  // InputsGiven: Misc and the exemptions typed, local value 2 but not value 1.
+  EXPECT_EQ(x.Raw16(172), kGivenMisc | kGivenExemptions | kGivenLocalValue2);
+
+  // Without a date in the context, the system date (12/22/26 on the test machine).
+  ctx.PayDate = 0;
+  ComputePay(ctx);
+  EXPECT_EQ(x.Raw32(126), 20261222u);
+}
+
+TEST_F(PayFixture, ARefusedInputStopsItsTaxAndIsKeptForTheScreen) {
+  UseFile(RawTaxFile(
+      {{"US", 1, Module(FederalTable(100000, 62000, 18450000, 14500))},
+       {"PS", 1, ProgramModule("PS", false, "statuses AB\nhint status A or B\nset r0 wages\n")},
+       {"11", 1,
+        ProgramModule("11", true, "value1 required 0 9\nhint value1 Exemptions 0-9\n"
+                                  "set r0 wages\n")}}));
+  Pay("1000");
+  e.Set(F::SwhTable, "PS");
+  e.Set(F::SwhFilingStatus, "C");
+  e.Set(F::Lwh1Table, "11");
+  Compute();
+  ASSERT_TRUE(r.TableProblem);
+  EXPECT_EQ(r.TableProblem->Field, TableInput::kFilingStatus) << "the state's refusal comes first";
+  EXPECT_EQ(r.TableProblem->Line1, "Check Filing Status For PS:");
+  EXPECT_EQ(r.TableProblem->Line2, "A or B");
+  EXPECT_EQ(r.SwhAmount, 0);
+  EXPECT_EQ(r.Lwh1Amount, 0);
+
+  e.Set(F::SwhFilingStatus, "A");
+  Compute();
+  ASSERT_TRUE(r.TableProblem);
+  EXPECT_EQ(r.TableProblem->Field, TableInput::kLocalValue1);
+  EXPECT_EQ(r.TableProblem->Line1, "Check LWH Value 1 For 11:");
+  EXPECT_EQ(r.SwhAmount, 100000);
+  EXPECT_EQ(r.Lwh1Amount, 0);
+  EXPECT_EQ(Line(19, 4), "LWH 1  $     0.00") << "the local line is still drawn";
+
+  e.Set(F::Lwh1Value1, "0");
+  Compute();
+  EXPECT_FALSE(r.TableProblem) << "a value typed as 0 is a value";
+  EXPECT_EQ(r.Lwh1Amount, 100000);
 }
 
 // --- SDI, SUI and FUTA --------------------------------------------------------------------

@@ -56,13 +56,32 @@ TEST(LoadTaxModules, RefusesWhatCannotBeLoadedAndKeepsNoBlock) {
   };
   std::vector<uint8_t> short_file = RawTaxFile({{"US", 1, fed}});
   short_file.resize(25);
+  std::vector<uint8_t> short_directory = RawTaxFile({{"US", 1, fed}});
+  short_directory.resize(815);
+  // The federal module damaged in each part of it: the signature, the format version, the kind,
+  // the body's size and a rate inside the body.
+  auto damaged = [&fed](std::size_t at, uint8_t value) {
+    std::vector<uint8_t> m = fed;
+    m[at] = value;
+    return RawTaxFile({{"US", 1, m}});
+  };
   std::vector<Case> cases = {
       {"no memory for the table block", RawTaxFile({{"US", 1, fed}}, 300), 700},
       {"no memory for the federal block", RawTaxFile({{"US", 1, fed}}, 300), 64},
       {"a file shorter than header and first entry", short_file, std::nullopt},
+      {"a file shorter than its directory", short_directory, std::nullopt},
       {"federal code beyond the end", RawTaxFile({{"US", 1, fed, 5000}}), std::nullopt},
       {"federal block request wrapping 16 bits", RawTaxFile({{"US", 1, fed, 816, 65100}}),
        std::nullopt},
+      {"signature overwritten", damaged(0, 'X'), std::nullopt},
+      {"format version 2", damaged(4, 2), std::nullopt},
+      {"kind 0", damaged(5, 0), std::nullopt},
+      {"kind 99", damaged(5, 99), std::nullopt},
+      {"body size one byte short", damaged(6, static_cast<uint8_t>(fed[6] - 1)), std::nullopt},
+      {"social security rate above 100 %", damaged(15, 0xFF), std::nullopt},
+      {"a state module first", RawTaxFile({{"US", 1, Module(FlatState(10000))}}), std::nullopt},
+      {"TableBlockSize smaller than the federal module",
+       RawTaxFile({{"US", 1, fed}}, static_cast<uint16_t>(fed.size() - 1)), std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -95,8 +114,20 @@ struct LookupFixture : ::testing::Test {
             {"BE", 15, pa1, 100000},                   // beyond the end of the file
             {"BG", 16, pa1, 816, uint16_t(room + 1)},  // larger than TableBlock's room
             {"07", 17, local},
+            {"BS", 18, BadSignature()},
+            {"BK", 19, UnknownKind()},
         },
         room)));
+  }
+  std::vector<uint8_t> BadSignature() const {
+    std::vector<uint8_t> m = pa1;
+    m[0] = 'X';
+    return m;
+  }
+  std::vector<uint8_t> UnknownKind() const {
+    std::vector<uint8_t> m = local;
+    m[5] = 42;
+    return m;
   }
 };
 
@@ -126,6 +157,33 @@ TEST_F(LookupFixture, FindsTheFirstUsableEntryOfTheCode) {
   }
 }
 
+// A code whose entry is found but whose module cannot be run is damaged: not found, as an
+// unknown code is, but marked so that no caller takes its tax as 0.
+TEST_F(LookupFixture, ADamagedModuleIsNotFoundAndMarked) {
+  struct Case {
+    std::string code;
+    uint16_t found;
+    bool damaged;
+  } cases[] = {
+      {"PA", 11, false}, {"BE", 0, true},  {"BG", 0, true},  {"BS", 0, true},
+      {"BK", 0, true},   {"ZZ", 0, false}, {"XX", 0, false}, {"07", 17, false},
+  };
+  ASSERT_EQ(LoadTaxTable(x.m(), x.tax, "07"), 17);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    EXPECT_EQ(LoadTaxTable(x.m(), x.tax, c.code), c.found);
+    EXPECT_EQ(x.tax.TableDamaged, c.damaged);
+    if (c.damaged) {
+      EXPECT_EQ(x.tax.LoadedTableCode, "");
+      EXPECT_EQ(x.tax.TableCodeSize, 0);
+    }
+  }
+  // A file that cannot be read at the moment is not a damaged module.
+  std::filesystem::remove(x.t.File(kTaxFileName));
+  EXPECT_EQ(LoadTaxTable(x.m(), x.tax, "BS"), 0);
+  EXPECT_FALSE(x.tax.TableDamaged);
+}
+
 TEST_F(LookupFixture, AFailedLoadKeepsTheBytesButTheNextRequestReadsTheFileAgain) {
   ASSERT_EQ(LoadTaxTable(x.m(), x.tax, "PA"), 11);
   EXPECT_EQ(LoadTaxTable(x.m(), x.tax, "ZZ"), 0);
@@ -146,7 +204,8 @@ TEST_F(LookupFixture, AMissingFileIsNotFound) {
 }
 
 // A module that cannot answer a call writes 0 into the call's result field(s) and touches no
-// other byte of the parameter block.
+// other byte of the parameter block. Loading never puts a malformed module into a block, so the
+// blocks are given their bytes by hand here.
 TEST(CallTaxModule, AModuleThatCannotAnswerWritesOnlyZeroResults) {
   std::vector<uint8_t> state = Module(FlatState(10000));
   std::vector<uint8_t> truncated = state;
@@ -196,8 +255,14 @@ TEST(CallTaxModule, AModuleThatCannotAnswerWritesOnlyZeroResults) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TaxMachine x;
-    ASSERT_TRUE(x.Load(RawTaxFile({{"US", 1, c.federal}, {"TB", 1, c.table}}, 400)));
+    ASSERT_TRUE(x.Load(RawTaxFile({{"US", 1, Module(taxtest::EchoFederal())}, {"TB", 1, state}},
+                                  400)));
     ASSERT_EQ(LoadTaxTable(x.m(), x.tax, "TB"), 1);
+    ASSERT_LE(c.federal.size(), x.tax.FederalCodeSize);
+    x.PutModule(x.tax.FederalBlock, c.federal);
+    x.tax.FederalCodeSize = static_cast<uint16_t>(c.federal.size());
+    x.PutModule(x.tax.TableBlock, c.table);
+    x.tax.TableCodeSize = static_cast<uint16_t>(c.table.size());
     x.FillBlock(0x5A);
     std::string before = x.Block();
     // The bytes around the block stay too.

@@ -133,6 +133,8 @@ TEST(TaxSource, MalformedSourcesNameTheirLine) {
       "social-security-wage-base 184,500\nmedicare-rate 1.45%\nadditional-medicare-rate 0.9%\n"
       "additional-medicare-threshold 200,000\n";  // lines 1 to 8
   const std::string all_schedules = "schedule all\nbracket 0 0 10%\n";
+  std::string many_words;  // 41 words: one more than a line may have
+  for (int i = 0; i < 41; ++i) many_words += "w ";
   struct Case {
     std::string text;
     int line;
@@ -165,7 +167,7 @@ TEST(TaxSource, MalformedSourcesNameTheirLine) {
       {"code PA\nkind state\nround up\n", 3, "round is cent or dollar"},
       {"code P\xC4\n", 1, "not printable ASCII"},
       {"code PA\n" + std::string(300, 'x') + "\n", 2, "longer than 256"},
-      {"code PA\na b c d e f g h i\n", 2, "too many words"},
+      {"code PA\n" + many_words + "\n", 2, "too many words"},
       {fed_head + "schedule all\nbracket 0 0 10%\nbracket 1,000 99.00 20%\n", 11,
        "the base tax 99.00 does not follow from the bracket before it: expected 100.00"},
       {fed_head.substr(0, fed_head.find("medicare-rate")) + all_schedules, 0,

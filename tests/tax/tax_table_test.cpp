@@ -55,9 +55,17 @@ TEST(ShippedTables, TheFileHoldsTheExpectedTablesInOrder) {
   EXPECT_EQ(info.Edition, "2026");
   std::vector<std::string> codes;
   for (const TaxDirectoryEntry& e : info.Entries) codes.push_back(e.Code);
-  std::vector<std::string> expected = {"US", "PA", "IL", "MI", "IN", "NC",
-                                       "01", "02", "03", "06", "07"};
+  // The five first states, the other 37 with a wage tax (and DC), the nine without one, then
+  // the local tables 01 to 27 (no 04 or 05, which the local tax screens refuse).
+  std::vector<std::string> expected = {
+      "US", "PA", "IL", "MI", "IN", "NC", "AL", "AZ", "AR", "CA", "CO", "CT", "DC", "DE", "GA",
+      "HI", "IA", "ID", "KS", "KY", "LA", "MA", "MD", "ME", "MN", "MO", "MS", "MT", "NE", "NJ",
+      "NM", "NY", "ND", "OH", "OK", "OR", "RI", "SC", "UT", "VA", "VT", "WI", "WV", "AK", "FL",
+      "NH", "NV", "SD", "TN", "TX", "WA", "WY", "01", "02", "03", "06", "07", "08", "09", "10",
+      "11", "12", "13", "14", "15", "16", "17", "18", "19", "20", "21", "22", "23", "24", "25",
+      "26", "27"};
   EXPECT_EQ(codes, expected);
+  EXPECT_LE(codes.size(), 80u) << "the directory has 80 slots";
   EXPECT_TRUE(CheckTaxFile(file).empty());
 }
 
@@ -273,6 +281,39 @@ TEST(ShippedTables, SocialSecurityStopsAtTheWageBaseAndMedicareAddsAboveTheThres
   }
 }
 
+// The pay that reaches the wage base takes what is left of the year's 11,439.00 when the year's
+// social security so far is what its pays' roundings allow (weekly: within 27 cents); otherwise
+// the plain 6.2 % of the wages under the base.
+TEST(ShippedTables, ThePayReachingTheWageBaseTakesTheRestOfTheYearsMaximum) {
+  const TaxTable& us = Shipped().at("US");
+  struct Case {
+    const char* what;
+    int32_t wages, ytd, ytd_fica, fica;
+  };
+  // 500.00 of 1,000.00 stay under 184,500.00: 31.00 plainly; 6.2 % of 184,000.00 is 11,408.00.
+  std::vector<Case> cases = {
+      {"the year's rounding made up", 100000, 18400000, 1140794, 3106},
+      {"a cent taken too much before", 100000, 18400000, 1140801, 3099},
+      {"at the edge of the tolerance", 100000, 18400000, 1140773, 3127},
+      {"beyond it: plain", 100000, 18400000, 1140772, 3100},
+      {"a year partly without social security: plain", 100000, 18400000, 500000, 3100},
+      {"more than the maximum already: plain", 100000, 18400000, 1150000, 3100},
+      {"the first pay reaches the base", 20000000, 0, 0, 1143900},
+      {"below the base: never trued up", 100000, 10000000, 0, 6200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Call call;
+    call.Set(F::Wages, c.wages)
+        .Set(F::YtdWages, c.ytd)
+        .Set(F::YtdFica, c.ytd_fica)
+        .Set(F::FedOff, 1)
+        .Set(F::PeriodsPerYear, 52);
+    RunTaxTable(us, TaxCall::kFederal, call.p);
+    EXPECT_EQ(call.p.Get(F::FicaTax), c.fica);
+  }
+}
+
 TEST(ShippedTables, EveryStateAtOneWage) {
   // Weekly 1,000.00 (52,000.00 a year), single, 1 exemption unless the case says otherwise.
   struct Case {
@@ -304,10 +345,14 @@ TEST(ShippedTables, EveryStateAtOneWage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.code) + ": " + c.what);
     Call call;
+    // The state step writes the pay period's index and the exemptions for the program tables
+    // too (Indiana is one).
     call.Set(F::Wages, c.wages)
         .Set(F::PeriodsPerYear, 52)
+        .Set(F::PeriodIndex, 1)
         .Set(F::StateStatus, c.status)
         .Set(F::StateExemptions, c.exemptions)
+        .Set(F::CertExemptions, c.exemptions)
         .Set(F::StateMisc, c.misc)
         .Set(F::StateExtra, c.extra)
         .Set(F::StateTax, 999);
@@ -436,7 +481,7 @@ TEST(TaxTable, MalformedTablesAreRejected) {
       {"signature", 0, 'X', "does not start with WLTM"},
       {"format version", 4, 2, "format version"},
       {"kind 0", 5, 0, "kind is unknown"},
-      {"kind 6", 5, 6, "kind is unknown"},
+      {"kind 8", 5, 8, "kind is unknown"},
       {"declared size past the bytes", 6, 0xFF, "past the end"},
       {"unknown flag", 8, 0x80, "flags"},
       {"reserved byte", 9, 1, "flags"},

@@ -154,6 +154,11 @@ struct TaxMachine {
   void FillBlock(uint8_t v) {
     m().mem().Fill(Linear(tax.ParamSeg, tax.ParamOff), v, kTaxParamAreaSize);
   }
+  // Puts module bytes at M:0100 of a block, as a load would.
+  void PutModule(uint16_t block, const std::vector<uint8_t>& bytes) {
+    m().mem().CopyIn(Linear(static_cast<uint16_t>(block + 16), 0x0100), bytes.data(),
+                     bytes.size());
+  }
   // The bytes loaded at M:0100 of a block.
   std::vector<uint8_t> ModuleBytes(uint16_t block, std::size_t n) {
     std::vector<uint8_t> out(n);

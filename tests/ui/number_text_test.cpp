@@ -90,5 +90,44 @@ TEST(NumberText, AmountOrPercentDoesNotWrapOnLargeProducts) {
   EXPECT_EQ(AmountOrPercent("99.999%", 2147483647), 2147462172);
 }
 
+// The checked forms give the same value and tell whether it kept only its low 32 bits.
+TEST(NumberText, CheckedConversionsTellAWrappedValue) {
+  struct Case {
+    const char* text;
+    bool percent;  // read with AmountOrPercent on `base`, else with ScaledValue to 2 places
+    Money base;
+    int32_t value;
+    bool wrapped;
+  } cases[] = {
+      {"21474836.47", false, 0, 2147483647, false},
+      {"21474836.48", false, 0, -2147483647 - 1, true},
+      {"-21474836.48", false, 0, -2147483647 - 1, false},
+      {"-21474836.49", false, 0, 2147483647, true},
+      {"99999999", false, 0, 1410065308, true},
+      {"12.345", false, 0, 1234, false},
+      {"100%", true, 2147483647, 2147483647, false},
+      {"101%", true, 2147483647, -2126008813, true},  // 2168958483 less 2^32
+      {"-100%", true, -2147483647 - 1, -2147483647 - 1, true},
+      // The percentage itself does not fit: its low 32 bits are 276446.232 %.
+      {"99999999999%", true, 1, 2764, true},
+      {"50%", true, 1001, 501, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    bool wrapped = false;
+    if (c.percent) {
+      EXPECT_EQ(AmountOrPercent(c.text, c.base, wrapped), c.value);
+      EXPECT_EQ(AmountOrPercent(c.text, c.base), c.value);
+    } else {
+      EXPECT_EQ(ScaledValue(c.text, 2, wrapped), c.value);
+      EXPECT_EQ(ScaledValue(c.text, 2), c.value);
+    }
+    EXPECT_EQ(wrapped, c.wrapped);
+  }
+  bool wrapped = true;
+  ScaledValue("1", 0, wrapped);
+  EXPECT_TRUE(wrapped) << "a fitting value never clears the flag";
+}
+
 }  // namespace
 }  // namespace wl

@@ -134,6 +134,28 @@ TEST(ScreenFile, SaveAndLoadRoundTripTheFirst25Rows) {
   EXPECT_FALSE(LoadScreenFromFile(s, "MISSING.$$1"));
 }
 
+// The screen file is written whole: on a full disk the save fails and leaves the file that was
+// there (or none), never a part of the screen that a later load could paint.
+TEST(ScreenFile, ASaveOnAFullDiskLeavesTheOldFileWhole) {
+  for (bool old_file : {false, true}) {
+    SCOPED_TRACE(old_file ? "over an old file" : "no old file");
+    TestMachine t;
+    TextScreen s(*t.m);
+    DetectVideo(s);
+    const std::string old(4000, 'o');
+    if (old_file) t.WriteFile("WAGELINE.$$1", old);
+    PutText(s, "new screen", 1, 1, 0x1F);
+    t.m->dos().Drive('C').quota_bytes = (old_file ? old.size() : 0) + 3999;
+    EXPECT_FALSE(SaveScreenToFile(s, "WAGELINE.$$1"));
+    if (old_file) {
+      EXPECT_EQ(t.ReadFile("WAGELINE.$$1"), old);
+    } else {
+      EXPECT_FALSE(t.FileExists("WAGELINE.$$1"));
+    }
+    EXPECT_FALSE(t.FileExists("WAGELINE.$$$"));
+  }
+}
+
 TEST(Cursor, PositionShapeHideAndShow) {
   TestMachine t;
   TextScreen s(*t.m);

@@ -229,14 +229,17 @@ TEST_F(WlbackTest, AnOlderLongerBackupIsShortenedToTheNewRecords) {
 }
 
 // The settings copy takes what WAGELINE.SET holds, at most its 250-byte record, and never makes
-// up bytes; without the file there is nothing to copy.
+// up bytes. Without the file (or with an empty one, which holds no settings) there is nothing to
+// copy, and an older copy on the disk goes: beside the new employee file it would be restored as
+// if it belonged to it.
 TEST_F(WlbackTest, SettingsCopyTakesOnlyWhatExists) {
   struct Case {
     const char* what;
     std::optional<std::string> source;
-    std::optional<std::string> copy;
+    std::optional<std::string> copy;  // none: no WAGELINE.SET on the disk afterwards
   } cases[] = {
       {"missing", std::nullopt, std::nullopt},
+      {"empty", std::string(), std::nullopt},
       {"short", std::string(100, 'h'), std::string(100, 'h')},
       {"longer", settings + "EXTRA", settings},
   };
@@ -251,14 +254,18 @@ TEST_F(WlbackTest, SettingsCopyTakesOnlyWhatExists) {
     r.When("Backup Complete!", {keys::Enter()});
     r.Run("WLBACK");
     EXPECT_EQ(r.ShotAt(3).Text(10, 32, 16), "Backup Complete!");
-    EXPECT_EQ(UtilityRig::ReadHost(r.floppy_a / "WAGELINE.SET"),
-              c.copy.value_or(std::string(250, 'o')));
+    EXPECT_EQ(std::filesystem::exists(r.floppy_a / "WAGELINE.SET"), c.copy.has_value());
+    if (c.copy) {
+      EXPECT_EQ(UtilityRig::ReadHost(r.floppy_a / "WAGELINE.SET"), *c.copy);
+    }
+    EXPECT_FALSE(std::filesystem::exists(r.floppy_a / "WAGELINE.$SE"));
+    EXPECT_EQ(UtilityRig::ReadHost(r.floppy_a / "WAGELINE.TXT"), employees);
     EXPECT_EQ(r.t.FileExists("WAGELINE.SET"), c.source.has_value()) << "no settings file invented";
   }
 }
 
 // The journal goes with the employee file, whole or not at all: a disk too small for it keeps
-// the journal of the earlier backup and asks for another disk; a new disk gets all of it.
+// the journal of the earlier backup and the drive is asked for again; then all of it goes.
 TEST_F(WlbackTest, TheJournalIsCopiedWholeOrNotAtAll) {
   std::string journal;
   for (int i = 0; i < 40; ++i) journal += "P\t1\tdate=2026-01-02\tname=Ann\t00000000\r\n";
@@ -271,7 +278,7 @@ TEST_F(WlbackTest, TheJournalIsCopiedWholeOrNotAtAll) {
   StartBackup('1');
   std::string on_full;
   std::set<std::string> names_on_full;
-  rig.When("Disk Full", {keys::Enter(), Ascii('1'), keys::Enter()});
+  rig.When("Backup Failed", {keys::Enter(), Ascii('1'), keys::Enter()});
   rig.When("Backup Complete!", {keys::Enter()});
   rig.at_key[3] = [&] {
     on_full = OnA("WAGELINE.JNL");
@@ -279,7 +286,7 @@ TEST_F(WlbackTest, TheJournalIsCopiedWholeOrNotAtAll) {
     rig.dos().Drive('A').quota_bytes.reset();
   };
   rig.Run("WLBACK");
-  EXPECT_EQ(rig.ShotAt(3).Text(12, 36, 9), "Disk Full");
+  EXPECT_EQ(rig.ShotAt(3).Text(12, 34, 13), "Backup Failed");
   EXPECT_EQ(on_full, older) << "the earlier journal stays until the new one is whole";
   EXPECT_EQ(names_on_full.count("WAGELINE.$JN"), 0u) << "no part of the journal is left";
   EXPECT_EQ(rig.ShotAt(6).Text(10, 32, 16), "Backup Complete!");

@@ -201,6 +201,23 @@ TEST_F(WlclearTest, AFailureLeavesTheFileUnchanged) {
   }
 }
 
+// The cleared copy that a crash left behind goes at the next start, whatever is answered; while
+// the employee file itself is missing it may be the only copy left, and stays.
+TEST_F(WlclearTest, AStaleClearedCopyIsRemovedAtTheNextStart) {
+  for (bool employees : {true, false}) {
+    SCOPED_TRACE(employees ? "with the employee file" : "without it");
+    UtilityRig r;
+    if (employees) r.t.WriteFile("WAGELINE.TXT", original);
+    r.t.WriteFile("WLCLEAR.$$$", original.substr(0, 1000));
+    r.Keys({Ascii('1')});
+    EXPECT_EQ(r.Run("WLCLEAR"), 0);
+    EXPECT_EQ(r.t.FileExists("WLCLEAR.$$$"), !employees);
+    if (employees) {
+      EXPECT_EQ(r.t.ReadFile("WAGELINE.TXT"), original);
+    }
+  }
+}
+
 TEST_F(WlclearTest, AbortAtDosPromptStillLeavesAPlainScreen) {
   rig.t.WriteFile("WAGELINE.TXT", original);
   rig.at_key[1] = [this] { rig.dos().Drive('C').not_ready = true; };
