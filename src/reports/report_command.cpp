@@ -185,7 +185,7 @@ void ReportHelp(std::ostream& out) {
   out << "Usage: wlreport [--dir DIR] [--csv [--full-ssn]] REPORT [options]\n"
          "\n"
          "Reports from the payroll journal WAGELINE.JNL of the data directory DIR (default: the\n"
-         "current directory), with the company settings and the employee file beside it:\n"
+         "one wageline uses), with the company settings and the employee file beside it:\n"
          "  register --from DATE --to DATE   every paycheck of the days, with totals\n"
          "  employee NAME-OR-SSN --year YYYY an employee's earnings record\n"
          "  941 --quarter YYYYQN             Form 941 lines for the quarter\n"
@@ -209,13 +209,15 @@ void ReportHelp(std::ostream& out) {
 }
 
 int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-    ReportHelp(out);
-    return kReportOk;
-  }
-  if (args.size() == 1 && args[0] == "--version") {
-    out << "wlreport 1.0\n";
-    return kReportOk;
+  for (const std::string& a : args) {
+    if (a == "--help" || a == "-h") {
+      ReportHelp(out);
+      return kReportOk;
+    }
+    if (a == "--version") {
+      out << "wlreport 1.0\n";
+      return kReportOk;
+    }
   }
   Options o;
   std::string error = Parse(args, o);
