@@ -184,7 +184,10 @@ std::string DecodePaycheck(const JournalFields& f, PaycheckEvent& e) {
   auto& cd = e.CompanyDeductions;
   auto& er = e.EmployerDeductions;
   auto& a = e.Adjustments;
-  for (const auto& [key, value] : f.Fields) {
+  for (const auto& field : f.Fields) {
+    // Named views rather than a structured binding: the lambdas below capture them.
+    const std::string_view key = field.first;
+    const std::string_view value = field.second;
     bool ok = true;
     auto amount = [&](Money& out) { ok = r.Amount(value, key, out); };
     auto mask = [&](uint16_t& out) { ok = r.Mask(value, key, out); };

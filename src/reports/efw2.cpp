@@ -282,7 +282,9 @@ Efw2File MakeEfw2(const ReportInput& in, const W2Year& w, const Efw2Options& o) 
     for (int start : kRwOtherMoney) r.Number(start, 11, 0);
     bool retirement = false;
     for (const CodeField& c : kCodeFields) r.Number(c.rw, 11, 0);
-    for (const auto& [code, amount] : st.Box12) {
+    for (const auto& box12 : st.Box12) {
+      const std::string& code = box12.first;
+      const Cents amount = box12.second;
       retirement = retirement || RetirementCode(code);
       auto it = std::find_if(std::begin(kCodeFields), std::end(kCodeFields),
                              [&](const CodeField& c) { return c.code == code; });
