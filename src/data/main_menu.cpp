@@ -298,8 +298,20 @@ KeyResult Edit(MainMenuContext& ctx) {
   if (st.ListCurrent == 1) ctx.record.Set(F::FullName, kTemplateName);
   if (key != Key::kEsc) {
     auto write = [&] { return WriteEmployee(ctx.file, st.ListCurrent, ctx.record); };
-    // The template's totals belong to no employee; an employee's edited totals are journaled.
-    const bool written = st.ListCurrent == 1 ? write() : WriteWithEdit(ctx, before, write);
+    auto with_edit = [&] { return WriteWithEdit(ctx, before, write); };
+    // The template's totals belong to no employee; an employee's edited totals are journaled,
+    // and a new number or name first, so that the employee's paychecks go with it.
+    const Date day = JournalDay(DosOf(ctx), ctx.texts.TodayText);
+    const std::optional<RenameEvent> renamed = RenameFor(before, ctx.record, day);
+    bool written = false;
+    if (st.ListCurrent == 1) {
+      written = write();
+    } else if (renamed) {
+      written = WriteJournaled(DosOf(ctx), ctx.Backlog, JournalLine(*renamed), day, with_edit) ==
+                JournaledWrite::kDone;
+    } else {
+      written = with_edit();
+    }
     if (!written) return FileErrorKey(ctx);
   }
   st.RedrawList = true;

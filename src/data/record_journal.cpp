@@ -42,6 +42,20 @@ std::optional<YtdEditEvent> YtdEditFor(const EmployeeRecord& before, const Emplo
   return e;
 }
 
+std::optional<RenameEvent> RenameFor(const EmployeeRecord& before, const EmployeeRecord& after,
+                                     const Date& day) {
+  RenameEvent r;
+  r.Day = day;
+  r.FromSsn = std::string(before.Trimmed(EmployeeField::Ssn));
+  r.FromName = std::string(before.Trimmed(EmployeeField::FullName));
+  r.Ssn = std::string(after.Trimmed(EmployeeField::Ssn));
+  r.Name = std::string(after.Trimmed(EmployeeField::FullName));
+  if (EmployeeKey(r.FromSsn, r.FromName) == EmployeeKey(r.Ssn, r.Name)) return std::nullopt;
+  if (r.Ssn.empty() && r.Name.empty()) return std::nullopt;
+  if (r.FromSsn.empty() && r.FromName.empty()) return std::nullopt;
+  return r;
+}
+
 namespace {
 
 // The employee records of WAGELINE.TXT (not the template), read without changing the file.
@@ -105,6 +119,12 @@ struct NotMade {
     return false;
   }
   bool operator()(const VoidEvent&) const { return false; }
+  bool operator()(const RenameEvent& r) const {
+    // Not made when the file still holds the employee under the old number or name only.
+    const std::string from = EmployeeKey(r.FromSsn, r.FromName);
+    const std::string to = EmployeeKey(r.Ssn, r.Name);
+    return FindByKey(records, from) != nullptr && FindByKey(records, to) == nullptr;
+  }
 };
 
 }  // namespace

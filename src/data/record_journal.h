@@ -28,6 +28,11 @@ UndoEvent UndoFor(const EmployeeRecord& before, const EmployeeRecord& after, con
 std::optional<YtdEditEvent> YtdEditFor(const EmployeeRecord& before, const EmployeeRecord& after,
                                        const Date& day);
 
+// The change of social security number or name from `before` to `after` that changes how the
+// journal names the employee; nothing when it stays the same.
+std::optional<RenameEvent> RenameFor(const EmployeeRecord& before, const EmployeeRecord& after,
+                                     const Date& day);
+
 // The journal's last line may stand for a change whose record was never written: the program
 // ended between the two, or could not even append the line that takes it back. At start-up
 // such a line is taken back when the employee file clearly shows the state before the change

@@ -360,6 +360,18 @@ std::string DecodeClear(const JournalFields& f, ClearEvent& e) {
   return {};
 }
 
+std::string DecodeRename(const JournalFields& f, RenameEvent& e) {
+  FieldReader r(f);
+  if (!r.Day("date", e.Day)) return r.error;
+  e.Ssn = std::string(f.Get("ssn"));
+  e.Name = std::string(f.Get("name"));
+  e.FromSsn = std::string(f.Get("from.ssn"));
+  e.FromName = std::string(f.Get("from.name"));
+  if ((e.Ssn.empty() && e.Name.empty()) || (e.FromSsn.empty() && e.FromName.empty()))
+    return "a change of name without both employees";
+  return {};
+}
+
 std::string HexId(uint32_t id) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string out(8, '0');
@@ -488,6 +500,13 @@ std::string JournalLine(const ClearEvent& e) {
   return w.Finish();
 }
 
+std::string JournalLine(const RenameEvent& e) {
+  JournalLineWriter w('R');
+  w.Text("date", IsoDate(e.Day)).Text("ssn", e.Ssn).Text("name", e.Name);
+  w.Text("from.ssn", e.FromSsn).Text("from.name", e.FromName);
+  return w.Finish();
+}
+
 std::string DecodeJournalEvent(const JournalFields& fields, JournalEvent& out) {
   if (fields.Version > kJournalVersion)
     return "written in format " + std::to_string(fields.Version) +
@@ -504,6 +523,8 @@ std::string DecodeJournalEvent(const JournalFields& fields, JournalEvent& out) {
       return DecodeEdit(fields, out.emplace<YtdEditEvent>());
     case 'C':
       return DecodeClear(fields, out.emplace<ClearEvent>());
+    case 'R':
+      return DecodeRename(fields, out.emplace<RenameEvent>());
     default:
       return "unknown kind of line";
   }

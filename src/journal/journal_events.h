@@ -5,6 +5,7 @@
 //   U  "Clear Last Payroll": the employee's last paycheck taken back, the totals restored
 //   H  a hand edit of an employee's year-to-date totals (old and new amounts)
 //   C  WLCLEAR: every employee's year-to-date totals cleared
+//   R  an employee's social security number or name changed (the journal's name for them)
 //
 // Employees are named by social security number and name, never by record number (records move
 // when the file is sorted or an employee is deleted). Year-to-date amounts are the wide values
@@ -172,7 +173,17 @@ struct ClearEvent {
   friend bool operator==(const ClearEvent&, const ClearEvent&) = default;
 };
 
-using JournalEvent = std::variant<PaycheckEvent, VoidEvent, UndoEvent, YtdEditEvent, ClearEvent>;
+struct RenameEvent {
+  Date Day;
+  std::string FromSsn;
+  std::string FromName;
+  std::string Ssn;
+  std::string Name;
+  friend bool operator==(const RenameEvent&, const RenameEvent&) = default;
+};
+
+using JournalEvent =
+    std::variant<PaycheckEvent, VoidEvent, UndoEvent, YtdEditEvent, ClearEvent, RenameEvent>;
 
 // The journal line of each event (line end included).
 std::string JournalLine(const PaycheckEvent& e);
@@ -180,6 +191,7 @@ std::string JournalLine(const VoidEvent& e);
 std::string JournalLine(const UndoEvent& e);
 std::string JournalLine(const YtdEditEvent& e);
 std::string JournalLine(const ClearEvent& e);
+std::string JournalLine(const RenameEvent& e);
 
 // The event of a parsed line. Empty string on success, otherwise why the line is not an event.
 std::string DecodeJournalEvent(const JournalFields& fields, JournalEvent& out);

@@ -101,6 +101,31 @@ class HistoryBuilder {
     emp.Known = true;
   }
 
+  // The employee's lines so far go with the new number or name.
+  void Rename(const JournalEntry& entry, const RenameEvent& r) {
+    const std::string from = EmployeeKey(r.FromSsn, r.FromName);
+    const std::string to = EmployeeKey(r.Ssn, r.Name);
+    auto it = h_.Employees.find(from);
+    if (from == to || it == h_.Employees.end()) {
+      Employee(to, r.Ssn, r.Name);
+      return;
+    }
+    if (h_.Employees.count(to) != 0) {
+      h_.Notes.push_back({entry.Line, "a change of number or name onto an employee already known"});
+      return;
+    }
+    auto node = h_.Employees.extract(it);
+    node.key() = to;
+    JournalEmployee& emp = node.mapped();
+    emp.Key = to;
+    emp.Ssn = r.Ssn;
+    emp.Name = r.Name;
+    for (std::size_t i : emp.Paychecks) h_.Paychecks[i].Key = to;
+    auto moved = h_.Employees.insert(std::move(node));
+    index_.erase(from);
+    index_[to] = &moved.position->second;
+  }
+
   void Clear(const JournalEntry& entry, const ClearEvent& c) {
     h_.ClearLines.push_back(entry.Line);
     for (auto& [key, emp] : h_.Employees) {
@@ -188,11 +213,13 @@ JournalHistory BuildHistory(JournalContents contents) {
           } else if constexpr (std::is_same_v<T, VoidEvent>) {
             // Taken into account before the others are played.
           } else if (voided[i] != 0) {
-            // An undo, hand edit or clearing whose record was never written changes nothing.
+            // An undo, hand edit, clearing or change of name never written changes nothing.
           } else if constexpr (std::is_same_v<T, UndoEvent>) {
             b.Undo(entry, e);
           } else if constexpr (std::is_same_v<T, YtdEditEvent>) {
             b.Edit(entry, e);
+          } else if constexpr (std::is_same_v<T, RenameEvent>) {
+            b.Rename(entry, e);
           } else {
             b.Clear(entry, e);
           }

@@ -80,7 +80,8 @@ struct JournalHistory {
 // - an undo takes back the employee's last paycheck when that paycheck is still booked, was paid
 //   on the date the undo clears and found the totals the undo restores (a second undo of the
 //   same paycheck takes nothing back), and sets the totals to those it restored;
-// - a hand edit sets the totals to its new amounts; WLCLEAR sets every employee's totals to 0.
+// - a hand edit sets the totals to its new amounts; WLCLEAR sets every employee's totals to 0;
+// - a change of number or name moves the employee's paychecks and totals to the new name.
 JournalHistory BuildHistory(JournalContents contents);
 
 // Sum of two sets of totals, and their difference.

@@ -704,6 +704,35 @@ TEST_F(MenuJournalTest, HandEditsOfTheTotalsAreJournaledWithOldAndNewAmounts) {
   ExpectJournalMatchesRecord(3);
 }
 
+// A corrected number is journaled before the record, with the hand edit that came with it.
+TEST_F(MenuJournalTest, ACorrectedNumberIsJournaledBeforeTheRecord) {
+  EmployeeRecord e = Employee("Ann", "111-11-1111");
+  e.Set(F::YtdGross, "1500.00");
+  WriteEmployees({TemplateRecord(), e});
+  state.ListCurrent = 2;
+  screens.EditEmployee = [&](std::string_view, bool) {
+    record.Set(F::Ssn, "111-11-1112");
+    record.Set(F::YtdFwh, "10.00");
+    return KeyCode{10};
+  };
+  Run({keys::Ctrl('E'), keys::Esc()});
+  const JournalContents j = Journal();
+  ASSERT_EQ(j.Entries.size(), 2u);
+  const auto& r = std::get<RenameEvent>(j.Entries[0].Event);
+  EXPECT_EQ(r.FromSsn, "111-11-1111");
+  EXPECT_EQ(r.Ssn, "111-11-1112");
+  EXPECT_EQ(std::get<YtdEditEvent>(j.Entries[1].Event).Ssn, "111-11-1112");
+  ExpectJournalMatchesRecord(2);
+  // A new name with the same number names the same employee: no line for it.
+  std::filesystem::remove(t.File("WAGELINE.JNL"));
+  screens.EditEmployee = [&](std::string_view, bool) {
+    record.Set(F::FullName, "Ann Q Lee");
+    return KeyCode{10};
+  };
+  Run({keys::Ctrl('E'), keys::Esc()});
+  EXPECT_TRUE(Journal().Entries.empty());
+}
+
 // Without its journal line a change is not made: the drive's answer is "Drive Not Ready" and the
 // record stays as it was.
 TEST_F(MenuJournalTest, AChangeWhoseLineCannotBeWrittenIsNotMade) {

@@ -68,6 +68,8 @@ TEST(JournalEventsTest, EveryEventReadsBackAsWritten) {
   EXPECT_EQ(std::get<YtdEditEvent>(ReadBack(JournalLine(h))), h);
   const ClearEvent c{{2027, 1, 2}, 12};
   EXPECT_EQ(std::get<ClearEvent>(ReadBack(JournalLine(c))), c);
+  const RenameEvent r{{2026, 5, 4}, "123-45-6788", "Ann Lee", "123-45-6789", "Ann Q Lee"};
+  EXPECT_EQ(std::get<RenameEvent>(ReadBack(JournalLine(r))), r);
 }
 
 TEST(JournalEventsTest, TaxableWagesAreWrittenOnlyWhereACeilingCut) {

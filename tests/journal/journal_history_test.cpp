@@ -145,5 +145,33 @@ TEST(JournalHistoryTest, AnUndoAfterClearingRestoresLastYearsTotals) {
   EXPECT_EQ(Ann(h).Changes[1].Delta, AddYtd(y.p2.YtdBefore, y.p2.YtdAdded()));
 }
 
+// A corrected social security number takes the employee's paychecks and totals along: the year
+// stays one employee's, and Clear Last Payroll after the correction finds the last paycheck.
+TEST(JournalHistoryTest, ACorrectedNumberKeepsTheEmployeesYearTogether) {
+  AnnsYear y;
+  const RenameEvent fix{{2026, 1, 12}, kAnn, "Ann Lee", "111-11-1112", "Ann Lee"};
+  PaycheckEvent p3 = SamplePaycheck({2026, 1, 16}, "111-11-1112", "Ann Lee", 100000, y.after2);
+  const UndoEvent undo{p3.PayDate, "111-11-1112", "Ann Lee", "01/16/26", p3.YtdBefore, ""};
+  const JournalHistory h = HistoryOf(test::JournalText(y.p1, y.p2, fix, p3, undo));
+  ASSERT_EQ(h.Employees.size(), 1u);
+  const JournalEmployee& ann = h.Employees.at("111111112");
+  EXPECT_EQ(ann.Ssn, "111-11-1112");
+  EXPECT_EQ(ann.Paychecks.size(), 3u);
+  for (const JournalPaycheck& p : h.Paychecks) EXPECT_EQ(p.Key, "111111112");
+  EXPECT_EQ(Fates(h), (std::vector{PaycheckFate::kBooked, PaycheckFate::kBooked,
+                                   PaycheckFate::kTakenBack}));
+  EXPECT_EQ(ann.Totals, y.after2);
+  EXPECT_TRUE(ann.Changes.empty());
+  EXPECT_TRUE(h.Notes.empty());
+
+  // A change onto a number the journal already knows cannot tell two employees apart: noted.
+  const RenameEvent onto{{2026, 1, 12}, kAnn, "Ann Lee", "222-22-2222", "Bo Yu"};
+  const PaycheckEvent bo = SamplePaycheck({2026, 1, 2}, "222-22-2222", "Bo Yu", 50000);
+  const JournalHistory clash = HistoryOf(test::JournalText(y.p1, bo, onto));
+  EXPECT_EQ(clash.Employees.size(), 2u);
+  ASSERT_EQ(clash.Notes.size(), 1u);
+  EXPECT_EQ(clash.Notes[0].Line, 3);
+}
+
 }  // namespace
 }  // namespace wl

@@ -147,6 +147,25 @@ TEST_F(TaxFormsTest, PaychecksTakenBackOrVoidedCountNowhere) {
   EXPECT_EQ(Compute940(changed, 2026).Line3, 23950000);
 }
 
+// Ann's number corrected in June: one W-2, under the corrected number, for the whole year.
+TEST_F(TaxFormsTest, ACorrectedNumberGivesOneW2) {
+  std::string journal;
+  for (const PaycheckEvent& p : year.ann) {
+    PaycheckEvent q = p;
+    if (q.PayDate.month >= 6) q.Ssn = "111-11-1119";
+    if (q.PayDate.month == 6 && q.PayDate.day <= 14)
+      journal += JournalLine(RenameEvent{{2026, 6, 1}, "111-11-1111", "Ann Lee", "111-11-1119",
+                                         "Ann Lee"});
+    journal += JournalLine(q);
+  }
+  const ReportInput changed = test::InputOf(journal);
+  const W2Year w = ComputeW2(changed, 2026);
+  ASSERT_EQ(w.Statements.size(), 1u);
+  EXPECT_EQ(w.Statements[0].Ssn, "111-11-1119");
+  EXPECT_EQ(w.Statements[0].Box1, 20800000);
+  EXPECT_EQ(w.Statements[0].Box3, 18450000);
+}
+
 TEST(StateWagesTest, GrossOverTheBaseAndTaxablePerState) {
   // Two checks of 5,000.00 in PA, the second with 3,000.00 under the SUI base; one of 1,000.00
   // in MI that is out of SUI; one with no state table.
