@@ -74,7 +74,8 @@ TEST(PaycheckJournal, TaxableWagesStopAtTheYearlyCeilings) {
   ASSERT_TRUE(LoadTaxModules(*r.t.m, r.tax));
   r.Keys({k::CtrlEnter()});
   EXPECT_EQ(r.Run(), Key::kCtrlEnter);
-  const auto& p = std::get<PaycheckEvent>(JournalOf(r).Entries.at(0).Event);
+  const JournalContents j = JournalOf(r);
+  const auto& p = std::get<PaycheckEvent>(j.Entries.at(0).Event);
   const auto taxable = [&](TaxItem t) { return p.TaxableWages[static_cast<std::size_t>(t)]; };
   const auto subject = [&](TaxItem t) { return p.SubjectWages[static_cast<std::size_t>(t)]; };
   EXPECT_EQ(subject(TaxItem::kFica), 40000);
