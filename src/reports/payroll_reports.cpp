@@ -92,9 +92,11 @@ Report RegisterReport(const ReportInput& in, const Date& from, const Date& to) {
     if (p.Fate == PaycheckFate::kBooked && d >= DateKey(from) && d <= DateKey(to))
       list.push_back(&p);
   }
-  std::stable_sort(list.begin(), list.end(), [](const JournalPaycheck* a, const JournalPaycheck* b) {
+  auto by_date = [](const JournalPaycheck* a, const JournalPaycheck* b) {
     return DateKey(a->Event->PayDate) < DateKey(b->Event->PayDate);
-  });
+  };
+  if (!std::is_sorted(list.begin(), list.end(), by_date))
+    std::stable_sort(list.begin(), list.end(), by_date);
   t.Rows.reserve(list.size() + 1);
   PaycheckSums total;
   for (const JournalPaycheck* p : list) {

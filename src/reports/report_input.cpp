@@ -114,9 +114,12 @@ std::vector<const JournalPaycheck*> BookedPaychecks(const JournalHistory& h, int
     if (quarter != 0 && QuarterOf(p.Event->PayDate) != quarter) continue;
     out.push_back(&p);
   }
-  std::stable_sort(out.begin(), out.end(), [](const JournalPaycheck* a, const JournalPaycheck* b) {
+  auto by_date = [](const JournalPaycheck* a, const JournalPaycheck* b) {
     return DateKey(a->Event->PayDate) < DateKey(b->Event->PayDate);
-  });
+  };
+  // Checks are booked day after day, so the journal's order is nearly always the pay dates'.
+  if (!std::is_sorted(out.begin(), out.end(), by_date))
+    std::stable_sort(out.begin(), out.end(), by_date);
   return out;
 }
 
