@@ -206,6 +206,12 @@ int Launch(const AppInfo& app, int argc, char** argv, const std::function<int(Ma
     if (auto* script = dynamic_cast<ScriptFrontend*>(frontend.get())) script->FinalDump(machine);
   } catch (const MachineHalt&) {
     status = 0;
+    // A scripted run cut short at its tick cap is a failure, and says why.
+    if (auto* script = dynamic_cast<ScriptFrontend*>(frontend.get());
+        script != nullptr && !script->stop_reason().empty()) {
+      std::cerr << app.name << ": " << script->stop_reason() << "\n";
+      status = 1;
+    }
   }
   if (auto* script = dynamic_cast<ScriptFrontend*>(frontend.get())) {
     for (const std::string& failure : script->failures())

@@ -1,6 +1,7 @@
 #include "console/input_decoder.h"
 
 #include <array>
+#include <charconv>
 #include <cstdint>
 #include <optional>
 
@@ -340,6 +341,16 @@ DecodeResult DecodeKey(std::string_view input) {
   if (b == kEscByte) return DecodeEscape(input);
   if (b >= 0x80) return DecodeText(input);
   return AcceptOrReject(ByteKey(b), 1);
+}
+
+std::chrono::milliseconds EscDelayFrom(const char* escdelay) {
+  if (escdelay == nullptr) return kDefaultEscDelay;
+  std::string_view text(escdelay);
+  int ms = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), ms);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || ms < 0 || ms > 60000)
+    return kDefaultEscDelay;
+  return std::chrono::milliseconds(ms);
 }
 
 DecodeResult DecodeKeyAfterTimeout(std::string_view input) {

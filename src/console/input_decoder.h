@@ -29,11 +29,17 @@ struct DecodeResult {
 // Decodes the first key of `input`.
 DecodeResult DecodeKey(std::string_view input);
 
-// How long to wait for the rest of a sequence after an Esc: a terminal sends a sequence in one
-// write, a person cannot type Esc and another key this fast.
-inline constexpr std::chrono::milliseconds kEscTimeout{25};
+// How long to wait for the rest of a sequence after an Esc by default. A terminal sends a
+// sequence in one write, but a slow or remote link may split it; a person does not type Esc
+// and another key this fast.
+inline constexpr std::chrono::milliseconds kDefaultEscDelay{100};
 
-// Decodes the first key of `input` when no more bytes came within kEscTimeout. What DecodeKey
+// The wait after an Esc as the ESCDELAY environment variable gives it, in milliseconds, as
+// ncurses programs read it: a whole number from 0 to 60000; anything else (or no variable)
+// gives kDefaultEscDelay.
+std::chrono::milliseconds EscDelayFrom(const char* escdelay);
+
+// Decodes the first key of `input` when no more bytes came within the Esc delay. What DecodeKey
 // still finds incomplete is then final: a lone Esc is the Esc key, Esc with one character is Alt
 // with that key (Alt-[, Alt-O), and anything else is dropped.
 DecodeResult DecodeKeyAfterTimeout(std::string_view input);

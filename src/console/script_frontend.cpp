@@ -85,7 +85,7 @@ void ScriptFrontend::ParseLine(std::string_view line, int number) {
       if (!key) {
         throw ScriptError(number, "cannot type \"" + std::string(text.substr(0, u.length)) + "\"");
       }
-      steps_.push_back({Step::Kind::kKey, *key});
+      steps_.push_back({Step::Kind::kKey, *key, 0, false, {}, number});
       text.remove_prefix(u.length);
     }
     return;
@@ -117,18 +117,18 @@ void ScriptFrontend::ParseLine(std::string_view line, int number) {
       if (!c) throw ScriptError(number, "bad count \"" + std::string(arg2) + "\"");
       count = *c;
     }
-    steps_.insert(steps_.end(), count, Step{Step::Kind::kKey, *key});
+    steps_.insert(steps_.end(), count, Step{Step::Kind::kKey, *key, 0, false, {}, number});
   } else if (command == "wait") {
     std::optional<uint32_t> ticks = ParseCount(arg1, 0);
     if (!ticks || !arg2.empty()) {
       throw ScriptError(number, "wait needs a number of ticks");
     }
-    steps_.push_back({Step::Kind::kWait, {}, *ticks});
+    steps_.push_back({Step::Kind::kWait, {}, *ticks, false, {}, number});
   } else if (command == "dump") {
     if (!arg2.empty() || (!arg1.empty() && arg1 != "attrs")) {
       throw ScriptError(number, "dump takes nothing, \"attrs\" or \"png FILE\"");
     }
-    steps_.push_back({Step::Kind::kDump, {}, 0, arg1 == "attrs"});
+    steps_.push_back({Step::Kind::kDump, {}, 0, arg1 == "attrs", {}, number});
   } else {
     throw ScriptError(number, "unknown command \"" + std::string(command) + "\"");
   }
@@ -161,7 +161,27 @@ void ScriptFrontend::Finish(const Machine& m) {
   throw MachineHalt{};
 }
 
-void ScriptFrontend::Wait(Machine& m, bool /*may_block*/) {
+void ScriptFrontend::GiveUp(const Machine& m) {
+  std::string cause;
+  if (m.KeyboardIrqMasked()) {
+    cause = "the keyboard stayed locked (interrupt masked)";
+  } else if (!KeyboardBufferEmpty(m) || m.KeyHeld()) {
+    cause = "keys stayed in the keyboard buffer";
+  } else {
+    cause = "the machine never waited for a key";
+  }
+  const std::string ticks = std::to_string(kTickCap) + " ticks";
+  if (next_ < steps_.size()) {
+    stop_reason_ = "script line " + std::to_string(steps_[next_].line) +
+                   ": its key was not taken in " + ticks + ": " + cause;
+  } else {
+    stop_reason_ = "the machine did not come to rest within " + ticks +
+                   " after the last script line: " + cause;
+  }
+  Finish(m);
+}
+
+void ScriptFrontend::Wait(Machine& m, bool may_block) {
   for (;;) {
     if (wait_left_ > 0) {
       --wait_left_;
@@ -197,11 +217,13 @@ void ScriptFrontend::Wait(Machine& m, bool /*may_block*/) {
           break;
       }
     } else {
-      bool quiet = KeyboardBufferEmpty(m) && !m.KeyboardIrqMasked() && !m.KeyHeld();
+      // At rest: the foreground waits for a key (a program at work only polls the keyboard
+      // between its other calls), and no key is on its way.
+      bool quiet = may_block && KeyboardBufferEmpty(m) && !m.KeyboardIrqMasked() && !m.KeyHeld();
       quiet_waits_ = quiet ? quiet_waits_ + 1 : 0;
       if (quiet_waits_ >= kQuietWaits) Finish(m);
     }
-    if (ticks_without_progress_ >= kTickCap) Finish(m);
+    if (ticks_without_progress_ >= kTickCap) GiveUp(m);
     ++ticks_without_progress_;
     DeliverTick(m);
     return;

@@ -13,10 +13,13 @@
 // when the BIOS keyboard buffer is empty and the controller holds no key, and never before a
 // tick has passed since the previous key (a person does not type faster than the timer, and
 // per-tick work must see the screen between keys); otherwise the wait delivers a tick. After the
-// last line, waits deliver ticks until the machine has been found quiet (buffer empty, keyboard
-// interrupt not masked, no key held) by kQuietWaits waits in a row; then the final screen is
-// dumped and MachineHalt is thrown. The same ending comes after kTickCap ticks without progress
-// (past the end of the script, or with a key that the machine never takes).
+// last line, waits deliver ticks until the machine has been found at rest by kQuietWaits waits
+// in a row: the foreground waits for a key (a blocking wait, not the keyboard poll of a program
+// at work, such as a utility that copies records), the BIOS buffer is empty, the keyboard
+// interrupt is not masked and the controller holds no key. Then the final screen is dumped and
+// MachineHalt is thrown. After kTickCap ticks without progress (a key that the machine never
+// takes, or a machine that never comes to rest after the script) the run ends the same way, but
+// with stop_reason() saying why; the application prints it and exits with status 1.
 #pragma once
 
 #include <cstdint>
@@ -67,6 +70,8 @@ class ScriptFrontend : public Frontend {
   uint64_t keys_delivered() const { return keys_; }
   // All script lines have been carried out.
   bool script_done() const { return next_ == steps_.size() && wait_left_ == 0; }
+  // Why the run was cut short at the tick cap; empty when it ended at rest (or has not ended).
+  const std::string& stop_reason() const { return stop_reason_; }
 
  private:
   struct Step {
@@ -75,7 +80,7 @@ class ScriptFrontend : public Frontend {
     uint32_t ticks = 0;
     bool attrs = false;
     std::string png_file{};  // a picture instead of printed text
-    int line = 0;
+    int line = 0;            // the script line it came from
   };
 
   void Parse(std::string_view script);
@@ -84,6 +89,7 @@ class ScriptFrontend : public Frontend {
   void Picture(const Machine& m, const Step& step);
   void DeliverTick(Machine& m);
   [[noreturn]] void Finish(const Machine& m);
+  [[noreturn]] void GiveUp(const Machine& m);
 
   std::ostream& out_;
   std::vector<Step> steps_;
@@ -97,6 +103,7 @@ class ScriptFrontend : public Frontend {
   int bells_ = 0;
   std::vector<ScreenDump> dumps_;
   std::vector<std::string> failures_;
+  std::string stop_reason_;
 };
 
 }  // namespace wl

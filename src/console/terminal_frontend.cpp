@@ -169,7 +169,8 @@ int PairNumber(int fg, int bg, int n) {
 
 }  // namespace
 
-TerminalFrontend::TerminalFrontend() : in_fd_(STDIN_FILENO) {
+TerminalFrontend::TerminalFrontend()
+    : in_fd_(STDIN_FILENO), esc_delay_(EscDelayFrom(std::getenv("ESCDELAY"))) {
   if (g_restore.active) throw std::runtime_error("the terminal is already in use");
   if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
     throw std::runtime_error("standard input and output must be a terminal");
@@ -299,6 +300,10 @@ bool TerminalFrontend::InputReady() {
 }
 
 bool TerminalFrontend::CanTakeKey(const Machine& m) const {
+  // While the keyboard interrupt is masked (WAGELINE types a check) a key goes to the keyboard
+  // as it would on a PC, where it is held or lost; kept back here, it would reach the host
+  // once the keyboard is unmasked.
+  if (m.KeyboardIrqMasked()) return true;
   if (m.KeyHeld()) return false;
   uint16_t head = m.mem().Peek16(Bda::kSeg, Bda::kKbdHead);
   uint16_t tail = m.mem().Peek16(Bda::kSeg, Bda::kKbdTail);
@@ -330,7 +335,7 @@ bool TerminalFrontend::DeliverKey(Machine& m) {
   while (!input_.empty() && CanTakeKey(m)) {
     DecodeResult r = DecodeKey(input_);
     if (r.status == DecodeStatus::kNeedMore) {
-      if (Clock::now() - last_input_ < kEscTimeout) return false;
+      if (Clock::now() - last_input_ < esc_delay_) return false;
       r = DecodeKeyAfterTimeout(input_);
     }
     input_.erase(0, r.length);
@@ -348,7 +353,7 @@ bool TerminalFrontend::Sleep(const Machine& m) {
   bool want_input = !input_closed_ && input_.size() < kMaxPendingInput;
   if (!input_.empty() && CanTakeKey(m)) {
     // Only an unfinished sequence is left: decide it when its time is up.
-    until = std::min(until, last_input_ + kEscTimeout);
+    until = std::min(until, last_input_ + esc_delay_);
   }
   auto wait = std::max(Clock::duration::zero(), until - now);
   auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(wait).count();

@@ -1,5 +1,7 @@
 // The real terminal and the real clock: draws video memory with ncursesw, reads the terminal's
-// bytes and turns them into PC key events, and delivers timer ticks at 18.2065 per second.
+// bytes and turns them into PC key events, and delivers timer ticks at 18.2065 per second. A
+// lone Esc is taken as the Esc key once no more bytes came within ESCDELAY milliseconds (100
+// by default).
 //
 // The terminal is put into raw mode on the alternate screen while the object lives, and given
 // back on every way out: the destructor, exit(), and the signals SIGSEGV, SIGABRT, SIGBUS,
@@ -62,6 +64,9 @@ class TerminalFrontend : public Frontend {
   // The clock: tick n is due at epoch_ + n periods.
   Clock::time_point epoch_;
   uint64_t ticks_since_epoch_ = 0;
+
+  // How long an Esc waits for the rest of a sequence (ESCDELAY).
+  std::chrono::milliseconds esc_delay_;
 
   // Bytes read from the terminal and not yet decoded, and when the last ones came.
   std::string input_;

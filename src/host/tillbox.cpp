@@ -303,6 +303,8 @@ void Message(Tillbox& t, std::string_view line1, std::string_view line2) {
   PutText(s, line1, kTop + 1, kLeft + 2, t.Colours.Window);
   PutText(s, line2, kTop + 2, kLeft + 2, t.Colours.Window);
   PutText(s, "Press any key", kTop + 4, kLeft + 2, t.Colours.Window);
+  // The cursor waits in the window, not in the field behind it: the key answers the message.
+  MoveCursor(s, kTop + 4, kLeft + 16);
   Tone(s);
   WaitKeyCode(s);
   RestoreScreenRows(s, kTop, saved);

@@ -238,11 +238,7 @@ CheckSequence ComposeCheck(const EmployeeRecord& rec, const CompanySettings& set
 }
 
 void HandOverKeys(TextScreen& s, KeyFeed& feed, std::string keys) {
-  feed.PendingKeys = std::move(keys);
-  feed.FeedLen = static_cast<int>(feed.PendingKeys.size()) + 1;
-  MaskKeyboardIrq(s);
-  feed.FeedPos = 1;
-  feed.FeedIdle = false;
+  StartKeyFeed(s, feed, std::move(keys));
 }
 
 CheckOutcome WriteCheck(PayrollContext& ctx, std::string_view tab_prefix) {

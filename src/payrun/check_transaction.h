@@ -52,8 +52,8 @@ CheckSequence ComposeCheck(const EmployeeRecord& rec, const CompanySettings& set
                            const PayResult& pay, std::string_view tab_prefix,
                            std::string_view check_form_extra_tab);
 
-// Gives the keys to the key feeder, in the order the feeder relies on: FeedLen, the keyboard
-// interrupt masked, FeedPos, and FeedIdle cleared last.
+// Gives the keys to the key feeder (StartKeyFeed): a clean feed state, the keyboard locked,
+// FeedIdle cleared last.
 void HandOverKeys(TextScreen& s, KeyFeed& feed, std::string keys);
 
 enum class CheckOutcome {

@@ -146,6 +146,12 @@ KeyCode ComputePayroll(PayrollContext& ctx) {
     MessageBox(s, "Attention!", "No Pay Period Set For", "This Employee.");
     return Key::kNone;
   }
+  // Tillbox records no check without a payee: a check for an employee without a name would be
+  // booked into the year-to-date totals and then left unrecorded on Tillbox's screen.
+  if (TrimRight(ctx.record.Get(F::FullName)).empty()) {
+    MessageBox(s, "Attention!", "This Employee Has No Name:", "Please Enter It First.");
+    return Key::kNone;
+  }
   // A Form W-4 field that cannot be read would be withheld as nothing; a 2020-or-later form
   // needs a federal table that knows its method.
   FormW4 w4;

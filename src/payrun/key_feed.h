@@ -1,8 +1,36 @@
 // The pending key sequence of a check and the key feeder's state, shared by the check
-// transaction (which composes and hands it over) and the timer-tick service (which types it).
+// transaction (which hands a sequence over) and the timer-tick service (which types it).
+//
+// The feed is in one of two states, told apart by FeedIdle:
+//
+//   idle     nothing to type; the keyboard belongs to the user.
+//   feeding  PendingKeys is being typed into the host, one portion per timer tick. The keyboard
+//            interrupt is masked the whole time, so the user's keys do not reach the host, and
+//            the resident services grant no pop-up (WAGELINE holds its pop-up requests back
+//            while a feed holds the keyboard).
+//
+// Every move between them goes through the two functions below, and nothing else writes the
+// state while feeding:
+//
+//   idle -> feeding   StartKeyFeed, called by the check transaction inside the pop-up. It starts
+//                     from a clean state whatever the previous feed left behind.
+//   feeding -> idle   EndKeyFeed, called by the timer-tick service when the feed ends:
+//                       completed  the last portion was typed. FeedDone stays set until the
+//                                  host shows the next blank check, where the probe asks for
+//                                  the pop-up with the next employee selected.
+//                       stopped    the host stopped the check with a question of its own; the
+//                                  rest is dropped and the pop-up that is asked for shows only
+//                                  the stopped-check notice.
+//                     Either way the keyboard is unmasked in the same tick, and a key the user
+//                     pressed while it was locked is thrown away (with one beep), never typed
+//                     into the host afterwards.
+//
+// FeedDone is only a note for the probe of the host's screen; it never keeps the feed busy.
 #pragma once
 
 #include <string>
+
+#include "ui/screen.h"
 
 namespace wl {
 
@@ -14,5 +42,20 @@ struct KeyFeed {
   bool FeedIdle = true;   // nothing to type
   bool FeedDone = false;  // the last portion was typed; waiting for the next blank check
 };
+
+// True from StartKeyFeed until EndKeyFeed: the keyboard is locked for the feed.
+inline bool FeedHoldsKeyboard(const KeyFeed& feed) { return !feed.FeedIdle; }
+
+// idle -> feeding. Clears what an earlier feed left (FeedDone), drops keys typed ahead into the
+// BIOS buffer for the pop-up (they are not meant for the host; one beep says so), then hands
+// over in the order the feeder relies on: FeedLen, the keyboard interrupt masked, FeedPos, and
+// FeedIdle cleared last.
+void StartKeyFeed(TextScreen& s, KeyFeed& feed, std::string keys);
+
+enum class FeedEnd { kCompleted, kStopped };
+
+// feeding -> idle: PendingKeys emptied, FeedIdle set, FeedDone set for a completed feed, the
+// key the user pressed meanwhile (if any) dropped with one beep, and the keyboard unmasked.
+void EndKeyFeed(TextScreen& s, KeyFeed& feed, FeedEnd how);
 
 }  // namespace wl

@@ -46,9 +46,15 @@ uint8_t Machine::In(uint16_t port) {
     case 0x21:
       return pic_mask_;
     case 0x60:
+      if (held_key_) {
+        latch_ = *held_key_;
+        held_key_.reset();
+      }
       return latch_.scan;
     case 0x61:
       return port61_;
+    case 0x64:
+      return held_key_ ? 0x01 : 0x00;
     case 0x3DA:
       // Retrace and vertical-sync bits toggle on every read, so a retrace wait always ends.
       status_3da_ ^= 0x09;

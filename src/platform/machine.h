@@ -85,7 +85,9 @@ class Machine {
 
   // --- I/O ports ----------------------------------------------------------------------------
   // 0x21 interrupt mask (bit 0 timer, bit 1 keyboard), 0x3DA CGA status (bit 0 toggles),
-  // 0x40-0x43 timer, 0x60 keyboard data, 0x61 speaker gate.
+  // 0x40-0x43 timer, 0x60 keyboard data, 0x61 speaker gate, 0x64 keyboard controller status
+  // (bit 0: the controller holds a key that IRQ1 has not delivered yet). Reading port 0x60
+  // while the controller holds a key takes that key out of it: it is never delivered.
   uint8_t In(uint16_t port);
   void Out(uint16_t port, uint8_t value);
 

@@ -102,6 +102,12 @@ bool DosAndBiosFree(ResidentServices& s) {
   return f >= 0x01 && f <= 0x0C;  // DOS waits in its character functions; it may be entered
 }
 
+// A pending request may be granted now: no pop-up open, DOS and the BIOS free, and the program
+// not holding its pop-up back.
+bool MayGrant(ResidentServices& s) {
+  return s.RequestPending && !s.PopUpOpen && DosAndBiosFree(s) && !(s.HoldPopUp && s.HoldPopUp());
+}
+
 void Grant(ResidentServices& s) {
   s.RequestPending = false;
   bool* flag = std::exchange(s.RequestFlag, nullptr);
@@ -119,7 +125,7 @@ void Grant(ResidentServices& s) {
 }
 
 void TryGrant(ResidentServices& s) {
-  if (s.RequestPending && !s.PopUpOpen && DosAndBiosFree(s)) Grant(s);
+  if (MayGrant(s)) Grant(s);
 }
 
 void SignalIdle(Machine& m) {
@@ -142,7 +148,7 @@ InterruptHandler TimerHook(std::shared_ptr<ResidentServices> sp, int i) {
       s.TimerService();
     }
     if (s.RequestPending && !s.PopUpOpen) {
-      if (DosAndBiosFree(s)) {
+      if (MayGrant(s)) {
         Grant(s);
       } else if (--s.RequestTicks <= 0) {
         s.RequestPending = false;  // the request lapses; its flag stays clear
@@ -241,6 +247,16 @@ uint16_t FindResidentCopy(Machine& m, std::string_view signature, uint16_t offse
     if (m.mem().ReadBytes(Linear(psp, offset), signature.size()) == signature) return psp;
   }
   return 0;
+}
+
+bool ResidentHooksRemovable(Machine& m, uint16_t copy, std::string_view signature) {
+  if (!CarriesSignature(m, copy, signature)) return false;
+  const Memory& mem = m.mem();
+  for (int i = 0; i < HookCount(mem, copy); ++i) {
+    HookEntry e = ReadEntry(mem, copy, i);
+    if (e.active && m.Vector(e.n).seg != copy) return false;
+  }
+  return true;
 }
 
 bool UnhookResidentTimer(Machine& m, uint16_t copy) {

@@ -18,7 +18,9 @@
 // which DOS is free (InDOS 0, or DOS inside one of its character functions 01h-0Ch) and no BIOS
 // video, disk or keyboard service is in progress, and at once when DOS signals idle (interrupt
 // 28h). While a program waits for a key through the BIOS, the keyboard hook signals idle itself.
-// A request lapses after its ticks; a hot key pressed while the pop-up is open is dropped.
+// A request lapses after its ticks; a hot key pressed while the pop-up is open is dropped. The
+// program may hold its requests back for a while (HoldPopUp): they are not granted then, and go
+// on counting down their ticks.
 #pragma once
 
 #include <cstdint>
@@ -54,6 +56,10 @@ struct ResidentServices {
   bool PopUpOpen = false;
   uint16_t HostPsp = 0;  // the interrupted program, current again at ReturnToHost
 
+  // While this returns true no request is granted (the program is in a state in which its
+  // pop-up must not run); empty: never held.
+  std::function<bool()> HoldPopUp;
+
   // The pending request.
   bool RequestPending = false;
   int RequestTicks = 0;
@@ -75,6 +81,11 @@ std::shared_ptr<ResidentServices> MakeResidentServices(Machine& m, uint16_t psp,
 // running program's own; 0 when there is none.
 uint16_t FindResidentCopy(Machine& m, std::string_view signature,
                           uint16_t offset = kSignatureOffset);
+
+// True when every vector the copy's hooks took over, the timer's among them, still points at
+// the copy, so that all of them can be given back; false when another program hooked one of
+// them later, or when the copy does not carry the signature. Changes nothing.
+bool ResidentHooksRemovable(Machine& m, uint16_t copy, std::string_view signature);
 
 // Gives interrupt vector 8 back to what the copy's timer hook replaced. False, changing nothing,
 // when vector 8 no longer points at the copy (another program hooked it later).

@@ -78,7 +78,11 @@ int WagelineMain(ProgramContext& ctx, const WagelineOptions& options) {
       say("Wageline is not resident -- try again without /U", 7);
       return 0;
     }
-    if (!UnhookResidentTimer(m, w.ResidentCopy)) {
+    // Every vector is checked before any is given back: a copy left without its timer hook
+    // (because another program hooked the keyboard after it) would stay resident without its
+    // hint and its F7.
+    if (!ResidentHooksRemovable(m, w.ResidentCopy, kResidentSignature) ||
+        !UnhookResidentTimer(m, w.ResidentCopy)) {
       say("Remove other TSRs first", 7);
       return 0;
     }
@@ -172,7 +176,9 @@ int WagelineMain(ProgramContext& ctx, const WagelineOptions& options) {
   w.JournalRepaired =
       RepairJournalTail(m.dos(), JournalDay(m.dos(), w.Texts.TodayText)) == JournalRepair::kTakenBack;
 
-  // 16.
+  // 16. No pop-up while a check is being typed: the keyboard is locked for the feed, so the
+  // main menu could take no key, and the feed would never end.
+  w.Services->HoldPopUp = [self] { return FeedHoldsKeyboard(self->Feed); };
   RegisterPopUp(w.Services, kHotKeyScan, 0, [self] { PopUp(*self); });
 
   // 17.

@@ -80,9 +80,7 @@ void KeyFeeder(Wageline& w, int cursor_row, int cursor_col) {
 
   // 3. The host left the transaction with a question of its own: drop the rest.
   if (host::AtStopPosition(cursor_row, cursor_col)) {
-    f.PendingKeys.clear();
-    f.FeedIdle = true;
-    UnmaskKeyboardIrq(s);
+    EndKeyFeed(s, f, FeedEnd::kStopped);
     RequestPopUp(*w.Services, w.StopPopFlag, kPopUpRequestTicks);
     return;
   }
@@ -95,11 +93,7 @@ void KeyFeeder(Wageline& w, int cursor_row, int cursor_col) {
   // 4. The last portion: fewer than 13 keys remain (possibly none).
   if (kFeedPortion + f.FeedPos > feed_len) {
     std::string portion = f.PendingKeys.substr(r.begin, r.end - r.begin);
-    f.FeedPos = f.FeedLen;
-    f.PendingKeys.clear();
-    f.FeedIdle = true;
-    UnmaskKeyboardIrq(s);
-    f.FeedDone = true;
+    EndKeyFeed(s, f, FeedEnd::kCompleted);
     if (w.Menu.ListCurrent < std::numeric_limits<int16_t>::max()) ++w.Menu.ListCurrent;
     StuffKeys(s, portion);
     return;

@@ -110,8 +110,12 @@ void RestoreRows(TextScreen& s, int r1, int r2, uint16_t area_seg) {
             static_cast<uint16_t>(kRowBytes * (r2 - r1 + 1)));
 }
 
+uint16_t ScreenBytes(const TextScreen& s) {
+  return static_cast<uint16_t>(s.ScreenRows * kRowBytes);
+}
+
 bool SaveScreenToFile(TextScreen& s, std::string_view name) {
-  std::vector<uint8_t> cells(kScreenBytes);
+  std::vector<uint8_t> cells(ScreenBytes(s));
   s.m->mem().CopyOut(Linear(s.VideoSegment, 0), cells.data(), cells.size());
   return WriteWholeFile(s.m->dos(), name, cells);
 }
@@ -120,10 +124,10 @@ bool LoadScreenFromFile(TextScreen& s, std::string_view name) {
   Dos& dos = s.m->dos();
   auto h = dos.Open(name, OpenMode::kRead);
   if (!h) return false;
-  std::vector<uint8_t> buf(kScreenBytes);
+  std::vector<uint8_t> buf(ScreenBytes(s));
   auto r = dos.Read(h.value, buf);
   dos.Close(h.value);
-  if (!r || r.value != kScreenBytes) return false;
+  if (!r || r.value != buf.size()) return false;
   s.m->mem().CopyIn(Linear(s.VideoSegment, 0), buf.data(), buf.size());
   return true;
 }
@@ -252,6 +256,12 @@ void MaskKeyboardIrq(TextScreen& s) {
 
 void UnmaskKeyboardIrq(TextScreen& s) {
   s.m->Out(0x21, static_cast<uint8_t>(s.m->In(0x21) & ~0x02));
+}
+
+bool DropHeldKey(TextScreen& s) {
+  if ((s.m->In(0x64) & 0x01) == 0) return false;  // the controller's output buffer is empty
+  s.m->In(0x60);
+  return true;
 }
 
 FarPtr ReadTimerVector(const TextScreen& s) { return s.m->Vector(0x08); }

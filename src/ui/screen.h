@@ -57,10 +57,13 @@ void CopyBlock(TextScreen& s, uint16_t from_seg, uint16_t from_off, uint16_t to_
 // Rows r1 to r2 into offset 0 of a save area, and back.
 void SaveRows(TextScreen& s, int r1, int r2, uint16_t area_seg);
 void RestoreRows(TextScreen& s, int r1, int r2, uint16_t area_seg);
-// The screen is written whole (WriteWholeFile): false, and the file as it was, when it could
-// not be written completely.
+// The bytes of the whole screen: ScreenRows rows of 160 bytes (4000 on 25 rows, 8000 on 50).
+uint16_t ScreenBytes(const TextScreen& s);
+// Writes the whole screen, every one of its ScreenRows rows, to the file (WriteWholeFile): false,
+// and the file as it was, when it could not be written completely.
 bool SaveScreenToFile(TextScreen& s, std::string_view name);
-// Returns false, screen unchanged, when the file could not be read completely.
+// Reads the whole screen back. Returns false, screen unchanged, when the file does not hold
+// ScreenBytes of it.
 bool LoadScreenFromFile(TextScreen& s, std::string_view name);
 
 int CursorRow(const TextScreen& s);
@@ -82,6 +85,10 @@ void ResetKeyboardBuffer(TextScreen& s);
 void StuffKeys(TextScreen& s, std::string_view keys);
 void MaskKeyboardIrq(TextScreen& s);
 void UnmaskKeyboardIrq(TextScreen& s);
+// While IRQ1 is masked the keyboard controller holds the first key pressed (later ones are
+// lost) and delivers it once the mask is cleared. This reads it out of the controller's data
+// port instead, so that it is never delivered. True when the controller held a key.
+bool DropHeldKey(TextScreen& s);
 
 FarPtr ReadTimerVector(const TextScreen& s);
 void WriteTimerVector(TextScreen& s, FarPtr vector);

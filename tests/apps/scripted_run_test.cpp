@@ -1,29 +1,41 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "data/records.h"
+#include "data/settings_file.h"
 #include "launcher.h"
 #include "platform/dos.h"
 #include "support/test_machine.h"
+#include "tax/tax_test_support.h"
 
 namespace wl {
 namespace {
 
-// Runs the launcher as the wageline executable does, with a script file, and returns what it
-// printed on standard output.
-std::string RunScripted(const test::TempDir& dir, const std::string& script, int* status) {
+// Runs the launcher as an executable does, with a script file and `extra` options, and returns
+// what it printed on standard output (and, when asked, on the error stream). The run is the
+// wageline executable's unless another is given.
+std::string RunScripted(const test::TempDir& dir, const std::string& script, int* status,
+                        std::vector<std::string> extra = {}, std::function<int(Machine&)> run = {},
+                        std::string* errors = nullptr) {
   std::filesystem::path script_file = dir / "RUN.SCR";
   std::ofstream(script_file) << script;
   std::string dir_arg = dir.path().string(), script_arg = script_file.string();
-  std::vector<std::string> args = {"wageline", "--dir", dir_arg, "--date", "2026-12-22",
-                                   "--script", script_arg};
+  std::vector<std::string> args = {"wageline",   "--dir",    dir_arg,   "--date",
+                                   "2026-12-22", "--script", script_arg};
+  args.insert(args.end(), extra.begin(), extra.end());
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
+  if (!run) run = [](Machine& m) { return RunDosPrompt(m, {"WAGELINE", "TILLBOX"}); };
   testing::internal::CaptureStdout();
-  *status = Launch({"wageline", "test"}, static_cast<int>(argv.size()), argv.data(),
-                   [](Machine& m) { return RunDosPrompt(m, {"WAGELINE", "TILLBOX"}); });
+  if (errors != nullptr) testing::internal::CaptureStderr();
+  *status = Launch({"wageline", "test"}, static_cast<int>(argv.size()), argv.data(), run);
+  if (errors != nullptr) *errors = testing::internal::GetCapturedStderr();
   return testing::internal::GetCapturedStdout();
 }
 
@@ -41,6 +53,107 @@ TEST(ScriptedRun, DirAtThePromptShowsTheListing) {
   EXPECT_NE(out.find("RUN      SCR"), std::string::npos) << "the script file is on C: too";
   // Rows are exactly 80 characters: the first dump line has no more and no less.
   EXPECT_EQ(out.find('\n'), 80u);
+}
+
+// A data directory as a new user leaves it: the company set up, the shipped tax tables, and
+// employees paid 15.00 an hour whose names are given.
+void SetUpCompany(const test::TempDir& dir, const std::vector<std::string>& names) {
+  EmployeeRecord templ = TemplateRecord();
+  std::string file(templ.bytes.begin(), templ.bytes.end());
+  for (const std::string& name : names) {
+    EmployeeRecord r = templ;
+    ApplyNewEmployeeSettings(r, "12/22/26");
+    r.Set(EmployeeField::FullName, name);
+    r.Set(EmployeeField::PayRate1, "15.00");
+    r.Set(EmployeeField::FwhFilingStatus, "S");
+    file.append(r.bytes.begin(), r.bytes.end());
+  }
+  std::ofstream(dir / "WAGELINE.TXT", std::ios::binary) << file;
+  CompanySettings company = DefaultSettings();
+  company.Set(SettingsField::CompanyName, "Oak Tools");
+  std::ofstream(dir / "WAGELINE.SET", std::ios::binary)
+      << std::string(company.bytes.begin(), company.bytes.end());
+  const std::vector<uint8_t> tax = taxtest::ShippedTaxFile();
+  std::ofstream(dir / "WAGELINE.DAT", std::ios::binary) << std::string(tax.begin(), tax.end());
+}
+
+std::vector<std::string> RegisterPayees(const test::TempDir& dir) {
+  std::ifstream in(dir / "TILLBOX.REG", std::ios::binary);
+  std::string text(std::istreambuf_iterator<char>(in), {});
+  std::vector<std::string> payees;
+  for (const std::string& line : test::Lines(text)) {
+    if (!line.starts_with("C\t")) continue;
+    std::size_t from = line.find('\t', 2) + 1;
+    payees.push_back(line.substr(from, line.find('\t', from) - from));
+  }
+  return payees;
+}
+
+// The reproduction of a locked keyboard: Shift-Tab pressed at once after Ctrl-Enter, while the
+// first check is being typed. The key is dropped, the pop-up opens by itself for the second
+// employee (F7 there does nothing), and the second check is typed and recorded too. The last Esc
+// keys leave the pop-up and the host's check screen: the keyboard still works.
+TEST(ScriptedRun, AKeyPressedWhileACheckIsTypedLeavesTheKeyboardWorking) {
+  test::TempDir dir;
+  SetUpCompany(dir, {"Ann Lee", "Bob Lee", "Cy Lee", "Dee Lee"});
+  int status = -1;
+  std::string out = RunScripted(dir,
+                                "key Enter\nkey F7\nkey Enter\ntype 40\nkey Tab\nkey Ctrl-Enter\n"
+                                "key Shift-Tab\nwait 300\n"
+                                "key F7\nkey Enter\ntype 30\nkey Tab\nkey Ctrl-Enter\nwait 400\n"
+                                "key Esc\nkey Esc\n",
+                                &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(RegisterPayees(dir), (std::vector<std::string>{"Ann Lee", "Bob Lee"}));
+  std::ifstream in(dir / "WAGELINE.TXT", std::ios::binary);
+  std::string employees(std::istreambuf_iterator<char>(in), {});
+  ASSERT_EQ(employees.size(), 5u * 689u);
+  EmployeeRecord bob;
+  std::copy_n(employees.begin() + 2 * 689, 689, bob.bytes.begin());
+  EXPECT_EQ(bob.Get(EmployeeField::YtdGross), "450.00   ");
+  // The final dump (25 rows of 80 characters and an empty line, in UTF-8) is the host's main
+  // menu, not a pop-up.
+  std::vector<std::string> rows;
+  for (std::size_t at = 0, end; (end = out.find('\n', at)) != std::string::npos; at = end + 1)
+    rows.push_back(out.substr(at, end - at));
+  ASSERT_GE(rows.size(), 26u);
+  const std::vector<std::string> last(rows.end() - 26, rows.end() - 1);
+  EXPECT_NE(last[9].find("Main Menu"), std::string::npos) << last[9];
+  EXPECT_EQ(last[3].find("Wageline"), std::string::npos) << last[3];
+}
+
+// WLBACK looks for Esc between the records it copies: the run must not take that for a machine
+// at rest and end in the middle of the copy.
+TEST(ScriptedRun, EndsOnlyOnceABackupHasFinished) {
+  test::TempDir dir, floppy;
+  const EmployeeRecord templ = TemplateRecord();
+  std::string file;
+  for (int i = 0; i < 300; ++i) file.append(templ.bytes.begin(), templ.bytes.end());
+  std::ofstream(dir / "WAGELINE.TXT", std::ios::binary) << file;
+  int status = -1;
+  std::string out = RunScripted(dir, "type 2\ntype 1\nkey Enter\n", &status,
+                                {"--drive-a", floppy.path().string()},
+                                [](Machine& m) { return m.dos().Exec("WLBACK", ""); });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(std::filesystem::file_size(floppy / "WAGELINE.TXT"), file.size());
+  EXPECT_NE(out.rfind("Backup Complete!"), std::string::npos);
+}
+
+TEST(ScriptedRun, ARunCutShortAtItsTickCapFailsAndSaysWhy) {
+  test::TempDir dir;
+  int status = -1;
+  std::string errors;
+  RunScripted(
+      dir, "", &status, {},
+      [](Machine& m) {
+        for (;;) m.WaitForEvent(false);  // busy for ever, never waiting for a key
+        return 0;
+      },
+      &errors);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(errors,
+            "wageline: the machine did not come to rest within 200000 ticks after the last "
+            "script line: the machine never waited for a key\n");
 }
 
 TEST(ScriptedRun, ABadScriptLineStopsBeforeAnythingRuns) {

@@ -177,5 +177,19 @@ TEST(InputDecoder, OverlongGarbageIsDroppedInsteadOfWaitedFor) {
   EXPECT_LE(r.length, endless.size());
 }
 
+TEST(InputDecoder, TheEscDelayFollowsEscdelayInMilliseconds) {
+  struct DelayCase {
+    const char* value;
+    long ms;
+  };
+  for (const DelayCase& c :
+       {DelayCase{nullptr, 100}, DelayCase{"250", 250}, DelayCase{"0", 0},
+        DelayCase{"60000", 60000}, DelayCase{"60001", 100}, DelayCase{"", 100},
+        DelayCase{"-5", 100}, DelayCase{"25ms", 100}, DelayCase{"99999999999999", 100}}) {
+    SCOPED_TRACE(c.value == nullptr ? "unset" : c.value);
+    EXPECT_EQ(EscDelayFrom(c.value).count(), c.ms);
+  }
+}
+
 }  // namespace
 }  // namespace wl

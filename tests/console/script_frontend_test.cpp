@@ -159,6 +159,57 @@ TEST(ScriptFrontend, StopsAfterTheTickCapWhenAKeyIsNeverTaken) {
   EXPECT_EQ(s.frontend.dumps().size(), 1u);
 }
 
+TEST(ScriptFrontend, AProgramAtWorkIsNotAtRestWhileItPollsTheKeyboard) {
+  ScriptedMachine s("type a\n");
+  Machine& m = *s.m;
+  Regs r;
+  r.set_ah(0x00);
+  m.Int(0x16, r);
+  // A utility copying records: it looks for Esc between its file calls, without waiting.
+  for (int i = 0; i < 500; ++i) m.WaitForEvent(false);
+  EXPECT_TRUE(s.frontend.dumps().empty()) << "the run ended in the middle of the work";
+  int waits = 0;
+  EXPECT_THROW(
+      for (;;) {
+        ++waits;
+        m.WaitForEvent(true);
+      },
+      MachineHalt);
+  EXPECT_EQ(waits, ScriptFrontend::kQuietWaits);
+  EXPECT_TRUE(s.frontend.stop_reason().empty());
+}
+
+TEST(ScriptFrontend, ARunCutShortAtTheTickCapSaysWhy) {
+  const struct {
+    const char* what;
+    std::string script;
+    bool masked;     // the keyboard interrupt is masked from the start
+    bool may_block;  // the foreground's waits
+    const char* says;
+  } cases[] = {
+      {"a key never read", "type a\ntype b\n", false, true,
+       "script line 2: its key was not taken in 200000 ticks: keys stayed in the keyboard buffer"},
+      {"a locked keyboard", "type a\ntype b\n", true, true,
+       "script line 2: its key was not taken in 200000 ticks: the keyboard stayed locked "
+       "(interrupt masked)"},
+      {"locked after the script", "", true, true,
+       "the machine did not come to rest within 200000 ticks after the last script line: the "
+       "keyboard stayed locked (interrupt masked)"},
+      {"busy after the script", "", false, false,
+       "the machine did not come to rest within 200000 ticks after the last script line: the "
+       "machine never waited for a key"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedMachine s(c.script);
+    Machine& m = *s.m;
+    if (c.masked) m.Out(0x21, static_cast<uint8_t>(m.In(0x21) | 0x02));
+    EXPECT_THROW(for (;;) m.WaitForEvent(c.may_block), MachineHalt);
+    EXPECT_EQ(s.frontend.stop_reason(), c.says);
+    EXPECT_EQ(s.frontend.dumps().size(), 1u) << "the final dump is printed all the same";
+  }
+}
+
 TEST(ScriptFrontend, MalformedLinesAreReportedWithTheirNumber) {
   const struct {
     std::string script;

@@ -33,13 +33,17 @@ void Write(Machine& m, int row, int col, std::string_view text) {
   }
 }
 
-enum class Ending { kEnter, kCrashOnKey };
+// kLockOnL: "L" locks the keyboard for ten ticks as the key feeder does (IRQ1 masked, then the
+// key the controller holds thrown away and IRQ1 unmasked); Enter ends the child with the number
+// of keys it read after the lock as its exit status.
+enum class Ending { kEnter, kCrashOnKey, kLockOnL };
 
 // The child: shows READY, then the word and shift state of every key it reads, until Enter.
-[[noreturn]] void RunChild(const std::string& drive, Ending ending) {
+[[noreturn]] void RunChild(const std::string& drive, Ending ending, const char* escdelay) {
   rlimit no_core{0, 0};
   ::setrlimit(RLIMIT_CORE, &no_core);
   ::setenv("TERM", "xterm-256color", 1);
+  if (escdelay != nullptr) ::setenv("ESCDELAY", escdelay, 1);
   int code = 0;
   try {
     TerminalFrontend terminal;
@@ -48,12 +52,26 @@ enum class Ending { kEnter, kCrashOnKey };
     cfg.fixed_date = Date{2026, 12, 22};
     Machine m(cfg, &terminal);
     Write(m, 1, 1, "READY");
+    int after_lock = -1;
     for (;;) {
       Regs r;
       r.set_ah(0x00);
       m.Int(0x16, r);
       if (ending == Ending::kCrashOnKey) ::raise(SIGSEGV);
-      if (r.ax == 0x1C0D) break;
+      if (r.ax == 0x1C0D) {
+        if (ending == Ending::kLockOnL) code = after_lock;
+        break;
+      }
+      if (after_lock >= 0) ++after_lock;
+      if (ending == Ending::kLockOnL && r.ax == 0x264C) {
+        m.Out(0x21, static_cast<uint8_t>(m.In(0x21) | 0x02));
+        Write(m, 3, 1, "LOCKED  ");
+        for (int i = 0; i < 10; ++i) m.WaitForTick();
+        if (m.In(0x64) & 0x01) m.In(0x60);
+        m.Out(0x21, static_cast<uint8_t>(m.In(0x21) & ~0x02));
+        Write(m, 3, 1, "UNLOCKED");
+        after_lock = 0;
+      }
       char text[32];
       std::snprintf(text, sizeof text, "KEY %04X %02X", r.ax, m.KeyboardLatch().shift);
       Write(m, 2, 1, text);
@@ -66,12 +84,12 @@ enum class Ending { kEnter, kCrashOnKey };
 
 class PtySession {
  public:
-  PtySession(const std::string& drive, Ending ending) {
+  PtySession(const std::string& drive, Ending ending, const char* escdelay = nullptr) {
     winsize ws{};
     ws.ws_row = 25;
     ws.ws_col = 80;
     pid_ = ::forkpty(&fd_, nullptr, nullptr, &ws);
-    if (pid_ == 0) RunChild(drive, ending);
+    if (pid_ == 0) RunChild(drive, ending, escdelay);
   }
   ~PtySession() {
     if (pid_ > 0 && !reaped_) {
@@ -215,6 +233,51 @@ TEST(TerminalFrontend, DrawsDecodesAndGivesTheTerminalBack) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_NE(s.raw().find(kLeaveAlternateScreen), std::string::npos);
   EXPECT_TRUE(Cooked(s.Settings()));
+}
+
+TEST(TerminalFrontend, KeysStillReachTheMachineWhileTheTerminalIsTooSmall) {
+  test::TempDir dir;
+  PtySession s(dir.path().string(), Ending::kEnter);
+  ASSERT_TRUE(s.started());
+  ASSERT_TRUE(s.WaitForText("READY"));
+  s.Forget();
+  s.Resize(20, 60);
+  ASSERT_TRUE(s.WaitForText("enlarge"));
+  // Enter ends the child: it must end while the notice is still shown.
+  s.Send("\r");
+  int status = s.Finish();
+  ASSERT_TRUE(WIFEXITED(status)) << "the key never reached the machine";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(TerminalFrontend, AnEscapeSequenceSplitWithinTheEscDelayIsOneKey) {
+  test::TempDir dir;
+  PtySession s(dir.path().string(), Ending::kEnter, "1000");
+  ASSERT_TRUE(s.started());
+  ASSERT_TRUE(s.WaitForText("READY"));
+  s.Forget();
+  // Shift-F7 in two writes, as a slow link may deliver it.
+  s.Send("\x1b");
+  ::usleep(200 * 1000);
+  s.Send("[18;2~");
+  EXPECT_TRUE(s.WaitForText("KEY 5A00 02")) << "taken as Esc and the text after it";
+  s.Send("\r");
+  EXPECT_EQ(s.Finish(), 0);
+}
+
+TEST(TerminalFrontend, KeysTypedWhileTheKeyboardIsLockedAreNotTypedLater) {
+  test::TempDir dir;
+  PtySession s(dir.path().string(), Ending::kLockOnL);
+  ASSERT_TRUE(s.started());
+  ASSERT_TRUE(s.WaitForText("READY"));
+  s.Send("L");
+  ASSERT_TRUE(s.WaitForText("LOCKED"));
+  s.Send("abc");
+  ASSERT_TRUE(s.WaitForText("UNLOCKED"));
+  s.Send("\r");
+  int status = s.Finish();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "keys read after the lock besides Enter";
 }
 
 TEST(TerminalFrontend, ACrashOrAKillStillGivesTheTerminalBack) {

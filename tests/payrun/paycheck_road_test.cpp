@@ -38,6 +38,8 @@ class CueFrontend : public Frontend {
  public:
   using Condition = std::function<bool(Machine&)>;
   void Press(KeyEvent key, Condition when) { cues_.push_back({std::move(when), key}); }
+  // Pressed as soon as `when` holds, whatever the BIOS buffer holds: a person does not see it.
+  void PressAtOnce(KeyEvent key, Condition when) { cues_.push_back({std::move(when), key, true}); }
   bool Done() const { return cues_.empty(); }
   std::size_t Pending() const { return cues_.size(); }
 
@@ -47,7 +49,7 @@ class CueFrontend : public Frontend {
       const Memory& mem = m.mem();
       const bool empty =
           mem.Peek16(Bda::kSeg, Bda::kKbdHead) == mem.Peek16(Bda::kSeg, Bda::kKbdTail);
-      if (empty && !m.KeyHeld() && cues_.front().when(m)) {
+      if (((empty && !m.KeyHeld()) || cues_.front().at_once) && cues_.front().when(m)) {
         const KeyEvent key = cues_.front().key;
         cues_.pop_front();
         idle_ = 0;
@@ -57,12 +59,14 @@ class CueFrontend : public Frontend {
     }
     if (++idle_ > 3000) throw MachineHalt{};
   }
-  void Bell() override {}
+  void Bell() override { ++bells; }
+  int bells = 0;
 
  private:
   struct Cue {
     Condition when;
     KeyEvent key;
+    bool at_once = false;
   };
   std::deque<Cue> cues_;
   int idle_ = 0;
@@ -86,6 +90,10 @@ CueFrontend::Condition Not(CueFrontend::Condition c) {
 }
 CueFrontend::Condition Both(CueFrontend::Condition a, CueFrontend::Condition b) {
   return [=](Machine& m) { return a(m) && b(m); };
+}
+// The keyboard is locked: a check is being typed.
+CueFrontend::Condition Locked() {
+  return [](Machine& m) { return m.KeyboardIrqMasked(); };
 }
 CueFrontend::Condition CursorAt(int row, int col) {
   return [=](Machine& m) {
@@ -293,6 +301,41 @@ TEST(PaycheckRoad, TwoEmployeesArePaidOneAfterTheOther) {
   EXPECT_EQ(road.Stored(3).Get(F::LastPayDate), kToday);
   EXPECT_EQ(road.popups, 3);
 }
+
+struct StrayKeyCase {
+  const char* name;
+  KeyEvent key;
+};
+
+class StrayKey : public ::testing::TestWithParam<StrayKeyCase> {};
+
+// A key pressed in the middle of the typing would move the host's cursor off the next check's
+// payee line, or land in it, if it reached the host after the check.
+TEST_P(StrayKey, PressedWhileACheckIsTypedIsDroppedAndTheNextCheckFollows) {
+  Road road({AnnLee(), BobRay()});
+  road.OpenPopUp();
+  road.Pay(2, "Ann Lee");
+  road.cues.PressAtOnce(GetParam().key, Locked());
+  road.Pay(3, "Bob Ray");  // the pop-up opens by itself on the next blank check
+  road.cues.Press(k::Esc(), Selected(3));
+  road.LeaveHost();
+  ASSERT_TRUE(road.Run());
+
+  std::vector<Recorded> reg = Register(road.Read("TILLBOX.REG"));
+  ASSERT_EQ(reg.size(), 2u);
+  EXPECT_EQ(reg[0].check.substr(0, 24), "12/22/26\tAnn Lee\t329.40\t");
+  EXPECT_EQ(reg[1].check.substr(0, 24), "12/22/26\tBob Ray\t494.10\t");
+  EXPECT_EQ(road.Stored(3).Get(F::YtdGross), "600.00   ");
+  EXPECT_EQ(road.cues.bells, 1) << "one beep for the key that was dropped";
+  EXPECT_EQ(road.popups, 3);
+  EXPECT_FALSE(road.m->KeyboardIrqMasked());
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, StrayKey,
+                         ::testing::Values(StrayKeyCase{"ShiftTab", k::ShiftTab()},
+                                           StrayKeyCase{"Up", k::Up()},
+                                           StrayKeyCase{"Letter", test::Ascii('x')}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The host's first name list holds the tax account of every state and local table shipped, so
 // that a check with any of them goes through.

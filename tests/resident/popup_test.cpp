@@ -172,6 +172,39 @@ INSTANTIATE_TEST_SUITE_P(
                       OpenCase{"MessageForm", {}, true, 7, 17, "\t"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+class TallScreen : public ::testing::TestWithParam<int> {};
+
+TEST_P(TallScreen, EveryRowOfTheHostsScreenComesBack) {
+  const int rows = GetParam();
+  Scenario sc(Adapter::kVga, rows);
+  ASSERT_EQ(sc.Install(), 0);
+  auto video = [&] {
+    return sc.m().mem().ReadBytes(Linear(sc.m().bios().VideoSegment(), 0),
+                                  static_cast<std::size_t>(rows) * 160);
+  };
+  OpenCheckScreen(sc);
+  std::string before, after;
+  sc.cues.Do([&](Machine&) { before = video(); }, HintShown(sc));
+  sc.cues.Press(keys::F(7));
+  sc.menu.body = [&](Wageline& w) {
+    // As the main menu hides the host's hints on the last row, and more.
+    for (int r = 1; r <= rows; ++r) PutText(w.Screen, std::string(80, '#'), r, 1, 0x4E);
+    return MainMenuExit::kEsc;
+  };
+  sc.cues.Do([&](Machine&) { after = video(); },
+             [&](Machine&) { return sc.menu.calls == 1 && !sc.menu.open; });
+  LeaveHost(sc, {});
+  EXPECT_EQ(sc.RunHost(), 0);
+  ASSERT_EQ(after.size(), before.size());
+  for (int r = 1; r <= rows; ++r) {
+    const std::size_t at = static_cast<std::size_t>(r - 1) * 160;
+    EXPECT_EQ(after.substr(at, 160), before.substr(at, 160)) << "row " << r;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, TallScreen, ::testing::Values(43, 50),
+                         [](const auto& info) { return "Rows" + std::to_string(info.param); });
+
 // A host screen that could not be saved (a full disk) is not loaded back at the closing: a file
 // left from before would paint a screen that is not the host's. The host shows what the pop-up
 // left until it redraws; everything else is given back.

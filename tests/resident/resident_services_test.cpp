@@ -120,6 +120,34 @@ INSTANTIATE_TEST_SUITE_P(Ticks, WhileDosIsBusy,
                            return "Busy" + std::to_string(info.param.busy_ticks);
                          });
 
+class WhileHeldBack : public Services, public ::testing::WithParamInterface<BusyCase> {};
+
+TEST_P(WhileHeldBack, ARequestWaitsForTheProgramAndLapsesAfterItsTicks) {
+  bool held = true;
+  tsr.services->HoldPopUp = [&] { return held; };
+  int popups_while_held = -1;
+  Foreground([&](Machine& mm) {
+    TextScreen s(mm);
+    PressF7();
+    // Both ways of granting are tried: each key poll signals idle, then lets a tick pass.
+    const uint64_t pressed_at = mm.TicksElapsed();
+    while (mm.TicksElapsed() - pressed_at < static_cast<uint64_t>(GetParam().busy_ticks))
+      ReadKeyCode(s);
+    popups_while_held = tsr.popups;
+    held = false;
+    for (int i = 0; i < 30; ++i) ReadKeyCode(s);
+  });
+  EXPECT_EQ(popups_while_held, 0);
+  EXPECT_EQ(tsr.popups, GetParam().popups);
+  EXPECT_FALSE(tsr.services->RequestPending);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ticks, WhileHeldBack,
+                         ::testing::Values(BusyCase{5, 1}, BusyCase{17, 1}, BusyCase{18, 0}),
+                         [](const auto& info) {
+                           return "Held" + std::to_string(info.param.busy_ticks);
+                         });
+
 TEST_F(Services, AKeyWaitInsideAFileFunctionIsNoIdleTime) {
   int popups_inside = -1;
   Foreground([&](Machine& mm) {
@@ -205,6 +233,8 @@ TEST_F(Services, ACopyIsFreedOnlyOnceNoVectorLeadsIntoIt) {
   EXPECT_EQ(FindResidentCopy(m, kSignature), tsr.psp);
   EXPECT_FALSE(FreeResidentMemory(m, tsr.psp, "Another program")) << "the signature must match";
 
+  EXPECT_TRUE(ResidentHooksRemovable(m, tsr.psp, kSignature));
+  EXPECT_FALSE(ResidentHooksRemovable(m, tsr.psp, "Another program"));
   EXPECT_TRUE(UnhookResidentTimer(m, tsr.psp));
   EXPECT_EQ(m.Vector(0x08), m.bios().TimerHandler());
   EXPECT_TRUE(RemoveResidentHooks(m, tsr.psp, kSignature));
@@ -222,6 +252,8 @@ TEST_F(Services, HooksAreGivenBackAllOrNothing) {
   FarPtr theirs = m.AddHandler(0x3000, [](Machine&, Regs&) {});
   m.SetVector(0x09, theirs);  // another program hooked the keyboard later
   FarPtr video = m.Vector(0x10);
+  EXPECT_FALSE(ResidentHooksRemovable(m, tsr.psp, kSignature))
+      << "asked before anything is given back";
   EXPECT_FALSE(RemoveResidentHooks(m, tsr.psp, kSignature));
   EXPECT_EQ(m.Vector(0x10), video) << "nothing was given back";
   EXPECT_EQ(m.Vector(0x09), theirs);

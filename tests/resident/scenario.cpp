@@ -140,15 +140,17 @@ ProgramInfo RecordingHostProgram(RecordingHost& host) {
                      1024};
 }
 
-ProgramInfo TimerTsrProgram(int& ticks) {
-  return ProgramInfo{[&ticks](ProgramContext& ctx) -> int {
+ProgramInfo TimerTsrProgram(int& ticks) { return VectorTsrProgram(0x08, ticks); }
+
+ProgramInfo VectorTsrProgram(uint8_t n, int& calls) {
+  return ProgramInfo{[n, &calls](ProgramContext& ctx) -> int {
                        Machine& m = ctx.machine;
-                       auto prev = std::make_shared<FarPtr>(m.Vector(0x08));
-                       FarPtr hook = m.AddHandler(ctx.psp, [prev, &ticks](Machine& mm, Regs& r) {
+                       auto prev = std::make_shared<FarPtr>(m.Vector(n));
+                       FarPtr hook = m.AddHandler(ctx.psp, [prev, &calls](Machine& mm, Regs& r) {
                          mm.CallFar(*prev, r);
-                         ++ticks;
+                         ++calls;
                        });
-                       m.SetVector(0x08, hook);
+                       m.SetVector(n, hook);
                        m.dos().KeepResident(0, nullptr);
                      },
                      1024};

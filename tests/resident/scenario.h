@@ -97,6 +97,8 @@ ProgramInfo RecordingHostProgram(RecordingHost& host);
 
 // Another resident program that hooks the timer tick after WAGELINE; counts its ticks.
 ProgramInfo TimerTsrProgram(int& ticks);
+// The same with interrupt `n`; counts its calls.
+ProgramInfo VectorTsrProgram(uint8_t n, int& calls);
 
 // Cells of the host's check screen that WAGELINE recognises: "Pay", "O", "D", a blank payee.
 void PaintCheckCells(TextScreen& s);

@@ -1,6 +1,9 @@
 // Start-up and residency of WAGELINE: installing, refusing, and removing a resident copy.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 #include "platform/bios.h"
 #include "platform/resident_services.h"
 #include "resident/scenario.h"
@@ -181,10 +184,13 @@ TEST(StartUp, RemovalWithoutResidentCopy) {
   EXPECT_EQ(FindResidentCopy(sc.m(), kResidentSignature), 0);
 }
 
-TEST(StartUp, RemovalRefusedWhenAnotherProgramHookedTheTimerLater) {
+// Whichever of its vectors another program hooked after it, the removal touches none of them.
+class RemovalRefused : public ::testing::TestWithParam<uint8_t> {};
+
+TEST_P(RemovalRefused, WhenAnotherProgramHookedAVectorLater) {
   Scenario sc;
   int other_ticks = 0;
-  sc.dos().RegisterProgram("OTHER", test::TimerTsrProgram(other_ticks));
+  sc.dos().RegisterProgram("OTHER", test::VectorTsrProgram(GetParam(), other_ticks));
   test::RecordingHost host;
   sc.dos().RegisterProgram("HOST", test::RecordingHostProgram(host));
   ASSERT_EQ(sc.Install(), 0);
@@ -209,6 +215,13 @@ TEST(StartUp, RemovalRefusedWhenAnotherProgramHookedTheTimerLater) {
   EXPECT_GT(other_ticks, 0);
   EXPECT_TRUE(host.keys.empty()) << "F7 and the Esc of the pop-up never reached the host";
 }
+
+INSTANTIATE_TEST_SUITE_P(Vectors, RemovalRefused, ::testing::Values(0x08, 0x09, 0x16, 0x28),
+                         [](const auto& info) {
+                           char name[16];
+                           std::snprintf(name, sizeof name, "Int%02X", info.param);
+                           return std::string(name);
+                         });
 
 TEST(StartUp, MissingTaxFileShowsTheBoxRestoresTheScreenAndEnds) {
   Scenario sc;

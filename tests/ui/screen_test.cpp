@@ -113,26 +113,33 @@ TEST(StuffKeys, ReplacesTheBufferWithWholeKeys) {
   EXPECT_EQ(mem.Peek16(Bda::kSeg, Bda::kKbdTail), 60) << "never more than 15 keys";
 }
 
-TEST(ScreenFile, SaveAndLoadRoundTripTheFirst25Rows) {
-  TestMachine t(Adapter::kVga, 50);
+class ScreenFileRows : public ::testing::TestWithParam<int> {};
+
+TEST_P(ScreenFileRows, SaveAndLoadRoundTripEveryRow) {
+  const int rows = GetParam();
+  TestMachine t(Adapter::kVga, rows);
   TextScreen s(*t.m);
   DetectVideo(s);
   PutText(s, "host screen", 1, 1, 0x1F);
   PutText(s, "row 25", 25, 75, 0x4E);
-  PutText(s, "row 26", 26, 1, 0x4E);
+  PutText(s, "last row", rows, 1, 0x30);
   ASSERT_TRUE(SaveScreenToFile(s, "WAGELINE.$$1"));
-  EXPECT_EQ(t.ReadFile("WAGELINE.$$1").size(), 4000u);
-  PutText(s, std::string(80 * 26, '#'), 1, 1, 0x07);
+  EXPECT_EQ(t.ReadFile("WAGELINE.$$1").size(), static_cast<std::size_t>(rows) * 160u);
+  PutText(s, std::string(80 * static_cast<std::size_t>(rows), '#'), 1, 1, 0x07);
   ASSERT_TRUE(LoadScreenFromFile(s, "WAGELINE.$$1"));
   EXPECT_EQ(t.ScreenText(1, 1, 11), "host screen");
   EXPECT_EQ(t.Attr(1, 1), 0x1F);
   EXPECT_EQ(t.ScreenText(25, 75, 6), "row 25");
-  EXPECT_EQ(t.ScreenText(26, 1, 6), "######") << "the file covers only 25 rows";
-  t.WriteFile("SHORT.$$1", "xx");
+  EXPECT_EQ(t.ScreenText(rows, 1, 8), "last row");
+  EXPECT_EQ(t.Attr(rows, 1), 0x30);
+  t.WriteFile("SHORT.$$1", std::string(static_cast<std::size_t>(rows) * 160 - 1, ' '));
   EXPECT_FALSE(LoadScreenFromFile(s, "SHORT.$$1"));
   EXPECT_EQ(t.ScreenText(1, 1, 4), "host") << "a short file leaves the screen unchanged";
   EXPECT_FALSE(LoadScreenFromFile(s, "MISSING.$$1"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, ScreenFileRows, ::testing::Values(25, 43, 50),
+                         [](const auto& info) { return "Rows" + std::to_string(info.param); });
 
 // The screen file is written whole: on a full disk the save fails and leaves the file that was
 // there (or none), never a part of the screen that a later load could paint.
