@@ -259,7 +259,8 @@ KeyCode ComputePayroll(PayrollContext& ctx) {
     }
     // Written, or not written at all: either way the pop-up ends. Without a booked record
     // nothing is typed, and the feed stays idle with the keyboard free.
-    if (outcome == CheckOutcome::kWriteFailed) DriveNotReadyNotice(s);
+    if (outcome == CheckOutcome::kWriteFailed || outcome == CheckOutcome::kJournalFailed)
+      DriveNotReadyNotice(s);
     exit_key = Key::kCtrlEnter;
     break;
   }
