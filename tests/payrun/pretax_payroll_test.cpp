@@ -7,7 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "journal/journal_history.h"
+#include "payrun/key_feed.h"
 #include "payrun_rig.h"
+#include "reports/efw2.h"
+#include "reports/tax_forms.h"
 #include "tax/tax_test_support.h"
 
 namespace wl::payruntest {
@@ -31,8 +35,9 @@ EmployeeRecord BeaPine(std::string_view amount, uint16_t mask, std::string_view 
   return r;
 }
 
-std::unique_ptr<PayrunRig> ShippedRig(const EmployeeRecord& e) {
-  auto r = std::make_unique<PayrunRig>(std::vector<EmployeeRecord>{e});
+std::unique_ptr<PayrunRig> ShippedRig(const EmployeeRecord& e,
+                                      const CompanySettings& company = Company()) {
+  auto r = std::make_unique<PayrunRig>(std::vector<EmployeeRecord>{e}, company);
   r->t.WriteFile("WAGELINE.DAT", taxtest::AsString(taxtest::ShippedTaxFile()));
   TaxModules fresh;
   fresh.ParamSeg = r->tax.ParamSeg;
@@ -117,6 +122,106 @@ TEST(PretaxPayroll, TheStateTaxFollowsTheMaskTheUserSet) {
     EXPECT_EQ(r->pay.SwhAmount, c.swh);
     EXPECT_EQ(r->pay.FwhAmount, 18385) << "the federal tax on 1,900.00 either way";
   }
+}
+
+// Two checks with a 401(k) of 5 % (before federal and local tax, after Pennsylvania's, which
+// taxes it) and an HSA contribution of 50.00 through a cafeteria plan (before every tax), booked
+// through the journal into the employer's forms.
+TEST(PretaxPayroll, TheJournalCarriesThemIntoTheForms) {
+  EmployeeRecord e = BeaPine("5%", 0x05, "D");
+  e.Set(F::Ssn, "123-45-6789");
+  e.Set(F::SwhTable, "PA");
+  e.Set(F::SwhFilingStatus, "S");
+  e.Set(F::EmployeeDed2, "50.00");
+  e.Set(F::EmployeeDed2Acct, "HSA");
+  e.SetWord(F::Ded2TaxMask, 0xFF);
+  e.Set(F::Ded2W2Code, "W");
+  CompanySettings company = Company();
+  company.Set(S::CompanyAddress, "1 Main St");
+  company.Set(S::CompanyCityStateZip, "Erie, PA 16501");
+  company.Set(S::FederalId, "12-3456789");
+  company.Set(S::StateId, "PA-998877");
+  auto r = ShippedRig(e, company);
+  Money fwh = 0, swh = 0, fica = 0, mcare = 0;
+  for (int check = 0; check < 2; ++check) {
+    r->Select(2);
+    r->Keys({k::CtrlEnter()});
+    ASSERT_EQ(r->Run(), Key::kCtrlEnter);
+    EXPECT_EQ(r->pay.FwhAmount, 17785) << "federal tax on 1,850.00";
+    fwh += r->pay.FwhAmount;
+    swh += r->pay.SwhAmount;
+    fica += r->pay.FicaAmount;
+    mcare += r->pay.McareAmount;
+    EndKeyFeed(r->s, r->feed, FeedEnd::kCompleted);  // the host took the check
+  }
+  EXPECT_EQ(swh, 2 * 5987) << "3.07 % of 1,950.00";
+  EXPECT_EQ(fica, 2 * 12090) << "6.2 % of 1,950.00";
+
+  // Each check's journal line: the deductions with their codes and taxes, each tax's wages.
+  const JournalContents j = ParseJournal(r->t.ReadFile("WAGELINE.JNL"));
+  ASSERT_EQ(j.Entries.size(), 2u);
+  for (const JournalEntry& entry : j.Entries) {
+    const auto& p = std::get<PaycheckEvent>(entry.Event);
+    EXPECT_EQ(p.EmployeeDeductions[0], (PaycheckDeduction{10000, "401K", "D", 0x05}));
+    EXPECT_EQ(p.EmployeeDeductions[1], (PaycheckDeduction{5000, "HSA", "W", 0xFF}));
+    const auto wages = [&](TaxItem t) { return p.SubjectWages[static_cast<std::size_t>(t)]; };
+    EXPECT_EQ(wages(TaxItem::kFwh), 185000);
+    EXPECT_EQ(wages(TaxItem::kSwh), 195000);
+    for (TaxItem t : {TaxItem::kSui, TaxItem::kFuta, TaxItem::kFica, TaxItem::kMcare})
+      EXPECT_EQ(wages(t), 195000) << TaxItemKey(t);
+    EXPECT_EQ(p.GrossWages, 200000) << "the gross wages are the whole pay";
+  }
+
+  ReportInput in;
+  BuildReportInput(r->t.ReadFile("WAGELINE.JNL"), true, r->t.ReadFile("WAGELINE.SET"), true,
+                   r->t.ReadFile("WAGELINE.TXT").substr(kEmployeeRecordSize), true, in);
+  const W2Year w2 = ComputeW2(in, 2026);
+  ASSERT_EQ(w2.Statements.size(), 1u);
+  const W2Statement& w = w2.Statements[0];
+  EXPECT_EQ(w.Box1, 2 * (200000 - 10000 - 5000)) << "less both deductions";
+  EXPECT_EQ(w.Box2, fwh);
+  EXPECT_EQ(w.Box3, 2 * (200000 - 5000)) << "less the HSA only";
+  EXPECT_EQ(w.Box4, fica);
+  EXPECT_EQ(w.Box5, 2 * (200000 - 5000));
+  EXPECT_EQ(w.Box6, mcare);
+  EXPECT_EQ(w.Box12, (std::map<std::string, Cents>{{"D", 20000}, {"W", 10000}}));
+  ASSERT_EQ(w.States.size(), 1u);
+  EXPECT_EQ(w.States[0].Code, "PA");
+  EXPECT_EQ(w.States[0].Wages, 2 * 195000) << "Pennsylvania's wages keep the 401(k)";
+  EXPECT_EQ(w.States[0].Tax, swh);
+  EXPECT_EQ(w2.Totals.Box12a, 20000) << "the 401(k) is deferred compensation, the HSA is not";
+  const Report report = ReportW2(in, w2);
+  EXPECT_EQ(report.Tables.at(0).Rows.at(0).back().Text, "D 200.00 W 100.00") << "box 12";
+
+  const Form941 f941 = Compute941(in, Quarter{2026, 4});
+  EXPECT_EQ(f941.Line2, w.Box1);
+  EXPECT_EQ(f941.Line5aWages, w.Box3);
+  EXPECT_EQ(f941.Line5cWages, w.Box5);
+  const Form940 f940 = Compute940(in, 2026);
+  EXPECT_EQ(f940.Line3, 2 * 200000);
+  EXPECT_EQ(f940.Line4, 2 * 5000) << "the HSA is a payment exempt from FUTA, the 401(k) is not";
+
+  // The wage file: boxes 1, 3 and 5 and the two codes' fields of the RW record, the retirement
+  // plan box checked.
+  Efw2Options o;
+  o.UserId = "AB12CD34";
+  o.ContactName = "Pat Payroll";
+  o.ContactPhone = "8145550100";
+  o.ContactEmail = "pay@example.com";
+  const Efw2File file = MakeEfw2(in, w2, o);
+  for (const std::string& e : file.Errors) ADD_FAILURE() << e;
+  const std::size_t rw_at = file.Bytes.find("\r\nRW");
+  ASSERT_NE(rw_at, std::string::npos);
+  const std::string rw = file.Bytes.substr(rw_at + 2, kEfw2RecordLength);
+  auto field = [&](int from, int width) {
+    return rw.substr(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(width));
+  };
+  EXPECT_EQ(field(188, 11), "00000370000");
+  EXPECT_EQ(field(210, 11), "00000390000");
+  EXPECT_EQ(field(232, 11), "00000390000");
+  EXPECT_EQ(field(287, 11), "00000020000") << "code D";
+  EXPECT_EQ(field(364, 11), "00000010000") << "code W";
+  EXPECT_EQ(field(488, 1), "1");
 }
 
 TEST(PretaxPayroll, DamagedSettingsAreRefusedNamingTheEmployee) {
