@@ -6,6 +6,7 @@
 #include "data/settings_file.h"
 #include "payrun/check_transaction.h"
 #include "tax/form_w4.h"
+#include "tax/pretax_deductions.h"
 #include "tax/tax_params.h"
 #include "ui/cp437.h"
 #include "ui/number_text.h"
@@ -157,6 +158,13 @@ KeyCode ComputePayroll(PayrollContext& ctx) {
   FormW4 w4;
   if (!ReadFormW4(ctx.record, w4)) {
     MessageBox(s, "Attention!", "Form W-4 Entry Damaged For",
+               TrimRight(ctx.record.Get(F::FullName)));
+    return Key::kNone;
+  }
+  // A deduction whose tax mask names taxes that do not exist, or whose W-2 code is none of box
+  // 12's, cannot be paid as it was meant: it is never guessed at.
+  if (DamagedPretaxDeduction(ctx.record) != 0) {
+    MessageBox(s, "Attention!", "Pre-Tax Deduction Damaged For",
                TrimRight(ctx.record.Get(F::FullName)));
     return Key::kNone;
   }
