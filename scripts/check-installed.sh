@@ -9,9 +9,10 @@ root=$(cd "${1:?usage: check-installed.sh ROOT}" && pwd)
 src=$(cd "$(dirname "$0")/.." && pwd)
 prefix=$root
 [ -x "$root/usr/bin/wageline" ] && prefix=$root/usr
-for f in bin/wageline bin/wlback bin/wlclear bin/wltax share/wageline/WAGELINE.DAT \
+for f in bin/wageline bin/wlback bin/wlclear bin/wltax bin/wlreport share/wageline/WAGELINE.DAT \
   share/wageline/taxtables/2026/manifest.txt share/doc/wageline/manual.md \
-  share/man/man1/wageline.1 share/man/man1/wlback.1 share/man/man1/wlclear.1 share/man/man1/wltax.1; do
+  share/man/man1/wageline.1 share/man/man1/wlback.1 share/man/man1/wlclear.1 share/man/man1/wltax.1 \
+  share/man/man1/wlreport.1; do
   [ -e "$prefix/$f" ] || { echo "check-installed: $f is not installed" >&2; exit 1; }
 done
 
@@ -37,6 +38,11 @@ if grep -q "Check Processing Stopped" screens.txt; then
   echo "check-installed: a check stopped" >&2
   exit 1
 fi
+# The journal holds both checks, and the reports read it from the same data directory.
+"$prefix/bin/wlreport" register --from 2026-01-01 --to 2026-12-31 | grep -q "2 paychecks" ||
+  { echo "check-installed: wlreport does not list the 2 checks" >&2; exit 1; }
+"$prefix/bin/wlreport" reconcile --year 2026 | grep -q "No differences." ||
+  { echo "check-installed: the reconciliation found differences" >&2; exit 1; }
 
 "$prefix/bin/wltax" build "$prefix/share/wageline/taxtables/2026" rebuilt.DAT >/dev/null
 cmp rebuilt.DAT "$prefix/share/wageline/WAGELINE.DAT"

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "data/record_journal.h"
 #include "data/settings_file.h"
 #include "ui/cp437.h"
 #include "ui/number_text.h"
@@ -188,6 +189,48 @@ bool ShowSelection(MainMenuContext& ctx) {
   return true;
 }
 
+Dos& DosOf(MainMenuContext& ctx) { return *ctx.file.dos; }
+
+// Writes the record buffer with `write` after the journal's line of the hand edit that turned
+// the totals of `before` into the buffer's (no line when they are the same). False when the line
+// or the record could not be written; a record that could not be written takes its line back.
+template <class Write>
+bool WriteWithEdit(MainMenuContext& ctx, const EmployeeRecord& before, Write&& write) {
+  const Date day = JournalDay(DosOf(ctx), ctx.texts.TodayText);
+  const std::optional<YtdEditEvent> edit = YtdEditFor(before, ctx.record, day);
+  if (!edit) return write();
+  return WriteJournaled(DosOf(ctx), ctx.Backlog, JournalLine(*edit), day, write) ==
+         JournaledWrite::kDone;
+}
+
+// "1. Clear Last Payroll": the previous year-to-date values and pay date back into the record,
+// journaled before the record is written. The buffer takes the undo only when it was written.
+bool ClearLastPayroll(MainMenuContext& ctx) {
+  EmployeeRecord undone = ctx.record;
+  UndoLastPayroll(undone);
+  const Date day = JournalDay(DosOf(ctx), ctx.texts.TodayText);
+  const std::string line = JournalLine(UndoFor(ctx.record, undone, day));
+  if (WriteJournaled(DosOf(ctx), ctx.Backlog, line, day, [&] {
+        return WriteEmployee(ctx.file, ctx.state.ListCurrent, undone);
+      }) != JournaledWrite::kDone)
+    return false;
+  ctx.record = undone;
+  return true;
+}
+
+// The employee was last paid in an earlier year than today's and still has year-to-date totals:
+// paying now would add to last year's totals and tax on last year's wage bases.
+bool LastPaidInAnEarlierYear(const MainMenuContext& ctx) {
+  Date last, today;
+  if (!ParseRecordDate(ctx.record.Get(F::LastPayDate), last) ||
+      !ParseRecordDate(ctx.texts.TodayText, today) || last.year >= today.year)
+    return false;
+  const YtdAmounts totals = RecordTotals(ctx.record);
+  for (std::size_t i = 0; i < kYtdItemCount; ++i)
+    if (totals[i] != 0 || ReadYtd(ctx.record, kYtdFields[i]).Damaged) return true;
+  return false;
+}
+
 KeyResult AddEmployee(MainMenuContext& ctx) {
   MainMenuState& st = ctx.state;
   if (!ctx.screens.EditEmployee) return {};
@@ -197,12 +240,20 @@ KeyResult AddEmployee(MainMenuContext& ctx) {
   }
   if (!ReadEmployee(ctx.file, 1, ctx.record)) return FileErrorKey(ctx);
   ApplyNewEmployeeSettings(ctx.record, ctx.texts.TodayText);
+  const EmployeeRecord blank = ctx.record;
   const int16_t remembered = st.ListCurrent;
   st.ListCurrent = 2;  // Edit Employee treats record 1 as the template
   const KeyCode key = ctx.screens.EditEmployee("Add New Employee", true);
   st.ListCurrent = remembered;
   if (key != Key::kEsc) {
-    switch (AppendEmployee(ctx.file, ctx.record)) {
+    // Year-to-date amounts typed for the new employee are a hand edit of blank totals.
+    AppendResult appended = AppendResult::kFailed;
+    const bool written = WriteWithEdit(ctx, blank, [&] {
+      appended = AppendEmployee(ctx.file, ctx.record);
+      return appended == AppendResult::kOk;
+    });
+    if (!written && appended != AppendResult::kFull) return FileErrorKey(ctx);
+    switch (appended) {
       case AppendResult::kOk:
         st.ListCurrent = 1;
         st.RecCount = static_cast<int16_t>(EmployeeCount(ctx.file));
@@ -218,12 +269,6 @@ KeyResult AddEmployee(MainMenuContext& ctx) {
   return {};
 }
 
-// "1. Clear Last Payroll": the previous year-to-date values and pay date back into the record.
-bool ClearLastPayroll(MainMenuContext& ctx) {
-  UndoLastPayroll(ctx.record);
-  return WriteEmployee(ctx.file, ctx.state.ListCurrent, ctx.record);
-}
-
 KeyResult Pay(MainMenuContext& ctx) {
   TextScreen& s = ctx.screen;
   if (!ctx.screens.ComputePayroll) return {};
@@ -237,6 +282,10 @@ KeyResult Pay(MainMenuContext& ctx) {
     if (choice == 1 && !ClearLastPayroll(ctx)) return FileErrorKey(ctx);
   }
   if (choice == Key::kEsc) return {};
+  if (LastPaidInAnEarlierYear(ctx) &&
+      ChoiceMenu(s, "New Year: Reports, WLCLEAR First", "1. Do not pay now",
+                 "2. Pay on last year's totals") != 2)
+    return {};
   if (ctx.screens.ComputePayroll() == kCheckWrittenKey) return Leave(MainMenuExit::kCheckWritten);
   return {};
 }
@@ -244,10 +293,27 @@ KeyResult Pay(MainMenuContext& ctx) {
 KeyResult Edit(MainMenuContext& ctx) {
   MainMenuState& st = ctx.state;
   if (!ctx.screens.EditEmployee) return {};
+  const EmployeeRecord before = ctx.record;
   const KeyCode key = ctx.screens.EditEmployee("Edit Employee", false);
   if (st.ListCurrent == 1) ctx.record.Set(F::FullName, kTemplateName);
-  if (key != Key::kEsc && !WriteEmployee(ctx.file, st.ListCurrent, ctx.record))
-    return FileErrorKey(ctx);
+  if (key != Key::kEsc) {
+    auto write = [&] { return WriteEmployee(ctx.file, st.ListCurrent, ctx.record); };
+    auto with_edit = [&] { return WriteWithEdit(ctx, before, write); };
+    // The template's totals belong to no employee; an employee's edited totals are journaled,
+    // and a new number or name first, so that the employee's paychecks go with it.
+    const Date day = JournalDay(DosOf(ctx), ctx.texts.TodayText);
+    const std::optional<RenameEvent> renamed = RenameFor(before, ctx.record, day);
+    bool written = false;
+    if (st.ListCurrent == 1) {
+      written = write();
+    } else if (renamed) {
+      written = WriteJournaled(DosOf(ctx), ctx.Backlog, JournalLine(*renamed), day, with_edit) ==
+                JournaledWrite::kDone;
+    } else {
+      written = with_edit();
+    }
+    if (!written) return FileErrorKey(ctx);
+  }
   st.RedrawList = true;
   return {};
 }

@@ -8,6 +8,7 @@
 
 #include "data/employee_file.h"
 #include "data/records.h"
+#include "journal/journal_appender.h"
 #include "ui/keycodes.h"
 #include "ui/screen.h"
 
@@ -52,6 +53,7 @@ struct MainMenuContext {
   MainMenuState& state;
   const MainMenuTexts& texts;
   MainMenuScreens screens;
+  JournalBacklog* Backlog = nullptr;  // the journal lines the running program still owes
 };
 
 MainMenuExit MainMenu(MainMenuContext& ctx);

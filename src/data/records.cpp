@@ -54,8 +54,8 @@ constexpr FieldDef kEmployee[] = {
     {"W4Step3", 641, 6, 58},         {"W4Step4a", 647, 7, 59},
     {"W4Step4b", 654, 7, 60},        {"YtdHigh", 661, 8, kNoSlot},
     {"PrevYtdHigh", 669, 8, kNoSlot}, {"Ded1TaxMask", 677, 2, kNoSlot},
-    {"Ded2TaxMask", 679, 2, kNoSlot}, {"Ded1W2Code", 681, 2, kNoSlot},
-    {"Ded2W2Code", 683, 2, kNoSlot}, {"Reserved", 685, 4, kNoSlot},
+    {"Ded2TaxMask", 679, 2, kNoSlot}, {"Ded1W2Code", 681, 2, 62},
+    {"Ded2W2Code", 683, 2, 72},      {"Reserved", 685, 4, kNoSlot},
 };
 static_assert(std::size(kEmployee) == static_cast<std::size_t>(EmployeeField::kCount));
 
@@ -126,6 +126,31 @@ EmployeeRecord TemplateRecord() {
   return rec;
 }
 
+namespace {
+
+// The deductions' tax masks (binary words) and the first of the eight slots of their answers.
+struct MaskAnswers {
+  EmployeeField field;
+  int first_slot;
+};
+constexpr MaskAnswers kDeductionMasks[] = {{EmployeeField::Ded1TaxMask, kDed1TaxAnswerSlot},
+                                           {EmployeeField::Ded2TaxMask, kDed2TaxAnswerSlot}};
+
+std::string MaskAnswer(uint16_t mask, int bit) {
+  if ((mask & ~kKnownTaxBits) != 0) return " ";
+  return (mask >> bit) & 1 ? "Y" : "N";
+}
+
+bool AnswersAsUnpacked(const FormSlots& slots, int first, uint16_t mask) {
+  for (int k = 0; k < kTaxMaskBits; ++k)
+    if (TrimRight(slots[static_cast<std::size_t>(first + k)].value) !=
+        TrimRight(MaskAnswer(mask, k)))
+      return false;
+  return true;
+}
+
+}  // namespace
+
 // The year-to-date slots show the whole amounts. Packing stores an amount only when its slot no
 // longer shows what unpacking put there, so a field the user left alone keeps its bytes (a
 // damaged one included, which shows blank until the user types its amount).
@@ -133,6 +158,9 @@ void UnpackEmployee(const EmployeeRecord& rec, FormSlots& slots) {
   Unpack(rec, kEmployee, slots);
   for (EmployeeField f : kYtdFields)
     slots[static_cast<std::size_t>(Def(f).slot)].value = ReadYtd(rec, f).Text;
+  for (const MaskAnswers& m : kDeductionMasks)
+    for (int k = 0; k < kTaxMaskBits; ++k)
+      slots[static_cast<std::size_t>(m.first_slot + k)].value = MaskAnswer(rec.Word(m.field), k);
 }
 void PackEmployee(const FormSlots& slots, EmployeeRecord& rec) {
   const EmployeeRecord before = rec;
@@ -141,6 +169,19 @@ void PackEmployee(const FormSlots& slots, EmployeeRecord& rec) {
     rec.Set(f, before.Get(f));  // not cut to the field's characters: stored whole below
     const std::string& typed = slots[static_cast<std::size_t>(Def(f).slot)].value;
     if (TrimRight(typed) != TrimRight(ReadYtd(before, f).Text)) WriteYtd(rec, f, typed);
+  }
+  for (const MaskAnswers& m : kDeductionMasks) {
+    if (AnswersAsUnpacked(slots, m.first_slot, before.Word(m.field))) continue;
+    uint16_t mask = 0;
+    bool answered = true;
+    for (int k = 0; k < kTaxMaskBits; ++k) {
+      const std::string_view a = TrimRight(slots[static_cast<std::size_t>(m.first_slot + k)].value);
+      if (a == "Y")
+        mask = static_cast<uint16_t>(mask | (1u << k));
+      else if (a != "N")
+        answered = false;
+    }
+    if (answered) rec.SetWord(m.field, mask);
   }
 }
 void UnpackSettings(const CompanySettings& rec, FormSlots& slots) {

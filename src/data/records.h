@@ -123,7 +123,20 @@ using CompanySettings = Record<SettingsField, kSettingsRecordSize>;
 // Y/N taxes "Y", period "W").
 EmployeeRecord TemplateRecord();
 
+// The bits that a tax mask (the adjustments' and the deductions') may hold: bit 0 FWH, 1 SWH,
+// 2 LWH, 3 SDI, 4 SUI, 5 FUTA, 6 FICA, 7 MCARE. Bits 8 to 15 name no tax.
+inline constexpr uint16_t kKnownTaxBits = 0x00FF;
+inline constexpr int kTaxMaskBits = 8;
+
+// The pre-tax deductions sub-screen of Edit Employee shows each employee deduction's tax mask
+// (Ded1TaxMask, Ded2TaxMask) as eight Y/N answers in consecutive slots, bit 0 first: "Y" when the
+// deduction is taken before that tax. A mask with bits that name no tax shows eight blanks.
+inline constexpr int kDed1TaxAnswerSlot = 63;
+inline constexpr int kDed2TaxAnswerSlot = 73;
+
 // Copies every form-covered field into its slot value (full width) and back (cut or padded).
+// The deductions' tax masks go to and from their answers; a mask is packed only when its answers
+// were changed and are all Y or N, so an untouched one (a damaged one included) keeps its bits.
 void UnpackEmployee(const EmployeeRecord& rec, FormSlots& slots);
 void PackEmployee(const FormSlots& slots, EmployeeRecord& rec);
 void UnpackSettings(const CompanySettings& rec, FormSlots& slots);

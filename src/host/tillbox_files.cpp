@@ -23,7 +23,7 @@ constexpr const char* kShippedStates[] = {
     "TX", "WA", "WY"};
 constexpr const char* kShippedLocals[] = {"01", "02", "03", "06", "07", "08", "09", "10", "11",
                                           "12", "13", "14", "15", "16", "17", "18", "19", "20",
-                                          "21", "22", "23", "24", "25", "26", "27"};
+                                          "21", "22", "23", "24", "25", "26", "27", "28"};
 
 // Files larger than this are read only this far: the lists are short texts.
 constexpr uint32_t kMaxTextFile = 64 * 1024;

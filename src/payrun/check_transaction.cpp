@@ -7,6 +7,8 @@
 #include <utility>
 
 #include "data/employee_file.h"
+#include "data/record_journal.h"
+#include "payrun/paycheck_journal.h"
 #include "ui/number_text.h"
 
 namespace wl {
@@ -244,7 +246,18 @@ CheckOutcome WriteCheck(PayrollContext& ctx, std::string_view tab_prefix) {
   EmployeeRecord booked = ctx.record;
   if (!BookPayroll(booked, ctx.form.Slots, ctx.pay, ctx.TodayText))
     return CheckOutcome::kYtdTooLarge;
-  if (!WriteEmployee(ctx.file, ctx.record_number, booked)) return CheckOutcome::kWriteFailed;
+  const Date day = JournalDay(ctx.machine.dos(), ctx.TodayText);
+  const std::string line = JournalLine(PaycheckFor(ctx, ctx.record, day));
+  switch (WriteJournaled(ctx.machine.dos(), ctx.Backlog, line, day, [&] {
+    return WriteEmployee(ctx.file, ctx.record_number, booked);
+  })) {
+    case JournaledWrite::kJournalFailed:
+      return CheckOutcome::kJournalFailed;
+    case JournaledWrite::kWriteFailed:
+      return CheckOutcome::kWriteFailed;
+    case JournaledWrite::kDone:
+      break;
+  }
   ctx.record = booked;
   CheckSequence check =
       ComposeCheck(ctx.record, ctx.settings, ctx.pay, tab_prefix, ctx.CheckFormExtraTab);

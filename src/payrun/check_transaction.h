@@ -61,10 +61,14 @@ enum class CheckOutcome {
   kYtdTooLarge,  // nothing written: a year-to-date sum would not fit its field
   kYtdDamaged,   // nothing written: a year-to-date amount of the record is damaged
   kWriteFailed,  // the record could not be written; nothing is typed
+  kJournalFailed,  // the journal could not be written: nothing booked, nothing typed
 };
 
-// Books the payroll, writes the record, composes the check and hands it over. The record buffer
-// takes the booking only when the record was written.
+// Books the payroll, writes the record, composes the check and hands it over. The paycheck's
+// journal line is appended first, so that a paycheck is in the journal exactly when it is in the
+// year-to-date totals: without the line nothing is booked, and a record that then cannot be
+// written takes its line back. The record buffer takes the booking only when the record was
+// written.
 CheckOutcome WriteCheck(PayrollContext& ctx, std::string_view tab_prefix);
 
 }  // namespace wl

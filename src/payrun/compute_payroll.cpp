@@ -6,6 +6,7 @@
 #include "data/settings_file.h"
 #include "payrun/check_transaction.h"
 #include "tax/form_w4.h"
+#include "tax/pretax_deductions.h"
 #include "tax/tax_params.h"
 #include "ui/cp437.h"
 #include "ui/number_text.h"
@@ -146,11 +147,24 @@ KeyCode ComputePayroll(PayrollContext& ctx) {
     MessageBox(s, "Attention!", "No Pay Period Set For", "This Employee.");
     return Key::kNone;
   }
+  // Tillbox records no check without a payee: a check for an employee without a name would be
+  // booked into the year-to-date totals and then left unrecorded on Tillbox's screen.
+  if (TrimRight(ctx.record.Get(F::FullName)).empty()) {
+    MessageBox(s, "Attention!", "This Employee Has No Name:", "Please Enter It First.");
+    return Key::kNone;
+  }
   // A Form W-4 field that cannot be read would be withheld as nothing; a 2020-or-later form
   // needs a federal table that knows its method.
   FormW4 w4;
   if (!ReadFormW4(ctx.record, w4)) {
     MessageBox(s, "Attention!", "Form W-4 Entry Damaged For",
+               TrimRight(ctx.record.Get(F::FullName)));
+    return Key::kNone;
+  }
+  // A deduction whose tax mask names taxes that do not exist, or whose W-2 code is none of box
+  // 12's, cannot be paid as it was meant: it is never guessed at.
+  if (DamagedPretaxDeduction(ctx.record) != 0) {
+    MessageBox(s, "Attention!", "Pre-Tax Deduction Damaged For",
                TrimRight(ctx.record.Get(F::FullName)));
     return Key::kNone;
   }
@@ -245,7 +259,8 @@ KeyCode ComputePayroll(PayrollContext& ctx) {
     }
     // Written, or not written at all: either way the pop-up ends. Without a booked record
     // nothing is typed, and the feed stays idle with the keyboard free.
-    if (outcome == CheckOutcome::kWriteFailed) DriveNotReadyNotice(s);
+    if (outcome == CheckOutcome::kWriteFailed || outcome == CheckOutcome::kJournalFailed)
+      DriveNotReadyNotice(s);
     exit_key = Key::kCtrlEnter;
     break;
   }

@@ -9,6 +9,7 @@
 
 #include "data/employee_file.h"
 #include "data/records.h"
+#include "journal/journal_appender.h"
 #include "payrun/key_feed.h"
 #include "platform/machine.h"
 #include "tax/compute_pay.h"
@@ -38,6 +39,7 @@ struct PayrollContext {
   KeyFeed& feed;
   std::string_view TodayText;          // MM/DD/YY, the date booked as LastPayDate
   std::string_view CheckFormExtraTab;  // one TAB on the host's check form with a message line
+  JournalBacklog* Backlog = nullptr;   // the journal lines the running program still owes
 };
 
 }  // namespace wl

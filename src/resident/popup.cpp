@@ -4,6 +4,7 @@
 
 #include "data/employee_file.h"
 #include "data/main_menu.h"
+#include "journal/journal_events.h"
 #include "resident/host_interface.h"
 #include "resident/wageline.h"
 #include "ui/windows.h"
@@ -16,12 +17,41 @@ namespace {
 constexpr const char* kCursorLine1 = "Cursor Must Be At `Date' or";
 constexpr const char* kCursorLine2 = "`Pay to the Order of' Line.";
 
+// The year of the tax file's edition, or 0 when the edition is not a year.
+int EditionYear(std::string_view edition) {
+  if (edition.size() < 4) return 0;
+  int year = 0;
+  for (char c : edition.substr(0, 4)) {
+    if (c < '0' || c > '9') return 0;
+    year = year * 10 + (c - '0');
+  }
+  return year;
+}
+
+// At the first pop-up of a day whose checks are of a later year than the tax tables, the user
+// is told before paying anyone on them; and after a start-up that mended the journal, that it
+// did.
+void StartOfDayNotices(Wageline& w) {
+  if (w.JournalRepaired) {
+    w.JournalRepaired = false;
+    MessageBox(w.Screen, "Attention!", "The Last Journal Line Was Not", "Saved; It Is Now Taken Back");
+  }
+  if (w.EditionWarnedOn == w.Texts.TodayText) return;
+  w.EditionWarnedOn = w.Texts.TodayText;
+  Date today;
+  const int edition = EditionYear(w.Tax.TableEdition);
+  if (edition == 0 || !ParseRecordDate(w.Texts.TodayText, today) || edition >= today.year) return;
+  MessageBox(w.Screen, "Attention!", "WAGELINE.DAT Has " + std::to_string(edition) + " Tables",
+             "But The Checks Are For " + std::to_string(today.year));
+}
+
 }  // namespace
 
 MainMenuExit RunMainMenu(Wageline& w) {
   MainMenuContext ctx{w.Screen, w.File,
                       w.Record, w.Menu,
-                      w.Texts,  w.Options.Screens ? w.Options.Screens(w) : WagelineScreens(w)};
+                      w.Texts,  w.Options.Screens ? w.Options.Screens(w) : WagelineScreens(w),
+                      &w.Journal};
   return MainMenu(ctx);
 }
 
@@ -91,6 +121,8 @@ void PopUp(Wageline& w) {
   // 12.
   s.HostTopAttr = CellAttr(s, 1, 1);
   for (int col : host::kKeyLabelColumns) PutText(s, "   ", 1, col, s.HostTopAttr);
+
+  StartOfDayNotices(w);
 
   // 13.
   if (w.Options.MainMenu) {

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "data/employee_file.h"
+#include "data/record_journal.h"
 #include "data/settings_file.h"
 #include "platform/dos_files.h"
 #include "platform/resident_services.h"
@@ -169,6 +170,11 @@ int WagelineMain(ProgramContext& ctx, const WagelineOptions& options) {
   Wageline* self = &w;
   w.DiskErrorHandler =
       m.AddHandler(ctx.psp, [](Machine&, Regs& r) { r.set_al(CriticalAction::kFail); });
+
+  // A change whose record never reached the file (the program ended in between) is taken back in
+  // the journal now; the first pop-up says so.
+  w.JournalRepaired =
+      RepairJournalTail(m.dos(), JournalDay(m.dos(), w.Texts.TodayText)) == JournalRepair::kTakenBack;
 
   // 16. No pop-up while a check is being typed: the keyboard is locked for the feed, so the
   // main menu could take no key, and the feed would never end.

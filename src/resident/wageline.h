@@ -10,6 +10,7 @@
 #include "data/employee_file.h"
 #include "data/main_menu.h"
 #include "data/records.h"
+#include "journal/journal_appender.h"
 #include "payrun/key_feed.h"
 #include "platform/dos.h"
 #include "platform/resident_services.h"
@@ -86,6 +87,12 @@ struct Wageline {
   TaxModules Tax;
   FormEngine Form;  // the form slots and editing state of every data-entry screen
   PayResult Pay;    // the last pay computation, booked and typed by Write Check
+
+  // The payroll journal: the lines owed to it, and the day whose first pop-up warned that the
+  // tax tables are of an earlier year than the checks.
+  JournalBacklog Journal;
+  std::string EditionWarnedOn;
+  bool JournalRepaired = false;  // start-up took back a journal line that was never booked
 };
 
 // The program for the launcher to register under the name "WAGELINE".

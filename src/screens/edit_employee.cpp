@@ -33,6 +33,7 @@ constexpr int kCommissionSlot = 12;
 constexpr int kPayPeriodSlot = 13;
 constexpr int kDed1Slot = 20;
 constexpr int kDed2Slot = 22;
+constexpr int kDed2AcctSlot = 23;
 constexpr int kPayFwhSlot = 24;
 constexpr int kFwhStatusSlot = 25;
 constexpr int kSwhTableSlot = 28;
@@ -43,12 +44,13 @@ constexpr int kLastSlot = 33;
 
 constexpr KeyCode kDone = Key::kCtrlEnter;
 
-// Row 21's hint: the Form W-4 key before those of the SDI/LWH and year-to-date sub-screens. The
-// text is centred, so it is padded on the right by what the W-4 key adds on the left: the
-// SDI/LWH and YTD keys keep the cells they always had.
+// Row 21's hint: the Form W-4 key before those of the SDI/LWH and year-to-date sub-screens, the
+// pre-tax deductions key after them. The text is centred and both sides add 12 characters, so
+// the SDI/LWH and YTD keys keep the cells they always had. The right side ends one blank before
+// "Ctrl<-' Done" (column 66), so it has a single blank before it too.
 const std::string& HintRow() {
   static const std::string hint =
-      "Ctrl-W W-4  " + std::string(kEditEmployeeHint) + std::string(12, ' ');
+      "Ctrl-W W-4  " + std::string(kEditEmployeeHint) + " Ctrl-D Ded ";
   return hint;
 }
 
@@ -136,6 +138,9 @@ void RunSubScreen(ScreenContext& ctx, EmployeeScreenState& state, KeyCode key) {
     EditSdiLwh(ctx, state);
   } else if (key == Key::kCtrlY) {
     EditYtd(ctx, state);
+  } else if (key == Key::kCtrlD) {
+    // Opened from deduction 2's amount or account, it starts on deduction 2.
+    EditPretaxDeductions(ctx, kept == kDed2Slot || kept == kDed2AcctSlot ? 2 : 1);
   } else {
     EditFormW4(ctx);
   }
@@ -174,7 +179,7 @@ KeyCode EditEmployee(ScreenContext& ctx, std::string_view title, bool adding, bo
       RefuseStateTable(ctx);
       k = Key::kNone;
     }
-    if (k == Key::kCtrlS || k == Key::kCtrlY || k == Key::kCtrlW) {
+    if (k == Key::kCtrlS || k == Key::kCtrlY || k == Key::kCtrlW || k == Key::kCtrlD) {
       RunSubScreen(ctx, state, k);
       continue;
     }

@@ -1,5 +1,6 @@
-// Edit Employee and its sub-screens, Edit SDI/LWH, Edit Year to Date and Form W-4. They edit the
-// record buffer through form slots 0 to 33, 35 to 45, 47 to 55 and 56 to 60.
+// Edit Employee and its sub-screens, Edit SDI/LWH, Edit Year to Date, Form W-4 and Pre-tax
+// Deductions. They edit the record buffer through form slots 0 to 33, 35 to 45, 47 to 55, 56 to
+// 60 and 61 to 80.
 #pragma once
 
 #include <string_view>
@@ -27,5 +28,8 @@ void EditSdiLwh(ScreenContext& ctx, EmployeeScreenState& state);
 void EditYtd(ScreenContext& ctx, EmployeeScreenState& state);
 // Form W-4 (Ctrl-W): the kind of form and the Steps 2, 3, 4(a) and 4(b) of a 2020-or-later one.
 void EditFormW4(ScreenContext& ctx);
+// Pre-tax Deductions (Ctrl-D): for each employee deduction, the taxes it is taken out before and
+// its Form W-2 box 12 code. The user starts on deduction `deduction` (1 or 2).
+void EditPretaxDeductions(ScreenContext& ctx, int deduction);
 
 }  // namespace wl

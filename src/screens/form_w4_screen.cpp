@@ -51,12 +51,6 @@ void AnswerToFormField(std::string& v) {
     v = "2";
 }
 
-// Zero bytes (a record from before these fields) read as blanks.
-void ZeroBytesToBlanks(std::string& v) {
-  for (char& c : v)
-    if (c == '\0') c = ' ';
-}
-
 bool IsAmountSlot(int slot) { return slot >= kFirstAmount && slot <= kLastSlot; }
 
 // A Y/N field that holds another letter (only a damaged record can) is refused when the user

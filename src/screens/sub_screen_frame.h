@@ -18,11 +18,18 @@ namespace wl {
 
 inline std::string DoneHint() { return "Ctrl" + std::string(cp437::kEnterSymbol) + " Done"; }
 
+// Zero bytes (a record from before the extension fields) read as blanks.
+inline void ZeroBytesToBlanks(std::string& v) {
+  for (char& c : v)
+    if (c == '\0') c = ' ';
+}
+
 // `draw` draws the window and its fixed texts; `check` gets each key EditField returns and gives
-// back the key to act on (0 to stay in the sub-screen).
+// back the key to act on (0 to stay in the sub-screen). The user starts on slot `start`, or on
+// the first slot when it lies outside the labels' range.
 template <std::size_t N, class Draw, class Check>
 void RunSubScreenForm(ScreenContext& ctx, const std::array<std::string_view, N>& labels, int first,
-                      Draw draw, Check check) {
+                      Draw draw, Check check, int start = -1) {
   TextScreen& s = ctx.screen;
   FormEngine& f = ctx.form;
   f.FormKind = FormKinds::kEmployeeSubScreen;
@@ -34,7 +41,8 @@ void RunSubScreenForm(ScreenContext& ctx, const std::array<std::string_view, N>&
   f.FirstSlot = static_cast<int16_t>(first);
   f.LastSlot = static_cast<int16_t>(first + static_cast<int>(N) - 1);
   ShowForm(s, f);
-  f.CurrentSlot = static_cast<int16_t>(first);
+  const bool inside = start >= first && start < first + static_cast<int>(N);
+  f.CurrentSlot = static_cast<int16_t>(inside ? start : first);
   for (;;) {
     KeyCode k = check(EditField(s, f));
     if (k == Key::kEsc || k == Key::kCtrlEnter) break;

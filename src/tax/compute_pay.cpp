@@ -4,8 +4,9 @@
 #include <array>
 #include <string_view>
 
-#include "tax/form_w4.h"
 #include "platform/dos.h"
+#include "tax/form_w4.h"
+#include "tax/pretax_deductions.h"
 
 namespace wl {
 
@@ -229,6 +230,16 @@ Money TaxableWages(const PayContext& ctx, uint16_t bit) {
   if (IsType(ctx, PayEntry::Adjust2GrossNet, "G") &&
       (ctx.employee.Word(F::Adjust2TaxMask) & bit) == 0)
     w += r.Adjust2Value;
+  // Then the employee's deductions taken out before this tax, in their order: each lowers the
+  // wages, never below 0 (a negative one raises them). A mask that names taxes which do not
+  // exist is never applied; the Compute Payroll screen refuses such a record.
+  const EmployeeRecord& e = ctx.employee;
+  const Money amounts[] = {r.EmployeeDed1Amount, r.EmployeeDed2Amount};
+  for (int d = 0; d < 2; ++d) {
+    if ((AppliedPretaxMask(e, d + 1) & bit) == 0) continue;
+    const Money amount = amounts[d];
+    w = amount > 0 ? std::max(w - amount, std::min<int64_t>(w, 0)) : w - amount;
+  }
   return Fit(r, w);
 }
 

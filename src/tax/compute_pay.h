@@ -32,6 +32,8 @@ enum class PayEntry : uint8_t {
 };
 
 // Tax bits of the adjustment masks: a set bit keeps the gross adjustment out of that tax's wages.
+// The employee deductions' pre-tax masks use the same bits: a set bit takes the deduction out of
+// that tax's wages.
 namespace TaxBit {
 constexpr uint16_t kFwh = 1;
 constexpr uint16_t kSwh = 2;
@@ -127,7 +129,8 @@ std::optional<TableInputProblem> CheckLoadedTableInputs(const Machine& m, const 
 void ComputePay(PayContext& ctx);
 
 // The wages of this pay for the tax with `bit`: GrossPay plus each gross adjustment whose mask
-// does not name that tax.
+// does not name that tax, less each employee deduction whose pre-tax mask names it (never below
+// 0 through a deduction).
 Money TaxableWages(const PayContext& ctx, uint16_t bit);
 void FederalStep(PayContext& ctx);
 void StateStep(PayContext& ctx);

@@ -138,6 +138,8 @@ std::string_view AcceptedCharacters(int field_type) {
       return "0123456789.-% ";
     case FieldTypes::kDate:
       return "0123456789/- ";
+    case FieldTypes::kDeductionKind:
+      return "KBCHN ";
     default:
       return {};
   }
@@ -211,7 +213,7 @@ KeyCode EditLine(TextScreen& s, FormEngine& f, const FieldSpec& spec, std::strin
     if (f.MessageShown) ClearMessageRow(s, f);
     bool leave = false;
     if (f.FormKind == FormKinds::kEditEmployee &&
-        (k == Key::kCtrlY || k == Key::kCtrlS || k == Key::kCtrlW)) {
+        (k == Key::kCtrlY || k == Key::kCtrlS || k == Key::kCtrlW || k == Key::kCtrlD)) {
       leave = true;
     } else if (EndsEdit(k) || k == Key::kEnter) {
       leave = true;

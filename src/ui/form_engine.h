@@ -20,7 +20,8 @@ namespace FormKinds {
 constexpr int kEditEmployee = 1;
 constexpr int kSetUpCompany = 2;
 constexpr int kComputePayroll = 3;
-constexpr int kEmployeeSubScreen = 4;  // Edit SDI/LWH, Edit Year to Date and Form W-4
+// Edit SDI/LWH, Edit Year to Date, Form W-4 and Pre-tax Deductions.
+constexpr int kEmployeeSubScreen = 4;
 constexpr int kAdjustments = 5;
 }  // namespace FormKinds
 
@@ -40,6 +41,8 @@ constexpr int kAmountOrPercent = 10;
 constexpr int kDate = 11;
 constexpr int kAccountSuffix = 12;
 constexpr int kSsn = 13;
+// ">": the kind of a pre-tax deduction, one of the letters of the usual kinds or a blank.
+constexpr int kDeductionKind = 14;
 }  // namespace FieldTypes
 
 // The engine state shared by every form of one program, with the slot table it edits.
@@ -96,7 +99,7 @@ void ShowForm(TextScreen& s, FormEngine& f);
 void StartForm(TextScreen& s, FormEngine& f, int first, int last);
 // Edits the current slot and moves the current slot by the key that ended the edit. Returns that
 // key; 10 means done (Enter after the last slot, Ctrl-Enter, F10). On Edit Employee, Ctrl-S,
-// Ctrl-Y and Ctrl-W (its sub-screens) also end the edit.
+// Ctrl-Y, Ctrl-W and Ctrl-D (its sub-screens) also end the edit.
 KeyCode EditField(TextScreen& s, FormEngine& f);
 // The one-line editor under EditField: edits `value` (exactly spec.Width characters) of the
 // current slot and returns the key that ended the edit.

@@ -1,7 +1,8 @@
-// The shared table of form fields: 61 slots, each a label (FieldSpec + caption) and a value.
+// The shared table of form fields: 81 slots, each a label (FieldSpec + caption) and a value.
 // Every data-entry screen edits a contiguous range of them; nested screens use disjoint ranges.
 // Slots 0 to 55 are those of the described screens; 56 to 60 belong to the Form W-4 sub-screen
-// of Edit Employee, whose own range would otherwise leave no room for it.
+// of Edit Employee and 61 to 80 to its pre-tax deductions sub-screen, whose own ranges would
+// otherwise leave no room for them.
 #pragma once
 
 #include <array>
@@ -14,7 +15,7 @@ struct FormField {
   std::string value;
 };
 
-constexpr int kFormSlotCount = 61;
+constexpr int kFormSlotCount = 81;
 using FormSlots = std::array<FormField, kFormSlotCount>;
 
 }  // namespace wl

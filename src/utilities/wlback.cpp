@@ -1,10 +1,12 @@
 // WLBACK: copies the employee file and the settings file to the root of a floppy disk.
 #include <optional>
+#include <span>
 #include <string>
 
 #include "data/employee_file.h"
 #include "data/records.h"
 #include "data/settings_file.h"
+#include "journal/journal_reader.h"
 #include "platform/dos.h"
 #include "platform/dos_files.h"
 #include "ui/screen.h"
@@ -108,7 +110,27 @@ CopyOutcome CopySettings(WlbackState& st) {
                                                                           : CopyOutcome::kFailed;
 }
 
-// One attempt on the chosen drive: open the target, copy the records, then the settings.
+// The journal goes to the disk whole or not at all (written whole over the journal of an earlier
+// backup). Without a journal here, a journal of an earlier backup on the disk is removed, so that
+// the disk never holds a journal that does not belong to its employee file.
+CopyOutcome CopyJournal(WlbackState& st) {
+  Dos& dos = DosOf(st);
+  const std::string target = st.Drive + kJournalFileName;
+  if (!dos.Exists(kJournalFileName)) {
+    const DosError removed = dos.Delete(target);
+    const bool gone = removed == DosError::kNone || removed == DosError::kFileNotFound;
+    return gone ? CopyOutcome::kComplete : CopyOutcome::kFailed;
+  }
+  const std::optional<std::string> bytes = ReadJournalBytes(dos);
+  if (!bytes) return CopyOutcome::kFailed;
+  const auto* data = reinterpret_cast<const uint8_t*>(bytes->data());
+  return WriteWholeFile(dos, target, std::span<const uint8_t>(data, bytes->size()))
+             ? CopyOutcome::kComplete
+             : CopyOutcome::kFailed;
+}
+
+// One attempt on the chosen drive: open the target, copy the records, the journal, then the
+// settings.
 CopyOutcome CopyToDrive(WlbackState& st) {
   Dos& dos = DosOf(st);
   st.CriticalError.reset();
@@ -117,6 +139,7 @@ CopyOutcome CopyToDrive(WlbackState& st) {
   st.Target = target.value;
   CopyOutcome result = CopyRecords(st);
   CloseHandle(dos, st.Target);
+  if (result == CopyOutcome::kComplete) result = CopyJournal(st);
   if (result == CopyOutcome::kComplete) result = CopySettings(st);
   return result;
 }

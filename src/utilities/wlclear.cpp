@@ -3,6 +3,8 @@
 
 #include "data/employee_file.h"
 #include "data/records.h"
+#include "journal/journal_appender.h"
+#include "journal/journal_events.h"
 #include "platform/dos.h"
 #include "ui/screen.h"
 #include "utilities/utilities.h"
@@ -66,7 +68,15 @@ bool ClearEmployeeFile(WlclearState& st) {
   if (dos.Commit(*st.Temp) != DosError::kNone) return false;
   CloseHandle(dos, st.Temp);
   CloseHandle(dos, st.File);
-  if (dos.Rename(kTempFileName, kEmployeeFileName) != DosError::kNone) return false;
+  // The clearing goes into the journal first; a file that then cannot be replaced takes the
+  // journal's line back, and without the line nothing is cleared.
+  ClearEvent cleared;
+  cleared.Day = dos.Today();
+  cleared.Employees = static_cast<int32_t>(count - 1);
+  if (WriteJournaled(dos, nullptr, JournalLine(cleared), cleared.Day, [&] {
+        return dos.Rename(kTempFileName, kEmployeeFileName) == DosError::kNone;
+      }) != JournaledWrite::kDone)
+    return false;
   st.TempCreated = false;
   return true;
 }

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "data/data_fixture.h"
+#include "data/record_journal.h"
+#include "journal/journal_history.h"
 #include "data/settings_file.h"
 #include "ui/cp437.h"
 #include "ui/number_text.h"
@@ -600,6 +602,196 @@ TEST_F(MenuTest, PayrollThenClearLastPayrollRestoresTheYearToDate) {
   EmployeeRecord bob = Records(FileBytes()).at(2);
   for (F f : kYtdFields) EXPECT_EQ(bob.Trimmed(f), "");
   EXPECT_EQ(bob.Trimmed(F::LastPayDate), "");
+}
+
+// The journal's lines of the menu's own changes, each appended before its record is written.
+struct MenuJournalTest : MenuTest {
+  JournalContents Journal() const {
+    return ParseJournal(t.FileExists("WAGELINE.JNL") ? t.ReadFile("WAGELINE.JNL") : "");
+  }
+  // What the journal says WAGELINE.TXT holds for the employee of record k equals what it holds.
+  void ExpectJournalMatchesRecord(int k) {
+    const EmployeeRecord r = Records(FileBytes()).at(static_cast<std::size_t>(k - 1));
+    const JournalHistory h = BuildHistory(Journal());
+    const auto emp = h.Employees.find(EmployeeKey(r.Trimmed(F::Ssn), r.Trimmed(F::FullName)));
+    ASSERT_NE(emp, h.Employees.end());
+    EXPECT_EQ(emp->second.Totals, RecordTotals(r));
+  }
+};
+
+TEST_F(MenuJournalTest, ClearLastPayrollIsJournaledAndASecondOneTakesNothingMore) {
+  EmployeeRecord e = Employee("Ann", "111-11-1111");
+  e.Set(F::YtdGross, "1500.00");
+  e.Set(F::YtdFwh, "120.00");
+  e.Set(F::PrevYtdGross, "1000.00");
+  e.Set(F::PrevYtdFwh, "80.00");
+  e.Set(F::LastPayDate, "12/15/26");
+  e.Set(F::PrevLastPayDate, "12/08/26");
+  WriteEmployees({TemplateRecord(), e});
+  state.ListCurrent = 2;
+  Run({keys::Ctrl('C'), K('1'), keys::Ctrl('C'), K('1'), keys::Esc()});
+  const JournalContents j = Journal();
+  ASSERT_EQ(j.Entries.size(), 2u);
+  const auto& u = std::get<UndoEvent>(j.Entries[0].Event);
+  EXPECT_EQ(u.Ssn, "111-11-1111");
+  EXPECT_EQ(u.Name, "Ann");
+  EXPECT_EQ(u.Day, (Date{2026, 12, 22}));
+  EXPECT_EQ(u.ClearedPayDate, "12/15/26");
+  EXPECT_EQ(u.RestoredPayDate, "12/08/26");
+  EXPECT_EQ(u.Restored, (YtdAmounts{100000, 8000, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(std::get<UndoEvent>(j.Entries[1].Event).ClearedPayDate, "12/08/26");
+  ExpectJournalMatchesRecord(2);
+}
+
+TEST_F(MenuJournalTest, HandEditsOfTheTotalsAreJournaledWithOldAndNewAmounts) {
+  EmployeeRecord e = Employee("Ann", "111-11-1111");
+  e.Set(F::YtdGross, "1500.00");
+  WriteEmployees({TemplateRecord(), e});
+  struct Case {
+    const char* what;
+    int current;
+    KeyCode result;
+    std::function<void(EmployeeRecord&)> edit;
+    bool journaled;
+  } cases[] = {
+      {"totals edited", 2, 10,
+       [](EmployeeRecord& r) {
+         ASSERT_TRUE(WriteYtd(r, F::YtdFica, "12345.67"));
+         r.Set(F::YtdGross, "1600.00");
+       },
+       true},
+      {"only the address", 2, 10, [](EmployeeRecord& r) { r.Set(F::Address1, "New St"); }, false},
+      {"totals edited, then cancelled", 2, 27,
+       [](EmployeeRecord& r) { r.Set(F::YtdGross, "9.00"); }, false},
+      {"the template's totals", 1, 10, [](EmployeeRecord& r) { r.Set(F::YtdGross, "9.00"); },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(t.File("WAGELINE.JNL"));
+    const EmployeeRecord before = Records(FileBytes()).at(static_cast<std::size_t>(c.current - 1));
+    state.ListCurrent = static_cast<int16_t>(c.current);
+    screens.EditEmployee = [&](std::string_view, bool) {
+      c.edit(record);
+      return c.result;
+    };
+    Run({keys::Ctrl('E'), keys::Esc()});
+    const JournalContents j = Journal();
+    ASSERT_EQ(j.Entries.size(), c.journaled ? 1u : 0u);
+    if (!c.journaled) continue;
+    const auto& h = std::get<YtdEditEvent>(j.Entries[0].Event);
+    EXPECT_EQ(h.Old, RecordTotals(before));
+    EXPECT_EQ(h.New, (YtdAmounts{160000, 0, 0, 0, 0, 0, 0, 1234567, 0}));
+    EXPECT_EQ(RecordTotals(Records(FileBytes()).at(1)), h.New);
+  }
+  // A new employee's typed totals are a hand edit of blank ones.
+  std::filesystem::remove(t.File("WAGELINE.JNL"));
+  state.ListCurrent = 1;
+  screens.EditEmployee = [&](std::string_view, bool adding) {
+    EXPECT_TRUE(adding);
+    record.Set(F::FullName, "Cy");
+    record.Set(F::Ssn, "333-33-3333");
+    record.Set(F::YtdGross, "2500.00");
+    return KeyCode{10};
+  };
+  Run({keys::Enter(), keys::Esc()});
+  const JournalContents j = Journal();
+  ASSERT_EQ(j.Entries.size(), 1u);
+  const auto& h = std::get<YtdEditEvent>(j.Entries[0].Event);
+  EXPECT_EQ(h.Name, "Cy");
+  EXPECT_EQ(h.Old, YtdAmounts{});
+  EXPECT_EQ(h.New, (YtdAmounts{250000, 0, 0, 0, 0, 0, 0, 0, 0}));
+  ExpectJournalMatchesRecord(3);
+}
+
+// A corrected number is journaled before the record, with the hand edit that came with it.
+TEST_F(MenuJournalTest, ACorrectedNumberIsJournaledBeforeTheRecord) {
+  EmployeeRecord e = Employee("Ann", "111-11-1111");
+  e.Set(F::YtdGross, "1500.00");
+  WriteEmployees({TemplateRecord(), e});
+  state.ListCurrent = 2;
+  screens.EditEmployee = [&](std::string_view, bool) {
+    record.Set(F::Ssn, "111-11-1112");
+    record.Set(F::YtdFwh, "10.00");
+    return KeyCode{10};
+  };
+  Run({keys::Ctrl('E'), keys::Esc()});
+  const JournalContents j = Journal();
+  ASSERT_EQ(j.Entries.size(), 2u);
+  const auto& r = std::get<RenameEvent>(j.Entries[0].Event);
+  EXPECT_EQ(r.FromSsn, "111-11-1111");
+  EXPECT_EQ(r.Ssn, "111-11-1112");
+  EXPECT_EQ(std::get<YtdEditEvent>(j.Entries[1].Event).Ssn, "111-11-1112");
+  ExpectJournalMatchesRecord(2);
+  // A new name with the same number names the same employee: no line for it.
+  std::filesystem::remove(t.File("WAGELINE.JNL"));
+  screens.EditEmployee = [&](std::string_view, bool) {
+    record.Set(F::FullName, "Ann Q Lee");
+    return KeyCode{10};
+  };
+  Run({keys::Ctrl('E'), keys::Esc()});
+  EXPECT_TRUE(Journal().Entries.empty());
+}
+
+// Without its journal line a change is not made: the drive's answer is "Drive Not Ready" and the
+// record stays as it was.
+TEST_F(MenuJournalTest, AChangeWhoseLineCannotBeWrittenIsNotMade) {
+  EmployeeRecord e = Employee("Ann", "111-11-1111");
+  e.Set(F::YtdGross, "1500.00");
+  e.Set(F::PrevYtdGross, "1000.00");
+  e.Set(F::LastPayDate, "12/15/26");
+  WriteEmployees({TemplateRecord(), e});
+  const std::string before = FileBytes();
+  // The disk holds what it holds and not a byte more: records are written in place, the
+  // journal's line would need room.
+  dos.Drive('C').quota_bytes = before.size() + 250;  // settings file and a little
+  state.ListCurrent = 2;
+  EXPECT_EQ(Run({keys::Ctrl('C'), K('1'), keys::Enter()}), MainMenuExit::kFileError);
+  EXPECT_TRUE(Shows(At(2), "Drive Not Ready"));
+  EXPECT_EQ(FileBytes(), before);
+  EXPECT_TRUE(Journal().Entries.empty());
+}
+
+// Paying an employee still on last year's totals asks first; only "2" pays.
+TEST_F(MenuTest, ANewYearAsksBeforePayingOnLastYearsTotals) {
+  struct Case {
+    const char* what;
+    const char* last_pay;
+    const char* ytd_fwh;
+    std::vector<KeyEvent> keys;
+    bool asked;
+    int computes;
+  } cases[] = {
+      {"last year, do not pay", "12/18/25", "80.00", {keys::Enter(), K('1'), keys::Esc()}, true, 0},
+      {"last year, Esc", "12/18/25", "80.00", {keys::Enter(), keys::Esc(), keys::Esc()}, true, 0},
+      {"last year, Enter on the default", "12/18/25", "80.00",
+       {keys::Enter(), keys::Enter(), keys::Esc()}, true, 0},
+      {"last year, pay anyway", "12/18/25", "80.00", {keys::Enter(), K('2'), keys::Esc()}, true,
+       1},
+      {"last year, totals cleared", "12/18/25", "", {keys::Enter(), keys::Esc()}, false, 1},
+      {"this year", "12/15/26", "80.00", {keys::Enter(), keys::Esc()}, false, 1},
+      {"never paid", "", "80.00", {keys::Enter(), keys::Esc()}, false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EmployeeRecord e = Employee("Ann");
+    e.Set(F::LastPayDate, c.last_pay);
+    e.Set(F::YtdFwh, c.ytd_fwh);
+    WriteEmployees({TemplateRecord(), e});
+    state.ListCurrent = 2;
+    int computes = 0;
+    screens.ComputePayroll = [&] {
+      ++computes;
+      return KeyCode{27};
+    };
+    Run(c.keys);
+    EXPECT_EQ(computes, c.computes);
+    EXPECT_EQ(Shows(At(1), "New Year: Reports, WLCLEAR First"), c.asked);
+    if (c.asked) {
+      EXPECT_TRUE(Shows(At(1), "1. Do not pay now"));
+      EXPECT_TRUE(Shows(At(1), "2. Pay on last year's totals"));
+    }
+  }
 }
 
 TEST_F(MenuTest, PrivacyToggleHidesThePayColumnsAndIsKeptInTheFile) {

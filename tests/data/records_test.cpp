@@ -15,7 +15,7 @@ TEST(RecordTables, FieldsTileTheRecords) {
     std::span<const FieldDef> defs;
     std::size_t size;
     int slots;
-  } cases[] = {{EmployeeFields(), kEmployeeRecordSize, 59},  // 54 described, 5 of the Form W-4
+  } cases[] = {{EmployeeFields(), kEmployeeRecordSize, 61},  // 54 described, 5 W-4, 2 W-2 codes
                {SettingsFields(), kSettingsRecordSize, 21}};
   for (const Case& c : cases) {
     std::size_t next = 0;
@@ -37,6 +37,13 @@ TEST(RecordTables, FieldsTileTheRecords) {
   using F = EmployeeField;
   const F w4[] = {F::W4Form, F::W4Step2, F::W4Step3, F::W4Step4a, F::W4Step4b};
   for (int i = 0; i < 5; ++i) EXPECT_EQ(Def(w4[i]).slot, 56 + i) << Def(w4[i]).name;
+  // Then the pre-tax deductions sub-screen's: each deduction's kind, its W-2 code and the eight
+  // answers of its tax mask, which has no slot of its own in the table.
+  EXPECT_EQ(Def(F::Ded1W2Code).slot, 62);
+  EXPECT_EQ(Def(F::Ded2W2Code).slot, 72);
+  EXPECT_EQ(Def(F::Ded1TaxMask).slot, kNoSlot);
+  EXPECT_EQ(kDed1TaxAnswerSlot, 63);
+  EXPECT_EQ(kDed2TaxAnswerSlot + kTaxMaskBits - 1, kFormSlotCount - 1);
 }
 
 TEST(TemplateRecord, FormFieldsBlankOthersZeroThenDefaults) {
@@ -88,6 +95,51 @@ TEST(PackUnpack, FullWidthOutCutOrPaddedBack) {
   slots[5].value = "2.7";
   PackSettings(slots, s);
   EXPECT_EQ(s.Get(SettingsField::EmployeeSuiRate), "2.7   ");
+}
+
+// The deductions' tax masks: eight Y/N answers each ("Y": taken before that tax), packed back
+// only when changed and fully answered, so that a mask nobody touched keeps its bits.
+TEST(PackUnpack, DeductionMasksAsAnswers) {
+  using F = EmployeeField;
+  auto answers = [](const FormSlots& slots, int first) {
+    std::string a;
+    for (int k = 0; k < kTaxMaskBits; ++k) a += slots[static_cast<std::size_t>(first + k)].value;
+    return a;
+  };
+  auto set_answers = [](FormSlots& slots, int first, std::string_view a) {
+    for (int k = 0; k < kTaxMaskBits; ++k)
+      slots[static_cast<std::size_t>(first + k)].value = std::string(1, a[k]);
+  };
+  struct Case {
+    const char* what;
+    uint16_t stored;
+    const char* shown;  // bit 0 first
+    const char* typed;  // nullptr: left as shown
+    uint16_t packed;
+  } cases[] = {
+      {"a record from before the masks, untouched", 0, "NNNNNNNN", nullptr, 0},
+      {"401(k): FWH, SWH and LWH", 0x07, "YYYNNNNN", nullptr, 0x07},
+      {"answered anew", 0x07, "YYYNNNNN", "YNNNNNYY", 0xC1},
+      {"a damaged mask shows no answers and keeps its bits", 0x0107, "        ", nullptr, 0x0107},
+      {"a damaged mask answered in part keeps its bits", 0x0107, "        ", "YY      ", 0x0107},
+      {"a damaged mask answered in full is replaced", 0x0107, "        ", "NNNNNNYY", 0xC0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EmployeeRecord r = TemplateRecord();
+    r.SetWord(F::Ded2TaxMask, c.stored);
+    r.Set(F::Ded2W2Code, "W");
+    FormSlots slots;
+    UnpackEmployee(r, slots);
+    EXPECT_EQ(answers(slots, kDed2TaxAnswerSlot), c.shown);
+    EXPECT_EQ(answers(slots, kDed1TaxAnswerSlot), "NNNNNNNN");
+    EXPECT_EQ(slots[72].value, "W ") << "the W-2 code's slot";
+    if (c.typed) set_answers(slots, kDed2TaxAnswerSlot, c.typed);
+    PackEmployee(slots, r);
+    EXPECT_EQ(r.Word(F::Ded2TaxMask), c.packed);
+    EXPECT_EQ(r.Get(F::Ded1TaxMask), std::string(2, '\0')) << "deduction 1 untouched";
+    EXPECT_EQ(r.Get(F::Ded1W2Code), std::string(2, '\0'));
+  }
 }
 
 }  // namespace

@@ -63,18 +63,23 @@ TEST(ComputePayrollScreen, OpensWithTheWindowTheRatesAndTheSummary) {
   EXPECT_EQ(line20, std::string(76, cp437::kHorizontal));
 }
 
-TEST(ComputePayrollScreen, RefusesToOpenWithoutPayPeriodOrSettings) {
+TEST(ComputePayrollScreen, RefusesToOpenWithoutPayPeriodNameOrSettings) {
   struct Case {
     const char* period;
     bool settings;
     const char* line1;
     const char* line2;
+    const char* name = "Ann Lee";
   };
-  for (const Case& c : {Case{" ", true, "No Pay Period Set For", "This Employee."},
-                        Case{"X", true, "No Pay Period Set For", "This Employee."},
-                        Case{"W", false, "Press Ctrl-U To Set Up", "Wageline First."}}) {
+  for (const Case& c :
+       {Case{" ", true, "No Pay Period Set For", "This Employee."},
+        Case{"X", true, "No Pay Period Set For", "This Employee."},
+        Case{"W", false, "Press Ctrl-U To Set Up", "Wageline First."},
+        // Tillbox would refuse a check without a payee after it was booked.
+        Case{"W", true, "This Employee Has No Name:", "Please Enter It First.", ""}}) {
     EmployeeRecord ann = AnnLee();
     ann.Set(F::PayPeriod, c.period);
+    ann.Set(F::FullName, c.name);
     PayrunRig r({ann}, Company(), c.settings);
     const std::string file = r.t.ReadFile("WAGELINE.TXT");
     std::string line1, line2, row4;
@@ -465,13 +470,15 @@ TEST(ComputePayrollScreen, ARefusedStateInputIsNamedAndNoCheckIsWritten) {
   PayrunRig r({ann});
   TaxSource program;
   SourceError error;
-  ASSERT_TRUE(ParseTaxSource("code PS\nkind state-program\nstatuses AB\nhint status A or B\n"
-                             "mul r0 wages 1%\n",
-                             "ps.txt", program, error))
+  ASSERT_TRUE(
+      ParseTaxSource("code PS\nkind state-program\nstatuses AB\nhint status A or B\n"
+                     "mul r0 wages 1%\n",
+                     "ps.txt", program, error))
       << error.Text();
   std::string message;
   std::vector<uint8_t> file = BuildTaxFile(
-      "2026", {{"FD", 1, EncodeTaxModule(FlatFederal())}, {"PS", 1, EncodeTaxModule(program.Table)}},
+      "2026",
+      {{"FD", 1, EncodeTaxModule(FlatFederal())}, {"PS", 1, EncodeTaxModule(program.Table)}},
       message);
   r.t.WriteFile("WAGELINE.DAT", std::string(file.begin(), file.end()));
   TaxModules fresh;

@@ -42,10 +42,14 @@ TEST(EditEmployee, OpensWithTheFormAndClosesRestoringTheScreen) {
                       std::string(cp437::kEnterSymbol) + " Done";
   row21.replace(static_cast<std::size_t>(test::CentredCol(kEditEmployeeHint) - 4),
                 kEditEmployeeHint.size(), kEditEmployeeHint);
-  // The Form W-4 key stands two blanks before the SDI/LWH and YTD keys, which keep their cells.
+  // The Form W-4 key stands two blanks before the SDI/LWH and YTD keys, which keep their cells;
+  // the pre-tax deductions key follows them with a blank on either side, before "Done".
   row21.replace(static_cast<std::size_t>(16 - 4), 10, "Ctrl-W W-4");
+  row21.replace(static_cast<std::size_t>(55 - 4), 10, "Ctrl-D Ded");
   EXPECT_EQ(rows[21].substr(3, 74), row21);
   EXPECT_EQ(rows[21].substr(15, 38), "Ctrl-W W-4  Ctrl-S SDI/LWH  Ctrl-Y YTD");
+  EXPECT_EQ(rows[21].substr(53, 24),
+            " Ctrl-D Ded Ctrl" + std::string(cp437::kEnterSymbol) + " Done");
   EXPECT_EQ(rows[6].substr(3, 37), "Full Name: Ann Zed" + std::string(19, ' '));
   EXPECT_EQ(rows[11].substr(8, 29), "Memo: ABCDEFGHIJKLMNOPQRSTUVW") << "Memo is edited 23 wide";
   EXPECT_EQ(rows[11][37], ' ');

@@ -750,6 +750,96 @@ TEST_F(PayFixture, ARefusedInputStopsItsTaxAndIsKeptForTheScreen) {
   EXPECT_EQ(r.Lwh1Amount, 100000);
 }
 
+// --- Pre-tax deductions --------------------------------------------------------------------
+
+// Each module echoes its wages and SDI, SUI and FUTA are 10 %, so every tax shows the wages it
+// was figured on: 1000.00 of pay, deductions taken before the taxes their masks name.
+TEST_F(PayFixture, APreTaxDeductionLowersTheWagesOfExactlyTheTaxesInItsMask) {
+  UseFile(EchoFile());
+  Pay("1000");
+  e.Set(F::SwhTable, "ES");
+  e.Set(F::Lwh1Table, "7");
+  e.Set(F::EmployeeSdiPct, "10");
+  for (auto f : {S::EmployeeSuiRate, S::FutaRate}) s.Set(f, "10");
+  using namespace TaxBit;
+  constexpr uint16_t kIncome = kFwh | kSwh | kLwh;
+  constexpr uint16_t kAll = 0xFF;
+  struct Case {
+    const char* what;
+    const char* ded1;
+    uint16_t mask1;
+    const char* ded2;
+    uint16_t mask2;
+    const char* adjust;  // a gross adjustment, every tax
+    // The wages of FWH, SWH, LWH, SDI, SUI, FUTA, FICA, MCARE in whole dollars.
+    std::array<Money, 8> wages;
+  };
+  const std::vector<Case> cases = {
+      {"after every tax, as before", "50.00", 0, "", 0, "", {1000, 1000, 1000, 1000, 1000, 1000,
+                                                             1000, 1000}},
+      {"401(k) of 5 %: the income taxes only", "5%", kIncome, "", 0, "",
+       {950, 950, 950, 1000, 1000, 1000, 1000, 1000}},
+      {"section 125 of 100.00: every tax", "100.00", kAll, "", 0, "",
+       {900, 900, 900, 900, 900, 900, 900, 900}},
+      {"one bit at a time: SUI", "100.00", kSui, "", 0, "",
+       {1000, 1000, 1000, 1000, 900, 1000, 1000, 1000}},
+      {"both deductions, each with its own taxes", "50.00", kFica | kFwh, "30.00", kFwh | kSdi, "",
+       {920, 1000, 1000, 970, 1000, 1000, 950, 1000}},
+      {"a percentage of the adjusted gross, after the adjustment", "5%", kFwh, "", 0, "200.00",
+       {1140, 1200, 1200, 1200, 1200, 1200, 1200, 1200}},
+      {"larger than the wages: never below 0", "1500.00", kAll, "", 0, "",
+       {0, 0, 0, 0, 0, 0, 0, 0}},
+      {"the second takes nothing once the first took everything", "1000.00", kFwh, "5.00", kFwh,
+       "", {0, 1000, 1000, 1000, 1000, 1000, 1000, 1000}},
+      {"wages below 0 already are not lowered further", "10.00", kFwh, "", 0, "-1100.00",
+       {-100, -100, -100, -100, -100, -100, -100, -100}},
+      {"a negative deduction raises the wages", "-20.00", kFwh, "", 0, "",
+       {1020, 1000, 1000, 1000, 1000, 1000, 1000, 1000}},
+      {"a mask that names taxes that do not exist is never applied", "100.00", 0x1FF, "", 0, "",
+       {1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    e.Set(F::EmployeeDed1, c.ded1);
+    e.SetWord(F::Ded1TaxMask, c.mask1);
+    e.Set(F::EmployeeDed2, c.ded2);
+    e.SetWord(F::Ded2TaxMask, c.mask2);
+    Entry(P::Adjust1Amount, c.adjust);
+    Compute();
+    PayContext ctx = Context();
+    const std::array<Money, 8> figured = {r.FwhAmount,      r.SwhAmount,      r.Lwh1Amount,
+                                          r.SdiAmount * 10, r.SuiAmount * 10, r.FutaAmount * 10,
+                                          r.FicaAmount,     r.McareAmount};
+    for (std::size_t i = 0; i < figured.size(); ++i) {
+      EXPECT_EQ(TaxableWages(ctx, static_cast<uint16_t>(1u << i)), c.wages[i] * 100) << "tax " << i;
+      // What each step handed to its module or rate (the modules take no tax off wages below 0).
+      if (c.wages[i] >= 0) {
+        EXPECT_EQ(figured[i], c.wages[i] * 100) << "tax " << i;
+      }
+    }
+    // The deductions come off the net pay once, whatever their masks.
+    Money taxes = 0;
+    for (Money m : {r.FwhAmount, r.SwhAmount, r.Lwh1Amount, r.SdiAmount, r.SuiAmount,
+                    r.FicaAmount, r.McareAmount})
+      taxes += m;
+    EXPECT_EQ(r.NetPay, r.AdjustedGross - taxes - r.EmployeeDed1Amount - r.EmployeeDed2Amount);
+  }
+}
+
+// The company's deductions and the employer's stay after tax: only the employee's own two have
+// masks.
+TEST_F(PayFixture, OnlyTheEmployeesOwnDeductionsArePreTax) {
+  UseFile(EchoFile());
+  Pay("1000");
+  e.SetWord(F::Ded1TaxMask, 0xFF);
+  e.SetWord(F::Ded2TaxMask, 0xFF);
+  s.Set(S::CompanyEmployeeDed1, "100.00");
+  s.Set(S::EmployerDed1, "100.00");
+  Compute();
+  EXPECT_EQ(r.FwhAmount, 100000);
+  EXPECT_EQ(r.FicaAmount, 100000);
+}
+
 // --- SDI, SUI and FUTA --------------------------------------------------------------------
 
 TEST_F(PayFixture, YearlyCeilingsOfSdiSuiAndFuta) {

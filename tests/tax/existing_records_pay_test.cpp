@@ -3,7 +3,7 @@
 // federal withholding, social security and Medicare that the program computed for a grid of such
 // records with the shipped 2026 tables before Form W-4 2020-or-later support was added; every
 // case is computed again here, as the record was and with blank W-4 fields (a form from 2019 or
-// earlier), and must give the same three amounts.
+// earlier), with a deduction after tax, and must give the same three amounts.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -116,6 +116,14 @@ TEST(ExistingRecords, PayEveryGridCaseExactlyAsBefore) {
     e.Set(F::W4Step2, "N");
     for (F f : {F::W4Step3, F::W4Step4a, F::W4Step4b}) e.Set(f, "");
     EXPECT_EQ(c.Key() + " = " + pay.Amounts(e, c), lines[i]) << "with blank W-4 fields";
+    // A deduction after every tax, as every older record's is, and once the Pre-tax Deductions
+    // sub-screen has stored it so (mask 0, a blank W-2 code).
+    e.Set(F::EmployeeDed1, "25.00");
+    e.Set(F::EmployeeDed1Acct, "MED");
+    EXPECT_EQ(c.Key() + " = " + pay.Amounts(e, c), lines[i]) << "with a deduction after tax";
+    e.SetWord(F::Ded1TaxMask, 0);
+    e.Set(F::Ded1W2Code, "");
+    EXPECT_EQ(c.Key() + " = " + pay.Amounts(e, c), lines[i]) << "as the sub-screen stores it";
   }
 }
 

@@ -862,6 +862,62 @@ TEST(StateTables, LocalTablesThroughComputePay) {
   EXPECT_EQ(pay.Pay({"TX", 'W', "110", "", 0, "", 20260315, 0}).Lwh1Amount, 0);
 }
 
+// New York City residents (local table 28), NYS-50-T-NYC Method II, worked out by hand: the
+// deduction and exemption allowances of the New York State certificate's status and count come
+// off the wages, the rest goes through the period's table, rounded to the cent; quarterly and
+// annual pay at the monthly table on a third (a twelfth) of the wages, times 3 (12).
+TEST(StateTables, NewYorkCityResidentsThroughComputePay) {
+  const StateCase cases[] = {
+      // the booklet's example inputs: 400 - 96.15 - 3 x 19.25 = 246.10 -> 3.54 + 3.25% x 79.10 = 6.11075
+      {"NY", 'W', "400", "S", 3, "", 20260315, 611},
+      // 5,000 - 208.35 - 1 x 41.65 = 4,750 -> 93.17 + 4.25% x 2,250 = 188.795
+      {"NY", 'S', "5000", "S", 1, "", 20260315, 18880},
+      // 50,000 - 416.70 - 3 x 83.30 = 49,333.40 -> 186.33 + 4.25% x 44,333.40 = 2,070.4995
+      {"NY", 'M', "50000", "S", 3, "", 20260315, 207050},
+      // 750 - 19.25 - 2 x 3.85 = 723.05 -> 8.60 + 4.25% x 492.05 = 29.512125
+      {"NY", 'D', "750", "S", 2, "", 20260315, 2951},
+      // 100 - 96.15 = 3.85 -> 2.05% x 3.85 = 0.078925
+      {"NY", 'W', "100", "S", 0, "", 20260315, 8},
+      // 90 - 96.15 - 19.25 is below 0
+      {"NY", 'W', "90", "S", 1, "", 20260315, 0},
+      // more than 10 exemptions (Tables B and C): 1,000 - 96.15 - 12 x 19.25 = 672.85 -> 15.06 + 4.15% x 191.85 = 23.021775
+      {"NY", 'W', "1000", "S", 12, "", 20260315, 2302},
+      // 500 - 105.75 - 2 x 19.25 = 355.75 -> 7.46 + 3.95% x 67.75 = 10.136125
+      {"NY", 'W', "500", "M", 2, "", 20260315, 1014},
+      // 400 - 211.50 - 1 x 38.50 = 150.00 -> 2.05% x 150 = 3.075
+      {"NY", 'B', "400", "M", 1, "", 20260315, 308},
+      // 3,000 - 211.50 = 2,788.50 -> 86.00 + 4.25% x 480.50 = 106.42125
+      {"NY", 'B', "3000", "M", 0, "", 20260315, 10642},
+      // 800 - 229.15 - 4 x 41.65 = 404.25 -> 7.67 + 3.25% x 42.25 = 9.043125
+      {"NY", 'S', "800", "M", 4, "", 20260315, 904},
+      // 150 - 21.15 = 128.85 -> 3.01 + 4.15% x 32.85 = 4.373275
+      {"NY", 'D', "150", "M", 0, "", 20260315, 437},
+      // quarterly: 9,000 / 3 = 3,000 - 458.30 - 1 x 83.30 = 2,458.40 -> 65.25 + 4.15% x 375.40 = 80.8291 -> 80.83 x 3
+      {"NY", 'Q', "9000", "M", 1, "", 20260315, 24249},
+      // annual: 60,000 / 12 = 5,000 - 416.70 = 4,583.30 -> 65.25 + 4.15% x 2,500.30 = 169.01245 -> 169.01 x 12
+      {"NY", 'Y', "60000", "S", 0, "", 20260315, 202812},
+  };
+  for (const StateCase& c : cases) {
+    SCOPED_TRACE(Name(c));
+    ShippedPay pay;
+    pay.e.Set(F::Lwh1Table, "28");
+    PayResult& r = pay.Pay(c);
+    EXPECT_FALSE(r.TableProblem) << r.TableProblem->Line1 << " " << r.TableProblem->Line2;
+    EXPECT_EQ(r.Lwh1TableCode, "28");
+    EXPECT_EQ(r.Lwh1Amount, c.tax);
+  }
+  // The status comes from the state certificate: one that New York does not have stops the
+  // city tax too, naming it.
+  ShippedPay pay;
+  pay.e.Set(F::Lwh1Table, "28");
+  PayResult& r = pay.Pay({"TX", 'W', "400", "H", 1, "", 20260315, 0});
+  ASSERT_TRUE(r.TableProblem);
+  EXPECT_EQ(r.TableProblem->Field, TableInput::kFilingStatus);
+  EXPECT_EQ(r.TableProblem->Line1, "Check Filing Status For 28:");
+  EXPECT_EQ(r.TableProblem->Line2, "IT-2104: S (Also HoH) Or M");
+  EXPECT_EQ(r.Lwh1Amount, 0);
+}
+
 // Indiana now figures the county tax and the state tax apart, each rounded to the cent, and the
 // exemptions' share of the period rounded to the cent, as Departmental Notice 1 does. The table
 // shipped before (one rate of state plus county on the annual wages) differs from it by at most
@@ -998,6 +1054,7 @@ TEST(StateTables, EveryTableAtBiweekly2000) {
       {"25", 1000},  // 0.5 %
       {"26", 265},  // 69.00 / 26 (monthly wages 4,333.33)
       {"27", 200},  // 0.1 %
+      {"28", 6362},  // NY's S 1: 2,000 - 192.30 - 1 x 38.50 = 1,769.20 -> 30.12 + 4.15% x 807.20 = 63.6188
   };
   std::vector<SampleRow> rows = SampleWithholding(taxtest::ShippedTaxFile(), SamplePay{});
   ASSERT_EQ(rows.size(), expected.size());

@@ -56,14 +56,14 @@ TEST(ShippedTables, TheFileHoldsTheExpectedTablesInOrder) {
   std::vector<std::string> codes;
   for (const TaxDirectoryEntry& e : info.Entries) codes.push_back(e.Code);
   // The five first states, the other 37 with a wage tax (and DC), the nine without one, then
-  // the local tables 01 to 27 (no 04 or 05, which the local tax screens refuse).
+  // the local tables 01 to 28 (no 04 or 05, which the local tax screens refuse).
   std::vector<std::string> expected = {
       "US", "PA", "IL", "MI", "IN", "NC", "AL", "AZ", "AR", "CA", "CO", "CT", "DC", "DE", "GA",
       "HI", "IA", "ID", "KS", "KY", "LA", "MA", "MD", "ME", "MN", "MO", "MS", "MT", "NE", "NJ",
       "NM", "NY", "ND", "OH", "OK", "OR", "RI", "SC", "UT", "VA", "VT", "WI", "WV", "AK", "FL",
       "NH", "NV", "SD", "TN", "TX", "WA", "WY", "01", "02", "03", "06", "07", "08", "09", "10",
       "11", "12", "13", "14", "15", "16", "17", "18", "19", "20", "21", "22", "23", "24", "25",
-      "26", "27"};
+      "26", "27", "28"};
   EXPECT_EQ(codes, expected);
   EXPECT_LE(codes.size(), 80u) << "the directory has 80 slots";
   EXPECT_TRUE(CheckTaxFile(file).empty());

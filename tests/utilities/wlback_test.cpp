@@ -264,6 +264,48 @@ TEST_F(WlbackTest, SettingsCopyTakesOnlyWhatExists) {
   }
 }
 
+// The journal goes with the employee file, whole or not at all: a disk too small for it keeps
+// the journal of the earlier backup and the drive is asked for again; then all of it goes.
+TEST_F(WlbackTest, TheJournalIsCopiedWholeOrNotAtAll) {
+  std::string journal;
+  for (int i = 0; i < 40; ++i) journal += "P\t1\tdate=2026-01-02\tname=Ann\t00000000\r\n";
+  rig.t.WriteFile("WAGELINE.JNL", journal);
+  rig.MapA();
+  const std::string older = "an earlier backup's journal\r\n";
+  UtilityRig::WriteHost(rig.floppy_a / "WAGELINE.JNL", older);
+  // The records fit, the journal does not.
+  rig.dos().Drive('A').quota_bytes = employees.size() + older.size() + journal.size() / 2;
+  StartBackup('1');
+  std::string on_full;
+  std::set<std::string> names_on_full;
+  rig.When("Backup Failed", {keys::Enter(), Ascii('1'), keys::Enter()});
+  rig.When("Backup Complete!", {keys::Enter()});
+  rig.at_key[3] = [&] {
+    on_full = OnA("WAGELINE.JNL");
+    names_on_full = UtilityRig::Names(rig.floppy_a);
+    rig.dos().Drive('A').quota_bytes.reset();
+  };
+  rig.Run("WLBACK");
+  EXPECT_EQ(rig.ShotAt(3).Text(12, 34, 13), "Backup Failed");
+  EXPECT_EQ(on_full, older) << "the earlier journal stays until the new one is whole";
+  EXPECT_EQ(names_on_full.count("WAGELINE.$JN"), 0u) << "no part of the journal is left";
+  EXPECT_EQ(rig.ShotAt(6).Text(10, 32, 16), "Backup Complete!");
+  EXPECT_EQ(OnA("WAGELINE.JNL"), journal);
+  EXPECT_EQ(OnA("WAGELINE.TXT"), employees);
+  EXPECT_EQ(UtilityRig::Names(rig.floppy_a),
+            (std::set<std::string>{"WAGELINE.JNL", "WAGELINE.SET", "WAGELINE.TXT"}));
+}
+
+TEST_F(WlbackTest, WithoutAJournalAnEarlierBackupsJournalGoes) {
+  rig.MapA();
+  UtilityRig::WriteHost(rig.floppy_a / "WAGELINE.JNL", "an earlier backup's journal\r\n");
+  StartBackup('1');
+  rig.When("Backup Complete!", {keys::Enter()});
+  rig.Run("WLBACK");
+  EXPECT_EQ(UtilityRig::Names(rig.floppy_a),
+            (std::set<std::string>{"WAGELINE.SET", "WAGELINE.TXT"}));
+}
+
 // Whatever breaks the copy after the disk was opened ends in "Backup Failed", never in
 // "Backup Complete!", and no record is written that was not read whole.
 TEST_F(WlbackTest, AFailedCopyIsReportedAsFailed) {

@@ -2,8 +2,10 @@
 // it leaves alone, and the failures that must leave the file as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
+#include "journal/journal_reader.h"
 #include "ui/cp437.h"
 #include "utility_rig.h"
 
@@ -89,7 +91,19 @@ TEST_F(WlclearTest, BlanksOnlyTheEmployeesYearToDateFieldsAndTwiceIsOnce) {
   std::vector<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(rig.t.dir.path()))
     names.push_back(e.path().filename().string());
-  EXPECT_EQ(names, std::vector<std::string>{"WAGELINE.TXT"}) << "no temporary file left";
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"WAGELINE.JNL", "WAGELINE.TXT"}))
+      << "no temporary file left";
+  // Each run journaled its clearing of the two employees.
+  const JournalContents journal = ParseJournal(rig.t.ReadFile("WAGELINE.JNL"));
+  EXPECT_TRUE(journal.Skipped.empty());
+  ASSERT_EQ(journal.Entries.size(), 2u);
+  for (const JournalEntry& e : journal.Entries) {
+    const auto* c = std::get_if<ClearEvent>(&e.Event);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->Employees, 2);
+    EXPECT_EQ(c->Day, (Date{2026, 12, 22}));
+  }
 }
 
 TEST_F(WlclearTest, NoEmployeeMeansNoChangeAndStillTheCompletionBox) {
@@ -149,6 +163,13 @@ TEST_F(WlclearTest, AFailureLeavesTheFileUnchanged) {
        [](UtilityRig& r) { r.dos().Drive('C').quota_bytes = 3 * kEmployeeRecordSize + 800; },
        {Ascii('2'), Ascii('2'), keys::Enter()},
        2},
+      // The cleared copy fits, the journal's line of the clearing does not: nothing is cleared.
+      {"journal full",
+       [](UtilityRig& r) {
+         r.dos().Drive('C').quota_bytes = 2 * (3 * kEmployeeRecordSize + 100) + 20;
+       },
+       {Ascii('2'), Ascii('2'), keys::Enter()},
+       2},
       // Without a handler of its own the program gets DOS's prompt; "f" fails the open.
       {"drive not ready",
        [](UtilityRig& r) { r.at_key[1] = [&r] { r.dos().Drive('C').not_ready = true; }; },
@@ -170,6 +191,8 @@ TEST_F(WlclearTest, AFailureLeavesTheFileUnchanged) {
     EXPECT_FALSE(r.AnyShotContains("Clear YTD Complete!"));
     EXPECT_EQ(r.t.ReadFile("WAGELINE.TXT"), original);
     EXPECT_FALSE(r.t.FileExists("WLCLEAR.$$$"));
+    EXPECT_EQ(r.t.FileExists("WAGELINE.JNL") ? r.t.ReadFile("WAGELINE.JNL") : "", "")
+        << "no clearing in the journal";
     EXPECT_EQ(r.t.keys.bells, 1);
     if (c.failure_shot == 3) {
       EXPECT_EQ(r.ShotAt(2).Text(3, 1, 19), "Abort, Retry, Fail?");

@@ -1,0 +1,205 @@
+// The events of the payroll journal, each one line of WAGELINE.JNL (format in journal_format.h):
+//
+//   P  a paycheck booked into an employee's year-to-date totals
+//   X  a line whose change did not happen after all (the record or file could not be written)
+//   U  "Clear Last Payroll": the employee's last paycheck taken back, the totals restored
+//   H  a hand edit of an employee's year-to-date totals (old and new amounts)
+//   C  WLCLEAR: every employee's year-to-date totals cleared
+//   R  an employee's social security number or name changed (the journal's name for them)
+//
+// Employees are named by social security number and name, never by record number (records move
+// when the file is sorted or an employee is deleted). Year-to-date amounts are the wide values
+// (the field's text plus its high character).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "journal/journal_format.h"
+#include "platform/machine.h"
+#include "ui/number_text.h"
+
+namespace wl {
+
+// A short text of the record kept inside an event (a table code, an account suffix, a W-2 code,
+// a date): at most 15 bytes, so that a large journal reads without a heap block per field. A
+// longer value is cut.
+class ShortText {
+ public:
+  static constexpr std::size_t kMax = 15;
+  ShortText() = default;
+  ShortText(std::string_view s) { Assign(s); }  // NOLINT: a text converts as it reads
+  ShortText(const char* s) : ShortText(std::string_view(s)) {}  // NOLINT
+  ShortText(const std::string& s) : ShortText(std::string_view(s)) {}  // NOLINT
+  void Assign(std::string_view s) {
+    size_ = static_cast<uint8_t>(s.size() < kMax ? s.size() : kMax);
+    for (std::size_t i = 0; i < kMax; ++i) bytes_[i] = i < size_ ? s[i] : '\0';
+  }
+  std::string_view View() const { return {bytes_.data(), size_}; }
+  operator std::string_view() const { return View(); }  // NOLINT
+  std::string Str() const { return std::string(View()); }
+  bool empty() const { return size_ == 0; }
+  friend bool operator==(const ShortText& a, const ShortText& b) { return a.View() == b.View(); }
+  friend bool operator==(const ShortText& a, std::string_view b) { return a.View() == b; }
+  friend bool operator==(const ShortText& a, const char* b) { return a.View() == b; }
+  friend std::ostream& operator<<(std::ostream& out, const ShortText& t) { return out << t.View(); }
+
+ private:
+  std::array<char, kMax> bytes_{};
+  uint8_t size_ = 0;
+};
+
+// The nine year-to-date totals, in record order.
+enum class YtdItem : uint8_t { kGross, kFwh, kSwh, kLwh1, kLwh2, kSdi, kSui, kFica, kMcare };
+inline constexpr std::size_t kYtdItemCount = 9;
+using YtdAmounts = std::array<Money, kYtdItemCount>;
+// "gross", "fwh", ... as the journal names them.
+std::string_view YtdItemKey(YtdItem item);
+
+// The taxes whose wages a paycheck records, in the bit order of the adjustment tax masks.
+enum class TaxItem : uint8_t { kFwh, kSwh, kLwh, kSdi, kSui, kFuta, kFica, kMcare };
+inline constexpr std::size_t kTaxItemCount = 8;
+using TaxWages = std::array<Money, kTaxItemCount>;
+std::string_view TaxItemKey(TaxItem item);
+
+// Dates as a sortable number YYYYMMDD.
+constexpr int32_t DateKey(const Date& d) { return d.year * 10000 + d.month * 100 + d.day; }
+// YYYY-MM-DD, and back (false for anything else, or a day that does not exist).
+std::string IsoDate(const Date& d);
+bool ParseIsoDate(std::string_view text, Date& out);
+// An MM/DD/YY date of the data files: years 80 to 99 are 1980 to 1999, the others 2000 to 2079
+// (the years a PC's clock can hold). False when it is not such a date.
+bool ParseRecordDate(std::string_view text, Date& out);
+
+struct PaycheckAdjustment {
+  Money Value = 0;
+  char Type = ' ';  // 'G' gross, 'N' net, anything else: counts only in the net pay
+  std::string Category;
+  std::string Description;
+  uint16_t TaxMask = 0;  // a set bit: the adjustment is not part of that tax's wages
+  friend bool operator==(const PaycheckAdjustment&, const PaycheckAdjustment&) = default;
+};
+
+// A deduction: its amount and host account suffix. A deduction taken before some taxes (which
+// lowers their wages) carries its Form W-2 box 12 code and the taxes in PreTaxMask.
+struct PaycheckDeduction {
+  Money Amount = 0;
+  ShortText Account;
+  ShortText W2Code;
+  uint16_t PreTaxMask = 0;
+  friend bool operator==(const PaycheckDeduction&, const PaycheckDeduction&) = default;
+};
+
+struct PaycheckEvent {
+  Date PayDate;
+  std::string Ssn;
+  std::string Name;
+  char PayPeriod = ' ';
+  // This payroll's entries: hours in hundredths at the three rates, the rates, the salary hours
+  // as entered, and the commission base with its percentage text.
+  std::array<int32_t, 3> Hours{};
+  std::array<Money, 3> Rates{};
+  ShortText SalaryHours;
+  Money CommissionBase = 0;
+  ShortText CommissionPct;
+  int32_t TotalHours = 0;  // hundredths
+
+  Money GrossPay = 0;       // from the rates, commission and salary
+  Money GrossWages = 0;     // what the year-to-date gross gathers
+  Money AdjustedGross = 0;  // GrossPay plus every gross adjustment
+  Money NetPay = 0;
+  std::array<PaycheckAdjustment, 2> Adjustments;
+
+  // Withheld from the employee, with the table codes used.
+  Money Fwh = 0, Swh = 0, Lwh1 = 0, Lwh2 = 0, Sdi = 0, Sui = 0, Fica = 0, Mcare = 0;
+  ShortText SwhTable, Lwh1Table, Lwh2Table;
+  // The employer's shares.
+  Money CompanyFica = 0, CompanyMcare = 0, CompanySdi = 0, CompanySui = 0, Futa = 0;
+  // The employee's own two deductions, the two the company takes from everyone, and the two the
+  // employer pays.
+  std::array<PaycheckDeduction, 2> EmployeeDeductions;
+  std::array<PaycheckDeduction, 2> CompanyDeductions;
+  std::array<PaycheckDeduction, 2> EmployerDeductions;
+
+  // The wages subject to each tax in this pay (after the masks, before any yearly ceiling; 0
+  // when the employee is left out of the tax) and the part under the yearly ceiling.
+  TaxWages SubjectWages{};
+  TaxWages TaxableWages{};
+
+  // The employee's totals and last pay date before this paycheck.
+  YtdAmounts YtdBefore{};
+  ShortText LastPayDateBefore;
+
+  // What this paycheck adds to each year-to-date total.
+  YtdAmounts YtdAdded() const;
+  friend bool operator==(const PaycheckEvent&, const PaycheckEvent&) = default;
+};
+
+struct VoidEvent {
+  uint32_t LineId = 0;  // the checksum of the line taken back
+  Date Day;
+  std::string Ssn;
+  std::string Name;
+  friend bool operator==(const VoidEvent&, const VoidEvent&) = default;
+};
+
+struct UndoEvent {
+  Date Day;  // the day of the undo
+  std::string Ssn;
+  std::string Name;
+  std::string ClearedPayDate;  // LastPayDate before the undo (MM/DD/YY): the check taken back
+  YtdAmounts Restored{};       // the totals after the undo
+  std::string RestoredPayDate;
+  friend bool operator==(const UndoEvent&, const UndoEvent&) = default;
+};
+
+struct YtdEditEvent {
+  Date Day;
+  std::string Ssn;
+  std::string Name;
+  YtdAmounts Old{};
+  YtdAmounts New{};
+  friend bool operator==(const YtdEditEvent&, const YtdEditEvent&) = default;
+};
+
+struct ClearEvent {
+  Date Day;
+  int32_t Employees = 0;  // records cleared
+  friend bool operator==(const ClearEvent&, const ClearEvent&) = default;
+};
+
+struct RenameEvent {
+  Date Day;
+  std::string FromSsn;
+  std::string FromName;
+  std::string Ssn;
+  std::string Name;
+  friend bool operator==(const RenameEvent&, const RenameEvent&) = default;
+};
+
+using JournalEvent =
+    std::variant<PaycheckEvent, VoidEvent, UndoEvent, YtdEditEvent, ClearEvent, RenameEvent>;
+
+// The journal line of each event (line end included).
+std::string JournalLine(const PaycheckEvent& e);
+std::string JournalLine(const VoidEvent& e);
+std::string JournalLine(const UndoEvent& e);
+std::string JournalLine(const YtdEditEvent& e);
+std::string JournalLine(const ClearEvent& e);
+std::string JournalLine(const RenameEvent& e);
+
+// The event of a parsed line. Empty string on success, otherwise why the line is not an event.
+std::string DecodeJournalEvent(const JournalFields& fields, JournalEvent& out);
+
+// How the journal names an employee across events: the digits of the social security number,
+// or the upper-case name when the number has none.
+std::string EmployeeKey(std::string_view ssn, std::string_view name);
+// "XXX-XX-6789": the last four digits only, for reports.
+std::string MaskedSsn(std::string_view ssn);
+
+}  // namespace wl

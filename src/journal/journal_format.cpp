@@ -1,0 +1,199 @@
+#include "journal/journal_format.h"
+
+#include <array>
+#include <cstring>
+#include <limits>
+
+namespace wl {
+
+namespace {
+
+// Eight tables of the byte-wise CRC, so that eight bytes are folded in at a time.
+using CrcTables = std::array<std::array<uint32_t, 256>, 8>;
+constexpr CrcTables MakeCrcTables() {
+  CrcTables t{};
+  for (uint32_t i = 0; i < 256; ++i) {
+    uint32_t c = i;
+    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    t[0][i] = c;
+  }
+  for (std::size_t k = 1; k < 8; ++k)
+    for (uint32_t i = 0; i < 256; ++i) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
+  return t;
+}
+constexpr CrcTables kCrc = MakeCrcTables();
+
+constexpr char kHex[] = "0123456789abcdef";
+
+// Appends `text` with every control byte (and DEL) written as a blank, so that a value can never
+// end a field or a line.
+void AppendClean(std::string& out, std::string_view text) {
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    out.push_back(u < 32 || u == 127 ? ' ' : c);
+  }
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+std::string MoneyText(int64_t cents) {
+  const bool negative = cents < 0;
+  // The magnitude as unsigned, so that the most negative value has one too.
+  uint64_t m = negative ? 0u - static_cast<uint64_t>(cents) : static_cast<uint64_t>(cents);
+  std::string digits = std::to_string(m);
+  if (digits.size() < 3) digits.insert(0, 3 - digits.size(), '0');
+  std::string out = negative ? "-" : "";
+  out.append(digits, 0, digits.size() - 2);
+  out += '.';
+  out.append(digits, digits.size() - 2, 2);
+  return out;
+}
+
+}  // namespace
+
+uint32_t Crc32(std::string_view bytes, uint32_t crc) {
+  uint32_t c = ~crc;
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  std::size_t n = bytes.size();
+  while (n >= 8) {
+    const uint32_t lo = c ^ (uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 |
+                             uint32_t{p[3]} << 24);
+    c = kCrc[7][lo & 0xFF] ^ kCrc[6][(lo >> 8) & 0xFF] ^ kCrc[5][(lo >> 16) & 0xFF] ^
+        kCrc[4][lo >> 24] ^ kCrc[3][p[4]] ^ kCrc[2][p[5]] ^ kCrc[1][p[6]] ^ kCrc[0][p[7]];
+    p += 8;
+    n -= 8;
+  }
+  while (n-- > 0) c = kCrc[0][(c ^ *p++) & 0xFF] ^ (c >> 8);
+  return ~c;
+}
+
+JournalLineWriter::JournalLineWriter(char kind, int version) {
+  line_.reserve(512);
+  AppendClean(line_, std::string_view(&kind, 1));
+  line_ += '\t';
+  line_ += std::to_string(version);
+  line_ += '\t';
+}
+
+JournalLineWriter& JournalLineWriter::Text(std::string_view key, std::string_view value) {
+  AppendClean(line_, key);
+  line_ += '=';
+  AppendClean(line_, value);
+  while (line_.back() == ' ') line_.pop_back();  // trailing blanks, cleaned bytes included
+  line_ += '\t';
+  return *this;
+}
+
+JournalLineWriter& JournalLineWriter::TextIfSet(std::string_view key, std::string_view value) {
+  for (char c : value) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u > 32 && u != 127) return Text(key, value);
+  }
+  return *this;
+  return *this;
+}
+
+JournalLineWriter& JournalLineWriter::Number(std::string_view key, int64_t value) {
+  return Text(key, std::to_string(value));
+}
+
+JournalLineWriter& JournalLineWriter::Amount(std::string_view key, int64_t cents, bool always) {
+  if (cents != 0 || always) Text(key, MoneyText(cents));
+  return *this;
+}
+
+std::string JournalLineWriter::Finish() const {
+  std::string out = line_;
+  uint32_t crc = Crc32(out);
+  for (int shift = 28; shift >= 0; shift -= 4) out += kHex[(crc >> shift) & 0xF];
+  out += "\r\n";
+  return out;
+}
+
+std::string_view JournalFields::Get(std::string_view key) const {
+  for (const auto& [k, v] : Fields)
+    if (k == key) return v;
+  return {};
+}
+
+bool JournalFields::Has(std::string_view key) const {
+  for (const auto& f : Fields)
+    if (f.first == key) return true;
+  return false;
+}
+
+std::string ParseJournalLine(std::string_view line, JournalFields& out) {
+  out.Fields.clear();
+  if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  const std::size_t last_tab = line.rfind('\t');
+  if (last_tab == std::string_view::npos || line.size() - last_tab - 1 != 8)
+    return "no checksum at the end of the line";
+  uint32_t stored = 0;
+  for (char c : line.substr(last_tab + 1)) {
+    int d = HexDigit(c);
+    if (d < 0) return "no checksum at the end of the line";
+    stored = stored << 4 | static_cast<uint32_t>(d);
+  }
+  const std::string_view body = line.substr(0, last_tab + 1);
+  if (Crc32(body) != stored) return "checksum does not match";
+  out.Checksum = stored;
+
+  // KIND TAB VERSION TAB fields...
+  if (body.size() < 4 || body[1] != '\t') return "no kind letter";
+  out.Kind = body[0];
+  std::size_t pos = 2;
+  std::size_t tab = body.find('\t', pos);
+  int64_t version = 0;
+  if (!ParseNumber(body.substr(pos, tab - pos), version) || version < 1 ||
+      version > std::numeric_limits<int>::max())
+    return "no format version";
+  out.Version = static_cast<int>(version);
+  pos = tab + 1;
+  while (pos < body.size()) {
+    tab = body.find('\t', pos);
+    std::string_view field = body.substr(pos, tab - pos);
+    const std::size_t eq = field.find('=');
+    if (eq == std::string_view::npos || eq == 0) return "a field without a name";
+    out.Fields.emplace_back(field.substr(0, eq), field.substr(eq + 1));
+    pos = tab + 1;
+  }
+  return {};
+}
+
+bool ParseNumber(std::string_view text, int64_t& value) {
+  bool negative = false;
+  if (!text.empty() && text[0] == '-') {
+    negative = true;
+    text.remove_prefix(1);
+  }
+  if (text.empty() || text.size() > 18) return false;
+  int64_t v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  value = negative ? -v : v;
+  return true;
+}
+
+bool ParseAmount(std::string_view text, int64_t& cents) {
+  // [-]digits.dd exactly, as the writer makes it.
+  if (text.size() < 4 || text[text.size() - 3] != '.') return false;
+  std::string_view whole = text.substr(0, text.size() - 3);
+  std::string_view frac = text.substr(text.size() - 2);
+  if (whole == "-" || frac[0] < '0' || frac[0] > '9' || frac[1] < '0' || frac[1] > '9')
+    return false;
+  int64_t w = 0;
+  if (!ParseNumber(whole, w) || whole.size() > 16) return false;
+  const int64_t f = (frac[0] - '0') * 10 + (frac[1] - '0');
+  const bool negative = whole[0] == '-';
+  cents = w * 100 + (negative ? -f : f);
+  return true;
+}
+
+}  // namespace wl

@@ -1,0 +1,66 @@
+// The line format of the payroll journal WAGELINE.JNL: one event per line of code page 437 text,
+//
+//   KIND TAB VERSION TAB key=value TAB key=value ... TAB CHECKSUM CR LF
+//
+// KIND is one letter, VERSION the decimal format version of that line, CHECKSUM the CRC-32 of
+// every byte before it (from KIND up to and including the TAB before it) as eight lower-case hex
+// digits. A value never holds a TAB, CR or LF (they are written as blanks). A key that a reader
+// does not know is ignored, so a later version can add keys without breaking older readers; a
+// change that older readers must not misread raises the version, and a reader skips lines of a
+// version it does not know.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace wl {
+
+inline constexpr const char* kJournalFileName = "WAGELINE.JNL";
+// The format version this program writes and the highest it reads.
+inline constexpr int kJournalVersion = 1;
+
+// CRC-32 (the polynomial of zip and PNG), continuing from `crc` (0 to start).
+uint32_t Crc32(std::string_view bytes, uint32_t crc = 0);
+
+// Builds one line, line end included. Control bytes in keys and values become blanks; trailing
+// blanks of values are dropped.
+class JournalLineWriter {
+ public:
+  JournalLineWriter(char kind, int version = kJournalVersion);
+  JournalLineWriter& Text(std::string_view key, std::string_view value);
+  // A value that is written only when it is not empty (a reader takes a missing key as empty).
+  JournalLineWriter& TextIfSet(std::string_view key, std::string_view value);
+  JournalLineWriter& Number(std::string_view key, int64_t value);
+  // Money as canonical text (1234.56, -0.05), written only when it is not 0 unless `always`.
+  JournalLineWriter& Amount(std::string_view key, int64_t cents, bool always = false);
+  // The finished line: the checksum and CR LF appended.
+  std::string Finish() const;
+
+ private:
+  std::string line_;
+};
+
+// One line split into its parts; the views point into the text that was parsed.
+struct JournalFields {
+  char Kind = 0;
+  int Version = 0;
+  std::vector<std::pair<std::string_view, std::string_view>> Fields;
+  uint32_t Checksum = 0;
+
+  // The value of `key`, empty when the line does not have it.
+  std::string_view Get(std::string_view key) const;
+  bool Has(std::string_view key) const;
+};
+
+// Splits a line (its line end, if any, is not part of it) and checks its checksum. Returns an empty string on
+// success, otherwise why the line cannot be read.
+std::string ParseJournalLine(std::string_view line, JournalFields& out);
+
+// Strict readers of values as the writer writes them; false when the text is not such a value.
+bool ParseAmount(std::string_view text, int64_t& cents);
+bool ParseNumber(std::string_view text, int64_t& value);
+
+}  // namespace wl

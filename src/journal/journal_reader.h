@@ -1,0 +1,49 @@
+// Reading the payroll journal: the bytes of WAGELINE.JNL, through the emulated PC's DOS or
+// straight from a directory of the host, and the events in them. A line that is torn (the last
+// line without its line end, as a power cut leaves it) or damaged (its checksum does not match,
+// or a value is malformed) is never read as an event: it is skipped and reported by its number.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "journal/journal_events.h"
+#include "platform/dos.h"
+
+namespace wl {
+
+struct JournalWarning {
+  int Line = 0;  // 1-based
+  std::string Reason;
+};
+
+struct JournalEntry {
+  int Line = 0;     // 1-based line number in the file
+  uint32_t Id = 0;  // the line's checksum: how a void line names the paycheck it takes back
+  JournalEvent Event;
+};
+
+struct JournalContents {
+  std::vector<JournalEntry> Entries;
+  std::vector<JournalWarning> Skipped;  // one per line not read
+};
+
+// The events of the journal's text. Blank lines are ignored.
+JournalContents ParseJournal(std::string_view bytes);
+
+// The whole file through DOS, in the current drive. Nothing (and no error) when it does not
+// exist; nullopt with `error` set when it exists but cannot be read.
+std::optional<std::string> ReadJournalBytes(Dos& dos, DosError* error = nullptr);
+
+// A data file of a host directory, found as DOS finds it: the name in any case. nullopt when
+// the directory holds no such file.
+std::optional<std::filesystem::path> FindDataFile(const std::filesystem::path& dir,
+                                                  std::string_view name);
+// The whole file at `path`; nullopt when it cannot be read (a missing file is empty).
+std::optional<std::string> ReadHostFile(const std::filesystem::path& path);
+
+}  // namespace wl

@@ -1,0 +1,18 @@
+// The journal's line of a paycheck: what the check transaction books, built from the pay
+// computation, the Compute Payroll entries and the employee's record as it was before the
+// booking.
+#pragma once
+
+#include "journal/journal_events.h"
+#include "payrun/payroll_context.h"
+
+namespace wl {
+
+// The paycheck of `ctx.pay` for the employee of `before` (the record before the booking), paid
+// on `day`. The wages subject to each tax are those the pay computation taxed; the taxable part
+// under each yearly ceiling is worked out as the computation did (social security under the
+// federal table's wage base, SUI and FUTA under the company's maxima, SDI under the employee's).
+PaycheckEvent PaycheckFor(const PayrollContext& ctx, const EmployeeRecord& before,
+                          const Date& day);
+
+}  // namespace wl

@@ -1,0 +1,20 @@
+// The command line of wlreport: which report, over which data directory, in which form.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace wl {
+
+inline constexpr int kReportOk = 0;
+inline constexpr int kReportFailed = 1;    // a file could not be written
+inline constexpr int kReportBadInput = 2;  // a wrong command line, or no data directory
+
+// Runs wlreport with its arguments (without the program name). The report goes to `out` as code
+// page 437 bytes; warnings about damaged journal lines and every error go to `err`.
+int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+void ReportHelp(std::ostream& out);
+
+}  // namespace wl

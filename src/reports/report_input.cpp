@@ -1,0 +1,142 @@
+#include "reports/report_input.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "journal/journal_reader.h"
+
+namespace wl {
+
+namespace {
+
+constexpr const char* kEmployeeFile = "WAGELINE.TXT";
+constexpr const char* kSettingsFile = "WAGELINE.SET";
+
+bool ReadDataFile(const std::filesystem::path& dir, const char* name, std::string& bytes,
+                  bool& present, std::string& error) {
+  present = false;
+  auto path = FindDataFile(dir, name);
+  if (!path) return true;
+  auto text = ReadHostFile(*path);
+  if (!text) {
+    error = path->string() + ": cannot be read";
+    return false;
+  }
+  bytes = std::move(*text);
+  present = true;
+  return true;
+}
+
+bool Digits(std::string_view s, int& out) {
+  if (s.empty()) return false;
+  int v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  out = v;
+  return true;
+}
+
+}  // namespace
+
+void BuildReportInput(std::string_view journal, bool has_journal, std::string_view settings,
+                      bool has_settings, std::string_view employees, bool has_employees,
+                      ReportInput& out) {
+  out.HasJournal = has_journal;
+  out.History = BuildHistory(ParseJournal(journal));
+  out.HasSettings = has_settings;
+  out.Settings = CompanySettings{};
+  out.Settings.bytes.fill(' ');
+  if (has_settings)
+    std::copy_n(settings.begin(), std::min(settings.size(), out.Settings.bytes.size()),
+                out.Settings.bytes.begin());
+  out.HasEmployeeFile = has_employees;
+  out.Employees.clear();
+  out.EmployeeIndex.clear();
+  const std::size_t count = employees.size() / kEmployeeRecordSize;
+  for (std::size_t k = 1; k < count; ++k) {
+    EmployeeRecord rec;
+    std::copy_n(employees.begin() + static_cast<std::ptrdiff_t>(k * kEmployeeRecordSize),
+                kEmployeeRecordSize, rec.bytes.begin());
+    out.Employees.push_back(rec);
+    out.EmployeeIndex.try_emplace(
+        EmployeeKey(rec.Trimmed(EmployeeField::Ssn), rec.Trimmed(EmployeeField::FullName)),
+        out.Employees.size() - 1);
+  }
+}
+
+std::string LoadReportInput(const std::filesystem::path& dir, ReportInput& out) {
+  std::error_code ec;
+  if (!std::filesystem::is_directory(dir, ec)) return dir.string() + ": no such data directory";
+  std::string journal, settings, employees, error;
+  bool has_journal = false, has_settings = false, has_employees = false;
+  if (!ReadDataFile(dir, kJournalFileName, journal, has_journal, error) ||
+      !ReadDataFile(dir, kSettingsFile, settings, has_settings, error) ||
+      !ReadDataFile(dir, kEmployeeFile, employees, has_employees, error))
+    return error;
+  BuildReportInput(journal, has_journal, settings, has_settings, employees, has_employees, out);
+  return {};
+}
+
+bool ParseQuarter(std::string_view text, Quarter& out) {
+  if (text.size() != 6 || (text[4] != 'Q' && text[4] != 'q')) return false;
+  int y = 0;
+  if (!ParseYear(text.substr(0, 4), y) || text[5] < '1' || text[5] > '4') return false;
+  out = Quarter{y, text[5] - '0'};
+  return true;
+}
+
+bool ParseYear(std::string_view text, int& out) {
+  int y = 0;
+  if (text.size() != 4 || !Digits(text, y) || y < 1900) return false;
+  out = y;
+  return true;
+}
+
+bool ParseReportDate(std::string_view text, Date& out) {
+  if (ParseIsoDate(text, out)) return true;
+  if (text.size() == 8) return ParseRecordDate(text, out);
+  if (text.size() != 10 || text[2] != '/' || text[5] != '/') return false;
+  // MM/DD/YYYY: checked as the ISO form of the same date.
+  std::string iso = std::string(text.substr(6, 4)) + "-" + std::string(text.substr(0, 2)) + "-" +
+                    std::string(text.substr(3, 2));
+  return ParseIsoDate(iso, out);
+}
+
+int QuarterOf(const Date& d) { return (d.month - 1) / 3 + 1; }
+
+std::vector<const JournalPaycheck*> BookedPaychecks(const JournalHistory& h, int year,
+                                                    int quarter) {
+  std::vector<const JournalPaycheck*> out;
+  for (const JournalPaycheck& p : h.Paychecks) {
+    if (p.Fate != PaycheckFate::kBooked || p.Event->PayDate.year != year) continue;
+    if (quarter != 0 && QuarterOf(p.Event->PayDate) != quarter) continue;
+    out.push_back(&p);
+  }
+  auto by_date = [](const JournalPaycheck* a, const JournalPaycheck* b) {
+    return DateKey(a->Event->PayDate) < DateKey(b->Event->PayDate);
+  };
+  // Checks are booked day after day, so the journal's order is nearly always the pay dates'.
+  if (!std::is_sorted(out.begin(), out.end(), by_date))
+    std::stable_sort(out.begin(), out.end(), by_date);
+  return out;
+}
+
+const EmployeeRecord* FindEmployeeRecord(const ReportInput& in, const std::string& key) {
+  auto it = in.EmployeeIndex.find(key);
+  return it == in.EmployeeIndex.end() ? nullptr : &in.Employees[it->second];
+}
+
+std::string ShownSsn(const ReportInput& in, std::string_view ssn) {
+  return in.FullSsn ? std::string(ssn) : MaskedSsn(ssn);
+}
+
+void AddSkippedNote(const ReportInput& in, Report& r) {
+  const std::size_t n = in.History.Contents.Skipped.size();
+  if (n == 0) return;
+  r.Notes.push_back("Skipped " + std::to_string(n) + " damaged journal line" + (n == 1 ? "" : "s") +
+                    " (see the warnings).");
+}
+
+}  // namespace wl

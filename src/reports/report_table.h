@@ -1,0 +1,51 @@
+// What every report produces: a title, lines about what it covers, tables of rows and closing
+// notes. The text form aligns the columns (amounts to the cent with thousands separators); the
+// CSV form is for a spreadsheet (amounts without separators). Both are code page 437 bytes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace wl {
+
+using Cents = int64_t;  // sums of many paychecks
+
+struct Cell {
+  enum class Kind { kText, kMoney, kCount } Kind = Kind::kText;
+  std::string Text;
+  int64_t Value = 0;
+};
+Cell TextCell(std::string text);
+Cell MoneyCell(Cents cents);
+Cell CountCell(int64_t n);
+
+struct Table {
+  std::string Title;
+  std::vector<std::string> Headers;
+  std::vector<std::vector<Cell>> Rows;
+  // Rows that the text form sets off with a rule above them (totals).
+  std::vector<std::size_t> RuleBefore;
+
+  void Add(std::vector<Cell> row) { Rows.push_back(std::move(row)); }
+  void AddTotal(std::vector<Cell> row) {
+    RuleBefore.push_back(Rows.size());
+    Rows.push_back(std::move(row));
+  }
+};
+
+struct Report {
+  std::string Title;
+  std::vector<std::string> Heading;  // lines under the title
+  std::vector<Table> Tables;
+  std::vector<std::string> Notes;  // lines after the tables
+};
+
+// 1234567.8 as "12,345.67"-style text: thousands separated, always two decimals.
+std::string MoneyText(Cents cents, bool separators = true);
+
+std::string RenderText(const Report& r);
+std::string RenderCsv(const Report& r);
+
+}  // namespace wl

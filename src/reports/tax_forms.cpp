@@ -1,0 +1,432 @@
+#include "reports/tax_forms.h"
+
+#include <algorithm>
+#include <set>
+#include <unordered_map>
+
+namespace wl {
+
+namespace {
+
+constexpr std::size_t Tax(TaxItem t) { return static_cast<std::size_t>(t); }
+
+// Days from 0001-01-01, for spans of days.
+int64_t DayNumber(const Date& d) {
+  int64_t y = d.year, m = d.month;
+  if (m <= 2) {
+    --y;
+    m += 12;
+  }
+  return 365 * y + y / 4 - y / 100 + y / 400 + (153 * (m - 3) + 2) / 5 + d.day;
+}
+
+// The days a pay period covers, ending on the pay date.
+int PeriodDays(char period) {
+  switch (period) {
+    case 'D':
+      return 1;
+    case 'W':
+      return 7;
+    case 'B':
+      return 14;
+    case 'S':
+      return 16;
+    case 'M':
+      return 31;
+    case 'Q':
+      return 92;
+    case 'Y':
+      return 366;
+    default:
+      return 7;
+  }
+}
+
+const char* QuarterName(int q) {
+  static const char* kNames[] = {"", "January, February, March", "April, May, June",
+                                 "July, August, September", "October, November, December"};
+  return kNames[q];
+}
+
+std::string Year(int y) { return std::to_string(y); }
+
+// The W-2 box 12 codes that count as deferred compensation on the W-3 (box 12a).
+bool DeferredCompensation(const std::string& code) {
+  return code == "D" || code == "E" || code == "F" || code == "G" || code == "H" || code == "S";
+}
+
+std::vector<Cell> Line(std::string number, std::string text, Cents amount) {
+  return {TextCell(std::move(number)), TextCell(std::move(text)), TextCell(""), MoneyCell(amount)};
+}
+std::vector<Cell> Line2(std::string number, std::string text, Cents col1, Cents col2) {
+  return {TextCell(std::move(number)), TextCell(std::move(text)), MoneyCell(col1),
+          MoneyCell(col2)};
+}
+
+std::string CompanyLine(const ReportInput& in) {
+  std::string name(in.Settings.Trimmed(SettingsField::CompanyName));
+  std::string ein(in.Settings.Trimmed(SettingsField::FederalId));
+  if (name.empty() && ein.empty()) return "Employer: (Set Up Company holds no name)";
+  return "Employer: " + name + (ein.empty() ? "" : "   EIN " + ein);
+}
+
+}  // namespace
+
+Cents PerMille(Cents base, int64_t per_mille) {
+  const Cents p = base * per_mille;
+  return p >= 0 ? (p + 500) / 1000 : -((-p + 500) / 1000);
+}
+
+Form941 Compute941(const ReportInput& in, const Quarter& q) {
+  Form941 f;
+  f.Period = q;
+  // Additional Medicare Tax: each employee's Medicare wages of the year above 200,000.00, counted
+  // in the order they were paid.
+  std::unordered_map<std::string, Cents> medicare_so_far;
+  const int last_month = q.Number * 3;
+  const int64_t twelfth = DayNumber(Date{q.Year, last_month, 12});
+  std::set<std::string> paid_on_twelfth;
+  for (const JournalPaycheck* p : BookedPaychecks(in.History, q.Year)) {
+    const PaycheckEvent& e = *p->Event;
+    const int quarter = QuarterOf(e.PayDate);
+    Cents& so_far = medicare_so_far[p->Key];
+    const Cents mcare_wages = e.SubjectWages[Tax(TaxItem::kMcare)];
+    const Cents above_before = std::max<Cents>(0, so_far - kAdditionalMedicareThreshold);
+    so_far += mcare_wages;
+    const Cents above_after = std::max<Cents>(0, so_far - kAdditionalMedicareThreshold);
+    if (quarter != q.Number) continue;
+
+    const int64_t pay_day = DayNumber(e.PayDate);
+    if (pay_day >= twelfth && pay_day - PeriodDays(e.PayPeriod) < twelfth)
+      paid_on_twelfth.insert(p->Key);
+    f.Line2 += e.SubjectWages[Tax(TaxItem::kFwh)];
+    f.Line3 += e.Fwh;
+    f.Line5aWages += e.TaxableWages[Tax(TaxItem::kFica)];
+    f.Line5cWages += mcare_wages;
+    f.Line5dWages += above_after - above_before;
+    f.BookedFica += e.Fica;
+    f.BookedMcare += e.Mcare;
+    f.BookedCompanyFica += e.CompanyFica;
+    f.BookedCompanyMcare += e.CompanyMcare;
+    const int month = (e.PayDate.month - 1) % 3;
+    f.Month[static_cast<std::size_t>(month)] +=
+        Cents{e.Fwh} + e.Fica + e.CompanyFica + e.Mcare + e.CompanyMcare;
+  }
+  f.Line1 = static_cast<int64_t>(paid_on_twelfth.size());
+  f.Line5aTax = PerMille(f.Line5aWages, kSocialSecurityCombinedPerMille);
+  f.Line5cTax = PerMille(f.Line5cWages, kMedicareCombinedPerMille);
+  f.Line5dTax = PerMille(f.Line5dWages, kAdditionalMedicarePerMille);
+  f.Line5e = f.Line5aTax + f.Line5bTax + f.Line5cTax + f.Line5dTax;
+  f.Line6 = f.Line3 + f.Line5e;
+  f.Line7 = f.BookedFica + f.BookedCompanyFica + f.BookedMcare + f.BookedCompanyMcare - f.Line5e;
+  f.Line10 = f.Line6 + f.Line7;
+  f.Line12 = f.Line10;
+  return f;
+}
+
+Report Report941(const ReportInput& in, const Form941& f) {
+  Report r;
+  r.Title = "Form 941 for " + Year(f.Period.Year) + ", quarter " + std::to_string(f.Period.Number) +
+            " (" + QuarterName(f.Period.Number) + ")";
+  r.Heading.push_back(CompanyLine(in));
+  Table t;
+  t.Headers = {"Line", "", "Column 1", "Column 2"};
+  t.Add({TextCell("1"), TextCell("Employees paid for the pay period including the 12th"),
+         TextCell(""), CountCell(f.Line1)});
+  t.Add(Line("2", "Wages, tips, and other compensation", f.Line2));
+  t.Add(Line("3", "Federal income tax withheld", f.Line3));
+  t.Add(Line2("5a", "Taxable social security wages (x 0.124)", f.Line5aWages, f.Line5aTax));
+  t.Add(Line2("5b", "Taxable social security tips (x 0.124)", f.Line5bTips, f.Line5bTax));
+  t.Add(Line2("5c", "Taxable Medicare wages & tips (x 0.029)", f.Line5cWages, f.Line5cTax));
+  t.Add(Line2("5d", "Wages subject to Additional Medicare Tax (x 0.009)", f.Line5dWages,
+              f.Line5dTax));
+  t.Add(Line("5e", "Total social security and Medicare taxes", f.Line5e));
+  t.Add(Line("6", "Total taxes before adjustments", f.Line6));
+  t.Add(Line("7", "Current quarter's adjustment for fractions of cents", f.Line7));
+  t.Add(Line("10", "Total taxes after adjustments", f.Line10));
+  t.Add(Line("12", "Total taxes after adjustments and nonrefundable credits", f.Line12));
+  r.Tables.push_back(std::move(t));
+
+  Table months;
+  months.Title = "Line 16: tax liability for the quarter";
+  months.Headers = {"Month", "Liability"};
+  Cents total = 0;
+  for (int m = 0; m < 3; ++m) {
+    months.Add({TextCell("Month " + std::to_string(m + 1)),
+                MoneyCell(f.Month[static_cast<std::size_t>(m)])});
+    total += f.Month[static_cast<std::size_t>(m)];
+  }
+  months.AddTotal({TextCell("Total (equals line 12)"), MoneyCell(total)});
+  r.Tables.push_back(std::move(months));
+  r.Notes.push_back("Line 7 is the social security and Medicare the paychecks withheld and owe (" +
+                    MoneyText(f.BookedFica + f.BookedCompanyFica + f.BookedMcare +
+                              f.BookedCompanyMcare) +
+                    ") less line 5e.");
+  AddSkippedNote(in, r);
+  return r;
+}
+
+Form940 Compute940(const ReportInput& in, int year) {
+  Form940 f;
+  f.Year = year;
+  std::unordered_map<std::string, Cents> futa_so_far;
+  std::array<Cents, 4> taxable{};
+  for (const JournalPaycheck* p : BookedPaychecks(in.History, year)) {
+    const PaycheckEvent& e = *p->Event;
+    const Cents wages = e.SubjectWages[Tax(TaxItem::kFuta)];
+    Cents& so_far = futa_so_far[p->Key];
+    const Cents room = std::max<Cents>(0, kFutaWageBase - so_far);
+    taxable[static_cast<std::size_t>(QuarterOf(e.PayDate) - 1)] +=
+        std::min(std::max<Cents>(wages, 0), room);
+    so_far += wages;
+    f.Line3 += e.AdjustedGross;
+    f.Line4 += Cents{e.AdjustedGross} - wages;
+    f.BookedFuta += e.Futa;
+  }
+  for (const auto& [key, wages] : futa_so_far) f.Line5 += std::max<Cents>(0, wages - kFutaWageBase);
+  f.Line6 = f.Line4 + f.Line5;
+  f.Line7 = f.Line3 - f.Line6;
+  f.Line8 = PerMille(f.Line7, kFutaNetPerMille);
+  for (std::size_t q = 0; q < 4; ++q) {
+    f.Quarter[q] = PerMille(taxable[q], kFutaNetPerMille);
+    f.Line17 += f.Quarter[q];
+  }
+  return f;
+}
+
+Report Report940(const ReportInput& in, const Form940& f) {
+  Report r;
+  r.Title = "Form 940 for " + Year(f.Year);
+  r.Heading.push_back(CompanyLine(in));
+  Table t;
+  t.Headers = {"Line", "", "", "Amount"};
+  t.Add(Line("3", "Total payments to all employees", f.Line3));
+  t.Add(Line("4", "Payments exempt from FUTA tax", f.Line4));
+  t.Add(Line("5", "Total of payments made to each employee in excess of 7,000.00", f.Line5));
+  t.Add(Line("6", "Subtotal (line 4 + line 5)", f.Line6));
+  t.Add(Line("7", "Total taxable FUTA wages (line 3 - line 6)", f.Line7));
+  t.Add(Line("8", "FUTA tax before adjustments (line 7 x 0.006)", f.Line8));
+  r.Tables.push_back(std::move(t));
+  Table q;
+  q.Title = "Line 16: FUTA tax liability by quarter";
+  q.Headers = {"Quarter", "Liability"};
+  for (std::size_t i = 0; i < 4; ++i)
+    q.Add({TextCell(std::to_string(i + 1) + ". " + QuarterName(static_cast<int>(i + 1))),
+           MoneyCell(f.Quarter[i])});
+  q.AddTotal({TextCell("17. Total tax liability for the year"), MoneyCell(f.Line17)});
+  r.Tables.push_back(std::move(q));
+  r.Notes.push_back("FUTA booked by the paychecks: " + MoneyText(f.BookedFuta) + ".");
+  if (f.Line17 != f.Line8)
+    r.Notes.push_back("Line 17 differs from line 8 by " + MoneyText(f.Line17 - f.Line8) +
+                      " of rounding by quarter.");
+  AddSkippedNote(in, r);
+  return r;
+}
+
+W2Year ComputeW2(const ReportInput& in, int year) {
+  W2Year w;
+  w.Year = year;
+  std::map<std::string, W2Statement> by_key;
+  for (const JournalPaycheck* p : BookedPaychecks(in.History, year)) {
+    const PaycheckEvent& e = *p->Event;
+    W2Statement& s = by_key[p->Key];
+    s.Key = p->Key;
+    s.Box1 += e.SubjectWages[Tax(TaxItem::kFwh)];
+    s.Box2 += e.Fwh;
+    s.Box3 += e.TaxableWages[Tax(TaxItem::kFica)];
+    s.Box4 += e.Fica;
+    s.Box5 += e.SubjectWages[Tax(TaxItem::kMcare)];
+    s.Box6 += e.Mcare;
+    for (const auto* list : {&e.EmployeeDeductions, &e.CompanyDeductions, &e.EmployerDeductions})
+      for (const PaycheckDeduction& d : *list)
+        if (!d.W2Code.empty() && d.Amount != 0) s.Box12[d.W2Code.Str()] += d.Amount;
+    auto add_line = [](std::vector<W2StateLine>& lines, std::string_view code, Cents wages,
+                       Cents tax) {
+      if (code.empty()) return;
+      auto it = std::find_if(lines.begin(), lines.end(),
+                             [&](const W2StateLine& l) { return l.Code == code; });
+      if (it == lines.end()) it = lines.insert(lines.end(), W2StateLine{std::string(code), 0, 0});
+      it->Wages += wages;
+      it->Tax += tax;
+    };
+    add_line(s.States, e.SwhTable, e.SubjectWages[Tax(TaxItem::kSwh)], e.Swh);
+    add_line(s.Locals, e.Lwh1Table, e.SubjectWages[Tax(TaxItem::kLwh)], e.Lwh1);
+    add_line(s.Locals, e.Lwh2Table, e.SubjectWages[Tax(TaxItem::kLwh)], e.Lwh2);
+  }
+  for (auto& [key, s] : by_key) {
+    const JournalEmployee& emp = in.History.Employees.at(key);
+    s.Ssn = emp.Ssn;
+    s.Name = emp.Name;
+    if (const EmployeeRecord* rec = FindEmployeeRecord(in, key)) {
+      // The name as the employee file holds it now: a correction made during the year counts.
+      if (!rec->Trimmed(EmployeeField::FullName).empty())
+        s.Name = std::string(rec->Trimmed(EmployeeField::FullName));
+      s.Address1 = std::string(rec->Trimmed(EmployeeField::Address1));
+      s.Address2 = std::string(rec->Trimmed(EmployeeField::Address2));
+      s.CityStateZip = std::string(rec->Trimmed(EmployeeField::CityStateZip));
+    }
+    for (const TotalsChangeLine& c : emp.Changes)
+      if (c.Day.year == year && c.Kind != TotalsChange::kCleared) s.ChangedOutsidePaychecks = true;
+    W3Totals& t = w.Totals;
+    ++t.Forms;
+    t.Box1 += s.Box1;
+    t.Box2 += s.Box2;
+    t.Box3 += s.Box3;
+    t.Box4 += s.Box4;
+    t.Box5 += s.Box5;
+    t.Box6 += s.Box6;
+    for (const auto& [code, amount] : s.Box12)
+      if (DeferredCompensation(code)) t.Box12a += amount;
+    for (const W2StateLine& l : s.States) {
+      t.Box16 += l.Wages;
+      t.Box17 += l.Tax;
+    }
+    for (const W2StateLine& l : s.Locals) {
+      t.Box18 += l.Wages;
+      t.Box19 += l.Tax;
+    }
+    w.Statements.push_back(std::move(s));
+  }
+  std::stable_sort(w.Statements.begin(), w.Statements.end(),
+                   [](const W2Statement& a, const W2Statement& b) { return a.Name < b.Name; });
+  return w;
+}
+
+Report ReportW2(const ReportInput& in, const W2Year& w) {
+  Report r;
+  r.Title = "Forms W-2 and W-3 for " + Year(w.Year);
+  r.Heading.push_back(CompanyLine(in));
+  const std::string state_id(in.Settings.Trimmed(SettingsField::StateId));
+  Table t;
+  t.Title = "Forms W-2";
+  t.Headers = {"Employee", "SSN", "1 Wages", "2 Fed. tax", "3 SS wages", "4 SS tax",
+               "5 Medicare wages", "6 Medicare tax", "12 Codes"};
+  Table states;
+  states.Title = "Forms W-2, state and local lines";
+  states.Headers = {"Employee", "15 State", "Employer's state ID", "16 State wages",
+                    "17 State tax", "18 Local wages", "19 Local tax", "20 Locality"};
+  bool any_changed = false;
+  for (const W2Statement& s : w.Statements) {
+    std::string codes;
+    for (const auto& [code, amount] : s.Box12)
+      codes += (codes.empty() ? "" : " ") + code + " " + MoneyText(amount);
+    t.Add({TextCell(s.Name + (s.ChangedOutsidePaychecks ? " *" : "")), TextCell(ShownSsn(in, s.Ssn)),
+           MoneyCell(s.Box1), MoneyCell(s.Box2), MoneyCell(s.Box3), MoneyCell(s.Box4),
+           MoneyCell(s.Box5), MoneyCell(s.Box6), TextCell(codes)});
+    any_changed = any_changed || s.ChangedOutsidePaychecks;
+    const std::size_t n = std::max(s.States.size(), s.Locals.size());
+    for (std::size_t i = 0; i < n; ++i) {
+      std::vector<Cell> row = {TextCell(i == 0 ? s.Name : "")};
+      if (i < s.States.size()) {
+        row.push_back(TextCell(s.States[i].Code));
+        row.push_back(TextCell(state_id));
+        row.push_back(MoneyCell(s.States[i].Wages));
+        row.push_back(MoneyCell(s.States[i].Tax));
+      } else {
+        for (int k = 0; k < 4; ++k) row.push_back(TextCell(""));
+      }
+      if (i < s.Locals.size()) {
+        row.push_back(MoneyCell(s.Locals[i].Wages));
+        row.push_back(MoneyCell(s.Locals[i].Tax));
+        row.push_back(TextCell(s.Locals[i].Code));
+      }
+      states.Add(std::move(row));
+    }
+  }
+  r.Tables.push_back(std::move(t));
+  if (!states.Rows.empty()) r.Tables.push_back(std::move(states));
+
+  const W3Totals& x = w.Totals;
+  Table w3;
+  w3.Title = "Form W-3 totals";
+  w3.Headers = {"Box", "", "Amount"};
+  w3.Add({TextCell("c"), TextCell("Total number of Forms W-2"), CountCell(x.Forms)});
+  auto box = [&](std::string b, std::string text, Cents v) {
+    w3.Add({TextCell(std::move(b)), TextCell(std::move(text)), MoneyCell(v)});
+  };
+  box("1", "Wages, tips, other compensation", x.Box1);
+  box("2", "Federal income tax withheld", x.Box2);
+  box("3", "Social security wages", x.Box3);
+  box("4", "Social security tax withheld", x.Box4);
+  box("5", "Medicare wages and tips", x.Box5);
+  box("6", "Medicare tax withheld", x.Box6);
+  box("12a", "Deferred compensation", x.Box12a);
+  box("16", "State wages, tips, etc.", x.Box16);
+  box("17", "State income tax", x.Box17);
+  box("18", "Local wages, tips, etc.", x.Box18);
+  box("19", "Local income tax", x.Box19);
+  r.Tables.push_back(std::move(w3));
+  if (any_changed)
+    r.Notes.push_back(
+        "* The employee's year-to-date totals were also changed outside the paychecks (see "
+        "wlreport employee and wlreport reconcile); the W-2 shows the paychecks only.");
+  AddSkippedNote(in, r);
+  return r;
+}
+
+std::vector<StateWageList> ComputeStateWages(const ReportInput& in, const Quarter& q) {
+  // The taxable part is what each paycheck booked under the SUI wage base of the settings.
+  std::map<std::string, std::map<std::string, StateWageLine>> lines;
+  for (const JournalPaycheck* p : BookedPaychecks(in.History, q.Year, q.Number)) {
+    const PaycheckEvent& e = *p->Event;
+    const Cents wages = e.SubjectWages[Tax(TaxItem::kSui)];
+    if (wages == 0 && e.Sui == 0 && e.CompanySui == 0) continue;
+    StateWageLine& l = lines[e.SwhTable.Str()][p->Key];
+    l.Key = p->Key;
+    l.Gross += wages;
+    l.Taxable += e.TaxableWages[Tax(TaxItem::kSui)];
+    l.OverBase = l.Gross - l.Taxable;
+    l.EmployeeSui += e.Sui;
+    l.EmployerSui += e.CompanySui;
+  }
+  std::vector<StateWageList> out;
+  for (auto& [state, employees] : lines) {
+    StateWageList list;
+    list.State = state;
+    for (auto& [key, l] : employees) {
+      const JournalEmployee& emp = in.History.Employees.at(key);
+      l.Ssn = emp.Ssn;
+      l.Name = emp.Name;
+      list.Total.Gross += l.Gross;
+      list.Total.OverBase += l.OverBase;
+      list.Total.Taxable += l.Taxable;
+      list.Total.EmployeeSui += l.EmployeeSui;
+      list.Total.EmployerSui += l.EmployerSui;
+      list.Lines.push_back(l);
+    }
+    std::stable_sort(list.Lines.begin(), list.Lines.end(),
+                     [](const StateWageLine& a, const StateWageLine& b) { return a.Name < b.Name; });
+    out.push_back(std::move(list));
+  }
+  return out;
+}
+
+Report ReportStateWages(const ReportInput& in, const Quarter& q,
+                        const std::vector<StateWageList>& lists) {
+  Report r;
+  r.Title = "State unemployment wage list for " + Year(q.Year) + ", quarter " +
+            std::to_string(q.Number);
+  r.Heading.push_back(CompanyLine(in));
+  const std::string state_id(in.Settings.Trimmed(SettingsField::StateId));
+  if (!state_id.empty()) r.Heading.push_back("State ID: " + state_id);
+  for (const StateWageList& list : lists) {
+    Table t;
+    t.Title = list.State.empty() ? "Paychecks without a state table" : "State " + list.State;
+    t.Headers = {"Employee", "SSN", "Gross wages", "Over SUI base", "Taxable wages",
+                 "Employee SUI", "Employer SUI"};
+    for (const StateWageLine& l : list.Lines)
+      t.Add({TextCell(l.Name), TextCell(ShownSsn(in, l.Ssn)), MoneyCell(l.Gross),
+             MoneyCell(l.OverBase), MoneyCell(l.Taxable), MoneyCell(l.EmployeeSui),
+             MoneyCell(l.EmployerSui)});
+    t.AddTotal({TextCell("Total"), TextCell(std::to_string(list.Lines.size()) + " employees"),
+                MoneyCell(list.Total.Gross), MoneyCell(list.Total.OverBase),
+                MoneyCell(list.Total.Taxable), MoneyCell(list.Total.EmployeeSui),
+                MoneyCell(list.Total.EmployerSui)});
+    r.Tables.push_back(std::move(t));
+  }
+  if (lists.empty()) r.Notes.push_back("No wages subject to SUI in this quarter.");
+  AddSkippedNote(in, r);
+  return r;
+}
+
+}  // namespace wl

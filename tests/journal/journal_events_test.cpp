@@ -1,0 +1,169 @@
+// The journal's events written as lines and read back, the fields a later version may add, and
+// the values that make a line unreadable.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "journal/journal_reader.h"
+#include "journal/sample_paychecks.h"
+
+namespace wl {
+namespace {
+
+JournalEvent ReadBack(const std::string& line) {
+  JournalContents c = ParseJournal(line);
+  EXPECT_TRUE(c.Skipped.empty()) << (c.Skipped.empty() ? "" : c.Skipped[0].Reason);
+  EXPECT_EQ(c.Entries.size(), 1u);
+  return c.Entries.empty() ? JournalEvent{} : c.Entries[0].Event;
+}
+
+// Every field of a paycheck set to something other than its default.
+PaycheckEvent FullPaycheck() {
+  PaycheckEvent p = test::SamplePaycheck({2026, 3, 13}, "123-45-6789", "Ann Q Lee", 123456,
+                                         {900000, 90000, 2763, 1, 2, 3, 4, 55800, 13050});
+  p.PayPeriod = 'B';
+  p.Hours = {4050, 275, 1};
+  p.Rates = {1275, 1900, 2500};
+  p.SalaryHours = "N";
+  p.CommissionBase = 150000;
+  p.CommissionPct = "7.5";
+  p.TotalHours = 4326;
+  p.GrossWages = 124456;
+  p.AdjustedGross = 125456;
+  p.Adjustments[0] = {1000, 'G', "Payroll:Gross", "Bonus", 0x30};
+  p.Adjustments[1] = {-1050, 'N', "Advances", "Loan back", 0};
+  p.Lwh1 = 1234;
+  p.Lwh1Table = "03";
+  p.Lwh2 = 200;
+  p.Lwh2Table = "07";
+  p.Sdi = 99;
+  p.Sui = 77;
+  p.CompanySdi = 88;
+  p.CompanySui = 3333;
+  p.Futa = 741;
+  p.EmployeeDeductions[0] = {2500, "MED", "", 0};
+  p.EmployeeDeductions[1] = {6000, "401K", "D", 0x01};
+  p.CompanyDeductions[0] = {300, "UNION", "", 0};
+  p.EmployerDeductions[1] = {1500, "PENS", "", 0};
+  p.SubjectWages[static_cast<std::size_t>(TaxItem::kSui)] = 0;
+  p.TaxableWages[static_cast<std::size_t>(TaxItem::kSui)] = 0;
+  p.TaxableWages[static_cast<std::size_t>(TaxItem::kFuta)] = 12000;
+  p.LastPayDateBefore = "02/27/26";
+  return p;
+}
+
+TEST(JournalEventsTest, EveryEventReadsBackAsWritten) {
+  const PaycheckEvent paycheck = FullPaycheck();
+  EXPECT_EQ(std::get<PaycheckEvent>(ReadBack(JournalLine(paycheck))), paycheck);
+  const PaycheckEvent plain = test::SamplePaycheck({2026, 1, 2}, "", "Bo Yu", 0);
+  EXPECT_EQ(std::get<PaycheckEvent>(ReadBack(JournalLine(plain))), plain);
+
+  const VoidEvent v{0x00ab12cd, {2026, 3, 13}, "123-45-6789", "Ann Q Lee"};
+  EXPECT_EQ(std::get<VoidEvent>(ReadBack(JournalLine(v))), v);
+  const UndoEvent u{{2026, 3, 14}, "123-45-6789", "Ann Q Lee", "03/13/26",
+                    {1, 2, 3, 4, 5, 6, 7, 8, -9}, "02/27/26"};
+  EXPECT_EQ(std::get<UndoEvent>(ReadBack(JournalLine(u))), u);
+  const YtdEditEvent h{{2026, 4, 1}, "", "Cy Dee", {0, 0, 0, 0, 0, 0, 0, 0, 0},
+                       {3500000, 350000, 0, 0, 0, 0, 0, 217000, 50750}};
+  EXPECT_EQ(std::get<YtdEditEvent>(ReadBack(JournalLine(h))), h);
+  const ClearEvent c{{2027, 1, 2}, 12};
+  EXPECT_EQ(std::get<ClearEvent>(ReadBack(JournalLine(c))), c);
+  const RenameEvent r{{2026, 5, 4}, "123-45-6788", "Ann Lee", "123-45-6789", "Ann Q Lee"};
+  EXPECT_EQ(std::get<RenameEvent>(ReadBack(JournalLine(r))), r);
+}
+
+TEST(JournalEventsTest, TaxableWagesAreWrittenOnlyWhereACeilingCut) {
+  const PaycheckEvent p = FullPaycheck();
+  const std::string line = JournalLine(p);
+  EXPECT_NE(line.find("\tt.futa=120.00\t"), std::string::npos);
+  EXPECT_EQ(line.find("\tt.fwh="), std::string::npos);
+  EXPECT_NE(line.find("\tw.fwh=1234.56\t"), std::string::npos);
+}
+
+// A later version may add keys; a reader of this version reads what it knows and ignores the
+// rest. A line of a later format version is refused, never half read.
+TEST(JournalEventsTest, UnknownKeysAreIgnoredAndLaterVersionsRefused) {
+  JournalLineWriter w('P');
+  w.Text("date", "2026-05-01").Text("name", "Ann").Amount("gross", 5000);
+  w.Amount("ed3", 100).Text("ed1xyz", "new").Text("q.fwh", "1.00");
+  const auto e = std::get<PaycheckEvent>(ReadBack(w.Finish()));
+  EXPECT_EQ(e.GrossPay, 5000);
+  EXPECT_EQ(e.Name, "Ann");
+
+  JournalLineWriter later('P', kJournalVersion + 1);
+  later.Text("date", "2026-05-01").Text("name", "Ann").Amount("gross", 5000);
+  JournalContents c = ParseJournal(later.Finish());
+  EXPECT_TRUE(c.Entries.empty());
+  ASSERT_EQ(c.Skipped.size(), 1u);
+  EXPECT_NE(c.Skipped[0].Reason.find("later Wageline"), std::string::npos);
+}
+
+TEST(JournalEventsTest, MalformedValuesMakeTheLineUnreadable) {
+  struct Case {
+    char kind;
+    std::string key, value, reason;
+  } cases[] = {
+      {'P', "date", "2026-02-30", "malformed value of date"},
+      {'P', "date", "26-02-03", "malformed value of date"},
+      {'P', "gross", "12", "malformed value of gross"},
+      {'P', "w.fica", "1.0x", "malformed value of w.fica"},
+      {'P', "a1m", "70000", "malformed value of a1m"},
+      {'P', "ed2", "abc", "malformed value of ed2"},
+      {'P', "b.fwh", "99999999.00", "malformed value of b.fwh"},
+      {'U', "r.gross", "-", "malformed value of r.gross"},
+      {'X', "id", "12345", "malformed value of id"},
+      {'C', "n", "many", "malformed value of n"},
+      {'Q', "name", "Ann", "unknown kind of line"},
+  };
+  for (const Case& c : cases) {
+    JournalLineWriter w(c.kind);
+    if (c.key != "date") w.Text("date", "2026-02-03");
+    w.Text("name", "Ann").Text(c.key, c.value);
+    if (c.kind == 'X' && c.key != "id") w.Text("id", "0000abcd");
+    JournalContents parsed = ParseJournal(w.Finish());
+    EXPECT_TRUE(parsed.Entries.empty()) << c.key;
+    ASSERT_EQ(parsed.Skipped.size(), 1u) << c.key;
+    EXPECT_EQ(parsed.Skipped[0].Reason, c.reason);
+  }
+  // A paycheck must name its employee.
+  JournalContents nobody = ParseJournal(JournalLineWriter('P').Text("date", "2026-02-03").Finish());
+  ASSERT_EQ(nobody.Skipped.size(), 1u);
+  EXPECT_EQ(nobody.Skipped[0].Reason, "a paycheck without an employee");
+}
+
+TEST(JournalEventsTest, DatesOfTheDataFilesAndOfTheJournal) {
+  struct Case {
+    std::string text;
+    bool ok;
+    Date date;
+  } record_dates[] = {
+      {"01/09/26", true, {2026, 1, 9}},  {"12/31/99", true, {1999, 12, 31}},
+      {"02/29/80", true, {1980, 2, 29}}, {"02/29/81", false, {}},
+      {"13/01/26", false, {}},           {"1/9/26  ", false, {}},
+      {"        ", false, {}},           {std::string("01/09/26\0\0", 10), true, {2026, 1, 9}},
+  };
+  for (const Case& c : record_dates) {
+    Date d{};
+    EXPECT_EQ(ParseRecordDate(c.text, d), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(d, c.date) << c.text;
+    }
+  }
+  Date d{};
+  EXPECT_TRUE(ParseIsoDate("2028-02-29", d));
+  EXPECT_EQ(IsoDate(d), "2028-02-29");
+  EXPECT_FALSE(ParseIsoDate("2026-02-29", d));
+  EXPECT_FALSE(ParseIsoDate("2026-2-28 ", d));
+}
+
+TEST(JournalEventsTest, EmployeesAreKeyedBySsnDigitsOrName) {
+  EXPECT_EQ(EmployeeKey("123-45-6789", "Ann"), "123456789");
+  EXPECT_EQ(EmployeeKey("123.45.6789 ", "Someone Else"), "123456789");
+  EXPECT_EQ(EmployeeKey("   ", " ann lee  "), "name:ANN LEE");
+  EXPECT_EQ(MaskedSsn("123-45-6789"), "XXX-XX-6789");
+  EXPECT_EQ(MaskedSsn("12"), "XXX-XX-????");
+  EXPECT_EQ(MaskedSsn(""), "");
+}
+
+}  // namespace
+}  // namespace wl

@@ -1,0 +1,590 @@
+// A year of payroll through the whole machine, one pay day after another: eleven employees in
+// five states, six paid weekly and five every other week, with a gross adjustment to the gross
+// wages, a bonus outside FUTA and SUI, a net advance, a local tax, a salary above the social
+// security wage base, one hand edit of year-to-date amounts and one Clear Last Payroll. Every
+// check is typed into the host and recorded in TILLBOX.REG. The reports from the journal are
+// then checked against sums worked out here from the register alone, and the reconciliation
+// with WAGELINE.TXT must find no difference.
+//
+// It links the resident program, the host and the reports (wl_resident, wl_host, wl_reports).
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "data/record_journal.h"
+#include "host/tillbox.h"
+#include "payrun/payrun_rig.h"
+#include "platform/bios.h"
+#include "reports/payroll_reports.h"
+#include "reports/reconcile.h"
+#include "reports/report_command.h"
+#include "reports/tax_forms.h"
+#include "resident/wageline.h"
+#include "tax/tax_test_support.h"
+
+namespace wl::payruntest {
+namespace {
+
+namespace k = test::keys;
+
+// Presses each key when its condition holds (looked at on every foreground wait), only into an
+// empty BIOS buffer; a key whose condition never comes ends the machine.
+class YearFrontend : public Frontend {
+ public:
+  using Condition = std::function<bool(Machine&)>;
+  void Press(KeyEvent key, Condition when = {}) { cues_.push_back({std::move(when), key}); }
+  void Type(std::string_view text) {
+    for (char c : text) Press(test::Ascii(c));
+  }
+  bool Done() const { return cues_.empty(); }
+  void Wait(Machine& m, bool) override {
+    m.Tick();
+    if (!cues_.empty()) {
+      const Memory& mem = m.mem();
+      const bool empty =
+          mem.Peek16(Bda::kSeg, Bda::kKbdHead) == mem.Peek16(Bda::kSeg, Bda::kKbdTail);
+      if (empty && !m.KeyHeld() && (!cues_.front().when || cues_.front().when(m))) {
+        const KeyEvent key = cues_.front().key;
+        cues_.pop_front();
+        idle_ = 0;
+        m.PressKey(key);
+        return;
+      }
+    }
+    if (++idle_ > 3000) throw MachineHalt{};
+  }
+  void Bell() override {}
+
+ private:
+  struct Cue {
+    Condition when;
+    KeyEvent key;
+  };
+  std::deque<Cue> cues_;
+  int idle_ = 0;
+};
+
+std::string Row(const Machine& m, int row) {
+  std::string out;
+  for (int col = 1; col <= 80; ++col)
+    out.push_back(static_cast<char>(
+        m.mem().Peek8(m.bios().VideoSegment(), static_cast<uint16_t>(CellOffset(row, col)))));
+  return out;
+}
+YearFrontend::Condition RowHas(int row, std::string text) {
+  return [=](Machine& m) { return Row(m, row).find(text) != std::string::npos; };
+}
+YearFrontend::Condition HostMenu() { return RowHas(10, "Main Menu"); }
+YearFrontend::Condition BlankCheck() {
+  return [](Machine& m) {
+    const uint16_t pos = m.mem().Peek16(Bda::kSeg, Bda::kCursorPos);
+    return Row(m, 6).substr(5, 3) == "Pay" && Row(m, 25).substr(38, 2) == "F7" &&
+           (pos >> 8) + 1 == 7 && (pos & 0xFF) + 1 == 17 && Row(m, 7)[16] == ' ';
+  };
+}
+// The main menu with the pointer on the employee's line.
+YearFrontend::Condition OnEmployee(std::string name) {
+  return [=](Machine& m) {
+    if (Row(m, 4).find("Wageline Main Menu") == std::string::npos) return false;
+    for (int row = 8; row <= 18; ++row) {
+      const std::string r = Row(m, row);
+      if (r[3] == '\x10') return r.substr(5, name.size()) == name;
+    }
+    return false;
+  };
+}
+YearFrontend::Condition Paying(std::string name) { return RowHas(4, "Compute Payroll for " + name); }
+// The "Edit Year to Date" window is up (or gone).
+YearFrontend::Condition YtdScreen(bool up) {
+  return [=](Machine& m) {
+    const bool shown = Row(m, 5).find("Edit Year to Date") != std::string::npos ||
+                       Row(m, 6).find("Edit Year to Date") != std::string::npos;
+    return shown == up;
+  };
+}
+
+// --- The company and its employees ---------------------------------------------------------------
+
+struct Staff {
+  std::string name, ssn, state;
+  bool weekly;
+};
+
+EmployeeRecord Employee(const std::string& name, const std::string& ssn, char period,
+                        const std::string& state) {
+  EmployeeRecord r = TemplateRecord();
+  ApplyNewEmployeeSettings(r, "01/02/26");
+  r.Set(F::FullName, name);
+  r.Set(F::Ssn, ssn);
+  r.Set(F::Address1, "1 " + name.substr(0, name.find(' ')) + " St");
+  r.Set(F::CityStateZip, "Erie, PA 16501");
+  r.Set(F::Memo, "Payroll");
+  r.Set(F::PayPeriod, std::string(1, period));
+  r.Set(F::FwhFilingStatus, "S");
+  r.Set(F::FwhExemptions, "1");
+  r.Set(F::SwhTable, state);
+  r.Set(F::SwhFilingStatus, "S");
+  r.Set(F::SwhExemptions, "1");
+  return r;
+}
+
+std::vector<EmployeeRecord> Employees() {
+  std::vector<EmployeeRecord> out;
+  auto hourly = [&](const std::string& name, const std::string& ssn, char period,
+                    const std::string& state, const char* rate, const char* hours) {
+    EmployeeRecord r = Employee(name, ssn, period, state);
+    r.Set(F::PayRate1, rate);
+    r.Set(F::Rate1Hours, hours);
+    out.push_back(r);
+    return &out.back();
+  };
+  auto salaried = [&](const std::string& name, const std::string& ssn, const std::string& state,
+                      const char* salary) {
+    EmployeeRecord r = Employee(name, ssn, 'B', state);
+    r.Set(F::YearlySalary, salary);
+    r.Set(F::SalaryHours, "80");
+    out.push_back(r);
+  };
+  hourly("Ann Able", "100-00-0001", 'W', "PA", "22.50", "40");
+  {
+    EmployeeRecord* ben = hourly("Ben Brook", "100-00-0002", 'W', "IL", "18.00", "40");
+    ben->Set(F::Adjust1Amount, "25.00");
+    ben->Set(F::Adjust1GrossNet, "G");
+    ben->Set(F::Adjust1Category, "Payroll:Gross");
+    ben->Set(F::Adjust1Desc, "Shift pay");
+  }
+  {
+    EmployeeRecord* cora = hourly("Cora Cole", "100-00-0003", 'W', "MI", "30.00", "38");
+    cora->Set(F::Adjust1Amount, "50.00");
+    cora->Set(F::Adjust1GrossNet, "G");
+    cora->Set(F::Adjust1Category, "Bonus");
+    cora->Set(F::Adjust1Desc, "Bonus");
+    cora->SetWord(F::Adjust1TaxMask, TaxBit::kFuta | TaxBit::kSui);
+  }
+  {
+    EmployeeRecord* dan = hourly("Dan Dale", "100-00-0004", 'W', "IN", "16.25", "40");
+    dan->Set(F::Adjust1Amount, "-20.00");
+    dan->Set(F::Adjust1GrossNet, "N");
+    dan->Set(F::Adjust1Category, "Advances");
+    dan->Set(F::Adjust1Desc, "Advance back");
+  }
+  {
+    EmployeeRecord* eve = hourly("Eve East", "100-00-0005", 'W', "NC", "20.00", "40");
+    eve->Set(F::PayRate2, "30.00");
+    eve->Set(F::Rate2Hours, "5");
+  }
+  {
+    EmployeeRecord* finn = hourly("Finn Ford", "100-00-0006", 'W', "PA", "25.00", "40");
+    finn->Set(F::Lwh1Table, "03");
+  }
+  salaried("Gina Gray", "100-00-0007", "PA", "260000");
+  salaried("Hal Hill", "100-00-0008", "IL", "52000");
+  hourly("Ivy Irwin", "100-00-0009", 'B', "MI", "21.00", "80");
+  salaried("Jack Jones", "100-00-0010", "NC", "78000");
+  hourly("Kim Kent", "100-00-0011", 'B', "IN", "19.50", "80");
+  return out;
+}
+
+CompanySettings Settings() {
+  CompanySettings c = DefaultSettings();
+  c.Set(S::CompanyName, "Lakeside Tools Inc");
+  c.Set(S::CompanyAddress, "1 Main St");
+  c.Set(S::CompanyCityStateZip, "Erie, PA 16501");
+  c.Set(S::FederalId, "12-3456789");
+  c.Set(S::StateId, "PA-55555");
+  c.Set(S::VoucherChecks, "N");
+  c.Set(S::FutaRate, "0.6");
+  c.Set(S::FutaMax, "7000");
+  c.Set(S::EmployerSuiRate, "2.7");
+  c.Set(S::EmployerSuiMax, "10000");
+  return c;
+}
+
+constexpr int kWeeks = 52;          // every Friday of 2026, from January 2
+constexpr int kHandEditWeek = 19;   // Ann's year-to-date SDI is set by hand before her check
+constexpr int kClearLastWeek = 29;  // Finn is paid, cleared and paid again
+
+Date Friday(int week) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  Date d{2026, 1, 2};
+  for (int n = 7 * week; n > 0; --n) {
+    if (++d.day > kDays[d.month - 1]) {
+      d.day = 1;
+      ++d.month;
+    }
+  }
+  return d;
+}
+
+// The year, run pay day by pay day on one data directory.
+struct ScriptedYear {
+  test::TempDir dir;
+  std::vector<EmployeeRecord> staff = Employees();
+
+  void Write(const std::string& name, const std::string& bytes) {
+    std::ofstream(dir / name, std::ios::binary) << bytes;
+  }
+  std::string Read(const std::string& name) {
+    std::ifstream in(dir / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  std::string Name(std::size_t i) const { return std::string(staff[i].Trimmed(F::FullName)); }
+
+  ScriptedYear() {
+    const EmployeeRecord templ = TemplateRecord();
+    std::string file(templ.bytes.begin(), templ.bytes.end());
+    for (const EmployeeRecord& e : staff) file.append(e.bytes.begin(), e.bytes.end());
+    Write("WAGELINE.TXT", file);
+    const CompanySettings c = Settings();
+    Write("WAGELINE.SET", std::string(c.bytes.begin(), c.bytes.end()));
+    Write("WAGELINE.DAT", taxtest::AsString(taxtest::ShippedTaxFile()));
+    std::string names;
+    for (const std::string& n : StandardPayrollNames()) names += n + "\r\n";
+    Write("TILLBOX.CAT", names + "Bonus\r\nAdvances\r\n");
+  }
+
+  // One pay day: WAGELINE installed on a machine of that date, the host run, the employees paid
+  // one after the other as the pop-up comes back for each.
+  bool PayDay(int week) {
+    YearFrontend cues;
+    MachineConfig cfg;
+    cfg.drive_c = dir.path();
+    cfg.fixed_date = Friday(week);
+    Machine m(cfg, &cues);
+    m.dos().RegisterProgram("WAGELINE", WagelineProgram());
+    m.dos().RegisterProgram("TILLBOX", TillboxProgram());
+
+    const std::size_t paid = week % 2 == 0 ? staff.size() : 6;  // biweekly on even weeks
+    cues.Press(k::Enter(), HostMenu());
+    cues.Press(k::F(7), BlankCheck());
+    for (std::size_t i = 0; i < paid; ++i) {
+      if (week == kHandEditWeek && i == 0) {
+        // Edit Employee, Ctrl-Y, the sixth total (SDI) emptied and typed, done twice.
+        cues.Press(k::Ctrl('E'), OnEmployee(Name(0)));
+        cues.Press(k::Ctrl('Y'), RowHas(4, "Edit Employee"));
+        for (int t = 0; t < 5; ++t)
+          cues.Press(k::Tab(), t == 0 ? YtdScreen(true) : YearFrontend::Condition{});
+        cues.Press(k::CtrlBackspace());
+        cues.Type("12.34");
+        cues.Press(k::CtrlEnter());
+        cues.Press(k::CtrlEnter(), YtdScreen(false));
+      }
+      cues.Press(k::Enter(), OnEmployee(Name(i)));
+      cues.Press(k::CtrlEnter(), Paying(Name(i)));
+    }
+    const std::string next = Name(std::min(paid, staff.size() - 1));
+    if (week == kClearLastWeek) {
+      // Back to Finn, paid today: Clear Last Payroll, then the check again.
+      cues.Press(k::Up(), OnEmployee(next));
+      cues.Press(k::Enter(), OnEmployee(Name(5)));
+      cues.Press(test::Ascii('1'), RowHas(10, "Payroll Already Computed"));
+      cues.Press(k::CtrlEnter(), Paying(Name(5)));
+    }
+    cues.Press(k::Esc(), OnEmployee(next));
+    cues.Press(k::Esc(), BlankCheck());
+    cues.Press(k::Esc(), HostMenu());
+    try {
+      m.dos().Exec("WAGELINE", "");
+      m.dos().Exec("TILLBOX", "");
+    } catch (const MachineHalt&) {
+      ADD_FAILURE() << "pay day " << IsoDate(Friday(week)) << " stopped";
+      return false;
+    }
+    return cues.Done();
+  }
+};
+
+// --- What the register says ----------------------------------------------------------------------
+
+struct Split {
+  std::string category, memo;
+  Cents amount = 0;
+};
+struct Check {
+  Date date;
+  std::string payee;
+  Cents total = 0;
+  std::vector<Split> split;
+
+  Cents Line(std::string_view category, std::string_view memo_prefix = {}) const {
+    Cents sum = 0;
+    for (const Split& s : split)
+      if (s.category == category && s.memo.rfind(memo_prefix, 0) == 0) sum += s.amount;
+    return sum;
+  }
+  std::string State() const {
+    for (const Split& s : split)
+      if (s.category.rfind("[Payroll-SWH", 0) == 0) return s.category.substr(12, 2);
+    return {};
+  }
+};
+
+std::vector<std::string> Fields(const std::string& line) {
+  std::vector<std::string> out;
+  std::stringstream in(line);
+  std::string f;
+  while (std::getline(in, f, '\t')) out.push_back(f);
+  return out;
+}
+
+std::vector<Check> Register(const std::string& text) {
+  std::vector<Check> out;
+  for (const std::string& line : test::Lines(text)) {
+    const std::vector<std::string> f = Fields(line);
+    if (f.size() >= 4 && f[0] == "C") {
+      Check c;
+      EXPECT_TRUE(ParseRecordDate(f[1], c.date)) << f[1];
+      c.payee = f[2];
+      c.total = ScaledValue(f[3], 2);
+      out.push_back(c);
+    } else if (f.size() >= 3 && f[0] == "S" && !out.empty() && !f[1].empty()) {
+      out.back().split.push_back({f[1], f[2], f.size() > 3 ? ScaledValue(f[3], 2) : 0});
+    }
+  }
+  return out;
+}
+
+// What one check tells, worked out from its split lines and what is known of each category.
+struct Paid {
+  Date date;
+  std::string name, state;
+  Cents gross = 0, shift = 0, bonus = 0, advance = 0, net = 0;
+  Cents fwh = 0, swh = 0, lwh = 0, fica = 0, co_fica = 0, mcare = 0, co_mcare = 0, futa = 0,
+        co_sui = 0;
+  // Taxable wages: "Payroll:Gross" adjustments count for every tax and the gross wages; the
+  // bonus for every tax but FUTA and SUI; the advance for none.
+  Cents Wages() const { return gross + shift + bonus; }
+  Cents UnemploymentWages() const { return gross + shift; }
+};
+
+Paid FromCheck(const Check& c) {
+  Paid p;
+  p.date = c.date;
+  p.name = c.payee;
+  p.state = c.State();
+  p.net = c.total;
+  p.gross = c.Line("Payroll:Gross", "YTD Gross Wages");
+  p.shift = c.Line("Payroll:Gross", "Shift pay");
+  p.bonus = c.Line("Bonus");
+  p.advance = c.Line("Advances");
+  p.fwh = -c.Line("[Payroll-FWH]");
+  p.swh = p.state.empty() ? 0 : -c.Line("[Payroll-SWH" + p.state + "]");
+  p.lwh = -c.Line("[Payroll-LWH03]");
+  p.fica = -c.Line("[Payroll-FICA]", "YTD Social Sec.");
+  p.co_fica = c.Line("Payroll:Comp FICA");
+  p.mcare = -c.Line("[Payroll-MCARE]", "YTD Medicare");
+  p.co_mcare = c.Line("Payroll:Comp MCARE");
+  p.futa = c.Line("Payroll:Comp FUTA");
+  p.co_sui = c.Line("Payroll:Comp SUI");
+  return p;
+}
+
+// Each employee's year so far, for the wage bases.
+struct Running {
+  Cents gross_wages = 0, medicare = 0, futa = 0, sui = 0;
+};
+
+struct Expected {
+  // Form 941 by quarter, W-2 by employee, the 940 and the state lists.
+  struct Quarter {
+    Cents wages = 0, fwh = 0, ss_wages = 0, medicare = 0, extra_medicare = 0, withheld_owed = 0;
+    std::array<Cents, 3> month{};
+    Cents futa_taxable = 0;
+    std::map<std::string, std::pair<Cents, Cents>> sui;  // name: wages, taxable
+  };
+  std::array<Quarter, 4> q;
+  struct W2 {
+    Cents box1 = 0, box2 = 0, box3 = 0, box4 = 0, box5 = 0, box6 = 0, state_wages = 0,
+          state_tax = 0, local_wages = 0, local_tax = 0;
+  };
+  std::map<std::string, W2> w2;
+  Cents payments = 0, exempt = 0, futa_booked = 0;
+  std::map<std::string, Cents> futa_wages;
+  int checks = 0;
+  Cents gross = 0, net = 0;
+};
+
+Expected Work(const std::vector<Paid>& paid) {
+  Expected x;
+  std::map<std::string, Running> year;
+  for (const Paid& p : paid) {
+    Running& r = year[p.name];
+    Expected::Quarter& q = x.q[static_cast<std::size_t>((p.date.month - 1) / 3)];
+    const Cents ss = std::clamp<Cents>(18450000 - r.gross_wages, 0, p.Wages());
+    const Cents extra = std::max<Cents>(0, r.medicare + p.Wages() - 20000000) -
+                        std::max<Cents>(0, r.medicare - 20000000);
+    const Cents futa = std::clamp<Cents>(700000 - r.futa, 0, p.UnemploymentWages());
+    const Cents sui = std::clamp<Cents>(1000000 - r.sui, 0, p.UnemploymentWages());
+    r.gross_wages += p.gross + p.shift;
+    r.medicare += p.Wages();
+    r.futa += p.UnemploymentWages();
+    r.sui += p.UnemploymentWages();
+    q.wages += p.Wages();
+    q.fwh += p.fwh;
+    q.ss_wages += ss;
+    q.medicare += p.Wages();
+    q.extra_medicare += extra;
+    q.withheld_owed += p.fica + p.co_fica + p.mcare + p.co_mcare;
+    q.month[static_cast<std::size_t>((p.date.month - 1) % 3)] +=
+        p.fwh + p.fica + p.co_fica + p.mcare + p.co_mcare;
+    q.futa_taxable += futa;
+    auto& s = q.sui[p.name];
+    s.first += p.UnemploymentWages();
+    s.second += sui;
+    Expected::W2& w = x.w2[p.name];
+    w.box1 += p.Wages();
+    w.box2 += p.fwh;
+    w.box3 += ss;
+    w.box4 += p.fica;
+    w.box5 += p.Wages();
+    w.box6 += p.mcare;
+    w.state_wages += p.Wages();
+    w.state_tax += p.swh;
+    if (p.lwh != 0 || p.name == "Finn Ford") {
+      w.local_wages += p.Wages();
+      w.local_tax += p.lwh;
+    }
+    x.payments += p.Wages();
+    x.exempt += p.bonus;
+    x.futa_booked += p.futa;
+    x.futa_wages[p.name] += p.UnemploymentWages();
+    ++x.checks;
+    x.gross += p.gross;
+    x.net += p.net;
+  }
+  return x;
+}
+
+TEST(ScriptedYear, TheReportsAgreeWithTheRegisterAndTheEmployeeFile) {
+  ScriptedYear y;
+  for (int week = 0; week < kWeeks; ++week) ASSERT_TRUE(y.PayDay(week)) << "week " << week;
+
+  // The register, with the first of Finn's two checks of the Clear Last Payroll day voided in the
+  // host as the user would.
+  std::vector<Check> checks = Register(y.Read("TILLBOX.REG"));
+  const Date cleared = Friday(kClearLastWeek);
+  auto first_finn = std::find_if(checks.begin(), checks.end(), [&](const Check& c) {
+    return c.payee == "Finn Ford" && c.date == cleared;
+  });
+  ASSERT_NE(first_finn, checks.end());
+  checks.erase(first_finn);
+  ASSERT_EQ(checks.size(), 6u * 52 + 5u * 26);
+  std::vector<Paid> paid;
+  for (const Check& c : checks) paid.push_back(FromCheck(c));
+  const Expected x = Work(paid);
+
+  ReportInput in;
+  ASSERT_EQ(LoadReportInput(y.dir.path(), in), "");
+  EXPECT_TRUE(in.History.Contents.Skipped.empty());
+  EXPECT_TRUE(in.History.Notes.empty());
+  int taken_back = 0;
+  for (const JournalPaycheck& p : in.History.Paychecks)
+    if (p.Fate == PaycheckFate::kTakenBack) ++taken_back;
+  EXPECT_EQ(taken_back, 1);
+
+  // The register of the year.
+  const Report reg = RegisterReport(in, {2026, 1, 1}, {2026, 12, 31});
+  const std::vector<Cell>& total = reg.Tables[0].Rows.back();
+  EXPECT_EQ(total[1].Text, std::to_string(x.checks) + " paychecks");
+  EXPECT_EQ(total[4].Value, x.gross);
+  EXPECT_EQ(total[14].Value, x.net) << "the net pay is what the checks were written for";
+
+  // Form 941, quarter by quarter.
+  for (int qn = 1; qn <= 4; ++qn) {
+    SCOPED_TRACE("quarter " + std::to_string(qn));
+    const Form941 f = Compute941(in, Quarter{2026, qn});
+    const Expected::Quarter& q = x.q[static_cast<std::size_t>(qn - 1)];
+    EXPECT_EQ(f.Line1, 11);
+    EXPECT_EQ(f.Line2, q.wages);
+    EXPECT_EQ(f.Line3, q.fwh);
+    EXPECT_EQ(f.Line5aWages, q.ss_wages);
+    EXPECT_EQ(f.Line5cWages, q.medicare);
+    EXPECT_EQ(f.Line5dWages, q.extra_medicare);
+    EXPECT_EQ(f.Line5e + f.Line7, q.withheld_owed);
+    EXPECT_EQ(f.Line12, q.fwh + q.withheld_owed);
+    EXPECT_EQ(f.Month, q.month);
+  }
+  EXPECT_GT(x.q[3].extra_medicare, 0) << "Gina passed 200,000.00 of Medicare wages";
+
+  // Form 940.
+  const Form940 f940 = Compute940(in, 2026);
+  Cents over = 0;
+  for (const auto& [name, wages] : x.futa_wages) over += std::max<Cents>(0, wages - 700000);
+  EXPECT_EQ(f940.Line3, x.payments);
+  EXPECT_EQ(f940.Line4, x.exempt) << "Cora's bonus is outside FUTA";
+  EXPECT_EQ(f940.Line5, over);
+  EXPECT_EQ(f940.Line7, 11 * 700000);
+  EXPECT_EQ(f940.Line8, PerMille(11 * 700000, 6));
+  for (std::size_t i = 0; i < 4; ++i)
+    EXPECT_EQ(f940.Quarter[i], PerMille(x.q[i].futa_taxable, 6)) << "quarter " << i + 1;
+  EXPECT_EQ(f940.BookedFuta, x.futa_booked);
+
+  // Forms W-2 and the W-3.
+  const W2Year w2 = ComputeW2(in, 2026);
+  ASSERT_EQ(w2.Statements.size(), 11u);
+  Cents box3 = 0;
+  for (const W2Statement& s : w2.Statements) {
+    SCOPED_TRACE(s.Name);
+    const Expected::W2& e = x.w2.at(s.Name);
+    EXPECT_EQ(s.Box1, e.box1);
+    EXPECT_EQ(s.Box2, e.box2);
+    EXPECT_EQ(s.Box3, e.box3);
+    EXPECT_EQ(s.Box4, e.box4);
+    EXPECT_EQ(s.Box5, e.box5);
+    EXPECT_EQ(s.Box6, e.box6);
+    ASSERT_EQ(s.States.size(), 1u);
+    EXPECT_EQ(s.States[0].Wages, e.state_wages);
+    EXPECT_EQ(s.States[0].Tax, e.state_tax);
+    if (s.Name == "Finn Ford") {
+      ASSERT_EQ(s.Locals.size(), 1u);
+      EXPECT_EQ(s.Locals[0].Code, "03");
+      EXPECT_EQ(s.Locals[0].Wages, e.local_wages);
+      EXPECT_EQ(s.Locals[0].Tax, e.local_tax);
+    }
+    EXPECT_EQ(s.ChangedOutsidePaychecks, s.Name == "Ann Able") << "Ann's hand edit";
+    box3 += s.Box3;
+  }
+  const W2Statement& gina = *std::find_if(w2.Statements.begin(), w2.Statements.end(),
+                                          [](const W2Statement& s) { return s.Name == "Gina Gray"; });
+  EXPECT_EQ(gina.Box3, 18450000) << "social security wages stop at the wage base";
+  EXPECT_EQ(gina.Box5, 26000000);
+  EXPECT_EQ(w2.Totals.Forms, 11);
+  EXPECT_EQ(w2.Totals.Box3, box3);
+
+  // The state unemployment lists: taxable up to the 10,000.00 of the settings.
+  for (int qn = 1; qn <= 4; ++qn) {
+    for (const StateWageList& list : ComputeStateWages(in, Quarter{2026, qn})) {
+      for (const StateWageLine& l : list.Lines) {
+        const auto& e = x.q[static_cast<std::size_t>(qn - 1)].sui.at(l.Name);
+        EXPECT_EQ(l.Gross, e.first) << l.Name << " Q" << qn;
+        EXPECT_EQ(l.Taxable, e.second) << l.Name << " Q" << qn;
+      }
+    }
+  }
+
+  // The reconciliation: the hand edit explained, no difference anywhere.
+  const Reconciliation r = Reconcile(in, 2026);
+  EXPECT_TRUE(r.FileCompared);
+  EXPECT_TRUE(r.Differences.empty()) << (r.Differences.empty() ? "" : r.Differences[0]);
+  ASSERT_EQ(r.Explained.size(), 1u);
+  EXPECT_NE(r.Explained[0].find("Ann Able"), std::string::npos);
+  EXPECT_NE(r.Explained[0].find("SDI +12.34"), std::string::npos) << r.Explained[0];
+  std::ostringstream out, err;
+  EXPECT_EQ(RunReportCommand({"--dir", y.dir.path().string(), "reconcile", "--year", "2026"}, out,
+                             err),
+            kReportOk);
+  EXPECT_NE(out.str().find("No differences."), std::string::npos) << out.str();
+  EXPECT_EQ(err.str(), "");
+}
+
+}  // namespace
+}  // namespace wl::payruntest

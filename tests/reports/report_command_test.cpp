@@ -1,0 +1,146 @@
+// wlreport's command line over a data directory: each report runs, bad input gets one clear
+// line and status 2, damaged journal lines are named on standard error and counted at the end,
+// and the text and CSV forms.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "reports/report_command.h"
+#include "reports/report_fixture.h"
+#include "support/test_machine.h"
+
+namespace wl {
+namespace {
+
+struct Outcome {
+  int status;
+  std::string out, err;
+};
+
+struct ReportCommandTest : ::testing::Test {
+  test::TempDir dir;
+  test::SampleYear year;
+
+  void Write(const std::string& name, const std::string& bytes) {
+    std::ofstream(dir / name, std::ios::binary) << bytes;
+  }
+  ReportCommandTest() {
+    Write("wageline.jnl", year.Journal());  // found in any case, as DOS finds it
+    const CompanySettings s = test::SampleSettings();
+    Write("WAGELINE.SET", std::string(s.bytes.data(), s.bytes.size()));
+  }
+  Outcome Exec(std::vector<std::string> args) {
+    args.insert(args.begin(), {"--dir", dir.path().string()});
+    std::ostringstream out, err;
+    const int status = RunReportCommand(args, out, err);
+    return {status, out.str(), err.str()};
+  }
+};
+
+TEST_F(ReportCommandTest, EveryReportRuns) {
+  const std::vector<std::vector<std::string>> runs = {
+      {"register", "--from", "2026-01-01", "--to", "03/31/2026"},
+      {"employee", "ann", "--year", "2026"},
+      {"employee", "333-33-3333", "--year", "2026"},
+      {"941", "--quarter", "2026q4"},
+      {"940", "--year", "2026"},
+      {"w2", "--year", "2026"},
+      {"state-ui", "--quarter", "2026Q1", "--state", "PA"},
+      {"reconcile", "--year", "2026"},
+  };
+  for (const auto& args : runs) {
+    const Outcome r = Exec(args);
+    EXPECT_EQ(r.status, kReportOk) << args[0] << ": " << r.err;
+    EXPECT_EQ(r.err, "") << args[0];
+    EXPECT_FALSE(r.out.empty()) << args[0];
+    EXPECT_EQ(r.out.find("111-11-1111"), std::string::npos) << args[0] << ": SSNs are masked";
+  }
+  const Outcome reg = Exec(runs[0]);
+  EXPECT_NE(reg.out.find("Total       23 paychecks"), std::string::npos) << reg.out;
+  EXPECT_NE(reg.out.find("XXX-XX-1111"), std::string::npos);
+  EXPECT_NE(Exec(runs[5]).out.find("184,500.00"), std::string::npos)
+      << "Ann's social security wages stop at the wage base";
+}
+
+TEST_F(ReportCommandTest, BadInputGetsOneLineAndStatusTwo) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{}, "wlreport: no report named (register, employee, 941, 940, w2, state-ui, reconcile)\n"},
+      {{"payslips"}, "wlreport: unknown report payslips\n"},
+      {{"register", "--from", "2026-13-01", "--to", "2026-12-31"},
+       "wlreport: malformed date 2026-13-01 (YYYY-MM-DD, MM/DD/YYYY or MM/DD/YY)\n"},
+      {{"register", "--from", "2026-01-01"}, "wlreport: the register needs --to DATE\n"},
+      {{"941", "--quarter", "2026Q5"},
+       "wlreport: malformed quarter 2026Q5 (YYYYQN, such as 2026Q1)\n"},
+      {{"941", "--year", "2026"}, "wlreport: the 941 report takes no --year\n"},
+      {{"940", "--year", "26"}, "wlreport: malformed year 26 (YYYY)\n"},
+      {{"940"}, "wlreport: the 940 report needs --year YYYY\n"},
+      {{"employee", "--year", "2026"}, "wlreport: the employee report needs a name or an SSN\n"},
+      {{"employee", "Nobody", "--year", "2026"},
+       "wlreport: no employee named \"Nobody\" in the journal\n"},
+      {{"employee", "e", "--year", "2026"},
+       "wlreport: \"e\" names 2 employees: Ann Lee; Cy Dee\n"},
+      {{"940", "--year", "2026", "--bogus"}, "wlreport: unknown option --bogus\n"},
+      {{"940", "--year", "2026", "--full-ssn"}, "wlreport: --full-ssn is for --csv output only\n"},
+      {{"w2", "--year", "2026", "--efw2", "x"},
+       "wlreport: no EFW2 file written: the BSO user ID (--bso-user-id) must be 8 characters; "
+       "a contact name (--contact-name) is needed; a contact telephone number (--contact-phone) "
+       "is needed\n"},
+  };
+  for (const Case& c : cases) {
+    const Outcome r = Exec(c.args);
+    EXPECT_EQ(r.status, kReportBadInput) << c.message;
+    EXPECT_EQ(r.err, c.message);
+    EXPECT_EQ(r.out, "");
+  }
+  std::ostringstream out, err;
+  EXPECT_EQ(RunReportCommand({"--dir", (dir / "missing").string(), "940", "--year", "2026"}, out,
+                             err),
+            kReportBadInput);
+  EXPECT_EQ(err.str(), "wlreport: " + (dir / "missing").string() + ": no such data directory\n");
+}
+
+TEST_F(ReportCommandTest, DamagedLinesAreNamedAndCountedAndTheReportCarriesOn) {
+  std::string journal = year.Journal();
+  const std::size_t second = journal.find('\n') + 1;
+  journal[second + 20] ^= 1;               // line 2 damaged
+  journal += journal.substr(0, 30);         // a torn last line
+  Write("wageline.jnl", journal);
+  const Outcome r = Exec({"register", "--from", "2026-01-01", "--to", "2026-01-31"});
+  EXPECT_EQ(r.status, kReportOk);
+  EXPECT_EQ(r.err,
+            "wlreport: WAGELINE.JNL line 2: checksum does not match; skipped\n"
+            "wlreport: WAGELINE.JNL line 82: torn line at the end of the journal; skipped\n");
+  EXPECT_NE(r.out.find("Skipped 2 damaged journal lines (see the warnings).\n"), std::string::npos);
+  EXPECT_TRUE(r.out.ends_with("\nSkipped 2 damaged journal lines (see the warnings).\n"))
+      << "the count closes the report";
+}
+
+TEST_F(ReportCommandTest, CsvAndFullNumbers) {
+  const Outcome r = Exec({"--csv", "state-ui", "--quarter", "2026Q1", "--full-ssn"});
+  EXPECT_EQ(r.status, kReportOk);
+  EXPECT_NE(r.out.find("Ann Lee,111-11-1111,56000.00,0.00,56000.00,"), std::string::npos) << r.out;
+  const Outcome masked = Exec({"--csv", "state-ui", "--quarter", "2026Q1"});
+  EXPECT_NE(masked.out.find("Ann Lee,XXX-XX-1111,56000.00,"), std::string::npos);
+}
+
+TEST_F(ReportCommandTest, TheEfw2FileIsWrittenWhole) {
+  const std::string file = (dir / "W2REPORT").string();
+  const Outcome r = Exec({"w2", "--year", "2026", "--efw2", file, "--bso-user-id", "AB12CD34",
+                      "--contact-name", "Pat", "--contact-phone", "8145550100"});
+  EXPECT_EQ(r.status, kReportOk) << r.err;
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  EXPECT_EQ(bytes.str().size(), 10u * 514u);
+  EXPECT_NE(r.out.find("EFW2 file written"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(file + ".tmp"));
+  // Employees without a record in WAGELINE.TXT have no address: written, with a warning each.
+  EXPECT_NE(r.err.find("Ann Lee: no address (no record in WAGELINE.TXT)"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace wl
