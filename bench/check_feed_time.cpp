@@ -15,13 +15,14 @@
 //
 // Exit status: 0 when the fast median of each check is under the goal, 1 when one is not (or
 // the two runs recorded different checks), 2 when the measurement could not be made.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -37,9 +38,9 @@ namespace fs = std::filesystem;
 using wl::bench::Clock;
 using namespace std::chrono_literals;
 
-constexpr int kEmployees = 5;          // checks paid at the fast pace
-constexpr int kRealTimeChecks = 3;     // and at the timer's pace (each takes seconds)
-constexpr double kGoalSeconds = 0.3;   // the fast median of each check
+constexpr int kEmployees = 5;         // checks paid at the fast pace
+constexpr int kRealTimeChecks = 3;    // and at the timer's pace (each takes seconds)
+constexpr double kGoalSeconds = 0.3;  // the fast median of each check
 constexpr const char* kDate = "2026-01-09";
 constexpr const char* kF7 = "\x1b[18~";
 constexpr const char* kCtrlEnter = "\n";  // Ctrl-J: Ctrl-Enter on every terminal
@@ -85,6 +86,24 @@ std::string TempDir(const char* what) {
   return t;
 }
 
+// Runs a program with its output thrown away; true when it ended with status 0.
+bool RunQuietly(const std::vector<std::string>& argv) {
+  pid_t pid = ::fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    int null = ::open("/dev/null", O_WRONLY);
+    if (null >= 0) ::dup2(null, STDOUT_FILENO);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ::execv(args[0], args.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // Runs the setup script in a new directory with the shipped tax tables; the directory, or
 // empty when the run failed.
 std::string Prepare(const fs::path& exe, bool voucher) {
@@ -95,9 +114,9 @@ std::string Prepare(const fs::path& exe, bool voucher) {
                 ec);
   fs::path script = fs::path(dir) / "setup.script";
   std::ofstream(script) << SetupScript(voucher);
-  std::string cmd = "'" + exe.string() + "' --dir '" + dir + "' --date " + kDate +
-                    " --script '" + script.string() + "' >/dev/null";
-  bool ok = std::system(cmd.c_str()) == 0 && fs::exists(fs::path(dir) / "WAGELINE.TXT");
+  bool ok =
+      RunQuietly({exe.string(), "--dir", dir, "--date", kDate, "--script", script.string()}) &&
+      fs::exists(fs::path(dir) / "WAGELINE.TXT");
   fs::remove(script, ec);
   if (ok && voucher) {
     // Tillbox's list holds the standard payroll names; the company's two deduction accounts
@@ -225,12 +244,13 @@ int main(int argc, char** argv) {
     if (!fast || !paced) return 2;
     double f = Median(fast->seconds);
     double p = Median(paced->seconds);
-    std::printf("%s (%d split lines): Ctrl-Enter to TILLBOX.REG, median of %d: %.3f s; with "
-                "--real-time-feed (median of %d): %.3f s; ratio %.4f (%.0f times as fast)\n",
-                name, fast->split_lines, kEmployees, f, kRealTimeChecks, p, f / p, p / f);
+    std::printf(
+        "%s (%d split lines): Ctrl-Enter to TILLBOX.REG, median of %d: %.3f s; with "
+        "--real-time-feed (median of %d): %.3f s; ratio %.4f (%.0f times as fast)\n",
+        name, fast->split_lines, kEmployees, f, kRealTimeChecks, p, f / p, p / f);
     // The same checks at either pace: the real-time run pays the first employees only.
-    bool same = fast->register_text.rfind(paced->register_text, 0) == 0 &&
-                !paced->register_text.empty();
+    bool same =
+        fast->register_text.rfind(paced->register_text, 0) == 0 && !paced->register_text.empty();
     bool met = f < kGoalSeconds;
     std::printf("  goal: under %.1f s: %s; the same checks recorded at either pace: %s\n",
                 kGoalSeconds, met ? "met" : "MISSED", same ? "yes" : "NO");

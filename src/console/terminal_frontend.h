@@ -55,7 +55,7 @@ class TerminalFrontend : public Frontend {
   bool InputReady();
   bool DeliverKey(Machine& m);
   bool DeliverExtraTick(Machine& m);  // true when it delivered a key or an extra tick
-  bool Sleep(const Machine& m);  // true when the terminal has input
+  bool Sleep(const Machine& m);       // true when the terminal has input
   bool CanTakeKey(const Machine& m) const;
   void HandleResize();
   void ShowNotice(int rows);

@@ -7,6 +7,25 @@
 
 namespace wl {
 
+namespace {
+
+// Gives a flag a value for as long as the object lives, and its old value back afterwards: a
+// wait or a tick that runs inside another (a pop-up granted by a tick) says what kind it is, and
+// the outer one's kind is back once it returns.
+class ScopedFlag {
+ public:
+  ScopedFlag(bool& flag, bool value) : flag_(flag), saved_(flag) { flag_ = value; }
+  ~ScopedFlag() { flag_ = saved_; }
+  ScopedFlag(const ScopedFlag&) = delete;
+  ScopedFlag& operator=(const ScopedFlag&) = delete;
+
+ private:
+  bool& flag_;
+  bool saved_;
+};
+
+}  // namespace
+
 Machine::Machine(MachineConfig config, Frontend* frontend)
     : config_(std::move(config)), frontend_(frontend) {
   bios_ = std::make_unique<Bios>(*this);
@@ -108,14 +127,7 @@ void Machine::WaitForEvent(bool may_block, bool for_key) {
     Tick();
     return;
   }
-  // A wait that runs inside this one (a pop-up granted by a tick) says what it waits for
-  // itself; this one's kind is back once it returns.
-  struct Kind {
-    bool& flag;
-    bool saved;
-    ~Kind() { flag = saved; }
-  } kind{waiting_for_key_, waiting_for_key_};
-  waiting_for_key_ = for_key;
+  ScopedFlag kind(waiting_for_key_, for_key);
   frontend_->Wait(*this, may_block);
 }
 
@@ -124,22 +136,10 @@ void Machine::WaitForTick() {
   while (ticks_elapsed_ == start) WaitForEvent(true);
 }
 
-namespace {
-// Marks the timer interrupt being delivered as an extra one or not, for as long as it runs.
-struct TickKind {
-  bool& flag;
-  bool saved;
-  TickKind(bool& f, bool extra) : flag(f), saved(f) { flag = extra; }
-  ~TickKind() { flag = saved; }
-  TickKind(const TickKind&) = delete;
-  TickKind& operator=(const TickKind&) = delete;
-};
-}  // namespace
-
 void Machine::Tick() {
   if ((pic_mask_ & 0x01) != 0) return;
   ++ticks_elapsed_;
-  TickKind kind(in_extra_tick_, false);
+  ScopedFlag kind(in_extra_tick_, false);
   Regs r;
   Int(0x08, r);
 }
@@ -147,7 +147,7 @@ void Machine::Tick() {
 void Machine::ExtraTick() {
   if ((pic_mask_ & 0x01) != 0) return;
   ++extra_ticks_elapsed_;
-  TickKind kind(in_extra_tick_, true);
+  ScopedFlag kind(in_extra_tick_, true);
   Regs r;
   Int(0x08, r);
 }

@@ -112,8 +112,8 @@ bool BufferEmpty(const Machine& m) {
         }
         feeding = false;
         m.RequestFastTicks(false);
-        const double wall_ticks =
-            std::chrono::duration<double>(Clock::now() - start).count() * RealClock::kTicksPerSecond;
+        const double wall_ticks = std::chrono::duration<double>(Clock::now() - start).count() *
+                                  RealClock::kTicksPerSecond;
         if (BiosCount(m) - count > wall_ticks + 2) flags |= kCountRanAhead;
         if (m.ExtraTicksElapsed() > 0) flags |= kSawExtraTicks;
         m.In(0x60);

@@ -196,8 +196,8 @@ struct Typist {
   explicit Typist(Machine& m, TimerCounts& counts, int keys) : left(keys) {
     m.RequestFastTicks(true);
     counts.on_int08 = [this](Machine& mm) {
-      if (left == 0 || mm.mem().Peek16(Bda::kSeg, Bda::kKbdHead) !=
-                           mm.mem().Peek16(Bda::kSeg, Bda::kKbdTail))
+      if (left == 0 ||
+          mm.mem().Peek16(Bda::kSeg, Bda::kKbdHead) != mm.mem().Peek16(Bda::kSeg, Bda::kKbdTail))
         return;
       if (--left == 0) mm.RequestFastTicks(false);
       Regs r;

@@ -162,9 +162,8 @@ FeedRun RunCheck(const FastFeedCase& c, FeedPace pace) {
   watch.Press(keys::Enter(), host_menu);
   watch.Press(keys::F(7), hint);
   if (c.stray_key) {
-    watch.Press(keys::ShiftTab(), [&](Machine& m) {
-      return m.FastTicksRequested() && watch.portions.size() >= 3;
-    });
+    watch.Press(keys::ShiftTab(),
+                [&](Machine& m) { return m.FastTicksRequested() && watch.portions.size() >= 3; });
   }
   if (c.ending == Ending::kRecorded) {
     watch.Press(keys::Esc(), [&](Machine&) { return sc.menu.calls == 2 && !sc.menu.open; });
@@ -178,11 +177,11 @@ FeedRun RunCheck(const FastFeedCase& c, FeedPace pace) {
         },
         test::RowHas(7, "Check Processing Stopped!"));
     watch.Press(keys::Enter());
-    watch.Press(test::Ascii('n'), test::Both(test::RowHas(16, "Add it to the list (Y/N)?"),
-                                            test::CursorAt(16, 36)));
+    watch.Press(test::Ascii('n'),
+                test::Both(test::RowHas(16, "Add it to the list (Y/N)?"), test::CursorAt(16, 36)));
     watch.Press(keys::Esc(), test::RowHas(11, "Split Transaction"));
     watch.Press(keys::Ctrl('d'),
-               [](Machine& m) { return !test::RowHas(11, "Split Transaction")(m); });
+                [](Machine& m) { return !test::RowHas(11, "Split Transaction")(m); });
     watch.Press(keys::Esc(), test::Shows(7, 17, "       "));
   }
   watch.Press(keys::Esc(), host_menu);

@@ -12,8 +12,7 @@ namespace {
 uint32_t BiosCount(const Machine& m) { return m.mem().Peek32(Bda::kSeg, Bda::kTickCount); }
 }  // namespace
 
-SimulatedClockFrontend::SimulatedClockFrontend(Machine& m, FeedPace pace,
-                                               Clock::duration wait_cost)
+SimulatedClockFrontend::SimulatedClockFrontend(Machine& m, FeedPace pace, Clock::duration wait_cost)
     : wait_cost_(wait_cost), clock_(pace, [this] { return now_; }), bios_start_(BiosCount(m)) {}
 
 bool SimulatedClockFrontend::Deliver(Machine& m, bool extra) {
