@@ -37,6 +37,8 @@ void Usage(const AppInfo& app, std::ostream& out) {
       << "  --date YYYY-MM-DD  the system date (default: today)\n"
       << "  --script FILE    run on the virtual clock with keys from FILE (- = standard input),\n"
       << "                   printing every 'dump' of the screen to standard output\n"
+      << "  --real-time-feed type each check into Tillbox at the timer's pace (13 keys a tick)\n"
+      << "                   instead of as fast as Tillbox takes the keys\n"
       << "  --help           show this help\n"
       << "  --version        show the version\n"
       << "\n"
@@ -81,6 +83,7 @@ std::optional<std::string> ReadScript(const std::string& path) {
 
 int Launch(const AppInfo& app, int argc, char** argv, const std::function<int(Machine&)>& run) {
   MachineConfig cfg;
+  FeedPace feed_pace = FeedPace::kFast;
   std::optional<std::string> script_path;
   std::optional<std::filesystem::path> dir_option;
   for (int i = 1; i < argc; ++i) {
@@ -128,6 +131,8 @@ int Launch(const AppInfo& app, int argc, char** argv, const std::function<int(Ma
         std::cerr << app.name << ": --date must be YYYY-MM-DD\n";
         return 2;
       }
+    } else if (arg == "--real-time-feed") {
+      feed_pace = FeedPace::kRealTime;
     } else if (arg == "--script") {
       script_path = value();
       if (!script_path) return 2;
@@ -190,7 +195,7 @@ int Launch(const AppInfo& app, int argc, char** argv, const std::function<int(Ma
 
   if (!frontend) {
     try {
-      frontend = std::make_unique<TerminalFrontend>();
+      frontend = std::make_unique<TerminalFrontend>(feed_pace);
     } catch (const std::exception& e) {
       std::cerr << app.name << ": " << e.what() << "\n";
       return 1;

@@ -15,9 +15,9 @@ struct AppInfo {
 };
 
 // Parses the common options (--dir, --drive-a, --drive-b, --mono, --rows, --date, --script,
-// --help, --version), makes the data directory ready (data_dir.h) as drive C:, builds the machine
-// with every program registered, and calls `run` on it. Returns the process exit status: 1 also
-// when a picture of a script could not be written.
+// --real-time-feed, --help, --version), makes the data directory ready (data_dir.h) as drive
+// C:, builds the machine with every program registered, and calls `run` on it. Returns the
+// process exit status: 1 also when a picture of a script could not be written.
 int Launch(const AppInfo& app, int argc, char** argv, const std::function<int(Machine&)>& run);
 
 // Registers WAGELINE, TILLBOX, WLBACK and WLCLEAR with the machine's DOS.

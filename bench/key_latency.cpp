@@ -6,131 +6,22 @@
 //
 // Exit status: 0 when the median is under the goal, 1 when it is not, 2 when the measurement
 // could not be made.
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <signal.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "pty_session.h"
+
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using wl::bench::Clock;
 constexpr int kKeys = 100;
 constexpr double kGoalMedianMs = 5.0;
-
-// The text a terminal would show from its output bytes: escape sequences are dropped. The state
-// carries over from one read to the next.
-class TextFilter {
- public:
-  std::string Feed(const char* data, std::size_t n) {
-    std::string text;
-    for (std::size_t i = 0; i < n; ++i) {
-      auto c = static_cast<unsigned char>(data[i]);
-      switch (state_) {
-        case State::kText:
-          if (c == 0x1B) {
-            state_ = State::kEscape;
-          } else if (c >= 0x20) {
-            text.push_back(static_cast<char>(c));
-          }
-          break;
-        case State::kEscape:
-          if (c == '[') {
-            state_ = State::kCsi;
-          } else if (c == ']' || c == 'P' || c == '_' || c == '^') {
-            state_ = State::kString;
-          } else if (c >= 0x20 && c <= 0x2F) {
-            state_ = State::kCharset;  // ESC ( B and the like: one more byte
-          } else {
-            state_ = State::kText;
-          }
-          break;
-        case State::kCsi:
-          if (c >= 0x40 && c <= 0x7E) state_ = State::kText;
-          break;
-        case State::kCharset:
-          state_ = State::kText;
-          break;
-        case State::kString:  // ends with BEL or ESC backslash
-          if (c == 0x07) state_ = State::kText;
-          if (c == 0x1B) state_ = State::kEscape;
-          break;
-      }
-    }
-    return text;
-  }
-
- private:
-  enum class State { kText, kEscape, kCsi, kCharset, kString };
-  State state_ = State::kText;
-};
-
-class Session {
- public:
-  Session(int fd, pid_t pid) : fd_(fd), pid_(pid) {}
-
-  // Reads output until the shown text contains `want` or the time is up.
-  bool WaitForText(const std::string& want, std::chrono::milliseconds limit) {
-    Clock::time_point end = Clock::now() + limit;
-    for (;;) {
-      if (seen_.find(want) != std::string::npos) return true;
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
-      if (left.count() <= 0) return false;
-      if (!ReadSome(static_cast<int>(left.count()))) return false;
-    }
-  }
-
-  // Reads output until none has come for `quiet`.
-  void Drain(std::chrono::milliseconds quiet) {
-    while (ReadSome(static_cast<int>(quiet.count()))) {
-    }
-  }
-
-  bool Write(const std::string& bytes) {
-    return ::write(fd_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-  }
-
-  void Forget() { seen_.clear(); }
-
-  void End() {
-    Write("exit\r");
-    for (int i = 0; i < 200; ++i) {
-      Drain(std::chrono::milliseconds(10));
-      if (::waitpid(pid_, nullptr, WNOHANG) == pid_) return;
-    }
-    ::kill(pid_, SIGTERM);
-    ::waitpid(pid_, nullptr, 0);
-  }
-
- private:
-  bool ReadSome(int timeout_ms) {
-    pollfd p{fd_, POLLIN, 0};
-    int r = ::poll(&p, 1, timeout_ms);
-    if (r < 0 && errno == EINTR) return true;
-    if (r <= 0) return false;
-    char buf[4096];
-    ssize_t n = ::read(fd_, buf, sizeof buf);
-    if (n <= 0) return false;
-    seen_ += filter_.Feed(buf, static_cast<std::size_t>(n));
-    return true;
-  }
-
-  int fd_;
-  pid_t pid_;
-  TextFilter filter_;
-  std::string seen_;
-};
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -154,24 +45,11 @@ int main(int argc, char** argv) {
   std::filesystem::copy_file(exe.parent_path().parent_path() / "WAGELINE.DAT", dir / "WAGELINE.DAT",
                              ec);
 
-  winsize ws{};
-  ws.ws_row = 25;
-  ws.ws_col = 80;
-  int fd = -1;
-  pid_t pid = ::forkpty(&fd, nullptr, nullptr, &ws);
-  if (pid < 0) {
+  wl::bench::Session s(dir.string(), {exe.string()});
+  if (!s.started()) {
     std::perror("key_latency: forkpty");
     return 2;
   }
-  if (pid == 0) {
-    if (::chdir(dir.c_str()) != 0) ::_exit(127);
-    ::setenv("TERM", "xterm-256color", 1);
-    ::setenv("LC_ALL", "C.UTF-8", 1);
-    ::execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-
-  Session s(fd, pid);
   int status = 0;
   // wageline starts the host after installing WAGELINE; Esc on the host's menu leaves it for
   // the DOS prompt, where the keys are measured.
@@ -183,8 +61,7 @@ int main(int argc, char** argv) {
   }
   if (!at_prompt) {
     std::fprintf(stderr, "key_latency: no \"C:\\>\" prompt within 10 s\n");
-    ::kill(pid, SIGTERM);
-    ::waitpid(pid, nullptr, 0);
+    s.Kill();
     status = 2;
   } else {
     s.Drain(std::chrono::milliseconds(100));
@@ -215,7 +92,6 @@ int main(int argc, char** argv) {
       status = met ? 0 : 1;
     }
   }
-  ::close(fd);
   std::filesystem::remove_all(dir, ec);
   return status;
 }

@@ -34,9 +34,6 @@ namespace {
 constexpr int kColumns = 80;
 // Unread terminal bytes beyond this stay in the terminal's own buffer until keys are taken.
 constexpr std::size_t kMaxPendingInput = 4096;
-// Further behind than this (a suspended process, a stopped debugger) the clock starts afresh
-// instead of firing every missed tick at once.
-constexpr std::chrono::seconds kResyncAfter{1};
 // How often a busy foreground's keyboard polls look at the terminal and show the screen.
 constexpr std::chrono::milliseconds kBusyCheckInterval{2};
 // xterm's "report Ctrl-Enter and the like as sequences of their own", and its reset.
@@ -169,8 +166,8 @@ int PairNumber(int fg, int bg, int n) {
 
 }  // namespace
 
-TerminalFrontend::TerminalFrontend()
-    : in_fd_(STDIN_FILENO), esc_delay_(EscDelayFrom(std::getenv("ESCDELAY"))) {
+TerminalFrontend::TerminalFrontend(FeedPace pace)
+    : in_fd_(STDIN_FILENO), clock_(pace), esc_delay_(EscDelayFrom(std::getenv("ESCDELAY"))) {
   if (g_restore.active) throw std::runtime_error("the terminal is already in use");
   if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
     throw std::runtime_error("standard input and output must be a terminal");
@@ -229,8 +226,8 @@ TerminalFrontend::TerminalFrontend()
 
   werase(stdscr);
   wrefresh(stdscr);
-  epoch_ = Clock::now();
-  last_input_ = epoch_;
+  clock_ = RealClock(pace);
+  last_input_ = Clock::now();
 }
 
 TerminalFrontend::~TerminalFrontend() {
@@ -273,12 +270,6 @@ void TerminalFrontend::InitColours() {
 
 // --- The clock and the keyboard --------------------------------------------------------------
 
-TerminalFrontend::Clock::time_point TerminalFrontend::NextTick() const {
-  auto offset =
-      std::chrono::duration<double>(static_cast<double>(ticks_since_epoch_ + 1) / kTicksPerSecond);
-  return epoch_ + std::chrono::duration_cast<Clock::duration>(offset);
-}
-
 void TerminalFrontend::ReadInput() {
   if (input_closed_ || input_.size() >= kMaxPendingInput) return;
   char buf[512];
@@ -312,25 +303,6 @@ bool TerminalFrontend::CanTakeKey(const Machine& m) const {
   return next != head;  // hold keys back while the BIOS buffer is full
 }
 
-bool TerminalFrontend::DeliverTicks(Machine& m) {
-  bool any = false;
-  for (;;) {
-    Clock::time_point now = Clock::now();
-    Clock::time_point due = NextTick();
-    if (now < due) return any;
-    if (now - due > kResyncAfter) {
-      epoch_ = now;
-      ticks_since_epoch_ = 0;
-    } else {
-      ++ticks_since_epoch_;
-    }
-    // The clock has moved on before the tick runs: a pop-up that the tick grants runs inside
-    // it and waits through this object again.
-    any = true;
-    m.Tick();
-  }
-}
-
 bool TerminalFrontend::DeliverKey(Machine& m) {
   while (!input_.empty() && CanTakeKey(m)) {
     DecodeResult r = DecodeKey(input_);
@@ -347,9 +319,25 @@ bool TerminalFrontend::DeliverKey(Machine& m) {
   return false;
 }
 
+bool TerminalFrontend::DeliverExtraTick(Machine& m) {
+  if (!clock_.ExtraTickWanted(m)) return false;
+  // The extra tick takes the place of a sleep, in which keys typed meanwhile would have been
+  // read: they go to the keyboard now, as it is (locked while a check is typed).
+  if (InputReady()) ReadInput();
+  if (DeliverKey(m)) return true;
+  if (!clock_.DeliverExtraTick(m)) return false;
+  // Many extra ticks can come within a millisecond: the screen is shown now and then.
+  Clock::time_point now = Clock::now();
+  if (now - last_fast_present_ >= kBusyCheckInterval) {
+    last_fast_present_ = now;
+    Present(m);
+  }
+  return true;
+}
+
 bool TerminalFrontend::Sleep(const Machine& m) {
   Clock::time_point now = Clock::now();
-  Clock::time_point until = NextTick();
+  Clock::time_point until = clock_.NextTick();
   bool want_input = !input_closed_ && input_.size() < kMaxPendingInput;
   if (!input_.empty() && CanTakeKey(m)) {
     // Only an unfinished sequence is left: decide it when its time is up.
@@ -373,7 +361,7 @@ void TerminalFrontend::Wait(Machine& m, bool may_block) {
       Present(m);
       if (InputReady()) ReadInput();
     }
-    bool ticked = DeliverTicks(m);
+    bool ticked = clock_.DeliverDueTicks(m);
     DeliverKey(m);
     if (ticked) Present(m);
     return;
@@ -381,11 +369,12 @@ void TerminalFrontend::Wait(Machine& m, bool may_block) {
   // A blocking wait reads the terminal only when the sleep says there is something to read:
   // polling a terminal costs more than everything else an idle tick does.
   for (;;) {
-    bool ticked = DeliverTicks(m);
+    bool ticked = clock_.DeliverDueTicks(m);
     bool keyed = DeliverKey(m);
     if (ticked) Present(m);
     if (ticked || keyed) return;
     if (input_closed_ && input_.empty()) throw MachineHalt{};
+    if (DeliverExtraTick(m)) return;
     Present(m);
     if (Sleep(m)) ReadInput();
   }

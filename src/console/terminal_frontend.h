@@ -3,6 +3,12 @@
 // lone Esc is taken as the Esc key once no more bytes came within ESCDELAY milliseconds (100
 // by default).
 //
+// While a program asks for fast ticks (WAGELINE while it types a check) and the foreground
+// waits for a key on an empty buffer, the clock delivers an extra tick at once instead of
+// sleeping (FeedPace::kFast, real_clock.h); the terminal is looked at before each, so that keys
+// typed meanwhile meet the keyboard as it is then (locked during a check). FeedPace::kRealTime
+// keeps one portion per tick of the clock.
+//
 // The terminal is put into raw mode on the alternate screen while the object lives, and given
 // back on every way out: the destructor, exit(), and the signals SIGSEGV, SIGABRT, SIGBUS,
 // SIGFPE, SIGTERM, SIGHUP, SIGINT and SIGQUIT (restored, then the signal is raised again). Only
@@ -16,6 +22,7 @@
 
 #include "console/screen_dump.h"
 #include "platform/frontend.h"
+#include "platform/real_clock.h"
 
 struct screen;
 
@@ -23,11 +30,11 @@ namespace wl {
 
 class TerminalFrontend : public Frontend {
  public:
-  static constexpr double kTicksPerSecond = 18.2065;
+  static constexpr double kTicksPerSecond = RealClock::kTicksPerSecond;
 
   // Takes over the terminal of standard input and output. Throws std::runtime_error when they
   // are no terminal, the terminal type is unknown, or another TerminalFrontend exists.
-  TerminalFrontend();
+  explicit TerminalFrontend(FeedPace pace = FeedPace::kFast);
   ~TerminalFrontend() override;
   TerminalFrontend(const TerminalFrontend&) = delete;
   TerminalFrontend& operator=(const TerminalFrontend&) = delete;
@@ -44,12 +51,11 @@ class TerminalFrontend : public Frontend {
   using Clock = std::chrono::steady_clock;
 
   void InitColours();
-  Clock::time_point NextTick() const;
   void ReadInput();
   bool InputReady();
-  bool DeliverTicks(Machine& m);
   bool DeliverKey(Machine& m);
-  bool Sleep(const Machine& m);  // true when the terminal has input
+  bool DeliverExtraTick(Machine& m);  // true when it delivered a key or an extra tick
+  bool Sleep(const Machine& m);       // true when the terminal has input
   bool CanTakeKey(const Machine& m) const;
   void HandleResize();
   void ShowNotice(int rows);
@@ -61,9 +67,8 @@ class TerminalFrontend : public Frontend {
   bool utf8_ = true;
   ColourMode colours_ = ColourMode::kNone;
 
-  // The clock: tick n is due at epoch_ + n periods.
-  Clock::time_point epoch_;
-  uint64_t ticks_since_epoch_ = 0;
+  RealClock clock_;
+  Clock::time_point last_fast_present_;  // when the screen was last shown during extra ticks
 
   // How long an Esc waits for the rest of a sequence (ESCDELAY).
   std::chrono::milliseconds esc_delay_;

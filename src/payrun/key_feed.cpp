@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/machine.h"
+
 namespace wl {
 
 void StartKeyFeed(TextScreen& s, KeyFeed& feed, std::string keys) {
@@ -15,9 +17,11 @@ void StartKeyFeed(TextScreen& s, KeyFeed& feed, std::string keys) {
   MaskKeyboardIrq(s);
   feed.FeedPos = 1;
   feed.FeedIdle = false;
+  s.m->RequestFastTicks(true);
 }
 
 void EndKeyFeed(TextScreen& s, KeyFeed& feed, FeedEnd how) {
+  s.m->RequestFastTicks(false);
   feed.PendingKeys.clear();
   feed.FeedPos = feed.FeedLen;
   feed.FeedIdle = true;

@@ -25,6 +25,14 @@
 //                     pressed while it was locked is thrown away (with one beep), never typed
 //                     into the host afterwards.
 //
+// While feeding, the machine is asked for fast ticks (Machine::RequestFastTicks): on the real
+// clock the next tick comes as soon as the host has taken a portion and waits for a key, instead
+// of at the next 1/18.2 s, so a check goes in as fast as the host takes it. The portions, the cut
+// at TAB and the stop on a host question are the same at either pace; only the wall-clock
+// spacing of the ticks differs. The request is withdrawn in the same tick as the feed ends, before
+// any pop-up is asked for, and the extra ticks never count as time (the BIOS tick count and the
+// pop-up requests' ticks follow the clock alone).
+//
 // FeedDone is only a note for the probe of the host's screen; it never keeps the feed busy.
 #pragma once
 
@@ -49,13 +57,14 @@ inline bool FeedHoldsKeyboard(const KeyFeed& feed) { return !feed.FeedIdle; }
 // idle -> feeding. Clears what an earlier feed left (FeedDone), drops keys typed ahead into the
 // BIOS buffer for the pop-up (they are not meant for the host; one beep says so), then hands
 // over in the order the feeder relies on: FeedLen, the keyboard interrupt masked, FeedPos, and
-// FeedIdle cleared last.
+// FeedIdle cleared last; then asks for fast ticks.
 void StartKeyFeed(TextScreen& s, KeyFeed& feed, std::string keys);
 
 enum class FeedEnd { kCompleted, kStopped };
 
-// feeding -> idle: PendingKeys emptied, FeedIdle set, FeedDone set for a completed feed, the
-// key the user pressed meanwhile (if any) dropped with one beep, and the keyboard unmasked.
+// feeding -> idle: fast ticks no longer asked for, PendingKeys emptied, FeedIdle set, FeedDone
+// set for a completed feed, the key the user pressed meanwhile (if any) dropped with one beep,
+// and the keyboard unmasked.
 void EndKeyFeed(TextScreen& s, KeyFeed& feed, FeedEnd how);
 
 }  // namespace wl

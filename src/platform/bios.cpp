@@ -78,6 +78,8 @@ void Bios::ClearScreen(uint8_t attr) {
 }
 
 void Bios::Timer(Regs&) {
+  // The time of day follows the clock's ticks: an extra tick between them is not time.
+  if (m_.InExtraTick()) return;
   Memory& mem = m_.mem();
   uint32_t t = mem.Peek32(Bda::kSeg, Bda::kTickCount) + 1;
   if (t >= kTicksPerDay) {
@@ -114,7 +116,7 @@ void Bios::KeyboardService(Regs& r) {
   switch (r.ah()) {
     case 0x00:
     case 0x10: {
-      while (BufferEmpty()) m_.WaitForEvent(true);
+      while (BufferEmpty()) m_.WaitForEvent(true, true);
       uint16_t head = mem.Peek16(Bda::kSeg, Bda::kKbdHead);
       r.ax = mem.Peek16(Bda::kSeg, head);
       head = static_cast<uint16_t>(head + 2);
@@ -125,7 +127,7 @@ void Bios::KeyboardService(Regs& r) {
     case 0x01:
     case 0x11:
       // A status call that finds no key lets the machine run; after other work it only polls.
-      if (BufferEmpty()) m_.WaitForEvent(!m_.TakeActivity());
+      if (BufferEmpty()) m_.WaitForEvent(!m_.TakeActivity(), true);
       r.zf = BufferEmpty();
       if (!r.zf) r.ax = mem.Peek16(Bda::kSeg, mem.Peek16(Bda::kSeg, Bda::kKbdHead));
       break;

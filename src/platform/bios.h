@@ -1,6 +1,10 @@
 // The BIOS of the emulated PC: its data area at 0040:0000 and the native handlers of the timer
 // (8), keyboard (9), video (10h), keyboard services (16h), user tick (1Ch) and idle (28h)
 // interrupts.
+//
+// The timer handler keeps the time of day: it advances the tick count at 0040:006C and calls
+// interrupt 1Ch on every tick of the clock, and does nothing on an extra tick
+// (Machine::ExtraTick).
 #pragma once
 
 #include <cstdint>

@@ -7,6 +7,25 @@
 
 namespace wl {
 
+namespace {
+
+// Gives a flag a value for as long as the object lives, and its old value back afterwards: a
+// wait or a tick that runs inside another (a pop-up granted by a tick) says what kind it is, and
+// the outer one's kind is back once it returns.
+class ScopedFlag {
+ public:
+  ScopedFlag(bool& flag, bool value) : flag_(flag), saved_(flag) { flag_ = value; }
+  ~ScopedFlag() { flag_ = saved_; }
+  ScopedFlag(const ScopedFlag&) = delete;
+  ScopedFlag& operator=(const ScopedFlag&) = delete;
+
+ private:
+  bool& flag_;
+  bool saved_;
+};
+
+}  // namespace
+
 Machine::Machine(MachineConfig config, Frontend* frontend)
     : config_(std::move(config)), frontend_(frontend) {
   bios_ = std::make_unique<Bios>(*this);
@@ -101,13 +120,14 @@ bool Machine::DeliverPending() {
   return false;
 }
 
-void Machine::WaitForEvent(bool may_block) {
+void Machine::WaitForEvent(bool may_block, bool for_key) {
   if (DeliverPending()) return;
   if (frontend_ == nullptr) {
     // Without a frontend time still passes, one tick per wait.
     Tick();
     return;
   }
+  ScopedFlag kind(waiting_for_key_, for_key);
   frontend_->Wait(*this, may_block);
 }
 
@@ -119,8 +139,22 @@ void Machine::WaitForTick() {
 void Machine::Tick() {
   if ((pic_mask_ & 0x01) != 0) return;
   ++ticks_elapsed_;
+  ScopedFlag kind(in_extra_tick_, false);
   Regs r;
   Int(0x08, r);
+}
+
+void Machine::ExtraTick() {
+  if ((pic_mask_ & 0x01) != 0) return;
+  ++extra_ticks_elapsed_;
+  ScopedFlag kind(in_extra_tick_, true);
+  Regs r;
+  Int(0x08, r);
+}
+
+bool Machine::WaitsForKey() const {
+  return waiting_for_key_ &&
+         mem_.Peek16(Bda::kSeg, Bda::kKbdHead) == mem_.Peek16(Bda::kSeg, Bda::kKbdTail);
 }
 
 void Machine::PressKey(const KeyEvent& key) {

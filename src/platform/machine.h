@@ -93,11 +93,32 @@ class Machine {
 
   // --- Time and keys ------------------------------------------------------------------------
   // The foreground waits: pending interrupts are delivered and the frontend lets time pass.
-  void WaitForEvent(bool may_block = true);
-  // Waits until the next timer tick has been delivered (the tone's "one tick").
+  // `for_key` says that it waits in the BIOS keyboard services for a key (WaitsForKey).
+  void WaitForEvent(bool may_block = true, bool for_key = false);
+  // Waits until the next tick of the clock has been delivered (the tone's "one tick"); extra
+  // ticks do not end it.
   void WaitForTick();
   // Delivers one timer tick: IRQ0, interrupt 8 (unless masked at port 0x21).
   void Tick();
+
+  // --- Fast ticks -----------------------------------------------------------------------------
+  // A program that types keys into the foreground through the BIOS buffer, one portion per
+  // tick, asks for fast ticks while it does (RequestFastTicks(true), then false). While the
+  // request stands and the foreground waits for a key with the buffer empty (WantsExtraTick),
+  // a real clock that allows it delivers extra timer interrupts at once instead of sleeping to
+  // the next tick, so the keys go in as fast as the foreground takes them. The virtual clock
+  // ignores the request.
+  void RequestFastTicks(bool on) { fast_ticks_requested_ = on; }
+  bool FastTicksRequested() const { return fast_ticks_requested_; }
+  // The foreground waits in the BIOS keyboard services for a key, and the BIOS buffer is empty.
+  bool WaitsForKey() const;
+  bool WantsExtraTick() const { return fast_ticks_requested_ && WaitsForKey(); }
+  // An extra timer interrupt between two ticks of the clock: interrupt 8 runs as on a tick
+  // (unless masked), but time is kept by the clock's ticks alone: the BIOS neither advances its
+  // tick count nor calls interrupt 1Ch, and a pop-up request does not count it among its ticks.
+  void ExtraTick();
+  // True while the innermost timer interrupt being delivered is an extra one.
+  bool InExtraTick() const { return in_extra_tick_; }
   // A key pressed at the keyboard: IRQ1, interrupt 9, unless port 0x21 masks it; then the
   // controller holds it (one key at most) until the mask is cleared.
   void PressKey(const KeyEvent& key);
@@ -105,8 +126,10 @@ class Machine {
   const KeyEvent& KeyboardLatch() const { return latch_; }
   bool KeyboardIrqMasked() const { return (pic_mask_ & 0x02) != 0; }
   bool KeyHeld() const { return held_key_.has_value(); }
-  // Timer ticks delivered since the machine was built.
+  // Ticks of the clock delivered since the machine was built (extra ticks not included).
   uint64_t TicksElapsed() const { return ticks_elapsed_; }
+  // Extra ticks delivered since the machine was built.
+  uint64_t ExtraTicksElapsed() const { return extra_ticks_elapsed_; }
 
   // DOS calls this on every service: a keyboard poll after work is a poll, not a busy wait.
   void NoteActivity() { activity_ = true; }
@@ -145,7 +168,11 @@ class Machine {
   KeyEvent latch_;
   std::optional<KeyEvent> held_key_;
   uint64_t ticks_elapsed_ = 0;
+  uint64_t extra_ticks_elapsed_ = 0;
   bool activity_ = false;
+  bool fast_ticks_requested_ = false;
+  bool waiting_for_key_ = false;  // the wait in progress is one for a key (WaitForEvent)
+  bool in_extra_tick_ = false;
 };
 
 }  // namespace wl

@@ -147,10 +147,11 @@ InterruptHandler TimerHook(std::shared_ptr<ResidentServices> sp, int i) {
       } done{s.InTimerService};
       s.TimerService();
     }
+    // A request counts the clock's ticks only: extra ticks must not make it lapse early.
     if (s.RequestPending && !s.PopUpOpen) {
       if (MayGrant(s)) {
         Grant(s);
-      } else if (--s.RequestTicks <= 0) {
+      } else if (!m.InExtraTick() && --s.RequestTicks <= 0) {
         s.RequestPending = false;  // the request lapses; its flag stays clear
         s.RequestFlag = nullptr;
       }

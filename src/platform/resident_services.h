@@ -18,9 +18,10 @@
 // which DOS is free (InDOS 0, or DOS inside one of its character functions 01h-0Ch) and no BIOS
 // video, disk or keyboard service is in progress, and at once when DOS signals idle (interrupt
 // 28h). While a program waits for a key through the BIOS, the keyboard hook signals idle itself.
-// A request lapses after its ticks; a hot key pressed while the pop-up is open is dropped. The
-// program may hold its requests back for a while (HoldPopUp): they are not granted then, and go
-// on counting down their ticks.
+// A request lapses after its ticks (ticks of the clock: extra ticks, Machine::ExtraTick, are not
+// counted); a hot key pressed while the pop-up is open is dropped. The program may hold its
+// requests back for a while (HoldPopUp): they are not granted then, and go on counting down
+// their ticks.
 #pragma once
 
 #include <cstdint>

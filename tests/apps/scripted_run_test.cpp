@@ -122,6 +122,29 @@ TEST(ScriptedRun, AKeyPressedWhileACheckIsTypedLeavesTheKeyboardWorking) {
   EXPECT_EQ(last[3].find("Wageline"), std::string::npos) << last[3];
 }
 
+// A scripted run is on the virtual clock, which keeps the timer's pace in any case: with
+// --real-time-feed it prints the same screens and records the same checks.
+TEST(ScriptedRun, RealTimeFeedChangesNothingOnTheVirtualClock) {
+  const std::string script =
+      "key Enter\nkey F7\nkey Enter\ntype 40\nkey Tab\nkey Ctrl-Enter\nwait 20\ndump\n"
+      "wait 300\nkey Esc\nkey Esc\n";
+  std::string out[2], reg[2];
+  for (int i = 0; i < 2; ++i) {
+    test::TempDir dir;
+    SetUpCompany(dir, {"Ann Lee", "Bob Lee"});
+    int status = -1;
+    std::vector<std::string> extra;
+    if (i == 1) extra.push_back("--real-time-feed");
+    out[i] = RunScripted(dir, script, &status, extra);
+    EXPECT_EQ(status, 0);
+    std::ifstream in(dir / "TILLBOX.REG", std::ios::binary);
+    reg[i] = std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  EXPECT_FALSE(reg[0].empty());
+  EXPECT_EQ(out[1], out[0]);
+  EXPECT_EQ(reg[1], reg[0]);
+}
+
 // WLBACK looks for Esc between the records it copies: the run must not take that for a machine
 // at rest and end in the middle of the copy.
 TEST(ScriptedRun, EndsOnlyOnceABackupHasFinished) {

@@ -36,30 +36,55 @@ void Write(Machine& m, int row, int col, std::string_view text) {
 // kLockOnL: "L" locks the keyboard for ten ticks as the key feeder does (IRQ1 masked, then the
 // key the controller holds thrown away and IRQ1 unmasked); Enter ends the child with the number
 // of keys it read after the lock as its exit status.
-enum class Ending { kEnter, kCrashOnKey, kLockOnL };
+// kFeedOnF: "F" locks the keyboard and asks for fast ticks, and a timer hook puts a key into the
+// empty buffer on every timer interrupt, which the child reads, until a key of the terminal
+// reaches the locked keyboard; then it unlocks as kLockOnL does. Enter ends the child with the
+// keys read after the lock, plus kSawExtraTicks when extra ticks came and kCountRanAhead when
+// the BIOS tick count got ahead of the wall clock.
+enum class Ending { kEnter, kCrashOnKey, kLockOnL, kFeedOnF };
+constexpr int kSawExtraTicks = 0x40;
+constexpr int kCountRanAhead = 0x20;
+
+uint32_t BiosCount(const Machine& m) { return m.mem().Peek32(Bda::kSeg, Bda::kTickCount); }
+
+bool BufferEmpty(const Machine& m) {
+  return m.mem().Peek16(Bda::kSeg, Bda::kKbdHead) == m.mem().Peek16(Bda::kSeg, Bda::kKbdTail);
+}
 
 // The child: shows READY, then the word and shift state of every key it reads, until Enter.
-[[noreturn]] void RunChild(const std::string& drive, Ending ending, const char* escdelay) {
+[[noreturn]] void RunChild(const std::string& drive, Ending ending, const char* escdelay,
+                           FeedPace pace) {
   rlimit no_core{0, 0};
   ::setrlimit(RLIMIT_CORE, &no_core);
   ::setenv("TERM", "xterm-256color", 1);
   if (escdelay != nullptr) ::setenv("ESCDELAY", escdelay, 1);
   int code = 0;
   try {
-    TerminalFrontend terminal;
+    TerminalFrontend terminal(pace);
     MachineConfig cfg;
     cfg.drive_c = drive;
     cfg.fixed_date = Date{2026, 12, 22};
     Machine m(cfg, &terminal);
+    bool feeding = false;
+    FarPtr bios_timer = m.Vector(0x08);
+    m.SetVector(0x08, m.AddHandler(0x2000, [&](Machine& mm, Regs& r) {
+      mm.CallFar(bios_timer, r);
+      if (!feeding || !BufferEmpty(mm)) return;
+      Regs store;
+      store.set_ah(0x05);
+      store.cx = 'x';
+      mm.Int(0x16, store);
+    }));
     Write(m, 1, 1, "READY");
     int after_lock = -1;
+    int flags = 0;
     for (;;) {
       Regs r;
       r.set_ah(0x00);
       m.Int(0x16, r);
       if (ending == Ending::kCrashOnKey) ::raise(SIGSEGV);
       if (r.ax == 0x1C0D) {
-        if (ending == Ending::kLockOnL) code = after_lock;
+        if (ending == Ending::kLockOnL || ending == Ending::kFeedOnF) code = after_lock | flags;
         break;
       }
       if (after_lock >= 0) ++after_lock;
@@ -70,6 +95,30 @@ enum class Ending { kEnter, kCrashOnKey, kLockOnL };
         if (m.In(0x64) & 0x01) m.In(0x60);
         m.Out(0x21, static_cast<uint8_t>(m.In(0x21) & ~0x02));
         Write(m, 3, 1, "UNLOCKED");
+        after_lock = 0;
+      }
+      if (ending == Ending::kFeedOnF && r.ax == 0x2146) {
+        m.Out(0x21, static_cast<uint8_t>(m.In(0x21) | 0x02));
+        m.RequestFastTicks(true);
+        feeding = true;
+        const uint32_t count = BiosCount(m);
+        const Clock::time_point start = Clock::now();
+        Write(m, 3, 1, "FEEDING");
+        m.Present();
+        while (!m.KeyHeld()) {
+          Regs x;
+          x.set_ah(0x00);
+          m.Int(0x16, x);
+        }
+        feeding = false;
+        m.RequestFastTicks(false);
+        const double wall_ticks = std::chrono::duration<double>(Clock::now() - start).count() *
+                                  RealClock::kTicksPerSecond;
+        if (BiosCount(m) - count > wall_ticks + 2) flags |= kCountRanAhead;
+        if (m.ExtraTicksElapsed() > 0) flags |= kSawExtraTicks;
+        m.In(0x60);
+        m.Out(0x21, static_cast<uint8_t>(m.In(0x21) & ~0x02));
+        Write(m, 4, 1, "UNLOCKED");
         after_lock = 0;
       }
       char text[32];
@@ -84,12 +133,13 @@ enum class Ending { kEnter, kCrashOnKey, kLockOnL };
 
 class PtySession {
  public:
-  PtySession(const std::string& drive, Ending ending, const char* escdelay = nullptr) {
+  PtySession(const std::string& drive, Ending ending, const char* escdelay = nullptr,
+             FeedPace pace = FeedPace::kFast) {
     winsize ws{};
     ws.ws_row = 25;
     ws.ws_col = 80;
     pid_ = ::forkpty(&fd_, nullptr, nullptr, &ws);
-    if (pid_ == 0) RunChild(drive, ending, escdelay);
+    if (pid_ == 0) RunChild(drive, ending, escdelay, pace);
   }
   ~PtySession() {
     if (pid_ > 0 && !reaped_) {
@@ -279,6 +329,38 @@ TEST(TerminalFrontend, KeysTypedWhileTheKeyboardIsLockedAreNotTypedLater) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "keys read after the lock besides Enter";
 }
+
+struct PaceCase {
+  const char* name;
+  FeedPace pace;
+  int status;  // the child's exit status
+};
+
+class TerminalFeedPaces : public ::testing::TestWithParam<PaceCase> {};
+
+TEST_P(TerminalFeedPaces, KeysTypedDuringAFeedMeetTheLockedKeyboard) {
+  // The fast feed never sleeps: the terminal must still be read between its extra ticks, or
+  // the key would only come after the feed and be typed into the host.
+  test::TempDir dir;
+  PtySession s(dir.path().string(), Ending::kFeedOnF, nullptr, GetParam().pace);
+  ASSERT_TRUE(s.started());
+  ASSERT_TRUE(s.WaitForText("READY"));
+  s.Send("F");
+  ASSERT_TRUE(s.WaitForText("FEEDING"));
+  s.Send("abc");
+  ASSERT_TRUE(s.WaitForText("UNLOCKED")) << "the key never reached the locked keyboard";
+  s.Send("\r");
+  int status = s.Finish();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), GetParam().status)
+      << "keys read after the lock, plus " << kSawExtraTicks << " for extra ticks and "
+      << kCountRanAhead << " for a BIOS count ahead of the clock";
+}
+
+INSTANTIATE_TEST_SUITE_P(Paces, TerminalFeedPaces,
+                         ::testing::Values(PaceCase{"Fast", FeedPace::kFast, kSawExtraTicks},
+                                           PaceCase{"RealTime", FeedPace::kRealTime, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TerminalFrontend, ACrashOrAKillStillGivesTheTerminalBack) {
   for (int sig : {SIGSEGV, SIGTERM}) {

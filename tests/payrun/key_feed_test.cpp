@@ -46,6 +46,7 @@ TEST_P(StartingAFeed, BeginsCleanLocksTheKeyboardAndDropsKeysTypedAhead) {
   EXPECT_EQ(r.feed.FeedLen, 9);
   EXPECT_TRUE(FeedHoldsKeyboard(r.feed));
   EXPECT_TRUE(r.m().KeyboardIrqMasked());
+  EXPECT_TRUE(r.m().FastTicksRequested());
 }
 
 INSTANTIATE_TEST_SUITE_P(States, StartingAFeed,
@@ -69,6 +70,7 @@ TEST_P(EndingAFeed, UnlocksTheKeyboardAndDropsWhatWasPressedMeanwhile) {
   for (int i = 0; i < c.keys_while_locked; ++i) r.m().PressKey(test::keys::ShiftTab());
   EndKeyFeed(r.s, r.feed, c.how);
   EXPECT_FALSE(FeedHoldsKeyboard(r.feed));
+  EXPECT_FALSE(r.m().FastTicksRequested()) << "extra ticks would go on after the feed";
   EXPECT_TRUE(r.feed.PendingKeys.empty());
   EXPECT_EQ(r.feed.FeedDone, c.how == FeedEnd::kCompleted);
   EXPECT_FALSE(r.m().KeyboardIrqMasked());

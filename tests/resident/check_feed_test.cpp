@@ -19,34 +19,12 @@ using test::CueFrontend;
 using test::Scenario;
 namespace keys = test::keys;
 
-// The example check of the check transaction: Ann Lee, 400.00 gross, net 329.40. `address` are
-// the lines after the name (Address1, and Address2 when set, then CityStateZip).
-std::string ExampleCheck(std::string_view tab_prefix, std::string_view extra_tab,
-                         const std::vector<std::string>& address) {
-  std::string k(tab_prefix);
-  k += "Ann Lee\t\t\t";
-  k += extra_tab;
-  k += "Ann Lee";
-  for (const std::string& line : address) k += "\t" + line;
-  if (address.size() < 3) k += "\r";  // three lines: one more Enter
-  k += "\rWeekly pay";
-  k += "\x13Payroll:Gross\tYTD Gross Wages $4000.00  \t400.00\r";
-  k += "[Payroll-FWH]\tYTD Federal Tax $400.00 \t-40.00\r";
-  k += "[Payroll-FICA]\tYTD Social Sec. $248.00 \t-24.80\r";
-  k += "[Payroll-MCARE]\tYTD Medicare    $58.00  \t-5.80\r";
-  k += "\tTotal Hours     :40.00\t\r";
-  k += "Payroll:Comp FICA\tCompany FICA\t24.80\r[Payroll-FICA]\tCompany FICA\t-24.80\r";
-  k += "Payroll:Comp MCARE\tCompany MCARE\t5.80\r[Payroll-MCARE]\tCompany MCARE\t-5.80\r";
-  k += std::string("\0\x44\0\x44", 4);
-  return k;
-}
-
 // What the check transaction does at its end: compose, lock the keyboard, hand over.
 MainMenuExit WriteCheck(Wageline& w, const std::vector<std::string>& address) {
   int row = CursorRow(w.Screen);
   int col = CursorCol(w.Screen);
   std::string prefix = row == 5 && col == 52 ? "\t" : row == 21 && col == 4 ? "\t\t" : "";
-  w.Feed.PendingKeys = ExampleCheck(prefix, w.CheckFormExtraTab, address);
+  w.Feed.PendingKeys = test::ExampleCheckKeys(prefix, w.CheckFormExtraTab, address);
   w.Feed.FeedLen = static_cast<int>(w.Feed.PendingKeys.size()) + 1;
   MaskKeyboardIrq(w.Screen);
   w.Feed.FeedPos = 1;

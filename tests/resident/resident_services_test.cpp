@@ -148,6 +148,27 @@ INSTANTIATE_TEST_SUITE_P(Ticks, WhileHeldBack,
                            return "Held" + std::to_string(info.param.busy_ticks);
                          });
 
+TEST_F(Services, ExtraTicksRunTheTimerServiceButDoNotCountDownARequest) {
+  // A fast feed's extra ticks while a request waits: it must not lapse in a fraction of a second.
+  bool held = true;
+  tsr.services->HoldPopUp = [&] { return held; };
+  int runs_during_extra_ticks = -1;
+  bool pending_after_extra_ticks = false;
+  Foreground([&](Machine& mm) {
+    PressF7();
+    const int runs = tsr.service_runs;
+    for (int i = 0; i < 100; ++i) mm.ExtraTick();
+    runs_during_extra_ticks = tsr.service_runs - runs;
+    pending_after_extra_ticks = tsr.services->RequestPending;
+    for (int i = 0; i < kHotKeyRequestTicks - 1; ++i) mm.Tick();
+    held = false;
+    mm.Tick();
+  });
+  EXPECT_EQ(runs_during_extra_ticks, 100);
+  EXPECT_TRUE(pending_after_extra_ticks);
+  EXPECT_EQ(tsr.popups, 1) << "granted at the request's last tick of the clock";
+}
+
 TEST_F(Services, AKeyWaitInsideAFileFunctionIsNoIdleTime) {
   int popups_inside = -1;
   Foreground([&](Machine& mm) {

@@ -117,6 +117,26 @@ std::string MinimalTaxFile() {
   return std::string(bytes.begin(), bytes.end());
 }
 
+std::string ExampleCheckKeys(std::string_view tab_prefix, std::string_view extra_tab,
+                             const std::vector<std::string>& address) {
+  std::string k(tab_prefix);
+  k += "Ann Lee\t\t\t";
+  k += extra_tab;
+  k += "Ann Lee";
+  for (const std::string& line : address) k += "\t" + line;
+  if (address.size() < 3) k += "\r";  // three lines: one more Enter
+  k += "\rWeekly pay";
+  k += "\x13Payroll:Gross\tYTD Gross Wages $4000.00  \t400.00\r";
+  k += "[Payroll-FWH]\tYTD Federal Tax $400.00 \t-40.00\r";
+  k += "[Payroll-FICA]\tYTD Social Sec. $248.00 \t-24.80\r";
+  k += "[Payroll-MCARE]\tYTD Medicare    $58.00  \t-5.80\r";
+  k += "\tTotal Hours     :40.00\t\r";
+  k += "Payroll:Comp FICA\tCompany FICA\t24.80\r[Payroll-FICA]\tCompany FICA\t-24.80\r";
+  k += "Payroll:Comp MCARE\tCompany MCARE\t5.80\r[Payroll-MCARE]\tCompany MCARE\t-5.80\r";
+  k += std::string("\0\x44\0\x44", 4);
+  return k;
+}
+
 void PaintCheckCells(TextScreen& s) {
   PutText(s, "Pay to the", 6, 6, 0x17);
   PutText(s, "Order of", 7, 6, 0x17);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/dos.h"
@@ -84,6 +85,11 @@ struct Scenario {
 
 // A WAGELINE.DAT with its header ("2026" edition) and one federal module that takes no tax.
 std::string MinimalTaxFile();
+
+// The keys of the example check of the check transaction: Ann Lee, 400.00 gross, net 329.40.
+// `address` are the lines after the name (Address1, and Address2 when set, then CityStateZip).
+std::string ExampleCheckKeys(std::string_view tab_prefix, std::string_view extra_tab,
+                             const std::vector<std::string>& address);
 
 // A host stand-in that paints the cells of a check screen (or nothing), puts its cursor at (row,
 // col) and records every key it reads through the BIOS until it reads Esc.
