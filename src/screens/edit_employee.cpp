@@ -85,12 +85,11 @@ Refusal StateInputRefusal(ScreenContext& ctx) {
   const std::string& code = f.Slots[kSwhTableSlot].value;
   if (SlotText(f, kSwhTableSlot).empty()) return {};
   if (code != ctx.tax.LoadedTableCode) LoadTaxTable(ctx.machine, ctx.tax, code);
-  TaxTable table;
-  if (DecodeTableBlock(ctx.machine, ctx.tax, table) && table.Kind == TaxKind::kStateProgram) {
+  if (ctx.tax.LoadedTable && ctx.tax.LoadedTable->Kind == TaxKind::kStateProgram) {
     EmployeeRecord typed = ctx.record;
     PackEmployee(f.Slots, typed);
-    auto problem = CheckLoadedTableInputs(ctx.machine, ctx.tax, TaxCall::kState,
-                                          EmployeeTableInputs(typed, 0), TrimRight(code));
+    auto problem = CheckLoadedTableInputs(ctx.tax, TaxCall::kState, EmployeeTableInputs(typed, 0),
+                                          TrimRight(code));
     if (!problem) return {};
     int slot = problem->Field == TableInput::kPayPeriod    ? kPayPeriodSlot
                : problem->Field == TableInput::kExemptions ? kSwhExemptionsSlot

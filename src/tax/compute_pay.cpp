@@ -105,8 +105,8 @@ void FillProgramInputs(PayContext& ctx, TaxParams& p) {
 
 // The input check of the step's table; the first refusal of the computation is kept.
 bool TableTakesInputs(PayContext& ctx, TaxCall call, int slot, std::string_view code) {
-  std::optional<TableInputProblem> problem = CheckLoadedTableInputs(
-      ctx.machine, ctx.tax, call, EmployeeTableInputs(ctx.employee, slot), code);
+  std::optional<TableInputProblem> problem =
+      CheckLoadedTableInputs(ctx.tax, call, EmployeeTableInputs(ctx.employee, slot), code);
   if (!problem) return true;
   if (!ctx.result.TableProblem) ctx.result.TableProblem = problem;
   return false;
@@ -205,15 +205,14 @@ TableInputs EmployeeTableInputs(const EmployeeRecord& e, int slot) {
   return in;
 }
 
-std::optional<TableInputProblem> CheckLoadedTableInputs(const Machine& m, const TaxModules& tax,
-                                                        TaxCall call, const TableInputs& inputs,
+std::optional<TableInputProblem> CheckLoadedTableInputs(const TaxModules& tax, TaxCall call,
+                                                        const TableInputs& inputs,
                                                         std::string_view code) {
-  TaxTable table;
-  if (!DecodeTableBlock(m, tax, table)) return std::nullopt;
+  if (!tax.LoadedTable) return std::nullopt;
   bool local = call == TaxCall::kLocal;
   TaxKind program = local ? TaxKind::kLocalProgram : TaxKind::kStateProgram;
-  if (table.Kind != program) return std::nullopt;
-  return CheckProgramInputs(table.Program, local, inputs, code);
+  if (tax.LoadedTable->Kind != program) return std::nullopt;
+  return CheckProgramInputs(tax.LoadedTable->Program, local, inputs, code);
 }
 
 uint16_t PeriodsPerYearOf(char pay_period) {
@@ -317,10 +316,9 @@ void StateStep(PayContext& ctx) {
   r.SwhAmount = p.Get(TaxField::StateTax);
   // What a local table figured on the state's withholding sees: the amount before the
   // employee's extra state amount (a table that adds no extra amount gives it whole).
-  TaxTable table;
-  bool adds_extra = !(DecodeTableBlock(ctx.machine, ctx.tax, table) &&
-                      table.Kind == TaxKind::kStateProgram &&
-                      (table.Program.Flags & kProgramNoExtra) != 0);
+  const std::optional<TaxTable>& table = ctx.tax.LoadedTable;
+  bool adds_extra = !(table && table->Kind == TaxKind::kStateProgram &&
+                      (table->Program.Flags & kProgramNoExtra) != 0);
   Money before =
       adds_extra ? Low32(int64_t{r.SwhAmount} - p.Get(TaxField::StateExtra)) : r.SwhAmount;
   ctx.StateBeforeExtra = std::max<Money>(0, before);

@@ -81,6 +81,7 @@ TaxLoadResult LoadTaxModules(Machine& m, TaxModules& tax) {
   constexpr TaxLoadResult kNoMemory{TaxLoadResult::kNoMemory};
   Dos& dos = m.dos();
   tax.LoadedTableCode.clear();
+  tax.LoadedTable.reset();
   tax.TableFound = 0;
   tax.TableDamaged = false;
   tax.TableCodeSize = 0;
@@ -126,6 +127,7 @@ uint16_t LoadTaxTable(Machine& m, TaxModules& tax, std::string_view code) {
   tax.TableDamaged = false;
   uint16_t word = 0;
   uint16_t code_size = 0;
+  std::optional<TaxTable> loaded;
   {
     TaxFile file(m.dos());
     if (file.open()) {
@@ -160,6 +162,7 @@ uint16_t LoadTaxTable(Machine& m, TaxModules& tax, std::string_view code) {
           PlaceModule(m, tax.TableBlock, bytes);
           word = entry->EntryWord;
           code_size = entry->CodeSize;
+          loaded = std::move(table);
         } else {
           tax.TableDamaged = !read_failed;
         }
@@ -167,6 +170,7 @@ uint16_t LoadTaxTable(Machine& m, TaxModules& tax, std::string_view code) {
     }
   }
   tax.TableFound = word;
+  tax.LoadedTable = std::move(loaded);
   if (word != 0) {
     tax.LoadedTableCode = std::string(code);
     tax.TableCodeSize = code_size;
@@ -175,14 +179,6 @@ uint16_t LoadTaxTable(Machine& m, TaxModules& tax, std::string_view code) {
     tax.TableCodeSize = 0;
   }
   return word;
-}
-
-bool DecodeTableBlock(const Machine& m, const TaxModules& tax, TaxTable& out) {
-  if (tax.TableBlock == 0 || tax.LoadedTableCode.empty()) return false;
-  std::vector<uint8_t> bytes(tax.TableCodeSize);
-  m.mem().CopyOut(Linear(static_cast<uint16_t>(tax.TableBlock + 16), 0x0100), bytes.data(),
-                  bytes.size());
-  return DecodeTaxModule(bytes, out).empty();
 }
 
 void CallTaxModule(Machine& m, TaxModules& tax, uint16_t block) {
