@@ -929,15 +929,8 @@ TEST(StateTables, IndianaDiffersFromTheOldCombinedRoundingByAtMostACent) {
                              "schedule all\nbracket 0 0.00 2.95%\n",
                              "in.txt", old, error))
       << error.Text();
-  std::vector<uint8_t> file = taxtest::ShippedTaxFile();
-  TaxFileInfo info;
-  std::string message;
-  ASSERT_TRUE(ReadTaxFileInfo(file, info, message));
-  auto in = std::find_if(info.Entries.begin(), info.Entries.end(),
-                         [](const TaxDirectoryEntry& e) { return e.Code == "IN"; });
-  ASSERT_NE(in, info.Entries.end());
-  TaxTable shipped;
-  ASSERT_EQ(DecodeTaxModule(std::span(file).subspan(in->CodeOffset, in->CodeSize), shipped), "");
+  ASSERT_EQ(taxtest::ShippedTables().count("IN"), 1u);
+  const TaxTable& shipped = taxtest::ShippedTables().at("IN");
 
   Memory mem;
   TaxParams p{&mem, 0x2000, 0};

@@ -3,6 +3,7 @@
 // line, how a damaged body is refused, the input rules, and the description after a module.
 #include "tax/tax_program.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "platform/memory.h"
@@ -16,6 +17,7 @@ namespace wl {
 namespace {
 
 using F = TaxField;
+using ::testing::HasSubstr;
 
 // A program table from the lines after its kind; the test fails when the source is refused.
 TaxTable Program(const std::string& lines, bool local = false) {
@@ -287,11 +289,7 @@ TEST(TaxProgramSource, MalformedProgramsNameTheirLine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lines);
-    TaxSource out;
-    SourceError error;
-    ASSERT_FALSE(ParseTaxSource("code ZZ\nkind state-program\n" + c.lines, "t.txt", out, error));
-    EXPECT_EQ(error.Line, c.line) << error.Text();
-    EXPECT_NE(error.Message.find(c.message), std::string::npos) << error.Text();
+    taxtest::ExpectSourceRefused("code ZZ\nkind state-program\n" + c.lines, c.line, c.message);
   }
 }
 
@@ -331,7 +329,9 @@ TEST(TaxProgram, TheEncodingRoundTripsAndEveryDamageIsRefused) {
     EXPECT_NE(DecodeTaxModule(std::span(bytes).first(n), cut), "") << "cut to " << n;
   }
   // Damage at known places of the body (the module header is 8 bytes; the body starts with the
-  // flags, the status count and the letters).
+  // flags, the status count and the letters), and in its last steps (13 bytes each): the last
+  // one jumping nowhere, a register beyond r7 and an unknown operation.
+  const std::size_t last = bytes.size() - 13;
   struct Damage {
     const char* what;
     std::size_t at;
@@ -344,30 +344,14 @@ TEST(TaxProgram, TheEncodingRoundTripsAndEveryDamageIsRefused) {
       {"a repeated status", 11, 'S', "distinct printable"},
       {"no pay period", 13, 0, "some of the seven pay periods"},
       {"an eighth pay period", 13, 0xFF, "some of the seven pay periods"},
+      {"operation 0", last, 0, "operation is unknown"},
+      {"operation 19", last, 19, "operation is unknown"},
+      {"a jump backwards", last - 13 * 3 + 2, 0, "jumps backwards"},
+      {"register r8", last - 13 + 1, 8, "beyond r7"},
+      {"an operand of an unknown kind", last + 3, 9, "unknown kind"},
   };
-  for (const Damage& d : damages) {
-    SCOPED_TRACE(d.what);
-    std::vector<uint8_t> b = bytes;
-    b[d.at] = d.value;
-    TaxTable out;
-    EXPECT_NE(DecodeTaxModule(b, out).find(d.message), std::string_view::npos)
-        << DecodeTaxModule(b, out);
-  }
-  // The last step jumping nowhere, a register beyond r7 and an unknown operation.
-  std::size_t last = bytes.size() - 13;
-  for (auto [at, value, message] :
-       std::vector<std::tuple<std::size_t, uint8_t, std::string_view>>{
-           {last, 0, "operation is unknown"},
-           {last, 19, "operation is unknown"},
-           {last - 13 * 3 + 2, 0, "jumps backwards"},
-           {last - 13 + 1, 8, "beyond r7"},
-           {last + 3, 9, "unknown kind"}}) {
-    std::vector<uint8_t> b = bytes;
-    b[at] = value;
-    TaxTable out;
-    EXPECT_NE(DecodeTaxModule(b, out).find(message), std::string_view::npos)
-        << message << ": " << DecodeTaxModule(b, out);
-  }
+  for (const Damage& d : damages)
+    EXPECT_THAT(taxtest::DecodeDamaged(bytes, d.at, d.value), HasSubstr(d.message)) << d.what;
 }
 
 TEST(TaxProgram, TheInputRulesNameTheFirstInputRefused) {
