@@ -113,27 +113,15 @@ KeyCode CheckFields(ScreenContext& ctx, KeyCode k, int left, const std::string& 
     if (left == d->kind && SlotText(f, left) != TrimRight(kind_on_entry)) FillKind(f, *d);
     if (left == d->code) {
       AlignCode(Value(f, left));
-      if (!CodeOk(f, left)) {
-        FormMessage(ctx.screen, f, kValidCodeMessage);
-        f.CurrentSlot = static_cast<int16_t>(left);
-        return Key::kNone;
-      }
+      if (!CodeOk(f, left)) return RefuseField(ctx, left, kValidCodeMessage);
     }
   }
   if (k == kDone) {
     for (const DeductionSlots& d : kDeductions) {
-      if (!CodeOk(f, d.code)) {
-        FormMessage(ctx.screen, f, kValidCodeMessage);
-        f.CurrentSlot = static_cast<int16_t>(d.code);
-        return Key::kNone;
-      }
+      if (!CodeOk(f, d.code)) return RefuseField(ctx, d.code, kValidCodeMessage);
       for (int slot = d.answers; slot < d.answers + kTaxMaskBits; ++slot) {
         const std::string_view a = SlotText(f, slot);
-        if (a != "Y" && a != "N") {
-          FormMessage(ctx.screen, f, "   Please enter only 'YN'   ");
-          f.CurrentSlot = static_cast<int16_t>(slot);
-          return Key::kNone;
-        }
+        if (a != "Y" && a != "N") return RefuseField(ctx, slot, kYesNoMessage);
       }
     }
   }
