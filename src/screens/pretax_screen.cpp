@@ -62,23 +62,11 @@ const DeductionSlots* DeductionOf(int slot) {
   return nullptr;
 }
 
-// The mask the answers give, or nothing while one of them is neither Y nor N.
-bool AnswersMask(const FormEngine& f, const DeductionSlots& d, uint16_t& mask) {
-  mask = 0;
-  for (int k = 0; k < kTaxMaskBits; ++k) {
-    const std::string_view a = SlotText(f, d.answers + k);
-    if (a == "Y")
-      mask = static_cast<uint16_t>(mask | (1u << k));
-    else if (a != "N")
-      return false;
-  }
-  return true;
-}
-
 // The kind shows which usual kind the answers and the code make, a blank when they make none.
 void ShowKind(FormEngine& f, const DeductionSlots& d) {
   uint16_t mask = 0;
-  const char letter = AnswersMask(f, d, mask) ? PretaxKindLetter(mask, SlotText(f, d.code)) : ' ';
+  const char letter =
+      MaskOfAnswers(f.Slots, d.answers, mask) ? PretaxKindLetter(mask, SlotText(f, d.code)) : ' ';
   Value(f, d.kind) = std::string(1, letter);
 }
 
