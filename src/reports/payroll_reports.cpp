@@ -86,17 +86,7 @@ Report RegisterReport(const ReportInput& in, const Date& from, const Date& to) {
   Table t;
   t.Headers = {"Date", "Employee", "SSN"};
   t.Headers.insert(t.Headers.end(), kAmountHeaders.begin(), kAmountHeaders.end());
-  std::vector<const JournalPaycheck*> list;
-  for (const JournalPaycheck& p : in.History.Paychecks) {
-    const int32_t d = DateKey(p.Event->PayDate);
-    if (p.Fate == PaycheckFate::kBooked && d >= DateKey(from) && d <= DateKey(to))
-      list.push_back(&p);
-  }
-  auto by_date = [](const JournalPaycheck* a, const JournalPaycheck* b) {
-    return DateKey(a->Event->PayDate) < DateKey(b->Event->PayDate);
-  };
-  if (!std::is_sorted(list.begin(), list.end(), by_date))
-    std::stable_sort(list.begin(), list.end(), by_date);
+  const std::vector<const JournalPaycheck*> list = BookedPaychecks(in.History, from, to);
   t.Rows.reserve(list.size() + 1);
   PaycheckSums total;
   for (const JournalPaycheck* p : list) {

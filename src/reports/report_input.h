@@ -56,6 +56,9 @@ int QuarterOf(const Date& d);
 // order (journal order within a day).
 std::vector<const JournalPaycheck*> BookedPaychecks(const JournalHistory& h, int year,
                                                     int quarter = 0);
+// The booked paychecks paid from `from` to `to`, both days included, in the same order.
+std::vector<const JournalPaycheck*> BookedPaychecks(const JournalHistory& h, const Date& from,
+                                                    const Date& to);
 
 // The employee's record in WAGELINE.TXT, by the journal's key; nullptr when there is none.
 const EmployeeRecord* FindEmployeeRecord(const ReportInput& in, const std::string& key);
