@@ -281,8 +281,7 @@ std::vector<SampleRow> SampleWithholding(std::span<const uint8_t> file, const Sa
     TaxTable t;
     TaxModuleInfo i;
     if (!module(e, t, i) || t.Kind == TaxKind::kFederal) continue;
-    bool local = t.Kind == TaxKind::kLocalRate || t.Kind == TaxKind::kLocalHeadTax ||
-                 t.Kind == TaxKind::kLocalProgram;
+    const bool local = IsLocalKind(t.Kind);
     SampleRow row{e.Code, t.Kind, i.Title, "", 0, ""};
     std::vector<std::string> w = Words(i.Sample);
     TableInputs in;

@@ -184,13 +184,11 @@ uint16_t LoadTaxTable(Machine& m, TaxModules& tax, std::string_view code) {
 void CallTaxModule(Machine& m, TaxModules& tax, uint16_t block) {
   TaxCall call = TaxCall::kFederal;
   if (block != tax.FederalBlock) {
-    uint8_t kind = m.mem().Peek8(static_cast<uint16_t>(block + 16), 0x0105);
-    call = kind == static_cast<uint8_t>(TaxKind::kFederal) ? TaxCall::kFederal
-           : kind == static_cast<uint8_t>(TaxKind::kLocalRate) ||
-                   kind == static_cast<uint8_t>(TaxKind::kLocalHeadTax) ||
-                   kind == static_cast<uint8_t>(TaxKind::kLocalProgram)
-               ? TaxCall::kLocal
-               : TaxCall::kState;
+    const auto kind =
+        static_cast<TaxKind>(m.mem().Peek8(static_cast<uint16_t>(block + 16), 0x0105));
+    call = kind == TaxKind::kFederal ? TaxCall::kFederal
+           : IsLocalKind(kind)       ? TaxCall::kLocal
+                                     : TaxCall::kState;
   }
   CallTaxModule(m, tax, block, call);
 }

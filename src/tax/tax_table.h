@@ -33,6 +33,11 @@ enum class TaxKind : uint8_t {
   kLocalProgram = 7,    // LocalTax from a program of steps and tables
 };
 inline constexpr uint8_t kLastTaxKind = static_cast<uint8_t>(TaxKind::kLocalProgram);
+// The kinds that answer the local call (LocalTax); the others answer the state or federal call.
+constexpr bool IsLocalKind(TaxKind kind) {
+  return kind == TaxKind::kLocalRate || kind == TaxKind::kLocalHeadTax ||
+         kind == TaxKind::kLocalProgram;
+}
 
 // Which call is being made: the three federal calls, the state call or a local call. A module
 // answers only the calls of its kind; for any other it writes 0 into the call's result field.
