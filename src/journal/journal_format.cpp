@@ -94,7 +94,6 @@ JournalLineWriter& JournalLineWriter::TextIfSet(std::string_view key, std::strin
     if (u > 32 && u != 127) return Text(key, value);
   }
   return *this;
-  return *this;
 }
 
 JournalLineWriter& JournalLineWriter::Number(std::string_view key, int64_t value) {
