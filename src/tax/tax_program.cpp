@@ -460,13 +460,6 @@ bool RuleTakes(const ProgramInputRule& rule, bool given, int32_t value) {
 
 }  // namespace
 
-std::string_view ProgramInputName(ProgramInput input) {
-  for (const InputInfo& i : kInputs) {
-    if (i.input == input) return i.name;
-  }
-  return "unknown";
-}
-
 std::optional<ProgramInput> ProgramInputByName(std::string_view name) {
   for (const InputInfo& i : kInputs) {
     if (i.name == name) return i.input;

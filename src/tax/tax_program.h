@@ -211,8 +211,7 @@ struct TableInputs {
 std::optional<TableInputProblem> CheckProgramInputs(const TaxProgram& program, bool local,
                                                     const TableInputs& in, std::string_view code);
 
-// The name of an input for the sources and messages ("wages", "misc-rate", ...), and back.
-std::string_view ProgramInputName(ProgramInput input);
+// The input a source names ("wages", "misc-rate", ...).
 std::optional<ProgramInput> ProgramInputByName(std::string_view name);
 // Whether a program of the kind may read the input.
 bool ProgramMayRead(ProgramInput input, bool local);
