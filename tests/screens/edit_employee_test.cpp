@@ -113,13 +113,36 @@ TEST(EditEmployee, EscAfterAChangeAsksLeavingTransaction) {
   }
 }
 
+// Done on an employee whose fields are set to `fields`: the message box and the field the user
+// is sent to, or the employee accepted.
+struct DoneCase {
+  std::vector<std::pair<F, std::string>> fields;
+  int slot;  // the field the user is sent to; -1 when accepted
+  std::string line1, line2;
+};
+void ExpectDone(Rig& r, const DoneCase& c) {
+  for (const auto& [field, value] : c.fields) r.record.Set(field, value);
+  const EmployeeRecord before = r.record;
+  r.Keys({k::CtrlEnter()});
+  std::string line1 = "none", line2 = "none";
+  r.SnapBox(line1, line2);
+  r.Keys({test::Ascii('x'), k::Esc()});
+  KeyCode result = r.Edit();
+  if (c.slot < 0) {
+    EXPECT_EQ(result, Key::kCtrlEnter);
+    EXPECT_EQ(r.t.keys.Pending(), 2u) << "no message box";
+  } else {
+    EXPECT_EQ(result, Key::kEsc);
+    EXPECT_EQ(line1, c.line1);
+    EXPECT_EQ(line2, c.line2);
+    EXPECT_EQ(r.f.CurrentSlot, c.slot) << "the user continues in the named field";
+    EXPECT_EQ(r.record, before);
+  }
+}
+
 // The checks of done, in their order and precedence, on an employee that is not the template.
 TEST(EditEmployee, DoneChecksTheEmployee) {
-  struct Case {
-    std::vector<std::pair<F, std::string>> fields;
-    int slot;  // the field the user is sent to; -1 when accepted
-    std::string line1, line2;
-  } cases[] = {
+  const DoneCase cases[] = {
       {{{F::FwhFilingStatus, " "}}, 25, "Please Enter Filing Status.", ""},
       {{{F::FwhFilingStatus, "X"}}, 25, "Please Enter Filing Status.", ""},
       {{{F::PayFwh, "N"}, {F::FwhFilingStatus, " "}}, -1, "", ""},
@@ -145,26 +168,10 @@ TEST(EditEmployee, DoneChecksTheEmployee) {
       {{{F::FwhFilingStatus, " "}, {F::SwhTable, "CA"}, {F::CommissionPct, "150"}}, 25,
        "Please Enter Filing Status.", ""},
   };
-  for (const Case& c : cases) {
+  for (const DoneCase& c : cases) {
     SCOPED_TRACE(c.slot);
     Rig r;
-    for (const auto& [field, value] : c.fields) r.record.Set(field, value);
-    const EmployeeRecord before = r.record;
-    r.Keys({k::CtrlEnter()});
-    std::string line1 = "none", line2 = "none";
-    r.SnapBox(line1, line2);
-    r.Keys({test::Ascii('x'), k::Esc()});
-    KeyCode result = r.Edit();
-    if (c.slot < 0) {
-      EXPECT_EQ(result, Key::kCtrlEnter);
-      EXPECT_EQ(r.t.keys.Pending(), 2u) << "no message box";
-    } else {
-      EXPECT_EQ(result, Key::kEsc);
-      EXPECT_EQ(line1, c.line1);
-      EXPECT_EQ(line2, c.line2);
-      EXPECT_EQ(r.f.CurrentSlot, c.slot) << "the user continues in the named field";
-      EXPECT_EQ(r.record, before);
-    }
+    ExpectDone(r, c);
   }
 }
 
@@ -182,11 +189,7 @@ struct ShippedRig : Rig {
 // A state table that states what it takes names the field it refuses, and the user continues in
 // that field; its own filing status letters are taken.
 TEST(EditEmployee, TheStateTableChecksTheInputsItNeeds) {
-  struct Case {
-    std::vector<std::pair<F, std::string>> fields;
-    int slot;  // -1: accepted
-    std::string line1, line2;
-  } cases[] = {
+  const DoneCase cases[] = {
       {{{F::SwhTable, "CT"}, {F::SwhFilingStatus, "C"}}, -1, "", ""},
       {{{F::SwhTable, "CT"}, {F::SwhFilingStatus, "S"}}, 29, "Check Filing Status For CT:",
        "CT-W4 Code: A, B, C, D or F"},
@@ -206,23 +209,10 @@ TEST(EditEmployee, TheStateTableChecksTheInputsItNeeds) {
       {{{F::SwhTable, "CT"}, {F::SwhFilingStatus, "S"}, {F::EmployeeDed1, "25"}}, 21,
        "Please Enter Tillbox", "Account Suffix."},
   };
-  for (const Case& c : cases) {
+  for (const DoneCase& c : cases) {
     SCOPED_TRACE(c.line1 + " " + std::to_string(c.slot));
     ShippedRig r;
-    for (const auto& [field, value] : c.fields) r.record.Set(field, value);
-    r.Keys({k::CtrlEnter()});
-    std::string line1 = "none", line2 = "none";
-    r.SnapBox(line1, line2);
-    r.Keys({test::Ascii('x'), k::Esc()});
-    KeyCode result = r.Edit();
-    if (c.slot < 0) {
-      EXPECT_EQ(result, Key::kCtrlEnter);
-    } else {
-      EXPECT_EQ(result, Key::kEsc);
-      EXPECT_EQ(line1, c.line1);
-      EXPECT_EQ(line2, c.line2);
-      EXPECT_EQ(r.f.CurrentSlot, c.slot);
-    }
+    ExpectDone(r, c);
   }
 }
 
