@@ -11,7 +11,6 @@ namespace wl {
 
 namespace {
 
-
 // Whole records per DOS call: one call moves at most 65535 bytes.
 constexpr std::size_t kRecordsPerChunk = 0xFFFF / kEmployeeRecordSize;
 constexpr std::size_t kChunkBytes = kRecordsPerChunk * kEmployeeRecordSize;

@@ -6,6 +6,7 @@ namespace wl {
 
 namespace {
 
+// clang-format off
 constexpr FieldDef kEmployee[] = {
     {"FullName", 0, 26, 0},          {"Address1", 26, 26, 1},
     {"Address2", 52, 26, 2},         {"CityStateZip", 78, 26, 3},
@@ -57,6 +58,7 @@ constexpr FieldDef kEmployee[] = {
     {"Ded2TaxMask", 679, 2, kNoSlot}, {"Ded1W2Code", 681, 2, 62},
     {"Ded2W2Code", 683, 2, 72},      {"Reserved", 685, 4, kNoSlot},
 };
+// clang-format on
 static_assert(std::size(kEmployee) == static_cast<std::size_t>(EmployeeField::kCount));
 
 constexpr FieldDef kSettings[] = {

@@ -28,6 +28,7 @@ struct FieldDef {
 };
 
 // Fields of EmployeeRecord in file order.
+// clang-format off
 enum class EmployeeField : uint8_t {
   FullName, Address1, Address2, CityStateZip, Phone, Memo, Class, Ssn,
   PayRate1, PayRate2, PayRate3, YearlySalary, CommissionPct, PayPeriod,
@@ -49,6 +50,7 @@ enum class EmployeeField : uint8_t {
   Ded1TaxMask, Ded2TaxMask, Ded1W2Code, Ded2W2Code, Reserved,
   kCount
 };
+// clang-format on
 
 // Fields of CompanySettings in file order.
 enum class SettingsField : uint8_t {

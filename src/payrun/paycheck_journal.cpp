@@ -97,13 +97,13 @@ PaycheckEvent PaycheckFor(const PayrollContext& ctx, const EmployeeRecord& befor
   e.CompanySdi = pay.CompanySdiAmount;
   e.CompanySui = pay.CompanySuiAmount;
   e.Futa = pay.FutaAmount;
-  e.EmployeeDeductions = {
-      Deduction(pay.EmployeeDed1Amount, before.Get(F::EmployeeDed1Acct), before.Get(F::Ded1W2Code),
-                before.Word(F::Ded1TaxMask)),
-      Deduction(pay.EmployeeDed2Amount, before.Get(F::EmployeeDed2Acct), before.Get(F::Ded2W2Code),
-                before.Word(F::Ded2TaxMask))};
-  e.CompanyDeductions = {Deduction(pay.CompanyEmployeeDed1Amount, s.Get(S::CompanyEmployeeDed1Acct)),
-                         Deduction(pay.CompanyEmployeeDed2Amount, s.Get(S::CompanyEmployeeDed2Acct))};
+  e.EmployeeDeductions = {Deduction(pay.EmployeeDed1Amount, before.Get(F::EmployeeDed1Acct),
+                                    before.Get(F::Ded1W2Code), before.Word(F::Ded1TaxMask)),
+                          Deduction(pay.EmployeeDed2Amount, before.Get(F::EmployeeDed2Acct),
+                                    before.Get(F::Ded2W2Code), before.Word(F::Ded2TaxMask))};
+  e.CompanyDeductions = {
+      Deduction(pay.CompanyEmployeeDed1Amount, s.Get(S::CompanyEmployeeDed1Acct)),
+      Deduction(pay.CompanyEmployeeDed2Amount, s.Get(S::CompanyEmployeeDed2Acct))};
   e.EmployerDeductions = {Deduction(pay.EmployerDed1Amount, s.Get(S::EmployerDed1Acct)),
                           Deduction(pay.EmployerDed2Amount, s.Get(S::EmployerDed2Acct))};
 

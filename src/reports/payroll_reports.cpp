@@ -8,8 +8,8 @@ namespace wl {
 
 namespace {
 
-const std::vector<std::string> kAmountHeaders = {"Hours", "Gross",  "Adjust", "FWH", "SWH",
-                                                 "LWH",   "FICA",   "MCARE",  "SDI", "SUI",
+const std::vector<std::string> kAmountHeaders = {"Hours",  "Gross", "Adjust",  "FWH", "SWH",
+                                                 "LWH",    "FICA",  "MCARE",   "SDI", "SUI",
                                                  "Deduct", "Net",   "Employer"};
 
 void AppendSums(std::vector<Cell>& row, const PaycheckSums& s) {
@@ -102,8 +102,10 @@ Report RegisterReport(const ReportInput& in, const Date& from, const Date& to) {
     AppendSums(row, one);
     t.Add(std::move(row));
   }
-  std::vector<Cell> sum = {TextCell("Total"), TextCell(std::to_string(total.Count) + (total.Count == 1 ? " paycheck" : " paychecks")),
-                           TextCell("")};
+  std::vector<Cell> sum = {
+      TextCell("Total"),
+      TextCell(std::to_string(total.Count) + (total.Count == 1 ? " paycheck" : " paychecks")),
+      TextCell("")};
   AppendSums(sum, total);
   t.AddTotal(std::move(sum));
   r.Tables.push_back(std::move(t));
@@ -117,8 +119,8 @@ std::string FindEmployee(const ReportInput& in, std::string_view name_or_ssn, st
   std::string digits;
   for (char c : name_or_ssn)
     if (c >= '0' && c <= '9') digits += c;
-  const bool looks_like_ssn = !digits.empty() && name_or_ssn.find_first_not_of("0123456789-. ") ==
-                                                     std::string_view::npos;
+  const bool looks_like_ssn =
+      !digits.empty() && name_or_ssn.find_first_not_of("0123456789-. ") == std::string_view::npos;
   if (looks_like_ssn) {
     if (employees.count(digits) != 0) return digits;
     error = "no employee with that social security number in the journal";
@@ -150,8 +152,8 @@ Report EmployeeReport(const ReportInput& in, const std::string& key, int year) {
   r.Heading.push_back("Employee: " + emp.Name + "   SSN " + ShownSsn(in, emp.Ssn));
   if (const EmployeeRecord* rec = FindEmployeeRecord(in, key)) {
     std::string address;
-    for (EmployeeField f : {EmployeeField::Address1, EmployeeField::Address2,
-                            EmployeeField::CityStateZip}) {
+    for (EmployeeField f :
+         {EmployeeField::Address1, EmployeeField::Address2, EmployeeField::CityStateZip}) {
       std::string_view v = rec->Trimmed(f);
       if (v.empty()) continue;
       if (!address.empty()) address += ", ";
@@ -211,13 +213,17 @@ Report EmployeeReport(const ReportInput& in, const std::string& key, int year) {
 
   Table taxed;
   taxed.Title = "Wages by tax";
-  taxed.Headers = {"Quarter", "W-2 wages", "SS wages", "Medicare wages", "State wages",
-                   "FUTA wages", "SUI wages"};
+  taxed.Headers = {"Quarter",     "W-2 wages",  "SS wages", "Medicare wages",
+                   "State wages", "FUTA wages", "SUI wages"};
   for (std::size_t q = 0; q < 5; ++q) {
     const Wages& w = wages[q];
     std::vector<Cell> row = {TextCell(q < 4 ? "Q" + std::to_string(q + 1) : "Year"),
-                             MoneyCell(w.w2),   MoneyCell(w.fica), MoneyCell(w.mcare),
-                             MoneyCell(w.swh),  MoneyCell(w.futa), MoneyCell(w.sui)};
+                             MoneyCell(w.w2),
+                             MoneyCell(w.fica),
+                             MoneyCell(w.mcare),
+                             MoneyCell(w.swh),
+                             MoneyCell(w.futa),
+                             MoneyCell(w.sui)};
     if (q < 4) {
       taxed.Add(std::move(row));
     } else {
@@ -230,8 +236,8 @@ Report EmployeeReport(const ReportInput& in, const std::string& key, int year) {
 
   for (const TotalsChangeLine& c : emp.Changes) {
     if (c.Day.year != year) continue;
-    std::string text = "Journal line " + std::to_string(c.Line) + " (" + IsoDate(c.Day) + "): " +
-                       ChangeName(c.Kind) + ":";
+    std::string text = "Journal line " + std::to_string(c.Line) + " (" + IsoDate(c.Day) +
+                       "): " + ChangeName(c.Kind) + ":";
     for (std::size_t i = 0; i < kYtdItemCount; ++i)
       if (c.Delta[i] != 0)
         text += " " + std::string(YtdItemKey(static_cast<YtdItem>(i))) + " " +

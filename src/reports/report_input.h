@@ -23,7 +23,8 @@ struct ReportInput {
   bool HasSettings = false;
   std::vector<EmployeeRecord> Employees;  // records 2 to N of WAGELINE.TXT
   bool HasEmployeeFile = false;
-  std::unordered_map<std::string, std::size_t> EmployeeIndex;  // the journal's key: the first record
+  std::unordered_map<std::string, std::size_t>
+      EmployeeIndex;  // the journal's key: the first record
   // Reports show the last four digits of a social security number unless asked for all.
   bool FullSsn = false;
 };

@@ -6,9 +6,8 @@
 #include <sstream>
 
 #include "platform/memory.h"
-#include "tax/tax_params.h"
-
 #include "tax/tax_modules.h"
+#include "tax/tax_params.h"
 
 namespace wl {
 
@@ -296,7 +295,8 @@ std::vector<SampleRow> SampleWithholding(std::span<const uint8_t> file, const Sa
       in.ExemptionsGiven = true;
       in.Misc = Scaled(misc, 4);
       in.MiscGiven = !misc.empty();
-      p.Set(TaxField::StateStatus, static_cast<int32_t>(std::string_view("SMH").find(in.Status) + 1));
+      p.Set(TaxField::StateStatus,
+            static_cast<int32_t>(std::string_view("SMH").find(in.Status) + 1));
       p.Set(TaxField::StateLetter, static_cast<unsigned char>(in.Status));
       p.Set(TaxField::StateExemptions, in.Exemptions);
       p.Set(TaxField::CertExemptions, in.Exemptions);
@@ -328,8 +328,8 @@ std::vector<SampleRow> SampleWithholding(std::span<const uint8_t> file, const Sa
       p.Set(TaxField::LocalValue1, in.Value1Given ? in.Value1 : 0);
       p.Set(TaxField::LocalValue2, in.Value2Given ? in.Value2 : 0);
       p.Set(TaxField::LocalYtdTax, 0);
-      p.Set(TaxField::InputsGiven, (in.Value1Given ? kGivenLocalValue1 : 0) |
-                                       (in.Value2Given ? kGivenLocalValue2 : 0));
+      p.Set(TaxField::InputsGiven,
+            (in.Value1Given ? kGivenLocalValue1 : 0) | (in.Value2Given ? kGivenLocalValue2 : 0));
       row.Inputs = "values " + (v1.empty() ? std::string("-") : v1) + " " +
                    (v2.empty() ? std::string("-") : v2) + (w.size() > 2 ? " with " + w[2] : "");
     }

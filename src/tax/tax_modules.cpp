@@ -116,8 +116,8 @@ TaxLoadResult LoadTaxModules(Machine& m, TaxModules& tax) {
   tax.FederalBlock = fed.value;
   tax.TableBlock = table_block.value;
   tax.FederalCodeSize = federal.CodeSize;
-  tax.TableBlockBytes = static_cast<uint16_t>(
-      std::min<uint32_t>(info.TableBlockSize, ModuleRoom(table_paragraphs)));
+  tax.TableBlockBytes =
+      static_cast<uint16_t>(std::min<uint32_t>(info.TableBlockSize, ModuleRoom(table_paragraphs)));
   tax.TableEdition = info.Edition;
   return {};
 }

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/memory.h"
-#include "tax/tax_program.h"
 #include "tax/tax_params.h"
+#include "tax/tax_program.h"
 
 namespace wl {
 
@@ -108,7 +108,8 @@ struct TaxModuleInfo {
   std::string Effective;
   std::string Sample;
   bool Empty() const {
-    return Title.empty() && Source.empty() && Edition.empty() && Effective.empty() && Sample.empty();
+    return Title.empty() && Source.empty() && Edition.empty() && Effective.empty() &&
+           Sample.empty();
   }
   friend bool operator==(const TaxModuleInfo&, const TaxModuleInfo&) = default;
 };

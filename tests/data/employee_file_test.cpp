@@ -176,8 +176,8 @@ TEST_F(EmployeeFileTest, DeleteCarriesTheRecordsPastTheLastNumberAlong) {
     std::filesystem::resize_file(t.File(kEmployeeFileName), size);
     std::string bytes = FileBytes();
     auto put = [&](int record, std::string_view name) {
-      bytes.replace(static_cast<std::size_t>(record - 1) * kEmployeeRecordSize,
-                    kEmployeeRecordSize, Bytes({Employee(name)}));
+      bytes.replace(static_cast<std::size_t>(record - 1) * kEmployeeRecordSize, kEmployeeRecordSize,
+                    Bytes({Employee(name)}));
     };
     put(kMaxEmployeeRecords, "Last Numbered");
     put(kMaxEmployeeRecords + 1, "First Beyond");

@@ -492,8 +492,9 @@ TEST(ScriptedYear, TheReportsAgreeWithTheRegisterAndTheEmployeeFile) {
     EXPECT_EQ(s.ChangedOutsidePaychecks, s.Name == "Ann Able") << "Ann's hand edit";
     box3 += s.Box3;
   }
-  const W2Statement& gina = *std::find_if(w2.Statements.begin(), w2.Statements.end(),
-                                          [](const W2Statement& s) { return s.Name == "Gina Gray"; });
+  const W2Statement& gina =
+      *std::find_if(w2.Statements.begin(), w2.Statements.end(),
+                    [](const W2Statement& s) { return s.Name == "Gina Gray"; });
   EXPECT_EQ(gina.Box3, 18450000) << "social security wages stop at the wage base";
   EXPECT_EQ(gina.Box5, 26000000);
   EXPECT_EQ(w2.Totals.Forms, 11);
@@ -518,9 +519,9 @@ TEST(ScriptedYear, TheReportsAgreeWithTheRegisterAndTheEmployeeFile) {
   EXPECT_NE(r.Explained[0].find("Ann Able"), std::string::npos);
   EXPECT_NE(r.Explained[0].find("SDI +12.34"), std::string::npos) << r.Explained[0];
   std::ostringstream out, err;
-  EXPECT_EQ(RunReportCommand({"--dir", y.dir.path().string(), "reconcile", "--year", "2026"}, out,
-                             err),
-            kReportOk);
+  EXPECT_EQ(
+      RunReportCommand({"--dir", y.dir.path().string(), "reconcile", "--year", "2026"}, out, err),
+      kReportOk);
   EXPECT_NE(out.str().find("No differences."), std::string::npos) << out.str();
   EXPECT_EQ(err.str(), "");
 }

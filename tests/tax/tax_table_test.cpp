@@ -42,12 +42,12 @@ TEST(ShippedTables, TheFileHoldsTheExpectedTablesInOrder) {
   // The five first states, the other 37 with a wage tax (and DC), the nine without one, then
   // the local tables 01 to 28 (no 04 or 05, which the local tax screens refuse).
   std::vector<std::string> expected = {
-      "US", "PA", "IL", "MI", "IN", "NC", "AL", "AZ", "AR", "CA", "CO", "CT", "DC", "DE", "GA",
-      "HI", "IA", "ID", "KS", "KY", "LA", "MA", "MD", "ME", "MN", "MO", "MS", "MT", "NE", "NJ",
-      "NM", "NY", "ND", "OH", "OK", "OR", "RI", "SC", "UT", "VA", "VT", "WI", "WV", "AK", "FL",
-      "NH", "NV", "SD", "TN", "TX", "WA", "WY", "01", "02", "03", "06", "07", "08", "09", "10",
-      "11", "12", "13", "14", "15", "16", "17", "18", "19", "20", "21", "22", "23", "24", "25",
-      "26", "27", "28"};
+      "US", "PA", "IL", "MI", "IN", "NC", "AL", "AZ", "AR", "CA", "CO", "CT", "DC",
+      "DE", "GA", "HI", "IA", "ID", "KS", "KY", "LA", "MA", "MD", "ME", "MN", "MO",
+      "MS", "MT", "NE", "NJ", "NM", "NY", "ND", "OH", "OK", "OR", "RI", "SC", "UT",
+      "VA", "VT", "WI", "WV", "AK", "FL", "NH", "NV", "SD", "TN", "TX", "WA", "WY",
+      "01", "02", "03", "06", "07", "08", "09", "10", "11", "12", "13", "14", "15",
+      "16", "17", "18", "19", "20", "21", "22", "23", "24", "25", "26", "27", "28"};
   EXPECT_EQ(codes, expected);
   EXPECT_LE(codes.size(), 80u) << "the directory has 80 slots";
   EXPECT_TRUE(CheckTaxFile(file).empty());
@@ -178,7 +178,8 @@ TEST(ShippedTables, AModuleWithoutTheW4From2020TablesWithholdsByAllowances) {
   struct Case {
     const TaxTable* table;
     int32_t w4_form;
-  } cases[] = {{&old, 2}, {&old, 0}, {&ShippedTables().at("US"), 0}, {&ShippedTables().at("US"), 1}};
+  } cases[] = {
+      {&old, 2}, {&old, 0}, {&ShippedTables().at("US"), 0}, {&ShippedTables().at("US"), 1}};
   for (const Case& c : cases) {
     Call call;
     // S, 1 allowance, biweekly 2,000.00: 47,700 adjusted, 4,576 / 26 = 176.00.
@@ -442,7 +443,8 @@ TEST(TaxTable, MalformedTablesAreRejected) {
   short_part[6] = static_cast<uint8_t>(body);
   short_part[7] = static_cast<uint8_t>(body >> 8);
   TaxTable cut;
-  EXPECT_EQ(DecodeTaxModule(short_part, cut), "the module ends inside its Form W-4 wage adjustments");
+  EXPECT_EQ(DecodeTaxModule(short_part, cut),
+            "the module ends inside its Form W-4 wage adjustments");
   // Brackets that do not rise.
   TaxTable t = taxtest::FlatState(10000);
   t.Schedules[1].Count = 2;

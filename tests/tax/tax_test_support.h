@@ -195,8 +195,7 @@ struct TaxMachine {
   }
   // Puts module bytes at M:0100 of a block, as a load would.
   void PutModule(uint16_t block, const std::vector<uint8_t>& bytes) {
-    m().mem().CopyIn(Linear(static_cast<uint16_t>(block + 16), 0x0100), bytes.data(),
-                     bytes.size());
+    m().mem().CopyIn(Linear(static_cast<uint16_t>(block + 16), 0x0100), bytes.data(), bytes.size());
   }
   // The bytes loaded at M:0100 of a block.
   std::vector<uint8_t> ModuleBytes(uint16_t block, std::size_t n) {
