@@ -36,8 +36,6 @@ int32_t Amount(PayResult& r, std::string_view text, int places) {
   return ScaledValue(text, places, r.Overflow);
 }
 
-constexpr std::string_view kPeriodLetters = "DWBSMQY";
-constexpr std::array<uint16_t, 7> kPeriods = {260, 52, 26, 24, 12, 4, 1};
 constexpr int kSummaryTop = 14;
 constexpr int kSummaryBottom = 19;
 
@@ -188,7 +186,7 @@ int32_t PayDateNumber(std::string_view t) {
 
 TableInputs EmployeeTableInputs(const EmployeeRecord& e, int slot) {
   TableInputs in;
-  in.PeriodIndex = Position(kPeriodLetters, e.Get(F::PayPeriod)) - 1;
+  in.PeriodIndex = Position(kPayPeriodLetters, e.Get(F::PayPeriod)) - 1;
   in.Status = FirstChar(e.Get(F::SwhFilingStatus));
   in.Exemptions = TextToLong(e.Get(F::SwhExemptions));
   in.ExemptionsGiven = !Blank(e.Get(F::SwhExemptions));
@@ -216,8 +214,8 @@ std::optional<TableInputProblem> CheckLoadedTableInputs(const TaxModules& tax, T
 }
 
 uint16_t PeriodsPerYearOf(char pay_period) {
-  std::size_t p = kPeriodLetters.find(pay_period);
-  return pay_period == '\0' || p == std::string_view::npos ? 0 : kPeriods[p];
+  std::size_t p = kPayPeriodLetters.find(pay_period);
+  return pay_period == '\0' || p == std::string_view::npos ? 0 : kPeriodsPerYear[p];
 }
 
 Money TaxableWages(const PayContext& ctx, uint16_t bit) {
@@ -247,7 +245,7 @@ void FederalStep(PayContext& ctx) {
   PayResult& r = ctx.result;
   TaxParams p = ParamsOf(ctx.machine, ctx.tax);
 
-  p.Set(TaxField::PeriodIndex, Position(kPeriodLetters, e.Get(F::PayPeriod)) - 1);
+  p.Set(TaxField::PeriodIndex, Position(kPayPeriodLetters, e.Get(F::PayPeriod)) - 1);
   p.Set(TaxField::PeriodsPerYear, r.PeriodsPerYear);
   p.Set(TaxField::FedStatus, Position("SMH", e.Get(F::FwhFilingStatus)));
   p.Set(TaxField::FedExemptions, TextToLong(e.Get(F::FwhExemptions)));

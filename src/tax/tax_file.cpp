@@ -238,7 +238,6 @@ int32_t Scaled(const std::string& text, int decimals) {
 }  // namespace
 
 std::vector<SampleRow> SampleWithholding(std::span<const uint8_t> file, const SamplePay& pay) {
-  static constexpr std::array<int, 7> kPeriods = {260, 52, 26, 24, 12, 4, 1};
   std::vector<SampleRow> rows;
   TaxFileInfo info;
   std::string error;
@@ -254,7 +253,7 @@ std::vector<SampleRow> SampleWithholding(std::span<const uint8_t> file, const Sa
   TaxParams p{&mem, 0x2000, 0};
   int period = std::clamp(pay.PeriodIndex, 0, 6);
   p.Set(TaxField::PeriodIndex, period);
-  p.Set(TaxField::PeriodsPerYear, kPeriods[static_cast<std::size_t>(period)]);
+  p.Set(TaxField::PeriodsPerYear, kPeriodsPerYear[static_cast<std::size_t>(period)]);
   p.Set(TaxField::PayDate, pay.PayDate);
   // The federal amounts of the same pay: single, one allowance.
   TaxTable federal;

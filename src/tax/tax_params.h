@@ -10,6 +10,12 @@
 
 namespace wl {
 
+// The pay periods in the order PeriodIndex counts them (daily, weekly, biweekly, semimonthly,
+// monthly, quarterly, yearly), and the pays of a year of each.
+inline constexpr std::string_view kPayPeriodLetters = "DWBSMQY";
+inline constexpr std::array<uint16_t, 7> kPeriodsPerYear = {260, 52, 26, 24, 12, 4, 1};
+static_assert(kPayPeriodLetters.size() == kPeriodsPerYear.size());
+
 enum class TaxField : uint8_t {
   PeriodIndex,
   PeriodsPerYear,

@@ -26,7 +26,7 @@ inline constexpr int kMaxTableColumns = 3;
 inline constexpr int kMaxStatusLetters = 8;
 inline constexpr int kMaxRuleValues = 16;
 inline constexpr std::size_t kMaxHintLength = 32;
-inline constexpr int kPayPeriodCount = 7;  // D W B S M Q Y, as PeriodIndex counts them
+inline constexpr int kPayPeriodCount = static_cast<int>(kPayPeriodLetters.size());
 inline constexpr uint8_t kAllPayPeriods = 0x7F;
 // Registers hold fixed-point numbers with six decimals: an amount of 1 cent is 1000000, a rate
 // of 4.95 % is 49500 (0.0495), a count of 3 is 3000000.

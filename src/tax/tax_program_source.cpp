@@ -9,8 +9,6 @@ namespace wl {
 
 namespace {
 
-constexpr std::string_view kPeriodLetters = "DWBSMQY";
-
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
@@ -234,7 +232,7 @@ bool ProgramSourceParser::Masks(std::string_view statuses, std::string_view peri
     period_mask = out_.PeriodMask;
   } else {
     for (char c : periods) {
-      std::size_t at = kPeriodLetters.find(c);
+      std::size_t at = kPayPeriodLetters.find(c);
       if (at == std::string::npos || (out_.PeriodMask & (1u << at)) == 0) {
         m = "\"" + std::string(1, c) + "\" is not one of the pay periods the table takes";
         return false;
@@ -324,7 +322,7 @@ bool ProgramSourceParser::Header(std::span<const std::string_view> w, std::strin
     }
     out_.PeriodMask = 0;
     for (char c : w[1]) {
-      std::size_t at = kPeriodLetters.find(c);
+      std::size_t at = kPayPeriodLetters.find(c);
       if (at == std::string::npos) {
         m = "\"" + std::string(1, c) + "\" is not a pay period (D W B S M Q Y)";
         return false;
@@ -634,7 +632,7 @@ bool ProgramSourceParser::Finish(std::string& m, int& line) {
                 : "status " + std::string(1, out_.Statuses[static_cast<std::size_t>(s)]);
         m = "the table " + name + (serving == 0 ? " has no figures for " : " has two sets for ") +
             status + " and pay period " +
-            std::string(1, kPeriodLetters[static_cast<std::size_t>(p)]);
+            std::string(1, kPayPeriodLetters[static_cast<std::size_t>(p)]);
         line = table_lines_[i];
         return false;
       }
