@@ -128,11 +128,8 @@ PaycheckEvent PaycheckFor(const PayrollContext& ctx, const EmployeeRecord& befor
 
   // The yearly ceilings count the year's gross wages before this pay, as the computation does.
   const Money ytd = ReadYtd(before, F::YtdGross).Cents;
-  TaxTable federal;
-  Money wage_base = 0;
-  if (DecodeLoadedModule(ctx.machine.mem(), ctx.tax.FederalBlock, ctx.tax.FederalCodeSize, federal)
-          .empty())
-    wage_base = federal.SocialSecurityWageBase;
+  const Money wage_base =
+      ctx.tax.FederalTable ? ctx.tax.FederalTable->SocialSecurityWageBase : 0;
   Money& fica = e.TaxableWages[Tax(TaxItem::kFica)];
   fica = UnderCeiling(ytd, fica, wage_base);
   Money& futa = e.TaxableWages[Tax(TaxItem::kFuta)];

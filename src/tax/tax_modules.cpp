@@ -116,6 +116,7 @@ TaxLoadResult LoadTaxModules(Machine& m, TaxModules& tax) {
   tax.FederalBlock = fed.value;
   tax.TableBlock = table_block.value;
   tax.FederalCodeSize = federal.CodeSize;
+  tax.FederalTable = std::move(table);
   tax.TableBlockBytes =
       static_cast<uint16_t>(std::min<uint32_t>(info.TableBlockSize, ModuleRoom(table_paragraphs)));
   tax.TableEdition = info.Edition;
@@ -206,11 +207,9 @@ void CallTaxModule(Machine& m, TaxModules& tax, uint16_t block, TaxCall call) {
   RunTaxModule(m.mem(), block, size, call, params);
 }
 
-bool FederalCarriesW4From2020(Machine& m, const TaxModules& tax) {
-  if (tax.FederalBlock == 0) return false;
-  TaxTable table;
-  return DecodeLoadedModule(m.mem(), tax.FederalBlock, tax.FederalCodeSize, table).empty() &&
-         table.Kind == TaxKind::kFederal && table.HasW4From2020;
+bool FederalCarriesW4From2020(const TaxModules& tax) {
+  return tax.FederalTable && tax.FederalTable->Kind == TaxKind::kFederal &&
+         tax.FederalTable->HasW4From2020;
 }
 
 }  // namespace wl

@@ -29,6 +29,8 @@ struct TaxModules {
   uint16_t TableBlock = 0;
   uint16_t TableBlockBytes = 0;  // TableBlockSize of the header: the room for a module
   uint16_t FederalCodeSize = 0;
+  // The federal module as LoadTaxModules decoded it to check it; nothing before a load.
+  std::optional<TaxTable> FederalTable;
   uint16_t TableCodeSize = 0;   // CodeSize of the module now in TableBlock
   std::string TableEdition;     // header bytes 0 to 3
   std::string LoadedTableCode;  // code of the module in TableBlock; empty when none
@@ -70,7 +72,7 @@ void CallTaxModule(Machine& m, TaxModules& tax, uint16_t block, TaxCall call);
 
 // Whether the federal module in FederalBlock carries the withholding method of a Form W-4 from
 // 2020 or later; a module built from an older source withholds every employee by allowances.
-bool FederalCarriesW4From2020(Machine& m, const TaxModules& tax);
+bool FederalCarriesW4From2020(const TaxModules& tax);
 
 // The parameter block of the program.
 inline TaxParams ParamsOf(Machine& m, const TaxModules& tax) {

@@ -136,10 +136,6 @@ void RunTaxTable(const TaxTable& table, TaxCall call, TaxParams& params);
 // Writes 0 into the result field(s) of the call: what a malformed module does.
 void ZeroTaxResult(TaxCall call, TaxParams& params);
 
-// Decodes the module loaded at M:0100 of the block whose first paragraph is `block` (M is the
-// block + 16 paragraphs), reading at most `code_size` bytes of it; as DecodeTaxModule.
-std::string_view DecodeLoadedModule(const Memory& mem, uint16_t block, uint16_t code_size,
-                                    TaxTable& out);
 // Runs the module loaded at M:0100 of the block whose first paragraph is `block`, reading at
 // most `code_size` bytes of it, for `call` on `params`.
 void RunTaxModule(const Memory& mem, uint16_t block, uint16_t code_size, TaxCall call,
