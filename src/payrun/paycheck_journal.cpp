@@ -128,8 +128,7 @@ PaycheckEvent PaycheckFor(const PayrollContext& ctx, const EmployeeRecord& befor
 
   // The yearly ceilings count the year's gross wages before this pay, as the computation does.
   const Money ytd = ReadYtd(before, F::YtdGross).Cents;
-  const Money wage_base =
-      ctx.tax.FederalTable ? ctx.tax.FederalTable->SocialSecurityWageBase : 0;
+  const Money wage_base = ctx.tax.FederalTable ? ctx.tax.FederalTable->SocialSecurityWageBase : 0;
   Money& fica = e.TaxableWages[Tax(TaxItem::kFica)];
   fica = UnderCeiling(ytd, fica, wage_base);
   Money& futa = e.TaxableWages[Tax(TaxItem::kFuta)];

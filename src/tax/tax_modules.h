@@ -43,7 +43,7 @@ struct TaxModules {
   // loaded. What the callers ask of the loaded table (its kind, its program's input rules and
   // flags) is read here, not decoded from the block again.
   std::optional<TaxTable> LoadedTable;
-  uint16_t ParamSeg = 0;        // where the TaxParamBlock lies (the program's data block)
+  uint16_t ParamSeg = 0;  // where the TaxParamBlock lies (the program's data block)
   uint16_t ParamOff = 0;
 };
 
