@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   out += wl::RenderText(wl::RegisterReport(in, {year, 1, 1}, {year, 12, 31}));
   for (int q = 1; q <= 4; ++q) {
     out += wl::RenderCsv(wl::Report941(in, wl::Compute941(in, {year, q})));
-    out += wl::RenderText(wl::ReportStateWages(in, {year, q}, wl::ComputeStateWages(in, {year, q})));
+    out +=
+        wl::RenderText(wl::ReportStateWages(in, {year, q}, wl::ComputeStateWages(in, {year, q})));
   }
   out += wl::RenderText(wl::Report940(in, wl::Compute940(in, year)));
   const wl::W2Year w2 = wl::ComputeW2(in, year);

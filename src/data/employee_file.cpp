@@ -11,7 +11,6 @@ namespace wl {
 
 namespace {
 
-
 // Whole records per DOS call: one call moves at most 65535 bytes.
 constexpr std::size_t kRecordsPerChunk = 0xFFFF / kEmployeeRecordSize;
 constexpr std::size_t kChunkBytes = kRecordsPerChunk * kEmployeeRecordSize;
@@ -280,6 +279,34 @@ bool SortEmployees(EmployeeFile& f, SortMode mode) {
     const uint32_t records_end = RecordOffset(count + 1);
     return CopyRange(dos, *f.handle, records_end, image->length - records_end, h);
   });
+}
+
+std::optional<std::vector<EmployeeRecord>> ReadEmployeeRecords(Dos& dos) {
+  auto h = dos.Open(kEmployeeFileName, OpenMode::kRead);
+  if (!h) return std::nullopt;
+  std::vector<EmployeeRecord> out;
+  std::vector<uint8_t> chunk(kChunkBytes);
+  bool ok = true;
+  std::size_t whole = 0;  // records read so far, the template among them
+  for (;;) {
+    auto r = dos.Read(h.value, chunk);
+    if (!r) {
+      ok = false;
+      break;
+    }
+    // A short read ends the file; a partial record at its end is no record.
+    const std::size_t records = r.value / kEmployeeRecordSize;
+    for (std::size_t i = 0; i < records; ++i, ++whole) {
+      if (whole == 0) continue;
+      EmployeeRecord& rec = out.emplace_back();
+      std::copy_n(chunk.begin() + static_cast<std::ptrdiff_t>(i * kEmployeeRecordSize),
+                  kEmployeeRecordSize, rec.bytes.begin());
+    }
+    if (r.value < chunk.size()) break;
+  }
+  dos.Close(h.value);
+  if (!ok) return std::nullopt;
+  return out;
 }
 
 void RemoveStaleEmployeeTemp(Dos& dos, std::string_view temp_name) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "data/records.h"
 #include "platform/dos.h"
@@ -52,6 +53,9 @@ bool DeleteEmployee(EmployeeFile& f, int k);
 // Sorts records 2 to count by a Shell sort with halving gaps on the names (last word of the name
 // in kLastName mode), with the same crash-safe replacement as DeleteEmployee.
 bool SortEmployees(EmployeeFile& f, SortMode mode);
+// Every whole record of WAGELINE.TXT after the template (those past the 32767th included), read
+// without opening the file for writing; nothing when it cannot be opened or read.
+std::optional<std::vector<EmployeeRecord>> ReadEmployeeRecords(Dos& dos);
 // Removes a temporary file that a delete or a sort left behind when it was cut short (a crash
 // before the rename), once the employee file is there: the rename replaces the file in one step,
 // so the employee file is whole then and the temporary file is stale. Without the employee file

@@ -58,27 +58,6 @@ std::optional<RenameEvent> RenameFor(const EmployeeRecord& before, const Employe
 
 namespace {
 
-// The employee records of WAGELINE.TXT (not the template), read without changing the file.
-std::optional<std::vector<EmployeeRecord>> ReadEmployees(Dos& dos) {
-  auto h = dos.Open(kEmployeeFileName, OpenMode::kRead);
-  if (!h) return std::nullopt;
-  std::vector<EmployeeRecord> out;
-  EmployeeRecord rec;
-  bool first = true;
-  for (;;) {
-    auto r = dos.Read(h.value, rec.Span());
-    if (!r) {
-      dos.Close(h.value);
-      return std::nullopt;
-    }
-    if (r.value < kEmployeeRecordSize) break;
-    if (!first) out.push_back(rec);
-    first = false;
-  }
-  dos.Close(h.value);
-  return out;
-}
-
 const EmployeeRecord* FindByKey(const std::vector<EmployeeRecord>& records,
                                 const std::string& key) {
   for (const EmployeeRecord& rec : records)
@@ -134,7 +113,7 @@ JournalRepair RepairJournalTail(Dos& dos, const Date& day) {
   if (!last || last->empty()) return JournalRepair::kNothing;
   const JournalContents c = ParseJournal(*last);
   if (c.Entries.size() != 1) return JournalRepair::kNothing;
-  const std::optional<std::vector<EmployeeRecord>> records = ReadEmployees(dos);
+  const std::optional<std::vector<EmployeeRecord>> records = ReadEmployeeRecords(dos);
   if (!records) return JournalRepair::kNothing;
   if (!std::visit(NotMade{*records}, c.Entries[0].Event)) return JournalRepair::kNothing;
   return AppendJournalLine(dos, VoidLineFor(*last, day)) == JournalAppend::kOk

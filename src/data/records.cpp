@@ -6,6 +6,7 @@ namespace wl {
 
 namespace {
 
+// clang-format off
 constexpr FieldDef kEmployee[] = {
     {"FullName", 0, 26, 0},          {"Address1", 26, 26, 1},
     {"Address2", 52, 26, 2},         {"CityStateZip", 78, 26, 3},
@@ -57,6 +58,7 @@ constexpr FieldDef kEmployee[] = {
     {"Ded2TaxMask", 679, 2, kNoSlot}, {"Ded1W2Code", 681, 2, 62},
     {"Ded2W2Code", 683, 2, 72},      {"Reserved", 685, 4, kNoSlot},
 };
+// clang-format on
 static_assert(std::size(kEmployee) == static_cast<std::size_t>(EmployeeField::kCount));
 
 constexpr FieldDef kSettings[] = {
@@ -173,16 +175,20 @@ void PackEmployee(const FormSlots& slots, EmployeeRecord& rec) {
   for (const MaskAnswers& m : kDeductionMasks) {
     if (AnswersAsUnpacked(slots, m.first_slot, before.Word(m.field))) continue;
     uint16_t mask = 0;
-    bool answered = true;
-    for (int k = 0; k < kTaxMaskBits; ++k) {
-      const std::string_view a = TrimRight(slots[static_cast<std::size_t>(m.first_slot + k)].value);
-      if (a == "Y")
-        mask = static_cast<uint16_t>(mask | (1u << k));
-      else if (a != "N")
-        answered = false;
-    }
-    if (answered) rec.SetWord(m.field, mask);
+    if (MaskOfAnswers(slots, m.first_slot, mask)) rec.SetWord(m.field, mask);
   }
+}
+
+bool MaskOfAnswers(const FormSlots& slots, int first_slot, uint16_t& mask) {
+  mask = 0;
+  for (int k = 0; k < kTaxMaskBits; ++k) {
+    const std::string_view a = TrimRight(slots[static_cast<std::size_t>(first_slot + k)].value);
+    if (a == "Y")
+      mask = static_cast<uint16_t>(mask | (1u << k));
+    else if (a != "N")
+      return false;
+  }
+  return true;
 }
 void UnpackSettings(const CompanySettings& rec, FormSlots& slots) {
   Unpack(rec, kSettings, slots);

@@ -28,6 +28,7 @@ struct FieldDef {
 };
 
 // Fields of EmployeeRecord in file order.
+// clang-format off
 enum class EmployeeField : uint8_t {
   FullName, Address1, Address2, CityStateZip, Phone, Memo, Class, Ssn,
   PayRate1, PayRate2, PayRate3, YearlySalary, CommissionPct, PayPeriod,
@@ -49,6 +50,7 @@ enum class EmployeeField : uint8_t {
   Ded1TaxMask, Ded2TaxMask, Ded1W2Code, Ded2W2Code, Reserved,
   kCount
 };
+// clang-format on
 
 // Fields of CompanySettings in file order.
 enum class SettingsField : uint8_t {
@@ -133,6 +135,8 @@ inline constexpr int kTaxMaskBits = 8;
 // deduction is taken before that tax. A mask with bits that name no tax shows eight blanks.
 inline constexpr int kDed1TaxAnswerSlot = 63;
 inline constexpr int kDed2TaxAnswerSlot = 73;
+// The mask of the eight answers from `first_slot` on; false while one of them is neither Y nor N.
+bool MaskOfAnswers(const FormSlots& slots, int first_slot, uint16_t& mask);
 
 // Copies every form-covered field into its slot value (full width) and back (cut or padded).
 // The deductions' tax masks go to and from their answers; a mask is packed only when its answers

@@ -17,10 +17,10 @@ namespace {
 // States and local tables of the shipped tax file whose withholding accounts WAGELINE types.
 // The state and local table codes of the shipped WAGELINE.DAT, in its directory order.
 constexpr const char* kShippedStates[] = {
-    "PA", "IL", "MI", "IN", "NC", "AL", "AZ", "AR", "CA", "CO", "CT", "DC", "DE", "GA", "HI", "IA",
-    "ID", "KS", "KY", "LA", "MA", "MD", "ME", "MN", "MO", "MS", "MT", "NE", "NJ", "NM", "NY", "ND",
-    "OH", "OK", "OR", "RI", "SC", "UT", "VA", "VT", "WI", "WV", "AK", "FL", "NH", "NV", "SD", "TN",
-    "TX", "WA", "WY"};
+    "PA", "IL", "MI", "IN", "NC", "AL", "AZ", "AR", "CA", "CO", "CT", "DC", "DE",
+    "GA", "HI", "IA", "ID", "KS", "KY", "LA", "MA", "MD", "ME", "MN", "MO", "MS",
+    "MT", "NE", "NJ", "NM", "NY", "ND", "OH", "OK", "OR", "RI", "SC", "UT", "VA",
+    "VT", "WI", "WV", "AK", "FL", "NH", "NV", "SD", "TN", "TX", "WA", "WY"};
 constexpr const char* kShippedLocals[] = {"01", "02", "03", "06", "07", "08", "09", "10", "11",
                                           "12", "13", "14", "15", "16", "17", "18", "19", "20",
                                           "21", "22", "23", "24", "25", "26", "27", "28"};

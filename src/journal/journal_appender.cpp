@@ -98,7 +98,7 @@ std::optional<std::string> ReadLastJournalLine(Dos& dos) {
     tail.resize(size.value - from);
     auto at = dos.Seek(h.value, static_cast<int32_t>(from), SeekFrom::kStart);
     auto r = at.ok() ? dos.Read(h.value, std::span<uint8_t>(reinterpret_cast<uint8_t*>(tail.data()),
-                                                              tail.size()))
+                                                            tail.size()))
                      : DosResult<uint16_t>{0, at.error};
     ok = at.ok() && r.ok() && r.value == tail.size();
   }

@@ -11,8 +11,8 @@ namespace {
 
 constexpr std::array<std::string_view, kYtdItemCount> kYtdKeys = {
     "gross", "fwh", "swh", "lwh1", "lwh2", "sdi", "sui", "fica", "mcare"};
-constexpr std::array<std::string_view, kTaxItemCount> kTaxKeys = {
-    "fwh", "swh", "lwh", "sdi", "sui", "futa", "fica", "mcare"};
+constexpr std::array<std::string_view, kTaxItemCount> kTaxKeys = {"fwh", "swh",  "lwh",  "sdi",
+                                                                  "sui", "futa", "fica", "mcare"};
 
 // Prefixed keys built once: "b.gross", "w.fwh", ...
 template <std::size_t N>
@@ -200,6 +200,7 @@ std::string DecodePaycheck(const JournalFields& f, PaycheckEvent& e) {
     };
     auto before = [&](YtdItem item) { amount(e.YtdBefore[static_cast<std::size_t>(item)]); };
     switch (Pack(key)) {
+      // clang-format off
       case Pack("ssn"): text(e.Ssn); break;
       case Pack("name"): text(e.Name); break;
       case Pack("per"): letter(e.PayPeriod); break;
@@ -295,6 +296,7 @@ std::string DecodePaycheck(const JournalFields& f, PaycheckEvent& e) {
       case Pack("b.last"): code(e.LastPayDateBefore); break;
       default: break;  // a key of a later version, or one that is not for paychecks
     }
+    // clang-format on
     if (!ok) return r.error;
   }
   // A ceiling that this pay did not reach leaves the taxable wages equal to the subject wages,
@@ -391,7 +393,8 @@ std::string IsoDate(const Date& d) {
     return buf;
   }
   std::string out = "0000-00-00";
-  for (int i = 3, y = d.year; i >= 0; --i, y /= 10) out[static_cast<std::size_t>(i)] = static_cast<char>('0' + y % 10);
+  for (int i = 3, y = d.year; i >= 0; --i, y /= 10)
+    out[static_cast<std::size_t>(i)] = static_cast<char>('0' + y % 10);
   out[5] = static_cast<char>('0' + d.month / 10);
   out[6] = static_cast<char>('0' + d.month % 10);
   out[8] = static_cast<char>('0' + d.day / 10);
@@ -510,8 +513,7 @@ std::string JournalLine(const RenameEvent& e) {
 std::string DecodeJournalEvent(const JournalFields& fields, JournalEvent& out) {
   if (fields.Version > kJournalVersion)
     return "written in format " + std::to_string(fields.Version) +
-           " by a later Wageline (this one reads format " + std::to_string(kJournalVersion) +
-           ")";
+           " by a later Wageline (this one reads format " + std::to_string(kJournalVersion) + ")";
   switch (fields.Kind) {
     case 'P':
       return DecodePaycheck(fields, out.emplace<PaycheckEvent>());

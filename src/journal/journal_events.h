@@ -34,7 +34,7 @@ class ShortText {
   static constexpr std::size_t kMax = 15;
   ShortText() = default;
   ShortText(std::string_view s) { Assign(s); }  // NOLINT: a text converts as it reads
-  ShortText(const char* s) : ShortText(std::string_view(s)) {}  // NOLINT
+  ShortText(const char* s) : ShortText(std::string_view(s)) {}         // NOLINT
   ShortText(const std::string& s) : ShortText(std::string_view(s)) {}  // NOLINT
   void Assign(std::string_view s) {
     size_ = static_cast<uint8_t>(s.size() < kMax ? s.size() : kMax);

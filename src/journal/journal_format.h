@@ -55,8 +55,8 @@ struct JournalFields {
   bool Has(std::string_view key) const;
 };
 
-// Splits a line (its line end, if any, is not part of it) and checks its checksum. Returns an empty string on
-// success, otherwise why the line cannot be read.
+// Splits a line (its line end, if any, is not part of it) and checks its checksum. Returns an empty
+// string on success, otherwise why the line cannot be read.
 std::string ParseJournalLine(std::string_view line, JournalFields& out);
 
 // Strict readers of values as the writer writes them; false when the text is not such a value.

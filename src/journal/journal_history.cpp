@@ -69,8 +69,8 @@ class HistoryBuilder {
     if (!emp.Paychecks.empty()) {
       JournalPaycheck& last = h_.Paychecks[emp.Paychecks.back()];
       Date cleared{};
-      const bool same_day =
-          ParseRecordDate(u.ClearedPayDate, cleared) && DateKey(cleared) == DateKey(last.Event->PayDate);
+      const bool same_day = ParseRecordDate(u.ClearedPayDate, cleared) &&
+                            DateKey(cleared) == DateKey(last.Event->PayDate);
       if (last.Fate == PaycheckFate::kBooked && same_day && last.Event->YtdBefore == u.Restored) {
         last.Fate = PaycheckFate::kTakenBack;
         last.UndoneAtLine = entry.Line;
@@ -163,7 +163,8 @@ class HistoryBuilder {
   }
 
   JournalHistory& h_;
-  std::unordered_map<std::string, JournalEmployee*> index_;  // per paycheck: whether the employee's totals were known
+  std::unordered_map<std::string, JournalEmployee*>
+      index_;  // per paycheck: whether the employee's totals were known
   bool cleared_once_ = false;
 };
 

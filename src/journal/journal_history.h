@@ -46,8 +46,8 @@ struct TotalsChangeLine {
 
 struct JournalEmployee {
   std::string Key;
-  std::string Ssn;   // as last written
-  std::string Name;  // as last written
+  std::string Ssn;      // as last written
+  std::string Name;     // as last written
   YtdAmounts Totals{};  // what WAGELINE.TXT holds according to the journal
   bool Known = false;   // some line gave the totals (otherwise they are taken as blank)
   std::vector<std::size_t> Paychecks;  // indexes into JournalHistory::Paychecks
@@ -61,7 +61,7 @@ struct JournalNote {
 };
 
 struct JournalHistory {
-  JournalContents Contents;  // owns the events the paychecks point to
+  JournalContents Contents;                // owns the events the paychecks point to
   std::vector<JournalPaycheck> Paychecks;  // every paycheck line, in journal order
   std::map<std::string, JournalEmployee> Employees;
   std::vector<int> ClearLines;  // the lines of WLCLEAR, in order

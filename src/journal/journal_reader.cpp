@@ -12,8 +12,7 @@ namespace {
 
 // The lines of bytes[begin, end), numbered from 1; `end` is either the end of the bytes or just
 // after a line end. Also gives the number of lines it saw.
-JournalContents ParseLines(std::string_view bytes, std::size_t begin, std::size_t end,
-                           int& lines) {
+JournalContents ParseLines(std::string_view bytes, std::size_t begin, std::size_t end, int& lines) {
   JournalContents out;
   const std::string_view part = bytes.substr(begin, end - begin);
   // One entry per line at most: reserved once, so that a large journal is not moved around.
@@ -55,8 +54,7 @@ JournalContents ParseJournal(std::string_view bytes) {
   // A large journal is read in parts side by side, each starting after a line end; the parts'
   // lines are then numbered on.
   constexpr std::size_t kPartBytes = 4u << 20;
-  std::size_t parts = std::min<std::size_t>(
-      std::max(1u, std::thread::hardware_concurrency()), 8);
+  std::size_t parts = std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), 8);
   parts = std::min(parts, bytes.size() / kPartBytes + 1);
   std::vector<std::size_t> starts = {0};
   for (std::size_t k = 1; k < parts; ++k) {
@@ -73,7 +71,8 @@ JournalContents ParseJournal(std::string_view bytes) {
   } else {
     std::vector<std::thread> workers;
     for (std::size_t k = 0; k < n; ++k)
-      workers.emplace_back([&, k] { results[k] = ParseLines(bytes, starts[k], starts[k + 1], lines[k]); });
+      workers.emplace_back(
+          [&, k] { results[k] = ParseLines(bytes, starts[k], starts[k + 1], lines[k]); });
     for (std::thread& w : workers) w.join();
   }
   if (n == 1) return std::move(results[0]);
@@ -109,8 +108,8 @@ std::optional<std::string> ReadJournalBytes(Dos& dos, DosError* error) {
   for (;;) {
     const std::size_t at = bytes.size();
     bytes.resize(at + kChunk);
-    auto r = dos.Read(h.value, std::span<uint8_t>(reinterpret_cast<uint8_t*>(bytes.data()) + at,
-                                                  kChunk));
+    auto r = dos.Read(h.value,
+                      std::span<uint8_t>(reinterpret_cast<uint8_t*>(bytes.data()) + at, kChunk));
     if (!r) {
       if (error != nullptr) *error = r.error;
       dos.Close(h.value);

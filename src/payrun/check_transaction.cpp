@@ -248,9 +248,8 @@ CheckOutcome WriteCheck(PayrollContext& ctx, std::string_view tab_prefix) {
     return CheckOutcome::kYtdTooLarge;
   const Date day = JournalDay(ctx.machine.dos(), ctx.TodayText);
   const std::string line = JournalLine(PaycheckFor(ctx, ctx.record, day));
-  switch (WriteJournaled(ctx.machine.dos(), ctx.Backlog, line, day, [&] {
-    return WriteEmployee(ctx.file, ctx.record_number, booked);
-  })) {
+  switch (WriteJournaled(ctx.machine.dos(), ctx.Backlog, line, day,
+                         [&] { return WriteEmployee(ctx.file, ctx.record_number, booked); })) {
     case JournaledWrite::kJournalFailed:
       return CheckOutcome::kJournalFailed;
     case JournaledWrite::kWriteFailed:

@@ -57,10 +57,10 @@ CheckSequence ComposeCheck(const EmployeeRecord& rec, const CompanySettings& set
 void HandOverKeys(TextScreen& s, KeyFeed& feed, std::string keys);
 
 enum class CheckOutcome {
-  kTyping,       // booked and written; the feeder types the check once the pop-up has closed
-  kYtdTooLarge,  // nothing written: a year-to-date sum would not fit its field
-  kYtdDamaged,   // nothing written: a year-to-date amount of the record is damaged
-  kWriteFailed,  // the record could not be written; nothing is typed
+  kTyping,         // booked and written; the feeder types the check once the pop-up has closed
+  kYtdTooLarge,    // nothing written: a year-to-date sum would not fit its field
+  kYtdDamaged,     // nothing written: a year-to-date amount of the record is damaged
+  kWriteFailed,    // the record could not be written; nothing is typed
   kJournalFailed,  // the journal could not be written: nothing booked, nothing typed
 };
 

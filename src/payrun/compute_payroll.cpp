@@ -168,7 +168,7 @@ KeyCode ComputePayroll(PayrollContext& ctx) {
                TrimRight(ctx.record.Get(F::FullName)));
     return Key::kNone;
   }
-  if (w4.From2020 && !FederalCarriesW4From2020(ctx.machine, ctx.tax)) {
+  if (w4.From2020 && !FederalCarriesW4From2020(ctx.tax)) {
     MessageBox(s, "Attention!", "Tax Tables Lack The Form", "W-4 2020 Or Later Method.");
     return Key::kNone;
   }

@@ -97,13 +97,13 @@ PaycheckEvent PaycheckFor(const PayrollContext& ctx, const EmployeeRecord& befor
   e.CompanySdi = pay.CompanySdiAmount;
   e.CompanySui = pay.CompanySuiAmount;
   e.Futa = pay.FutaAmount;
-  e.EmployeeDeductions = {
-      Deduction(pay.EmployeeDed1Amount, before.Get(F::EmployeeDed1Acct), before.Get(F::Ded1W2Code),
-                before.Word(F::Ded1TaxMask)),
-      Deduction(pay.EmployeeDed2Amount, before.Get(F::EmployeeDed2Acct), before.Get(F::Ded2W2Code),
-                before.Word(F::Ded2TaxMask))};
-  e.CompanyDeductions = {Deduction(pay.CompanyEmployeeDed1Amount, s.Get(S::CompanyEmployeeDed1Acct)),
-                         Deduction(pay.CompanyEmployeeDed2Amount, s.Get(S::CompanyEmployeeDed2Acct))};
+  e.EmployeeDeductions = {Deduction(pay.EmployeeDed1Amount, before.Get(F::EmployeeDed1Acct),
+                                    before.Get(F::Ded1W2Code), before.Word(F::Ded1TaxMask)),
+                          Deduction(pay.EmployeeDed2Amount, before.Get(F::EmployeeDed2Acct),
+                                    before.Get(F::Ded2W2Code), before.Word(F::Ded2TaxMask))};
+  e.CompanyDeductions = {
+      Deduction(pay.CompanyEmployeeDed1Amount, s.Get(S::CompanyEmployeeDed1Acct)),
+      Deduction(pay.CompanyEmployeeDed2Amount, s.Get(S::CompanyEmployeeDed2Acct))};
   e.EmployerDeductions = {Deduction(pay.EmployerDed1Amount, s.Get(S::EmployerDed1Acct)),
                           Deduction(pay.EmployerDed2Amount, s.Get(S::EmployerDed2Acct))};
 
@@ -128,11 +128,7 @@ PaycheckEvent PaycheckFor(const PayrollContext& ctx, const EmployeeRecord& befor
 
   // The yearly ceilings count the year's gross wages before this pay, as the computation does.
   const Money ytd = ReadYtd(before, F::YtdGross).Cents;
-  TaxTable federal;
-  Money wage_base = 0;
-  if (DecodeLoadedModule(ctx.machine.mem(), ctx.tax.FederalBlock, ctx.tax.FederalCodeSize, federal)
-          .empty())
-    wage_base = federal.SocialSecurityWageBase;
+  const Money wage_base = ctx.tax.FederalTable ? ctx.tax.FederalTable->SocialSecurityWageBase : 0;
   Money& fica = e.TaxableWages[Tax(TaxItem::kFica)];
   fica = UnderCeiling(ytd, fica, wage_base);
   Money& futa = e.TaxableWages[Tax(TaxItem::kFuta)];

@@ -12,7 +12,6 @@ namespace wl {
 // on `day`. The wages subject to each tax are those the pay computation taxed; the taxable part
 // under each yearly ceiling is worked out as the computation did (social security under the
 // federal table's wage base, SUI and FUTA under the company's maxima, SDI under the employee's).
-PaycheckEvent PaycheckFor(const PayrollContext& ctx, const EmployeeRecord& before,
-                          const Date& day);
+PaycheckEvent PaycheckFor(const PayrollContext& ctx, const EmployeeRecord& before, const Date& day);
 
 }  // namespace wl

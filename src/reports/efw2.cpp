@@ -44,10 +44,9 @@ struct CodeField {
   int rt;
 };
 constexpr CodeField kCodeFields[] = {
-    {"D", 287, 145},  {"E", 298, 160},  {"F", 309, 175},  {"G", 320, 190},
-    {"H", 331, 205},  {"W", 364, 250},  {"Q", 386, 280},  {"C", 408, 310},
-    {"V", 419, 340},  {"Y", 430, 355},  {"AA", 441, 370}, {"BB", 452, 385},
-    {"DD", 463, 295}, {"FF", 474, 400},
+    {"D", 287, 145},  {"E", 298, 160},  {"F", 309, 175},  {"G", 320, 190},  {"H", 331, 205},
+    {"W", 364, 250},  {"Q", 386, 280},  {"C", 408, 310},  {"V", 419, 340},  {"Y", 430, 355},
+    {"AA", 441, 370}, {"BB", 452, 385}, {"DD", 463, 295}, {"FF", 474, 400},
 };
 // Every other money field of the two records, zero-filled when there is nothing to report:
 // social security tips, dependent care, the nonqualified plans.
@@ -64,14 +63,13 @@ struct StateCode {
   int code;
 };
 constexpr StateCode kStates[] = {
-    {"AL", 1},  {"AK", 2},  {"AZ", 4},  {"AR", 5},  {"CA", 6},  {"CO", 8},  {"CT", 9},
-    {"DE", 10}, {"DC", 11}, {"FL", 12}, {"GA", 13}, {"HI", 15}, {"ID", 16}, {"IL", 17},
-    {"IN", 18}, {"IA", 19}, {"KS", 20}, {"KY", 21}, {"LA", 22}, {"ME", 23}, {"MD", 24},
-    {"MA", 25}, {"MI", 26}, {"MN", 27}, {"MS", 28}, {"MO", 29}, {"MT", 30}, {"NE", 31},
-    {"NV", 32}, {"NH", 33}, {"NJ", 34}, {"NM", 35}, {"NY", 36}, {"NC", 37}, {"ND", 38},
-    {"OH", 39}, {"OK", 40}, {"OR", 41}, {"PA", 42}, {"RI", 44}, {"SC", 45}, {"SD", 46},
-    {"TN", 47}, {"TX", 48}, {"UT", 49}, {"VT", 50}, {"VA", 51}, {"WA", 53}, {"WV", 54},
-    {"WI", 55}, {"WY", 56}, {"AS", 60}, {"GU", 66}, {"MP", 69}, {"PR", 72}, {"VI", 78},
+    {"AL", 1},  {"AK", 2},  {"AZ", 4},  {"AR", 5},  {"CA", 6},  {"CO", 8},  {"CT", 9},  {"DE", 10},
+    {"DC", 11}, {"FL", 12}, {"GA", 13}, {"HI", 15}, {"ID", 16}, {"IL", 17}, {"IN", 18}, {"IA", 19},
+    {"KS", 20}, {"KY", 21}, {"LA", 22}, {"ME", 23}, {"MD", 24}, {"MA", 25}, {"MI", 26}, {"MN", 27},
+    {"MS", 28}, {"MO", 29}, {"MT", 30}, {"NE", 31}, {"NV", 32}, {"NH", 33}, {"NJ", 34}, {"NM", 35},
+    {"NY", 36}, {"NC", 37}, {"ND", 38}, {"OH", 39}, {"OK", 40}, {"OR", 41}, {"PA", 42}, {"RI", 44},
+    {"SC", 45}, {"SD", 46}, {"TN", 47}, {"TX", 48}, {"UT", 49}, {"VT", 50}, {"VA", 51}, {"WA", 53},
+    {"WV", 54}, {"WI", 55}, {"WY", 56}, {"AS", 60}, {"GU", 66}, {"MP", 69}, {"PR", 72}, {"VI", 78},
 };
 
 // An address in the fields of a record: location (suite, attention), delivery (street), city,
@@ -120,7 +118,8 @@ void Efw2Record::Text(int start, int length, std::string_view value) {
 
 void Efw2Record::Number(int start, int length, int64_t value) {
   std::string digits = std::to_string(std::max<int64_t>(value, 0));
-  if (digits.size() > static_cast<std::size_t>(length)) digits = std::string(static_cast<std::size_t>(length), '9');
+  if (digits.size() > static_cast<std::size_t>(length))
+    digits = std::string(static_cast<std::size_t>(length), '9');
   digits.insert(0, static_cast<std::size_t>(length) - digits.size(), '0');
   bytes_.replace(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(length), digits);
 }
@@ -191,9 +190,11 @@ Efw2File MakeEfw2(const ReportInput& in, const W2Year& w, const Efw2Options& o) 
 
   if (ein.size() != 9)
     f.Errors.push_back("the employer identification number (Set Up Company) is not 9 digits");
-  if (!o.SubmitterEin.empty() && submitter_ein.size() != 9) f.Errors.push_back("the submitter's EIN is not 9 digits");
+  if (!o.SubmitterEin.empty() && submitter_ein.size() != 9)
+    f.Errors.push_back("the submitter's EIN is not 9 digits");
   if (company.empty()) f.Errors.push_back("the company name (Set Up Company) is blank");
-  if (o.UserId.size() != 8) f.Errors.push_back("the BSO user ID (--bso-user-id) must be 8 characters");
+  if (o.UserId.size() != 8)
+    f.Errors.push_back("the BSO user ID (--bso-user-id) must be 8 characters");
   if (o.ContactName.empty()) f.Errors.push_back("a contact name (--contact-name) is needed");
   if (Digits(o.ContactPhone).empty())
     f.Errors.push_back("a contact telephone number (--contact-phone) is needed");
@@ -308,8 +309,9 @@ Efw2File MakeEfw2(const ReportInput& in, const W2Year& w, const Efw2Options& o) 
     for (std::size_t i = 0; i < n; ++i) {
       const W2StateLine* state = i < st.States.size() ? &st.States[i] : nullptr;
       const W2StateLine* local = i < st.Locals.size() ? &st.Locals[i] : nullptr;
-      const std::string postal = state != nullptr ? state->Code
-                                 : st.States.empty() ? std::string() : st.States[0].Code;
+      const std::string postal = state != nullptr    ? state->Code
+                                 : st.States.empty() ? std::string()
+                                                     : st.States[0].Code;
       const int numeric = StateNumericCode(postal);
       if (numeric == 0) {
         f.Warnings.push_back(st.Name + ": state table " + (postal.empty() ? "(none)" : postal) +

@@ -8,8 +8,8 @@ namespace wl {
 
 namespace {
 
-const std::vector<std::string> kAmountHeaders = {"Hours", "Gross",  "Adjust", "FWH", "SWH",
-                                                 "LWH",   "FICA",   "MCARE",  "SDI", "SUI",
+const std::vector<std::string> kAmountHeaders = {"Hours",  "Gross", "Adjust",  "FWH", "SWH",
+                                                 "LWH",    "FICA",  "MCARE",   "SDI", "SUI",
                                                  "Deduct", "Net",   "Employer"};
 
 void AppendSums(std::vector<Cell>& row, const PaycheckSums& s) {
@@ -86,17 +86,7 @@ Report RegisterReport(const ReportInput& in, const Date& from, const Date& to) {
   Table t;
   t.Headers = {"Date", "Employee", "SSN"};
   t.Headers.insert(t.Headers.end(), kAmountHeaders.begin(), kAmountHeaders.end());
-  std::vector<const JournalPaycheck*> list;
-  for (const JournalPaycheck& p : in.History.Paychecks) {
-    const int32_t d = DateKey(p.Event->PayDate);
-    if (p.Fate == PaycheckFate::kBooked && d >= DateKey(from) && d <= DateKey(to))
-      list.push_back(&p);
-  }
-  auto by_date = [](const JournalPaycheck* a, const JournalPaycheck* b) {
-    return DateKey(a->Event->PayDate) < DateKey(b->Event->PayDate);
-  };
-  if (!std::is_sorted(list.begin(), list.end(), by_date))
-    std::stable_sort(list.begin(), list.end(), by_date);
+  const std::vector<const JournalPaycheck*> list = BookedPaychecks(in.History, from, to);
   t.Rows.reserve(list.size() + 1);
   PaycheckSums total;
   for (const JournalPaycheck* p : list) {
@@ -112,8 +102,10 @@ Report RegisterReport(const ReportInput& in, const Date& from, const Date& to) {
     AppendSums(row, one);
     t.Add(std::move(row));
   }
-  std::vector<Cell> sum = {TextCell("Total"), TextCell(std::to_string(total.Count) + (total.Count == 1 ? " paycheck" : " paychecks")),
-                           TextCell("")};
+  std::vector<Cell> sum = {
+      TextCell("Total"),
+      TextCell(std::to_string(total.Count) + (total.Count == 1 ? " paycheck" : " paychecks")),
+      TextCell("")};
   AppendSums(sum, total);
   t.AddTotal(std::move(sum));
   r.Tables.push_back(std::move(t));
@@ -127,8 +119,8 @@ std::string FindEmployee(const ReportInput& in, std::string_view name_or_ssn, st
   std::string digits;
   for (char c : name_or_ssn)
     if (c >= '0' && c <= '9') digits += c;
-  const bool looks_like_ssn = !digits.empty() && name_or_ssn.find_first_not_of("0123456789-. ") ==
-                                                     std::string_view::npos;
+  const bool looks_like_ssn =
+      !digits.empty() && name_or_ssn.find_first_not_of("0123456789-. ") == std::string_view::npos;
   if (looks_like_ssn) {
     if (employees.count(digits) != 0) return digits;
     error = "no employee with that social security number in the journal";
@@ -160,8 +152,8 @@ Report EmployeeReport(const ReportInput& in, const std::string& key, int year) {
   r.Heading.push_back("Employee: " + emp.Name + "   SSN " + ShownSsn(in, emp.Ssn));
   if (const EmployeeRecord* rec = FindEmployeeRecord(in, key)) {
     std::string address;
-    for (EmployeeField f : {EmployeeField::Address1, EmployeeField::Address2,
-                            EmployeeField::CityStateZip}) {
+    for (EmployeeField f :
+         {EmployeeField::Address1, EmployeeField::Address2, EmployeeField::CityStateZip}) {
       std::string_view v = rec->Trimmed(f);
       if (v.empty()) continue;
       if (!address.empty()) address += ", ";
@@ -221,13 +213,17 @@ Report EmployeeReport(const ReportInput& in, const std::string& key, int year) {
 
   Table taxed;
   taxed.Title = "Wages by tax";
-  taxed.Headers = {"Quarter", "W-2 wages", "SS wages", "Medicare wages", "State wages",
-                   "FUTA wages", "SUI wages"};
+  taxed.Headers = {"Quarter",     "W-2 wages",  "SS wages", "Medicare wages",
+                   "State wages", "FUTA wages", "SUI wages"};
   for (std::size_t q = 0; q < 5; ++q) {
     const Wages& w = wages[q];
     std::vector<Cell> row = {TextCell(q < 4 ? "Q" + std::to_string(q + 1) : "Year"),
-                             MoneyCell(w.w2),   MoneyCell(w.fica), MoneyCell(w.mcare),
-                             MoneyCell(w.swh),  MoneyCell(w.futa), MoneyCell(w.sui)};
+                             MoneyCell(w.w2),
+                             MoneyCell(w.fica),
+                             MoneyCell(w.mcare),
+                             MoneyCell(w.swh),
+                             MoneyCell(w.futa),
+                             MoneyCell(w.sui)};
     if (q < 4) {
       taxed.Add(std::move(row));
     } else {
@@ -240,8 +236,8 @@ Report EmployeeReport(const ReportInput& in, const std::string& key, int year) {
 
   for (const TotalsChangeLine& c : emp.Changes) {
     if (c.Day.year != year) continue;
-    std::string text = "Journal line " + std::to_string(c.Line) + " (" + IsoDate(c.Day) + "): " +
-                       ChangeName(c.Kind) + ":";
+    std::string text = "Journal line " + std::to_string(c.Line) + " (" + IsoDate(c.Day) +
+                       "): " + ChangeName(c.Kind) + ":";
     for (std::size_t i = 0; i < kYtdItemCount; ++i)
       if (c.Delta[i] != 0)
         text += " " + std::string(YtdItemKey(static_cast<YtdItem>(i))) + " " +

@@ -11,8 +11,8 @@ namespace wl {
 namespace {
 
 constexpr const char* kItemNames[kYtdItemCount] = {
-    "Gross wages",   "Federal income tax", "State income tax", "Local tax 1", "Local tax 2",
-    "SDI",           "SUI",                "Social security",  "Medicare"};
+    "Gross wages", "Federal income tax", "State income tax", "Local tax 1", "Local tax 2", "SDI",
+    "SUI",         "Social security",    "Medicare"};
 
 const char* ChangeText(TotalsChange k) {
   switch (k) {
@@ -124,11 +124,10 @@ Reconciliation Reconcile(const ReportInput& in, int year) {
     journal_sum = AddYtd(journal_sum, journal);
     file_sum = AddYtd(file_sum, file);
     if (journal == file) continue;
-    const std::string who =
-        e != in.History.Employees.end()
-            ? Who(e->second.Name, e->second.Ssn)
-            : Who(std::string(f->second->Trimmed(EmployeeField::FullName)),
-                  std::string(f->second->Trimmed(EmployeeField::Ssn)));
+    const std::string who = e != in.History.Employees.end()
+                                ? Who(e->second.Name, e->second.Ssn)
+                                : Who(std::string(f->second->Trimmed(EmployeeField::FullName)),
+                                      std::string(f->second->Trimmed(EmployeeField::Ssn)));
     std::string text = who + ": ";
     if (f == records.end()) text += "not in WAGELINE.TXT; ";
     if (e == in.History.Employees.end()) text += "not in the journal; ";
@@ -166,15 +165,15 @@ Reconciliation Reconcile(const ReportInput& in, int year) {
   for (const JournalPaycheck& p : in.History.Paychecks) {
     if (p.Fate != PaycheckFate::kBooked || p.Line < last_clear || p.Event->PayDate.year == year)
       continue;
-    explained.emplace(p.Line, line_text(p.Line, p.Event->PayDate, Who(p.Event->Name, p.Event->Ssn)) +
-                                  "a paycheck of another year: " + Amounts(p.Event->YtdAdded()));
+    explained.emplace(p.Line,
+                      line_text(p.Line, p.Event->PayDate, Who(p.Event->Name, p.Event->Ssn)) +
+                          "a paycheck of another year: " + Amounts(p.Event->YtdAdded()));
   }
   for (const JournalPaycheck* p : paychecks)
     if (p->Line < last_clear)
-      explained.emplace(p->Line, line_text(p->Line, p->Event->PayDate,
-                                           Who(p->Event->Name, p->Event->Ssn)) +
-                                     "a paycheck before WLCLEAR on line " +
-                                     std::to_string(last_clear));
+      explained.emplace(p->Line,
+                        line_text(p->Line, p->Event->PayDate, Who(p->Event->Name, p->Event->Ssn)) +
+                            "a paycheck before WLCLEAR on line " + std::to_string(last_clear));
   for (auto& [line, text] : explained) r.Explained.push_back(std::move(text));
   return r;
 }
@@ -193,12 +192,13 @@ Report ReportReconcile(const ReportInput& in, const Reconciliation& r) {
   if (r.FileCompared) {
     Table totals;
     totals.Title = "The year's paychecks against the year-to-date totals in WAGELINE.TXT";
-    totals.Headers = {"Total", "Paychecks " + std::to_string(r.Year), "Other changes",
-                      "Journal", "WAGELINE.TXT", "Difference"};
+    totals.Headers = {"Total",         "Paychecks " + std::to_string(r.Year),
+                      "Other changes", "Journal",
+                      "WAGELINE.TXT",  "Difference"};
     for (const ReconcileTotalsRow& row : r.Totals)
       totals.Add({TextCell(kItemNames[static_cast<std::size_t>(row.Item)]),
-                  MoneyCell(row.YearPaychecks), MoneyCell(row.OtherChanges),
-                  MoneyCell(row.Journal), MoneyCell(row.File), MoneyCell(row.Difference)});
+                  MoneyCell(row.YearPaychecks), MoneyCell(row.OtherChanges), MoneyCell(row.Journal),
+                  MoneyCell(row.File), MoneyCell(row.Difference)});
     out.Tables.push_back(std::move(totals));
   } else {
     out.Notes.push_back(r.FileNote);

@@ -29,12 +29,26 @@ struct Options {
 
 // The options that take a value, for every report; each report says which of them it reads.
 const std::set<std::string>& ValueOptions() {
-  static const std::set<std::string> k = {
-      "--dir",          "--from",          "--to",           "--year",          "--quarter",
-      "--efw2",         "--state",         "--bso-user-id",  "--contact-name",  "--contact-phone",
-      "--contact-ext",  "--contact-email", "--contact-fax",  "--software-code", "--vendor-code",
-      "--preparer-code", "--submitter-ein", "--submitter-name", "--submitter-address",
-      "--submitter-city-state-zip"};
+  static const std::set<std::string> k = {"--dir",
+                                          "--from",
+                                          "--to",
+                                          "--year",
+                                          "--quarter",
+                                          "--efw2",
+                                          "--state",
+                                          "--bso-user-id",
+                                          "--contact-name",
+                                          "--contact-phone",
+                                          "--contact-ext",
+                                          "--contact-email",
+                                          "--contact-fax",
+                                          "--software-code",
+                                          "--vendor-code",
+                                          "--preparer-code",
+                                          "--submitter-ein",
+                                          "--submitter-name",
+                                          "--submitter-address",
+                                          "--submitter-city-state-zip"};
   return k;
 }
 
@@ -80,7 +94,8 @@ std::string Parse(const std::vector<std::string>& args, Options& o) {
       o.Positional.push_back(a);
     }
   }
-  if (o.Report.empty()) return "no report named (register, employee, 941, 940, w2, state-ui, reconcile)";
+  if (o.Report.empty())
+    return "no report named (register, employee, 941, 940, w2, state-ui, reconcile)";
   auto known = ReportOptions().find(o.Report);
   if (known == ReportOptions().end()) return "unknown report " + o.Report;
   for (const auto& [key, value] : o.Values)

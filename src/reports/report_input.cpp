@@ -106,13 +106,13 @@ bool ParseReportDate(std::string_view text, Date& out) {
 
 int QuarterOf(const Date& d) { return (d.month - 1) / 3 + 1; }
 
-std::vector<const JournalPaycheck*> BookedPaychecks(const JournalHistory& h, int year,
-                                                    int quarter) {
+std::vector<const JournalPaycheck*> BookedPaychecks(const JournalHistory& h, const Date& from,
+                                                    const Date& to) {
+  const int32_t first = DateKey(from), last = DateKey(to);
   std::vector<const JournalPaycheck*> out;
   for (const JournalPaycheck& p : h.Paychecks) {
-    if (p.Fate != PaycheckFate::kBooked || p.Event->PayDate.year != year) continue;
-    if (quarter != 0 && QuarterOf(p.Event->PayDate) != quarter) continue;
-    out.push_back(&p);
+    const int32_t d = DateKey(p.Event->PayDate);
+    if (p.Fate == PaycheckFate::kBooked && d >= first && d <= last) out.push_back(&p);
   }
   auto by_date = [](const JournalPaycheck* a, const JournalPaycheck* b) {
     return DateKey(a->Event->PayDate) < DateKey(b->Event->PayDate);
@@ -121,6 +121,12 @@ std::vector<const JournalPaycheck*> BookedPaychecks(const JournalHistory& h, int
   if (!std::is_sorted(out.begin(), out.end(), by_date))
     std::stable_sort(out.begin(), out.end(), by_date);
   return out;
+}
+
+std::vector<const JournalPaycheck*> BookedPaychecks(const JournalHistory& h, int year,
+                                                    int quarter) {
+  if (quarter == 0) return BookedPaychecks(h, Date{year, 1, 1}, Date{year, 12, 31});
+  return BookedPaychecks(h, Date{year, quarter * 3 - 2, 1}, Date{year, quarter * 3, 31});
 }
 
 const EmployeeRecord* FindEmployeeRecord(const ReportInput& in, const std::string& key) {

@@ -23,7 +23,8 @@ struct ReportInput {
   bool HasSettings = false;
   std::vector<EmployeeRecord> Employees;  // records 2 to N of WAGELINE.TXT
   bool HasEmployeeFile = false;
-  std::unordered_map<std::string, std::size_t> EmployeeIndex;  // the journal's key: the first record
+  std::unordered_map<std::string, std::size_t>
+      EmployeeIndex;  // the journal's key: the first record
   // Reports show the last four digits of a social security number unless asked for all.
   bool FullSsn = false;
 };
@@ -56,6 +57,9 @@ int QuarterOf(const Date& d);
 // order (journal order within a day).
 std::vector<const JournalPaycheck*> BookedPaychecks(const JournalHistory& h, int year,
                                                     int quarter = 0);
+// The booked paychecks paid from `from` to `to`, both days included, in the same order.
+std::vector<const JournalPaycheck*> BookedPaychecks(const JournalHistory& h, const Date& from,
+                                                    const Date& to);
 
 // The employee's record in WAGELINE.TXT, by the journal's key; nullptr when there is none.
 const EmployeeRecord* FindEmployeeRecord(const ReportInput& in, const std::string& key);

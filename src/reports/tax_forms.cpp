@@ -59,8 +59,7 @@ std::vector<Cell> Line(std::string number, std::string text, Cents amount) {
   return {TextCell(std::move(number)), TextCell(std::move(text)), TextCell(""), MoneyCell(amount)};
 }
 std::vector<Cell> Line2(std::string number, std::string text, Cents col1, Cents col2) {
-  return {TextCell(std::move(number)), TextCell(std::move(text)), MoneyCell(col1),
-          MoneyCell(col2)};
+  return {TextCell(std::move(number)), TextCell(std::move(text)), MoneyCell(col1), MoneyCell(col2)};
 }
 
 std::string CompanyLine(const ReportInput& in) {
@@ -158,10 +157,10 @@ Report Report941(const ReportInput& in, const Form941& f) {
   }
   months.AddTotal({TextCell("Total (equals line 12)"), MoneyCell(total)});
   r.Tables.push_back(std::move(months));
-  r.Notes.push_back("Line 7 is the social security and Medicare the paychecks withheld and owe (" +
-                    MoneyText(f.BookedFica + f.BookedCompanyFica + f.BookedMcare +
-                              f.BookedCompanyMcare) +
-                    ") less line 5e.");
+  r.Notes.push_back(
+      "Line 7 is the social security and Medicare the paychecks withheld and owe (" +
+      MoneyText(f.BookedFica + f.BookedCompanyFica + f.BookedMcare + f.BookedCompanyMcare) +
+      ") less line 5e.");
   AddSkippedNote(in, r);
   return r;
 }
@@ -299,20 +298,21 @@ Report ReportW2(const ReportInput& in, const W2Year& w) {
   const std::string state_id(in.Settings.Trimmed(SettingsField::StateId));
   Table t;
   t.Title = "Forms W-2";
-  t.Headers = {"Employee", "SSN", "1 Wages", "2 Fed. tax", "3 SS wages", "4 SS tax",
-               "5 Medicare wages", "6 Medicare tax", "12 Codes"};
+  t.Headers = {"Employee",   "SSN",      "1 Wages",          "2 Fed. tax",
+               "3 SS wages", "4 SS tax", "5 Medicare wages", "6 Medicare tax",
+               "12 Codes"};
   Table states;
   states.Title = "Forms W-2, state and local lines";
-  states.Headers = {"Employee", "15 State", "Employer's state ID", "16 State wages",
-                    "17 State tax", "18 Local wages", "19 Local tax", "20 Locality"};
+  states.Headers = {"Employee",     "15 State",       "Employer's state ID", "16 State wages",
+                    "17 State tax", "18 Local wages", "19 Local tax",        "20 Locality"};
   bool any_changed = false;
   for (const W2Statement& s : w.Statements) {
     std::string codes;
     for (const auto& [code, amount] : s.Box12)
       codes += (codes.empty() ? "" : " ") + code + " " + MoneyText(amount);
-    t.Add({TextCell(s.Name + (s.ChangedOutsidePaychecks ? " *" : "")), TextCell(ShownSsn(in, s.Ssn)),
-           MoneyCell(s.Box1), MoneyCell(s.Box2), MoneyCell(s.Box3), MoneyCell(s.Box4),
-           MoneyCell(s.Box5), MoneyCell(s.Box6), TextCell(codes)});
+    t.Add({TextCell(s.Name + (s.ChangedOutsidePaychecks ? " *" : "")),
+           TextCell(ShownSsn(in, s.Ssn)), MoneyCell(s.Box1), MoneyCell(s.Box2), MoneyCell(s.Box3),
+           MoneyCell(s.Box4), MoneyCell(s.Box5), MoneyCell(s.Box6), TextCell(codes)});
     any_changed = any_changed || s.ChangedOutsidePaychecks;
     const std::size_t n = std::max(s.States.size(), s.Locals.size());
     for (std::size_t i = 0; i < n; ++i) {
@@ -394,8 +394,9 @@ std::vector<StateWageList> ComputeStateWages(const ReportInput& in, const Quarte
       list.Total.EmployerSui += l.EmployerSui;
       list.Lines.push_back(l);
     }
-    std::stable_sort(list.Lines.begin(), list.Lines.end(),
-                     [](const StateWageLine& a, const StateWageLine& b) { return a.Name < b.Name; });
+    std::stable_sort(
+        list.Lines.begin(), list.Lines.end(),
+        [](const StateWageLine& a, const StateWageLine& b) { return a.Name < b.Name; });
     out.push_back(std::move(list));
   }
   return out;
@@ -404,16 +405,16 @@ std::vector<StateWageList> ComputeStateWages(const ReportInput& in, const Quarte
 Report ReportStateWages(const ReportInput& in, const Quarter& q,
                         const std::vector<StateWageList>& lists) {
   Report r;
-  r.Title = "State unemployment wage list for " + Year(q.Year) + ", quarter " +
-            std::to_string(q.Number);
+  r.Title =
+      "State unemployment wage list for " + Year(q.Year) + ", quarter " + std::to_string(q.Number);
   r.Heading.push_back(CompanyLine(in));
   const std::string state_id(in.Settings.Trimmed(SettingsField::StateId));
   if (!state_id.empty()) r.Heading.push_back("State ID: " + state_id);
   for (const StateWageList& list : lists) {
     Table t;
     t.Title = list.State.empty() ? "Paychecks without a state table" : "State " + list.State;
-    t.Headers = {"Employee", "SSN", "Gross wages", "Over SUI base", "Taxable wages",
-                 "Employee SUI", "Employer SUI"};
+    t.Headers = {"Employee",      "SSN",          "Gross wages", "Over SUI base",
+                 "Taxable wages", "Employee SUI", "Employer SUI"};
     for (const StateWageLine& l : list.Lines)
       t.Add({TextCell(l.Name), TextCell(ShownSsn(in, l.Ssn)), MoneyCell(l.Gross),
              MoneyCell(l.OverBase), MoneyCell(l.Taxable), MoneyCell(l.EmployeeSui),

@@ -47,12 +47,12 @@ Report Report941(const ReportInput& in, const Form941& f);
 
 struct Form940 {
   int Year = 0;
-  Cents Line3 = 0;  // total payments to all employees
-  Cents Line4 = 0;  // payments exempt from FUTA tax
-  Cents Line5 = 0;  // payments made to each employee in excess of 7,000.00
-  Cents Line6 = 0;  // lines 4 + 5
-  Cents Line7 = 0;  // total taxable FUTA wages
-  Cents Line8 = 0;  // FUTA tax before adjustments
+  Cents Line3 = 0;                 // total payments to all employees
+  Cents Line4 = 0;                 // payments exempt from FUTA tax
+  Cents Line5 = 0;                 // payments made to each employee in excess of 7,000.00
+  Cents Line6 = 0;                 // lines 4 + 5
+  Cents Line7 = 0;                 // total taxable FUTA wages
+  Cents Line8 = 0;                 // FUTA tax before adjustments
   std::array<Cents, 4> Quarter{};  // line 16: the FUTA liability of each quarter
   Cents Line17 = 0;
   Cents BookedFuta = 0;  // what the paychecks booked
@@ -72,9 +72,9 @@ struct W2Statement {
   std::string Name;
   std::string Address1, Address2, CityStateZip;  // from WAGELINE.TXT, when the record is there
   Cents Box1 = 0, Box2 = 0, Box3 = 0, Box4 = 0, Box5 = 0, Box6 = 0;
-  std::map<std::string, Cents> Box12;  // by code
-  std::vector<W2StateLine> States;     // boxes 15 to 17
-  std::vector<W2StateLine> Locals;     // boxes 18 to 20
+  std::map<std::string, Cents> Box12;    // by code
+  std::vector<W2StateLine> States;       // boxes 15 to 17
+  std::vector<W2StateLine> Locals;       // boxes 18 to 20
   bool ChangedOutsidePaychecks = false;  // hand edits or other totals changes in the year
 };
 

@@ -34,7 +34,8 @@ int EditionYear(std::string_view edition) {
 void StartOfDayNotices(Wageline& w) {
   if (w.JournalRepaired) {
     w.JournalRepaired = false;
-    MessageBox(w.Screen, "Attention!", "The Last Journal Line Was Not", "Saved; It Is Now Taken Back");
+    MessageBox(w.Screen, "Attention!", "The Last Journal Line Was Not",
+               "Saved; It Is Now Taken Back");
   }
   if (w.EditionWarnedOn == w.Texts.TodayText) return;
   w.EditionWarnedOn = w.Texts.TodayText;
@@ -48,9 +49,9 @@ void StartOfDayNotices(Wageline& w) {
 }  // namespace
 
 MainMenuExit RunMainMenu(Wageline& w) {
-  MainMenuContext ctx{w.Screen, w.File,
-                      w.Record, w.Menu,
-                      w.Texts,  w.Options.Screens ? w.Options.Screens(w) : WagelineScreens(w),
+  MainMenuContext ctx{w.Screen,  w.File,
+                      w.Record,  w.Menu,
+                      w.Texts,   w.Options.Screens ? w.Options.Screens(w) : WagelineScreens(w),
                       &w.Journal};
   return MainMenu(ctx);
 }

@@ -18,9 +18,19 @@ MainMenuScreens WagelineScreens(Wageline& w) {
     SetUpCompany(ctx);
   };
   screens.ComputePayroll = [&w] {
-    PayrollContext ctx{w.Screen,   w.Form, w.m,    w.Tax,           w.File,
-                       w.Record,   w.Menu.ListCurrent, w.Settings, w.Pay,
-                       w.Feed,     w.Texts.TodayText,  w.CheckFormExtraTab, &w.Journal};
+    PayrollContext ctx{w.Screen,
+                       w.Form,
+                       w.m,
+                       w.Tax,
+                       w.File,
+                       w.Record,
+                       w.Menu.ListCurrent,
+                       w.Settings,
+                       w.Pay,
+                       w.Feed,
+                       w.Texts.TodayText,
+                       w.CheckFormExtraTab,
+                       &w.Journal};
     return ComputePayroll(ctx);
   };
   return screens;

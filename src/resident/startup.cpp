@@ -31,9 +31,8 @@ std::string UpperCommandTail(Machine& m, uint16_t psp) {
 // that were being written whole, whose old files are still in place.
 void RemoveStaleTempFiles(Dos& dos) {
   RemoveStaleEmployeeTemp(dos);
-  for (const std::string& name :
-       {std::string(kHostScreenFile), WholeFileTempName(kHostScreenFile),
-        WholeFileTempName(kSettingsFileName)})
+  for (const std::string& name : {std::string(kHostScreenFile), WholeFileTempName(kHostScreenFile),
+                                  WholeFileTempName(kSettingsFileName)})
     if (dos.Exists(name)) dos.Delete(name);
 }
 
@@ -173,8 +172,8 @@ int WagelineMain(ProgramContext& ctx, const WagelineOptions& options) {
 
   // A change whose record never reached the file (the program ended in between) is taken back in
   // the journal now; the first pop-up says so.
-  w.JournalRepaired =
-      RepairJournalTail(m.dos(), JournalDay(m.dos(), w.Texts.TodayText)) == JournalRepair::kTakenBack;
+  w.JournalRepaired = RepairJournalTail(m.dos(), JournalDay(m.dos(), w.Texts.TodayText)) ==
+                      JournalRepair::kTakenBack;
 
   // 16. No pop-up while a check is being typed: the keyboard is locked for the feed, so the
   // main menu could take no key, and the feed would never end.

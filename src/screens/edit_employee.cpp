@@ -14,17 +14,17 @@ namespace {
 
 // The labels of slots 0 to 33: RRCCWWT, then the caption.
 constexpr std::array<std::string_view, 34> kLabels = {
-    "0604260Full Name: ",     "0706260Address: ",        "0806260Address: ",
-    "0904260Cty,St Zp: ",     "1008141Phone: ",          "1109230Memo: ",
-    "1208110Class: ",         "131011=SSN: ",            "1504069Payrate1$: ",
-    "1604069Payrate2$: ",     "1704069Payrate3$: ",      "1524062Yr Salary$: ",
-    "1623062Commission%: ",   "1724016Pay Period: ",     "1904014Pay FUTA: ",
-    "1917014SUI: ",           "1925014FICA: ",           "1934014MCARE: ",
-    "064308;Hire Date   : ",  "074308;Release Date: ",   "094307:Employee Ded$: ",
-    "096606<Acct: ",          "104307:Employee Ded$: ",  "106606<Acct: ",
-    "1243014Pay FWH: ",       "1261015Filing Status: ",  "1343022Exemptions#: ",
-    "1361062Extra$: ",        "1543021SWH Table: ",      "1561011Filing Status: ",
-    "1643022Exemptions#: ",   "1661062Extra$: ",         "1743014Joint Filing: ",
+    "0604260Full Name: ",    "0706260Address: ",       "0806260Address: ",
+    "0904260Cty,St Zp: ",    "1008141Phone: ",         "1109230Memo: ",
+    "1208110Class: ",        "131011=SSN: ",           "1504069Payrate1$: ",
+    "1604069Payrate2$: ",    "1704069Payrate3$: ",     "1524062Yr Salary$: ",
+    "1623062Commission%: ",  "1724016Pay Period: ",    "1904014Pay FUTA: ",
+    "1917014SUI: ",          "1925014FICA: ",          "1934014MCARE: ",
+    "064308;Hire Date   : ", "074308;Release Date: ",  "094307:Employee Ded$: ",
+    "096606<Acct: ",         "104307:Employee Ded$: ", "106606<Acct: ",
+    "1243014Pay FWH: ",      "1261015Filing Status: ", "1343022Exemptions#: ",
+    "1361062Extra$: ",       "1543021SWH Table: ",     "1561011Filing Status: ",
+    "1643022Exemptions#: ",  "1661062Extra$: ",        "1743014Joint Filing: ",
     "1761112Misc: ",
 };
 
@@ -49,8 +49,7 @@ constexpr KeyCode kDone = Key::kCtrlEnter;
 // the SDI/LWH and YTD keys keep the cells they always had. The right side ends one blank before
 // "Ctrl<-' Done" (column 66), so it has a single blank before it too.
 const std::string& HintRow() {
-  static const std::string hint =
-      "Ctrl-W W-4  " + std::string(kEditEmployeeHint) + " Ctrl-D Ded ";
+  static const std::string hint = "Ctrl-W W-4  " + std::string(kEditEmployeeHint) + " Ctrl-D Ded ";
   return hint;
 }
 
@@ -85,12 +84,11 @@ Refusal StateInputRefusal(ScreenContext& ctx) {
   const std::string& code = f.Slots[kSwhTableSlot].value;
   if (SlotText(f, kSwhTableSlot).empty()) return {};
   if (code != ctx.tax.LoadedTableCode) LoadTaxTable(ctx.machine, ctx.tax, code);
-  TaxTable table;
-  if (DecodeTableBlock(ctx.machine, ctx.tax, table) && table.Kind == TaxKind::kStateProgram) {
+  if (ctx.tax.LoadedTable && ctx.tax.LoadedTable->Kind == TaxKind::kStateProgram) {
     EmployeeRecord typed = ctx.record;
     PackEmployee(f.Slots, typed);
-    auto problem = CheckLoadedTableInputs(ctx.machine, ctx.tax, TaxCall::kState,
-                                          EmployeeTableInputs(typed, 0), TrimRight(code));
+    auto problem = CheckLoadedTableInputs(ctx.tax, TaxCall::kState, EmployeeTableInputs(typed, 0),
+                                          TrimRight(code));
     if (!problem) return {};
     int slot = problem->Field == TableInput::kPayPeriod    ? kPayPeriodSlot
                : problem->Field == TableInput::kExemptions ? kSwhExemptionsSlot
@@ -98,7 +96,8 @@ Refusal StateInputRefusal(ScreenContext& ctx) {
                                                            : kSwhStatusSlot;
     return {problem->Line1, problem->Line2, slot};
   }
-  if (!IsFilingStatus(f, kSwhStatusSlot)) return {"Please Enter Filing Status.", "", kSwhStatusSlot};
+  if (!IsFilingStatus(f, kSwhStatusSlot))
+    return {"Please Enter Filing Status.", "", kSwhStatusSlot};
   return {};
 }
 

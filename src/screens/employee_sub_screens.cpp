@@ -52,11 +52,8 @@ KeyCode CheckLocalTables(ScreenContext& ctx, KeyCode k) {
   if (k == kDone) f.CurrentSlot = kAfterLocal1;
   for (;;) {
     std::string_view table = SlotText(f, f.CurrentSlot - 1);
-    if (!table.empty() && !LocalTableValid(ctx, table)) {
-      FormMessage(ctx.screen, f, "Please enter valid Local Table.");
-      --f.CurrentSlot;
-      return Key::kNone;
-    }
+    if (!table.empty() && !LocalTableValid(ctx, table))
+      return RefuseField(ctx, f.CurrentSlot - 1, "Please enter valid Local Table.");
     if (k != kDone || f.CurrentSlot == kAfterLocal2) return k;
     f.CurrentSlot = kAfterLocal2;
   }
@@ -71,10 +68,8 @@ KeyCode CheckYtdAmounts(ScreenContext& ctx, KeyCode k) {
   for (int slot = kYtdFirst; slot <= kYtdLast; ++slot) {
     EmployeeRecord scratch;
     const EmployeeField field = kYtdFields[static_cast<std::size_t>(slot - kYtdFirst)];
-    if (WriteYtd(scratch, field, f.Slots[static_cast<std::size_t>(slot)].value)) continue;
-    FormMessage(ctx.screen, f, kValidAmountMessage);
-    f.CurrentSlot = static_cast<int16_t>(slot);
-    return Key::kNone;
+    if (!WriteYtd(scratch, field, f.Slots[static_cast<std::size_t>(slot)].value))
+      return RefuseField(ctx, slot, kValidAmountMessage);
   }
   return k;
 }

@@ -65,26 +65,13 @@ bool YesNoOk(const FormEngine& f, int slot) {
 // user in the field concerned.
 KeyCode CheckFields(ScreenContext& ctx, KeyCode k, int left) {
   FormEngine& f = ctx.form;
-  if (IsAmountSlot(left) && !W4DollarsToCents(Value(f, left))) {
-    FormMessage(ctx.screen, f, kValidAmountMessage);
-    f.CurrentSlot = static_cast<int16_t>(left);
-    return Key::kNone;
-  }
+  if (IsAmountSlot(left) && !W4DollarsToCents(Value(f, left)))
+    return RefuseField(ctx, left, kValidAmountMessage);
   if (k != kDone) return k;
-  for (int slot : {kFormSlot, kStep2Slot}) {
-    if (!YesNoOk(f, slot)) {
-      FormMessage(ctx.screen, f, "   Please enter only 'YN'   ");
-      f.CurrentSlot = static_cast<int16_t>(slot);
-      return Key::kNone;
-    }
-  }
-  for (int slot = kFirstAmount; slot <= kLastSlot; ++slot) {
-    if (!W4DollarsToCents(Value(f, slot))) {
-      FormMessage(ctx.screen, f, kValidAmountMessage);
-      f.CurrentSlot = static_cast<int16_t>(slot);
-      return Key::kNone;
-    }
-  }
+  for (int slot : {kFormSlot, kStep2Slot})
+    if (!YesNoOk(f, slot)) return RefuseField(ctx, slot, kYesNoMessage);
+  for (int slot = kFirstAmount; slot <= kLastSlot; ++slot)
+    if (!W4DollarsToCents(Value(f, slot))) return RefuseField(ctx, slot, kValidAmountMessage);
   return k;
 }
 

@@ -62,23 +62,11 @@ const DeductionSlots* DeductionOf(int slot) {
   return nullptr;
 }
 
-// The mask the answers give, or nothing while one of them is neither Y nor N.
-bool AnswersMask(const FormEngine& f, const DeductionSlots& d, uint16_t& mask) {
-  mask = 0;
-  for (int k = 0; k < kTaxMaskBits; ++k) {
-    const std::string_view a = SlotText(f, d.answers + k);
-    if (a == "Y")
-      mask = static_cast<uint16_t>(mask | (1u << k));
-    else if (a != "N")
-      return false;
-  }
-  return true;
-}
-
 // The kind shows which usual kind the answers and the code make, a blank when they make none.
 void ShowKind(FormEngine& f, const DeductionSlots& d) {
   uint16_t mask = 0;
-  const char letter = AnswersMask(f, d, mask) ? PretaxKindLetter(mask, SlotText(f, d.code)) : ' ';
+  const char letter =
+      MaskOfAnswers(f.Slots, d.answers, mask) ? PretaxKindLetter(mask, SlotText(f, d.code)) : ' ';
   Value(f, d.kind) = std::string(1, letter);
 }
 
@@ -113,27 +101,15 @@ KeyCode CheckFields(ScreenContext& ctx, KeyCode k, int left, const std::string& 
     if (left == d->kind && SlotText(f, left) != TrimRight(kind_on_entry)) FillKind(f, *d);
     if (left == d->code) {
       AlignCode(Value(f, left));
-      if (!CodeOk(f, left)) {
-        FormMessage(ctx.screen, f, kValidCodeMessage);
-        f.CurrentSlot = static_cast<int16_t>(left);
-        return Key::kNone;
-      }
+      if (!CodeOk(f, left)) return RefuseField(ctx, left, kValidCodeMessage);
     }
   }
   if (k == kDone) {
     for (const DeductionSlots& d : kDeductions) {
-      if (!CodeOk(f, d.code)) {
-        FormMessage(ctx.screen, f, kValidCodeMessage);
-        f.CurrentSlot = static_cast<int16_t>(d.code);
-        return Key::kNone;
-      }
+      if (!CodeOk(f, d.code)) return RefuseField(ctx, d.code, kValidCodeMessage);
       for (int slot = d.answers; slot < d.answers + kTaxMaskBits; ++slot) {
         const std::string_view a = SlotText(f, slot);
-        if (a != "Y" && a != "N") {
-          FormMessage(ctx.screen, f, "   Please enter only 'YN'   ");
-          f.CurrentSlot = static_cast<int16_t>(slot);
-          return Key::kNone;
-        }
+        if (a != "Y" && a != "N") return RefuseField(ctx, slot, kYesNoMessage);
       }
     }
   }

@@ -24,6 +24,16 @@ inline void ZeroBytesToBlanks(std::string& v) {
     if (c == '\0') c = ' ';
 }
 
+inline constexpr std::string_view kYesNoMessage = "   Please enter only 'YN'   ";
+
+// A field the sub-screen's check refuses: the message shows, the user is put back on the field
+// and the key that would have left it is dropped.
+inline KeyCode RefuseField(ScreenContext& ctx, int slot, std::string_view message) {
+  FormMessage(ctx.screen, ctx.form, message);
+  ctx.form.CurrentSlot = static_cast<int16_t>(slot);
+  return Key::kNone;
+}
+
 // `draw` draws the window and its fixed texts; `check` gets each key EditField returns and gives
 // back the key to act on (0 to stay in the sub-screen). The user starts on slot `start`, or on
 // the first slot when it lies outside the labels' range.

@@ -36,8 +36,6 @@ int32_t Amount(PayResult& r, std::string_view text, int places) {
   return ScaledValue(text, places, r.Overflow);
 }
 
-constexpr std::string_view kPeriodLetters = "DWBSMQY";
-constexpr std::array<uint16_t, 7> kPeriods = {260, 52, 26, 24, 12, 4, 1};
 constexpr int kSummaryTop = 14;
 constexpr int kSummaryBottom = 19;
 
@@ -105,8 +103,8 @@ void FillProgramInputs(PayContext& ctx, TaxParams& p) {
 
 // The input check of the step's table; the first refusal of the computation is kept.
 bool TableTakesInputs(PayContext& ctx, TaxCall call, int slot, std::string_view code) {
-  std::optional<TableInputProblem> problem = CheckLoadedTableInputs(
-      ctx.machine, ctx.tax, call, EmployeeTableInputs(ctx.employee, slot), code);
+  std::optional<TableInputProblem> problem =
+      CheckLoadedTableInputs(ctx.tax, call, EmployeeTableInputs(ctx.employee, slot), code);
   if (!problem) return true;
   if (!ctx.result.TableProblem) ctx.result.TableProblem = problem;
   return false;
@@ -188,7 +186,7 @@ int32_t PayDateNumber(std::string_view t) {
 
 TableInputs EmployeeTableInputs(const EmployeeRecord& e, int slot) {
   TableInputs in;
-  in.PeriodIndex = Position(kPeriodLetters, e.Get(F::PayPeriod)) - 1;
+  in.PeriodIndex = Position(kPayPeriodLetters, e.Get(F::PayPeriod)) - 1;
   in.Status = FirstChar(e.Get(F::SwhFilingStatus));
   in.Exemptions = TextToLong(e.Get(F::SwhExemptions));
   in.ExemptionsGiven = !Blank(e.Get(F::SwhExemptions));
@@ -205,20 +203,19 @@ TableInputs EmployeeTableInputs(const EmployeeRecord& e, int slot) {
   return in;
 }
 
-std::optional<TableInputProblem> CheckLoadedTableInputs(const Machine& m, const TaxModules& tax,
-                                                        TaxCall call, const TableInputs& inputs,
+std::optional<TableInputProblem> CheckLoadedTableInputs(const TaxModules& tax, TaxCall call,
+                                                        const TableInputs& inputs,
                                                         std::string_view code) {
-  TaxTable table;
-  if (!DecodeTableBlock(m, tax, table)) return std::nullopt;
+  if (!tax.LoadedTable) return std::nullopt;
   bool local = call == TaxCall::kLocal;
   TaxKind program = local ? TaxKind::kLocalProgram : TaxKind::kStateProgram;
-  if (table.Kind != program) return std::nullopt;
-  return CheckProgramInputs(table.Program, local, inputs, code);
+  if (tax.LoadedTable->Kind != program) return std::nullopt;
+  return CheckProgramInputs(tax.LoadedTable->Program, local, inputs, code);
 }
 
 uint16_t PeriodsPerYearOf(char pay_period) {
-  std::size_t p = kPeriodLetters.find(pay_period);
-  return pay_period == '\0' || p == std::string_view::npos ? 0 : kPeriods[p];
+  std::size_t p = kPayPeriodLetters.find(pay_period);
+  return pay_period == '\0' || p == std::string_view::npos ? 0 : kPeriodsPerYear[p];
 }
 
 Money TaxableWages(const PayContext& ctx, uint16_t bit) {
@@ -248,7 +245,7 @@ void FederalStep(PayContext& ctx) {
   PayResult& r = ctx.result;
   TaxParams p = ParamsOf(ctx.machine, ctx.tax);
 
-  p.Set(TaxField::PeriodIndex, Position(kPeriodLetters, e.Get(F::PayPeriod)) - 1);
+  p.Set(TaxField::PeriodIndex, Position(kPayPeriodLetters, e.Get(F::PayPeriod)) - 1);
   p.Set(TaxField::PeriodsPerYear, r.PeriodsPerYear);
   p.Set(TaxField::FedStatus, Position("SMH", e.Get(F::FwhFilingStatus)));
   p.Set(TaxField::FedExemptions, TextToLong(e.Get(F::FwhExemptions)));
@@ -317,10 +314,9 @@ void StateStep(PayContext& ctx) {
   r.SwhAmount = p.Get(TaxField::StateTax);
   // What a local table figured on the state's withholding sees: the amount before the
   // employee's extra state amount (a table that adds no extra amount gives it whole).
-  TaxTable table;
-  bool adds_extra = !(DecodeTableBlock(ctx.machine, ctx.tax, table) &&
-                      table.Kind == TaxKind::kStateProgram &&
-                      (table.Program.Flags & kProgramNoExtra) != 0);
+  const std::optional<TaxTable>& table = ctx.tax.LoadedTable;
+  bool adds_extra = !(table && table->Kind == TaxKind::kStateProgram &&
+                      (table->Program.Flags & kProgramNoExtra) != 0);
   Money before =
       adds_extra ? Low32(int64_t{r.SwhAmount} - p.Get(TaxField::StateExtra)) : r.SwhAmount;
   ctx.StateBeforeExtra = std::max<Money>(0, before);

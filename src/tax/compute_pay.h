@@ -122,8 +122,8 @@ TableInputs EmployeeTableInputs(const EmployeeRecord& e, int slot);
 // The input check of the table loaded in TableBlock for `call`: the first input it refuses, or
 // nothing (also for a table of a kind that states no rules for its inputs). `code` is the table
 // code that the message names.
-std::optional<TableInputProblem> CheckLoadedTableInputs(const Machine& m, const TaxModules& tax,
-                                                        TaxCall call, const TableInputs& inputs,
+std::optional<TableInputProblem> CheckLoadedTableInputs(const TaxModules& tax, TaxCall call,
+                                                        const TableInputs& inputs,
                                                         std::string_view code);
 
 void ComputePay(PayContext& ctx);

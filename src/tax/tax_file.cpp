@@ -6,9 +6,8 @@
 #include <sstream>
 
 #include "platform/memory.h"
-#include "tax/tax_params.h"
-
 #include "tax/tax_modules.h"
+#include "tax/tax_params.h"
 
 namespace wl {
 
@@ -239,7 +238,6 @@ int32_t Scaled(const std::string& text, int decimals) {
 }  // namespace
 
 std::vector<SampleRow> SampleWithholding(std::span<const uint8_t> file, const SamplePay& pay) {
-  static constexpr std::array<int, 7> kPeriods = {260, 52, 26, 24, 12, 4, 1};
   std::vector<SampleRow> rows;
   TaxFileInfo info;
   std::string error;
@@ -255,7 +253,7 @@ std::vector<SampleRow> SampleWithholding(std::span<const uint8_t> file, const Sa
   TaxParams p{&mem, 0x2000, 0};
   int period = std::clamp(pay.PeriodIndex, 0, 6);
   p.Set(TaxField::PeriodIndex, period);
-  p.Set(TaxField::PeriodsPerYear, kPeriods[static_cast<std::size_t>(period)]);
+  p.Set(TaxField::PeriodsPerYear, kPeriodsPerYear[static_cast<std::size_t>(period)]);
   p.Set(TaxField::PayDate, pay.PayDate);
   // The federal amounts of the same pay: single, one allowance.
   TaxTable federal;
@@ -281,8 +279,7 @@ std::vector<SampleRow> SampleWithholding(std::span<const uint8_t> file, const Sa
     TaxTable t;
     TaxModuleInfo i;
     if (!module(e, t, i) || t.Kind == TaxKind::kFederal) continue;
-    bool local = t.Kind == TaxKind::kLocalRate || t.Kind == TaxKind::kLocalHeadTax ||
-                 t.Kind == TaxKind::kLocalProgram;
+    const bool local = IsLocalKind(t.Kind);
     SampleRow row{e.Code, t.Kind, i.Title, "", 0, ""};
     std::vector<std::string> w = Words(i.Sample);
     TableInputs in;
@@ -297,7 +294,8 @@ std::vector<SampleRow> SampleWithholding(std::span<const uint8_t> file, const Sa
       in.ExemptionsGiven = true;
       in.Misc = Scaled(misc, 4);
       in.MiscGiven = !misc.empty();
-      p.Set(TaxField::StateStatus, static_cast<int32_t>(std::string_view("SMH").find(in.Status) + 1));
+      p.Set(TaxField::StateStatus,
+            static_cast<int32_t>(std::string_view("SMH").find(in.Status) + 1));
       p.Set(TaxField::StateLetter, static_cast<unsigned char>(in.Status));
       p.Set(TaxField::StateExemptions, in.Exemptions);
       p.Set(TaxField::CertExemptions, in.Exemptions);
@@ -329,8 +327,8 @@ std::vector<SampleRow> SampleWithholding(std::span<const uint8_t> file, const Sa
       p.Set(TaxField::LocalValue1, in.Value1Given ? in.Value1 : 0);
       p.Set(TaxField::LocalValue2, in.Value2Given ? in.Value2 : 0);
       p.Set(TaxField::LocalYtdTax, 0);
-      p.Set(TaxField::InputsGiven, (in.Value1Given ? kGivenLocalValue1 : 0) |
-                                       (in.Value2Given ? kGivenLocalValue2 : 0));
+      p.Set(TaxField::InputsGiven,
+            (in.Value1Given ? kGivenLocalValue1 : 0) | (in.Value2Given ? kGivenLocalValue2 : 0));
       row.Inputs = "values " + (v1.empty() ? std::string("-") : v1) + " " +
                    (v2.empty() ? std::string("-") : v2) + (w.size() > 2 ? " with " + w[2] : "");
     }

@@ -81,6 +81,7 @@ TaxLoadResult LoadTaxModules(Machine& m, TaxModules& tax) {
   constexpr TaxLoadResult kNoMemory{TaxLoadResult::kNoMemory};
   Dos& dos = m.dos();
   tax.LoadedTableCode.clear();
+  tax.LoadedTable.reset();
   tax.TableFound = 0;
   tax.TableDamaged = false;
   tax.TableCodeSize = 0;
@@ -115,8 +116,9 @@ TaxLoadResult LoadTaxModules(Machine& m, TaxModules& tax) {
   tax.FederalBlock = fed.value;
   tax.TableBlock = table_block.value;
   tax.FederalCodeSize = federal.CodeSize;
-  tax.TableBlockBytes = static_cast<uint16_t>(
-      std::min<uint32_t>(info.TableBlockSize, ModuleRoom(table_paragraphs)));
+  tax.FederalTable = std::move(table);
+  tax.TableBlockBytes =
+      static_cast<uint16_t>(std::min<uint32_t>(info.TableBlockSize, ModuleRoom(table_paragraphs)));
   tax.TableEdition = info.Edition;
   return {};
 }
@@ -126,6 +128,7 @@ uint16_t LoadTaxTable(Machine& m, TaxModules& tax, std::string_view code) {
   tax.TableDamaged = false;
   uint16_t word = 0;
   uint16_t code_size = 0;
+  std::optional<TaxTable> loaded;
   {
     TaxFile file(m.dos());
     if (file.open()) {
@@ -160,6 +163,7 @@ uint16_t LoadTaxTable(Machine& m, TaxModules& tax, std::string_view code) {
           PlaceModule(m, tax.TableBlock, bytes);
           word = entry->EntryWord;
           code_size = entry->CodeSize;
+          loaded = std::move(table);
         } else {
           tax.TableDamaged = !read_failed;
         }
@@ -167,6 +171,7 @@ uint16_t LoadTaxTable(Machine& m, TaxModules& tax, std::string_view code) {
     }
   }
   tax.TableFound = word;
+  tax.LoadedTable = std::move(loaded);
   if (word != 0) {
     tax.LoadedTableCode = std::string(code);
     tax.TableCodeSize = code_size;
@@ -177,24 +182,14 @@ uint16_t LoadTaxTable(Machine& m, TaxModules& tax, std::string_view code) {
   return word;
 }
 
-bool DecodeTableBlock(const Machine& m, const TaxModules& tax, TaxTable& out) {
-  if (tax.TableBlock == 0 || tax.LoadedTableCode.empty()) return false;
-  std::vector<uint8_t> bytes(tax.TableCodeSize);
-  m.mem().CopyOut(Linear(static_cast<uint16_t>(tax.TableBlock + 16), 0x0100), bytes.data(),
-                  bytes.size());
-  return DecodeTaxModule(bytes, out).empty();
-}
-
 void CallTaxModule(Machine& m, TaxModules& tax, uint16_t block) {
   TaxCall call = TaxCall::kFederal;
   if (block != tax.FederalBlock) {
-    uint8_t kind = m.mem().Peek8(static_cast<uint16_t>(block + 16), 0x0105);
-    call = kind == static_cast<uint8_t>(TaxKind::kFederal) ? TaxCall::kFederal
-           : kind == static_cast<uint8_t>(TaxKind::kLocalRate) ||
-                   kind == static_cast<uint8_t>(TaxKind::kLocalHeadTax) ||
-                   kind == static_cast<uint8_t>(TaxKind::kLocalProgram)
-               ? TaxCall::kLocal
-               : TaxCall::kState;
+    const auto kind =
+        static_cast<TaxKind>(m.mem().Peek8(static_cast<uint16_t>(block + 16), 0x0105));
+    call = kind == TaxKind::kFederal ? TaxCall::kFederal
+           : IsLocalKind(kind)       ? TaxCall::kLocal
+                                     : TaxCall::kState;
   }
   CallTaxModule(m, tax, block, call);
 }
@@ -212,11 +207,9 @@ void CallTaxModule(Machine& m, TaxModules& tax, uint16_t block, TaxCall call) {
   RunTaxModule(m.mem(), block, size, call, params);
 }
 
-bool FederalCarriesW4From2020(Machine& m, const TaxModules& tax) {
-  if (tax.FederalBlock == 0) return false;
-  TaxTable table;
-  return DecodeLoadedModule(m.mem(), tax.FederalBlock, tax.FederalCodeSize, table).empty() &&
-         table.Kind == TaxKind::kFederal && table.HasW4From2020;
+bool FederalCarriesW4From2020(const TaxModules& tax) {
+  return tax.FederalTable && tax.FederalTable->Kind == TaxKind::kFederal &&
+         tax.FederalTable->HasW4From2020;
 }
 
 }  // namespace wl

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,8 @@ struct TaxModules {
   uint16_t TableBlock = 0;
   uint16_t TableBlockBytes = 0;  // TableBlockSize of the header: the room for a module
   uint16_t FederalCodeSize = 0;
+  // The federal module as LoadTaxModules decoded it to check it; nothing before a load.
+  std::optional<TaxTable> FederalTable;
   uint16_t TableCodeSize = 0;   // CodeSize of the module now in TableBlock
   std::string TableEdition;     // header bytes 0 to 3
   std::string LoadedTableCode;  // code of the module in TableBlock; empty when none
@@ -36,7 +39,11 @@ struct TaxModules {
   // file or does not fit TableBlock: TableFound is 0 as for an unknown code, and the callers
   // report the table instead of taking its tax as 0.
   bool TableDamaged = false;
-  uint16_t ParamSeg = 0;        // where the TaxParamBlock lies (the program's data block)
+  // The module in TableBlock as LoadTaxTable decoded it to check it; nothing while no module is
+  // loaded. What the callers ask of the loaded table (its kind, its program's input rules and
+  // flags) is read here, not decoded from the block again.
+  std::optional<TaxTable> LoadedTable;
+  uint16_t ParamSeg = 0;  // where the TaxParamBlock lies (the program's data block)
   uint16_t ParamOff = 0;
 };
 
@@ -53,8 +60,8 @@ struct TaxLoadResult {
 // is kept on failure.
 TaxLoadResult LoadTaxModules(Machine& m, TaxModules& tax);
 // Finds `code` among the 80 directory entries and loads its module into TableBlock once it is
-// found sound (CheckTaxModule); sets TableFound, TableDamaged and LoadedTableCode and returns
-// TableFound.
+// found sound (CheckTaxModule); sets TableFound, TableDamaged, LoadedTableCode and LoadedTable
+// and returns TableFound.
 uint16_t LoadTaxTable(Machine& m, TaxModules& tax, std::string_view code);
 // Runs the module in `block` (FederalBlock or TableBlock) on the TaxParamBlock. The call is the
 // federal one for FederalBlock; for TableBlock it is the call that the module's kind answers.
@@ -65,9 +72,7 @@ void CallTaxModule(Machine& m, TaxModules& tax, uint16_t block, TaxCall call);
 
 // Whether the federal module in FederalBlock carries the withholding method of a Form W-4 from
 // 2020 or later; a module built from an older source withholds every employee by allowances.
-bool FederalCarriesW4From2020(Machine& m, const TaxModules& tax);
-// Decodes the module now in TableBlock; false when none is loaded or it is malformed.
-bool DecodeTableBlock(const Machine& m, const TaxModules& tax, TaxTable& out);
+bool FederalCarriesW4From2020(const TaxModules& tax);
 
 // The parameter block of the program.
 inline TaxParams ParamsOf(Machine& m, const TaxModules& tax) {

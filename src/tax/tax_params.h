@@ -10,6 +10,12 @@
 
 namespace wl {
 
+// The pay periods in the order PeriodIndex counts them (daily, weekly, biweekly, semimonthly,
+// monthly, quarterly, yearly), and the pays of a year of each.
+inline constexpr std::string_view kPayPeriodLetters = "DWBSMQY";
+inline constexpr std::array<uint16_t, 7> kPeriodsPerYear = {260, 52, 26, 24, 12, 4, 1};
+static_assert(kPayPeriodLetters.size() == kPeriodsPerYear.size());
+
 enum class TaxField : uint8_t {
   PeriodIndex,
   PeriodsPerYear,
@@ -38,20 +44,20 @@ enum class TaxField : uint8_t {
   LocalValue2,
   LocalTax,
   // The extension after the 126 bytes: facts that the described block has no field for.
-  PayDate,     // the check's date as the number YYYYMMDD; 0 when not known
-  W4Form,      // 0: a Form W-4 from 2019 or earlier; 2: from 2020 or later
-  W4Step2,     // 1: the Step 2 box (multiple jobs) is checked
-  W4Step3,     // Step 3 credits for the year, cents
-  W4Step4a,    // Step 4(a) other income for the year, cents
-  W4Step4b,    // Step 4(b) deductions for the year, cents
-  FicaSoFar,   // the social security of the same check (for the state call)
-  McareSoFar,  // the Medicare of the same check (for the state call)
-  StateLetter, // the state filing status as its character code (the certificate's own letter)
-  YtdFica,        // the social security of the year before this pay
-  YtdMcare,       // the Medicare of the year before this pay
-  StateTaxSoFar,  // the state withholding of the same check (for the local calls)
-  CertExemptions, // SwhExemptions as a whole number, for the state and the local calls
-  InputsGiven,    // which optional texts are filled in: see kGiven* below
+  PayDate,         // the check's date as the number YYYYMMDD; 0 when not known
+  W4Form,          // 0: a Form W-4 from 2019 or earlier; 2: from 2020 or later
+  W4Step2,         // 1: the Step 2 box (multiple jobs) is checked
+  W4Step3,         // Step 3 credits for the year, cents
+  W4Step4a,        // Step 4(a) other income for the year, cents
+  W4Step4b,        // Step 4(b) deductions for the year, cents
+  FicaSoFar,       // the social security of the same check (for the state call)
+  McareSoFar,      // the Medicare of the same check (for the state call)
+  StateLetter,     // the state filing status as its character code (the certificate's own letter)
+  YtdFica,         // the social security of the year before this pay
+  YtdMcare,        // the Medicare of the year before this pay
+  StateTaxSoFar,   // the state withholding of the same check (for the local calls)
+  CertExemptions,  // SwhExemptions as a whole number, for the state and the local calls
+  InputsGiven,     // which optional texts are filled in: see kGiven* below
   kCount
 };
 
@@ -61,6 +67,7 @@ struct TaxFieldDef {
   uint8_t size;  // 2: unsigned 16-bit word; 4: signed 32-bit value (Money or a count)
 };
 
+// clang-format off
 inline constexpr std::array<TaxFieldDef, static_cast<std::size_t>(TaxField::kCount)> kTaxFields = {
     {{"PeriodIndex", 0, 2},   {"PeriodsPerYear", 2, 2}, {"FedStatus", 4, 2},
      {"FedExemptions", 6, 4}, {"FedOff", 10, 2},        {"Wages", 12, 4},
@@ -77,6 +84,7 @@ inline constexpr std::array<TaxFieldDef, static_cast<std::size_t>(TaxField::kCou
      {"FicaSoFar", 146, 4},   {"McareSoFar", 150, 4},   {"StateLetter", 154, 2},
      {"YtdFica", 156, 4},     {"YtdMcare", 160, 4},     {"StateTaxSoFar", 164, 4},
      {"CertExemptions", 168, 4}, {"InputsGiven", 172, 2}}};
+// clang-format on
 
 // Bits of InputsGiven: a text that is not blank. A table that needs a value can tell a value
 // typed as 0 from one not typed at all.

@@ -166,8 +166,7 @@ std::string_view DecodeTable(BodyReader& r, const TaxProgram& p, ProgramTable& t
       if ((p.PeriodMask & (1u << period)) == 0) continue;
       int serving = 0;
       for (const ProgramTable::Variant& var : t.Variants) {
-        if ((var.StatusMask & (1u << s)) != 0 && (var.PeriodMask & (1u << period)) != 0)
-          ++serving;
+        if ((var.StatusMask & (1u << s)) != 0 && (var.PeriodMask & (1u << period)) != 0) ++serving;
       }
       if (serving != 1)
         return serving == 0 ? "a table has no figures for a status and pay period it must serve"
@@ -259,9 +258,8 @@ std::string_view DecodeStep(BodyReader& r, const TaxProgram& p, bool local, int 
     const ProgramTable& t = p.Tables[static_cast<std::size_t>(s.A.Value)];
     if (s.Op == ProgramOp::kLookup && s.X > t.Columns)
       return "a lookup step names a column the table does not have";
-    if (s.Op == ProgramOp::kBracket &&
-        (t.Columns < 2 || t.ColumnUnits[1] != ProgramUnit::kRate ||
-         (t.Columns == 3 && t.ColumnUnits[2] != t.KeyUnit)))
+    if (s.Op == ProgramOp::kBracket && (t.Columns < 2 || t.ColumnUnits[1] != ProgramUnit::kRate ||
+                                        (t.Columns == 3 && t.ColumnUnits[2] != t.KeyUnit)))
       return "a bracket step needs a table of base, rate and optional start";
   }
   return {};
@@ -460,13 +458,6 @@ bool RuleTakes(const ProgramInputRule& rule, bool given, int32_t value) {
 
 }  // namespace
 
-std::string_view ProgramInputName(ProgramInput input) {
-  for (const InputInfo& i : kInputs) {
-    if (i.input == input) return i.name;
-  }
-  return "unknown";
-}
-
 std::optional<ProgramInput> ProgramInputByName(std::string_view name) {
   for (const InputInfo& i : kInputs) {
     if (i.name == name) return i.input;
@@ -583,14 +574,13 @@ int32_t RunTaxProgram(const TaxProgram& p, bool local, const TaxParams& params) 
 std::optional<TableInputProblem> CheckProgramInputs(const TaxProgram& p, bool local,
                                                     const TableInputs& in, std::string_view code) {
   auto problem = [&](TableInput field, std::string_view name, std::string_view hint) {
-    return TableInputProblem{field, "Check " + std::string(name) + " For " + std::string(code) + ":",
-                             std::string(hint)};
+    return TableInputProblem{
+        field, "Check " + std::string(name) + " For " + std::string(code) + ":", std::string(hint)};
   };
   if (in.PeriodIndex < 0 || in.PeriodIndex >= kPayPeriodCount ||
       (p.PeriodMask & (1u << in.PeriodIndex)) == 0)
     return problem(TableInput::kPayPeriod, "Pay Period", p.PeriodHint);
-  if (!p.Statuses.empty() &&
-      (in.Status <= ' ' || p.Statuses.find(in.Status) == std::string::npos))
+  if (!p.Statuses.empty() && (in.Status <= ' ' || p.Statuses.find(in.Status) == std::string::npos))
     return problem(TableInput::kFilingStatus, "Filing Status", p.StatusHint);
   if (!RuleTakes(p.Exemptions, in.ExemptionsGiven, in.Exemptions))
     return problem(TableInput::kExemptions, "Exemptions#", p.Exemptions.Hint);

@@ -26,7 +26,7 @@ inline constexpr int kMaxTableColumns = 3;
 inline constexpr int kMaxStatusLetters = 8;
 inline constexpr int kMaxRuleValues = 16;
 inline constexpr std::size_t kMaxHintLength = 32;
-inline constexpr int kPayPeriodCount = 7;  // D W B S M Q Y, as PeriodIndex counts them
+inline constexpr int kPayPeriodCount = static_cast<int>(kPayPeriodLetters.size());
 inline constexpr uint8_t kAllPayPeriods = 0x7F;
 // Registers hold fixed-point numbers with six decimals: an amount of 1 cent is 1000000, a rate
 // of 4.95 % is 49500 (0.0495), a count of 3 is 3000000.
@@ -48,7 +48,7 @@ struct ProgramTable {
   bool Above = false;  // false: a row applies from its key on; true: only above its key
   uint8_t Columns = 1;
   std::array<ProgramUnit, kMaxTableColumns> ColumnUnits{ProgramUnit::kAmount, ProgramUnit::kAmount,
-                                                       ProgramUnit::kAmount};
+                                                        ProgramUnit::kAmount};
   struct Variant {
     uint8_t StatusMask = 0;
     uint8_t PeriodMask = 0;
@@ -60,22 +60,22 @@ struct ProgramTable {
 };
 
 enum class ProgramOp : uint8_t {
-  kSet = 1,     // D = A
-  kAdd,         // D = A + B
-  kSub,         // D = A - B
-  kMul,         // D = A x B
-  kDiv,         // D = A / B (0 when B is 0)
-  kMin,         // D = the smaller of A and B
-  kMax,         // D = the larger
-  kRound,       // D = A to the nearest multiple of B, halves away from zero
-  kFloor,       // D = A down to a multiple of B
-  kCeil,        // D = A up to a multiple of B
-  kLookup,      // D = column X of table A's row for the key B (column 0: the row's key)
-  kBracket,     // D = base + rate x (B - start) of table A's row for B (columns base, rate[, start])
-  kJump,        // go on at step X
-  kIfLess,      // go on at step X when A < B
-  kIfAtLeast,   // ... when A >= B
-  kIfEqual,     // ... when A = B
+  kSet = 1,    // D = A
+  kAdd,        // D = A + B
+  kSub,        // D = A - B
+  kMul,        // D = A x B
+  kDiv,        // D = A / B (0 when B is 0)
+  kMin,        // D = the smaller of A and B
+  kMax,        // D = the larger
+  kRound,      // D = A to the nearest multiple of B, halves away from zero
+  kFloor,      // D = A down to a multiple of B
+  kCeil,       // D = A up to a multiple of B
+  kLookup,     // D = column X of table A's row for the key B (column 0: the row's key)
+  kBracket,    // D = base + rate x (B - start) of table A's row for B (columns base, rate[, start])
+  kJump,       // go on at step X
+  kIfLess,     // go on at step X when A < B
+  kIfAtLeast,  // ... when A >= B
+  kIfEqual,    // ... when A = B
   kIfNotEqual,  // ... when A differs from B
   kStop,        // the result is A; nothing more runs
 };
@@ -211,8 +211,7 @@ struct TableInputs {
 std::optional<TableInputProblem> CheckProgramInputs(const TaxProgram& program, bool local,
                                                     const TableInputs& in, std::string_view code);
 
-// The name of an input for the sources and messages ("wages", "misc-rate", ...), and back.
-std::string_view ProgramInputName(ProgramInput input);
+// The input a source names ("wages", "misc-rate", ...).
 std::optional<ProgramInput> ProgramInputByName(std::string_view name);
 // Whether a program of the kind may read the input.
 bool ProgramMayRead(ProgramInput input, bool local);

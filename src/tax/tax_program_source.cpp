@@ -9,8 +9,6 @@ namespace wl {
 
 namespace {
 
-constexpr std::string_view kPeriodLetters = "DWBSMQY";
-
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
@@ -89,8 +87,8 @@ bool CountText(std::string_view w, int32_t& v) {
     return true;
   }
   if (w.size() == 10 && w[4] == '-' && w[7] == '-') {
-    std::string digits = std::string(w.substr(0, 4)) + std::string(w.substr(5, 2)) +
-                         std::string(w.substr(8, 2));
+    std::string digits =
+        std::string(w.substr(0, 4)) + std::string(w.substr(5, 2)) + std::string(w.substr(8, 2));
     if (!std::all_of(digits.begin(), digits.end(), IsDigit)) return false;
     int month = std::stoi(digits.substr(4, 2));
     int day = std::stoi(digits.substr(6, 2));
@@ -152,8 +150,7 @@ bool ProgramSourceParser::Register(std::string_view w, uint8_t& r, std::string& 
   return false;
 }
 
-bool ProgramSourceParser::Number(std::string_view w, ProgramUnit unit, int32_t& v,
-                                 std::string& m) {
+bool ProgramSourceParser::Number(std::string_view w, ProgramUnit unit, int32_t& v, std::string& m) {
   bool ok = false;
   switch (unit) {
     case ProgramUnit::kAmount:
@@ -235,7 +232,7 @@ bool ProgramSourceParser::Masks(std::string_view statuses, std::string_view peri
     period_mask = out_.PeriodMask;
   } else {
     for (char c : periods) {
-      std::size_t at = kPeriodLetters.find(c);
+      std::size_t at = kPayPeriodLetters.find(c);
       if (at == std::string::npos || (out_.PeriodMask & (1u << at)) == 0) {
         m = "\"" + std::string(1, c) + "\" is not one of the pay periods the table takes";
         return false;
@@ -325,7 +322,7 @@ bool ProgramSourceParser::Header(std::span<const std::string_view> w, std::strin
     }
     out_.PeriodMask = 0;
     for (char c : w[1]) {
-      std::size_t at = kPeriodLetters.find(c);
+      std::size_t at = kPayPeriodLetters.find(c);
       if (at == std::string::npos) {
         m = "\"" + std::string(1, c) + "\" is not a pay period (D W B S M Q Y)";
         return false;
@@ -529,8 +526,7 @@ bool ProgramSourceParser::StepLine(std::span<const std::string_view> w, int numb
       s.X = 1;
       if (std::size_t dot = name.find('.'); dot != std::string_view::npos) {
         std::string_view col = name.substr(dot + 1);
-        if (col.size() != 1 || col[0] < '0' || col[0] > '3' ||
-            (s.Op == ProgramOp::kBracket)) {
+        if (col.size() != 1 || col[0] < '0' || col[0] > '3' || (s.Op == ProgramOp::kBracket)) {
           m = Quote(name) + ": a column is .1, .2 or .3, or .0 for the row's key (lookup only)";
           return false;
         }
@@ -630,11 +626,13 @@ bool ProgramSourceParser::Finish(std::string& m, int& line) {
         for (const ProgramTable::Variant& v : t.Variants)
           serving += (v.StatusMask >> s & 1u) && (v.PeriodMask >> p & 1u);
         if (serving == 1) continue;
-        std::string status = out_.Statuses.empty() ? "any status"
-                                                   : "status " + std::string(1, out_.Statuses[
-                                                                     static_cast<std::size_t>(s)]);
+        std::string status =
+            out_.Statuses.empty()
+                ? "any status"
+                : "status " + std::string(1, out_.Statuses[static_cast<std::size_t>(s)]);
         m = "the table " + name + (serving == 0 ? " has no figures for " : " has two sets for ") +
-            status + " and pay period " + std::string(1, kPeriodLetters[static_cast<std::size_t>(p)]);
+            status + " and pay period " +
+            std::string(1, kPayPeriodLetters[static_cast<std::size_t>(p)]);
         line = table_lines_[i];
         return false;
       }

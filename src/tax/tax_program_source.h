@@ -57,7 +57,7 @@ class ProgramSourceParser {
   std::map<std::string, int> tables_;  // name -> index
   std::map<std::string, std::size_t> labels_;
   std::vector<PendingJump> jumps_;
-  int table_ = -1;           // the table whose variants and rows follow
+  int table_ = -1;            // the table whose variants and rows follow
   bool value_table_ = false;  // a `value` table: its `for` lines carry the value
   int variant_ = -1;
   std::vector<int> table_lines_;

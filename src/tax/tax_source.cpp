@@ -245,8 +245,7 @@ class SourceParser {
     if (kind_ == nullptr) return Fail(l.number, "the kind must come before " + std::string(key));
     if (program_) {
       std::string message;
-      if (!program_->Line(l.words, Rest(l, 2), l.number, message))
-        return Fail(l.number, message);
+      if (!program_->Line(l.words, Rest(l, 2), l.number, message)) return Fail(l.number, message);
       return true;
     }
 

@@ -566,17 +566,12 @@ void RunTaxTable(const TaxTable& t, TaxCall call, TaxParams& p) {
   ZeroTaxResult(call, p);
 }
 
-std::string_view DecodeLoadedModule(const Memory& mem, uint16_t block, uint16_t code_size,
-                                    TaxTable& out) {
-  uint16_t module_seg = static_cast<uint16_t>(block + 16);
-  out = TaxTable{};
-  return DecodeInto(MemorySource{&mem, Linear(module_seg, 0x0100), code_size}, out);
-}
-
 void RunTaxModule(const Memory& mem, uint16_t block, uint16_t code_size, TaxCall call,
                   TaxParams& params) {
+  uint16_t module_seg = static_cast<uint16_t>(block + 16);
   TaxTable table;
-  if (!DecodeLoadedModule(mem, block, code_size, table).empty()) {
+  MemorySource src{&mem, Linear(module_seg, 0x0100), code_size};
+  if (!DecodeInto(src, table).empty()) {
     ZeroTaxResult(call, params);
     return;
   }

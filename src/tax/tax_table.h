@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/memory.h"
-#include "tax/tax_program.h"
 #include "tax/tax_params.h"
+#include "tax/tax_program.h"
 
 namespace wl {
 
@@ -33,6 +33,11 @@ enum class TaxKind : uint8_t {
   kLocalProgram = 7,    // LocalTax from a program of steps and tables
 };
 inline constexpr uint8_t kLastTaxKind = static_cast<uint8_t>(TaxKind::kLocalProgram);
+// The kinds that answer the local call (LocalTax); the others answer the state or federal call.
+constexpr bool IsLocalKind(TaxKind kind) {
+  return kind == TaxKind::kLocalRate || kind == TaxKind::kLocalHeadTax ||
+         kind == TaxKind::kLocalProgram;
+}
 
 // Which call is being made: the three federal calls, the state call or a local call. A module
 // answers only the calls of its kind; for any other it writes 0 into the call's result field.
@@ -103,7 +108,8 @@ struct TaxModuleInfo {
   std::string Effective;
   std::string Sample;
   bool Empty() const {
-    return Title.empty() && Source.empty() && Edition.empty() && Effective.empty() && Sample.empty();
+    return Title.empty() && Source.empty() && Edition.empty() && Effective.empty() &&
+           Sample.empty();
   }
   friend bool operator==(const TaxModuleInfo&, const TaxModuleInfo&) = default;
 };
@@ -130,10 +136,6 @@ void RunTaxTable(const TaxTable& table, TaxCall call, TaxParams& params);
 // Writes 0 into the result field(s) of the call: what a malformed module does.
 void ZeroTaxResult(TaxCall call, TaxParams& params);
 
-// Decodes the module loaded at M:0100 of the block whose first paragraph is `block` (M is the
-// block + 16 paragraphs), reading at most `code_size` bytes of it; as DecodeTaxModule.
-std::string_view DecodeLoadedModule(const Memory& mem, uint16_t block, uint16_t code_size,
-                                    TaxTable& out);
 // Runs the module loaded at M:0100 of the block whose first paragraph is `block`, reading at
 // most `code_size` bytes of it, for `call` on `params`.
 void RunTaxModule(const Memory& mem, uint16_t block, uint16_t code_size, TaxCall call,

@@ -89,6 +89,14 @@ CopyOutcome CopyRecords(WlbackState& st) {
   return CopyOutcome::kComplete;
 }
 
+// A file that this directory does not hold must not stay on the disk from an earlier backup,
+// beside an employee file it does not belong to.
+CopyOutcome RemoveEarlierCopy(Dos& dos, const std::string& target) {
+  const DosError removed = dos.Delete(target);
+  const bool gone = removed == DosError::kNone || removed == DosError::kFileNotFound;
+  return gone ? CopyOutcome::kComplete : CopyOutcome::kFailed;
+}
+
 // Copies the bytes WAGELINE.SET holds (at most one 250-byte record) and nothing more, through a
 // temporary file on the disk. A missing or empty file (which holds no settings) is not copied,
 // and an older copy on the disk is removed: the disk must never pair the new employee file with
@@ -96,11 +104,7 @@ CopyOutcome CopyRecords(WlbackState& st) {
 CopyOutcome CopySettings(WlbackState& st) {
   Dos& dos = DosOf(st);
   const std::string target = st.Drive + kSettingsFileName;
-  if (!SettingsExist(dos)) {
-    DosError removed = dos.Delete(target);
-    bool gone = removed == DosError::kNone || removed == DosError::kFileNotFound;
-    return gone ? CopyOutcome::kComplete : CopyOutcome::kFailed;
-  }
+  if (!SettingsExist(dos)) return RemoveEarlierCopy(dos, target);
   auto src = dos.Open(kSettingsFileName, OpenMode::kRead);
   if (!src) return CopyOutcome::kFailed;
   auto got = dos.Read(src.value, st.Settings.Span());
@@ -116,11 +120,7 @@ CopyOutcome CopySettings(WlbackState& st) {
 CopyOutcome CopyJournal(WlbackState& st) {
   Dos& dos = DosOf(st);
   const std::string target = st.Drive + kJournalFileName;
-  if (!dos.Exists(kJournalFileName)) {
-    const DosError removed = dos.Delete(target);
-    const bool gone = removed == DosError::kNone || removed == DosError::kFileNotFound;
-    return gone ? CopyOutcome::kComplete : CopyOutcome::kFailed;
-  }
+  if (!dos.Exists(kJournalFileName)) return RemoveEarlierCopy(dos, target);
   const std::optional<std::string> bytes = ReadJournalBytes(dos);
   if (!bytes) return CopyOutcome::kFailed;
   const auto* data = reinterpret_cast<const uint8_t*>(bytes->data());

@@ -130,6 +130,26 @@ TEST_F(EmployeeFileTest, PartialRecordAtTheEndIsNotCountedNorDestroyedByReading)
   EXPECT_EQ(Names(FileBytes()).back(), "Dee");
 }
 
+// The read-only reading of every record: over more than one DOS read, the partial record at the
+// end left out, the file untouched; nothing for a file that is not there.
+TEST_F(EmployeeFileTest, EveryWholeRecordIsReadWithoutOpeningTheFileForWriting) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 200; ++i) names.push_back("N" + std::to_string(i));
+  const std::vector<EmployeeRecord> records = FileOf(names);
+  WriteEmployees(records, std::string(100, 'x'));
+  const std::string before = FileBytes();
+  dos.Drive('C').write_protected = true;
+  const std::optional<std::vector<EmployeeRecord>> read = ReadEmployeeRecords(dos);
+  ResetDrive();
+  ASSERT_TRUE(read);
+  ASSERT_EQ(read->size(), records.size() - 1) << "every record but the template";
+  for (std::size_t i = 0; i < read->size(); ++i) EXPECT_EQ((*read)[i], records[i + 1]) << i;
+  EXPECT_EQ(FileBytes(), before);
+
+  std::filesystem::remove(t.File(kEmployeeFileName));
+  EXPECT_FALSE(ReadEmployeeRecords(dos));
+}
+
 TEST_F(EmployeeFileTest, DeleteMovesTheLaterRecordsUpAndShortensTheFile) {
   struct Case {
     int k;
@@ -176,8 +196,8 @@ TEST_F(EmployeeFileTest, DeleteCarriesTheRecordsPastTheLastNumberAlong) {
     std::filesystem::resize_file(t.File(kEmployeeFileName), size);
     std::string bytes = FileBytes();
     auto put = [&](int record, std::string_view name) {
-      bytes.replace(static_cast<std::size_t>(record - 1) * kEmployeeRecordSize,
-                    kEmployeeRecordSize, Bytes({Employee(name)}));
+      bytes.replace(static_cast<std::size_t>(record - 1) * kEmployeeRecordSize, kEmployeeRecordSize,
+                    Bytes({Employee(name)}));
     };
     put(kMaxEmployeeRecords, "Last Numbered");
     put(kMaxEmployeeRecords + 1, "First Beyond");

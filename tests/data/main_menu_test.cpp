@@ -9,8 +9,8 @@
 
 #include "data/data_fixture.h"
 #include "data/record_journal.h"
-#include "journal/journal_history.h"
 #include "data/settings_file.h"
+#include "journal/journal_history.h"
 #include "ui/cp437.h"
 #include "ui/number_text.h"
 
@@ -764,10 +764,13 @@ TEST_F(MenuTest, ANewYearAsksBeforePayingOnLastYearsTotals) {
   } cases[] = {
       {"last year, do not pay", "12/18/25", "80.00", {keys::Enter(), K('1'), keys::Esc()}, true, 0},
       {"last year, Esc", "12/18/25", "80.00", {keys::Enter(), keys::Esc(), keys::Esc()}, true, 0},
-      {"last year, Enter on the default", "12/18/25", "80.00",
-       {keys::Enter(), keys::Enter(), keys::Esc()}, true, 0},
-      {"last year, pay anyway", "12/18/25", "80.00", {keys::Enter(), K('2'), keys::Esc()}, true,
-       1},
+      {"last year, Enter on the default",
+       "12/18/25",
+       "80.00",
+       {keys::Enter(), keys::Enter(), keys::Esc()},
+       true,
+       0},
+      {"last year, pay anyway", "12/18/25", "80.00", {keys::Enter(), K('2'), keys::Esc()}, true, 1},
       {"last year, totals cleared", "12/18/25", "", {keys::Enter(), keys::Esc()}, false, 1},
       {"this year", "12/15/26", "80.00", {keys::Enter(), keys::Esc()}, false, 1},
       {"never paid", "", "80.00", {keys::Enter(), keys::Esc()}, false, 1},

@@ -61,11 +61,11 @@ TEST(TemplateRecord, FormFieldsBlankOthersZeroThenDefaults) {
   EXPECT_EQ(t.Get(EmployeeField::PrevYtdGross), std::string(9, '\0'));
   EXPECT_EQ(t.Get(EmployeeField::Rate1Hours), std::string(6, '\0'));
   // The former reserved bytes stay zero: every extension reads as "not set".
-  for (EmployeeField f : {EmployeeField::W4Form, EmployeeField::W4Step2, EmployeeField::W4Step3,
-                          EmployeeField::W4Step4a, EmployeeField::W4Step4b, EmployeeField::YtdHigh,
-                          EmployeeField::PrevYtdHigh, EmployeeField::Ded1TaxMask,
-                          EmployeeField::Ded2TaxMask, EmployeeField::Ded1W2Code,
-                          EmployeeField::Ded2W2Code, EmployeeField::Reserved})
+  for (EmployeeField f :
+       {EmployeeField::W4Form, EmployeeField::W4Step2, EmployeeField::W4Step3,
+        EmployeeField::W4Step4a, EmployeeField::W4Step4b, EmployeeField::YtdHigh,
+        EmployeeField::PrevYtdHigh, EmployeeField::Ded1TaxMask, EmployeeField::Ded2TaxMask,
+        EmployeeField::Ded1W2Code, EmployeeField::Ded2W2Code, EmployeeField::Reserved})
     EXPECT_EQ(t.Get(f), std::string(Def(f).width, '\0')) << Def(f).name;
   EXPECT_EQ(t.Word(EmployeeField::Adjust1TaxMask), 0);
 }

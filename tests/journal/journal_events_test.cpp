@@ -60,10 +60,14 @@ TEST(JournalEventsTest, EveryEventReadsBackAsWritten) {
 
   const VoidEvent v{0x00ab12cd, {2026, 3, 13}, "123-45-6789", "Ann Q Lee"};
   EXPECT_EQ(std::get<VoidEvent>(ReadBack(JournalLine(v))), v);
-  const UndoEvent u{{2026, 3, 14}, "123-45-6789", "Ann Q Lee", "03/13/26",
-                    {1, 2, 3, 4, 5, 6, 7, 8, -9}, "02/27/26"};
+  const UndoEvent u{
+      {2026, 3, 14}, "123-45-6789", "Ann Q Lee", "03/13/26", {1, 2, 3, 4, 5, 6, 7, 8, -9},
+      "02/27/26"};
   EXPECT_EQ(std::get<UndoEvent>(ReadBack(JournalLine(u))), u);
-  const YtdEditEvent h{{2026, 4, 1}, "", "Cy Dee", {0, 0, 0, 0, 0, 0, 0, 0, 0},
+  const YtdEditEvent h{{2026, 4, 1},
+                       "",
+                       "Cy Dee",
+                       {0, 0, 0, 0, 0, 0, 0, 0, 0},
                        {3500000, 350000, 0, 0, 0, 0, 0, 217000, 50750}};
   EXPECT_EQ(std::get<YtdEditEvent>(ReadBack(JournalLine(h))), h);
   const ClearEvent c{{2027, 1, 2}, 12};

@@ -17,9 +17,8 @@ namespace {
 struct JournalFileTest : ::testing::Test {
   JournalFileTest() {
     // A failing disk operation fails, as under the programs' own critical-error handlers.
-    t.m->SetVector(0x24, t.m->AddHandler(0x2000, [](Machine&, Regs& r) {
-      r.set_al(CriticalAction::kFail);
-    }));
+    t.m->SetVector(
+        0x24, t.m->AddHandler(0x2000, [](Machine&, Regs& r) { r.set_al(CriticalAction::kFail); }));
   }
   test::TestMachine t;
   Dos& dos() { return t.m->dos(); }

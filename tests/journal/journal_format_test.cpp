@@ -1,10 +1,10 @@
 // The journal's line format: what a line holds, that a damaged line is recognised whatever part
 // of it is damaged, and the strict reading of amounts.
+#include "journal/journal_format.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "journal/journal_format.h"
 
 namespace wl {
 namespace {
@@ -97,12 +97,15 @@ TEST(ParseAmountTest, OnlyWhatTheWriterWrites) {
     bool ok;
     int64_t cents;
   } cases[] = {
-      {"0.00", true, 0},       {"0.05", true, 5},          {"-0.05", true, -5},
-      {"1234.56", true, 123456}, {"-40.00", true, -4000},  {"21474836.47", true, 2147483647},
-      {"", false, 0},          {"1", false, 0},            {"1.5", false, 0},
-      {".50", false, 0},       {"-.50", false, 0},         {"1,000.00", false, 0},
-      {"1.5a", false, 0},      {" 1.00", false, 0},        {"1.00 ", false, 0},
-      {"--1.00", false, 0},    {"1.-5", false, 0},         {"99999999999999999.00", false, 0},
+      {"0.00", true, 0},       {"0.05", true, 5},
+      {"-0.05", true, -5},     {"1234.56", true, 123456},
+      {"-40.00", true, -4000}, {"21474836.47", true, 2147483647},
+      {"", false, 0},          {"1", false, 0},
+      {"1.5", false, 0},       {".50", false, 0},
+      {"-.50", false, 0},      {"1,000.00", false, 0},
+      {"1.5a", false, 0},      {" 1.00", false, 0},
+      {"1.00 ", false, 0},     {"--1.00", false, 0},
+      {"1.-5", false, 0},      {"99999999999999999.00", false, 0},
   };
   for (const Case& c : cases) {
     int64_t v = -1;

@@ -1,11 +1,12 @@
 // What the journal's lines add up to: which paychecks stay booked after voids and undos, and the
 // year-to-date totals that WAGELINE.TXT holds according to the journal.
+#include "journal/journal_history.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "journal/journal_history.h"
 #include "journal/sample_paychecks.h"
 
 namespace wl {
@@ -158,8 +159,8 @@ TEST(JournalHistoryTest, ACorrectedNumberKeepsTheEmployeesYearTogether) {
   EXPECT_EQ(ann.Ssn, "111-11-1112");
   EXPECT_EQ(ann.Paychecks.size(), 3u);
   for (const JournalPaycheck& p : h.Paychecks) EXPECT_EQ(p.Key, "111111112");
-  EXPECT_EQ(Fates(h), (std::vector{PaycheckFate::kBooked, PaycheckFate::kBooked,
-                                   PaycheckFate::kTakenBack}));
+  EXPECT_EQ(Fates(h),
+            (std::vector{PaycheckFate::kBooked, PaycheckFate::kBooked, PaycheckFate::kTakenBack}));
   EXPECT_EQ(ann.Totals, y.after2);
   EXPECT_TRUE(ann.Changes.empty());
   EXPECT_TRUE(h.Notes.empty());

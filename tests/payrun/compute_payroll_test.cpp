@@ -80,18 +80,11 @@ TEST(ComputePayrollScreen, RefusesToOpenWithoutPayPeriodNameOrSettings) {
     EmployeeRecord ann = AnnLee();
     ann.Set(F::PayPeriod, c.period);
     ann.Set(F::FullName, c.name);
+    SCOPED_TRACE(c.line1);
     PayrunRig r({ann}, Company(), c.settings);
-    const std::string file = r.t.ReadFile("WAGELINE.TXT");
-    std::string line1, line2, row4;
-    r.SnapBox(line1, line2);
-    r.Snap(row4, 4, 3, 76);
-    r.Keys({k::Enter()});
-    EXPECT_EQ(r.Run(), 0) << c.line1;
-    EXPECT_EQ(line1, c.line1);
-    EXPECT_EQ(line2, c.line2);
-    EXPECT_EQ(row4.find("Compute Payroll"), std::string::npos) << "no window before the refusal";
-    EXPECT_TRUE(r.feed.FeedIdle);
-    EXPECT_EQ(r.t.ReadFile("WAGELINE.TXT"), file);
+    const PayrunRig::Box box = r.RefusedOnOpening();
+    EXPECT_EQ(box.line1, c.line1);
+    EXPECT_EQ(box.line2, c.line2);
   }
 }
 
@@ -307,9 +300,10 @@ TEST(ComputePayrollScreen, ScreenUnderneathComesBack) {
   EXPECT_EQ(r.t.m->mem().ReadBytes(Linear(0xB800, 0), 4000), before);
 }
 
-// A year-to-date amount that would pass its limit, or one whose high character is damaged: the
-// check is refused with a message, nothing is written and the screen stays.
-TEST(ComputePayrollScreen, YearToDateOverflowOrDamageWritesNothingAndStays) {
+// A year-to-date amount that would pass its limit, one whose high character is damaged, or a pay
+// that does not fit (28634 hours at 15.00 would wrap to a gross of 13.27): the check is refused
+// with a message, nothing is written and the screen stays.
+TEST(ComputePayrollScreen, YearToDateOverflowOrDamageOrPayThatDoesNotFitWritesNothing) {
   struct Case {
     const char* what;
     std::function<void(EmployeeRecord&)> setup;
@@ -323,44 +317,22 @@ TEST(ComputePayrollScreen, YearToDateOverflowOrDamageWritesNothingAndStays) {
        "Year-To-Date Total Too", "Large For Its Field."},
       {"damaged", [](EmployeeRecord& e) { e.bytes[Def(F::YtdHigh).offset + 6] = '*'; },
        "Year-To-Date Totals Damaged For", "Ann Lee"},
+      {"a pay that does not fit",
+       [](EmployeeRecord& e) {
+         e.Set(F::PayRate1, "15.00");
+         e.Set(F::Rate1Hours, "28634");
+       },
+       "Pay Amount Too Large", "Please Check The Entries."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EmployeeRecord ann = AnnLee();
     c.setup(ann);
     PayrunRig r({ann});
-    const std::string before = r.t.ReadFile("WAGELINE.TXT");
-    std::string line1, line2;
-    r.Keys({k::CtrlEnter()});
-    r.SnapBox(line1, line2);
-    r.Keys({k::Enter(), k::Esc()});
-    EXPECT_EQ(r.Run(), Key::kEsc);
-    EXPECT_EQ(line1, c.line1);
-    EXPECT_EQ(line2, c.line2);
-    EXPECT_EQ(r.t.ReadFile("WAGELINE.TXT"), before);
-    EXPECT_TRUE(r.feed.FeedIdle);
-    EXPECT_FALSE(r.KeyboardMasked());
+    const PayrunRig::Box box = r.CheckRefused();
+    EXPECT_EQ(box.line1, c.line1);
+    EXPECT_EQ(box.line2, c.line2);
   }
-}
-
-// 28634 hours at 15.00 would wrap to a gross of 13.27: no check is written with it.
-TEST(ComputePayrollScreen, PayThatDoesNotFitWritesNothingAndStays) {
-  EmployeeRecord ann = AnnLee();
-  ann.Set(F::PayRate1, "15.00");
-  ann.Set(F::Rate1Hours, "28634");
-  PayrunRig r({ann});
-  const std::string before = r.t.ReadFile("WAGELINE.TXT");
-  std::string line1, line2;
-  r.Keys({k::CtrlEnter()});
-  r.SnapBox(line1, line2);
-  r.Keys({k::Enter(), k::Esc()});
-  EXPECT_EQ(r.Run(), Key::kEsc);
-  EXPECT_EQ(line1, "Pay Amount Too Large");
-  EXPECT_EQ(line2, "Please Check The Entries.");
-  EXPECT_EQ(r.t.ReadFile("WAGELINE.TXT"), before);
-  EXPECT_TRUE(r.feed.FeedIdle);
-  EXPECT_TRUE(r.feed.PendingKeys.empty());
-  EXPECT_FALSE(r.KeyboardMasked());
 }
 
 // A state or local table whose module is damaged is named, and no check goes out without its
@@ -391,44 +363,28 @@ TEST(ComputePayrollScreen, DamagedTaxTableIsNamedAndWritesNothing) {
     std::vector<uint8_t> dat = BuildTaxFile(
         "2026", {{"FD", 1, EncodeTaxModule(FlatFederal())}, {"CA", 1, bad}, {"07", 1, bad}}, error);
     r.t.WriteFile("WAGELINE.DAT", std::string(dat.begin(), dat.end()));
-    const std::string before = r.t.ReadFile("WAGELINE.TXT");
-    std::string line1, line2;
-    r.Keys({k::CtrlEnter()});
     if (c.line1.empty()) {
+      r.Keys({k::CtrlEnter()});
       EXPECT_EQ(r.Run(), Key::kCtrlEnter);
       EXPECT_FALSE(r.feed.PendingKeys.empty());
       continue;
     }
-    r.SnapBox(line1, line2);
-    r.Keys({k::Enter(), k::Esc()});
-    EXPECT_EQ(r.Run(), Key::kEsc);
-    EXPECT_EQ(line1, c.line1);
-    EXPECT_EQ(line2, "Please Check WAGELINE.DAT");
-    EXPECT_EQ(r.t.ReadFile("WAGELINE.TXT"), before);
-    EXPECT_TRUE(r.feed.PendingKeys.empty());
-    EXPECT_FALSE(r.KeyboardMasked());
+    const PayrunRig::Box box = r.CheckRefused();
+    EXPECT_EQ(box.line1, c.line1);
+    EXPECT_EQ(box.line2, "Please Check WAGELINE.DAT");
   }
 }
 
 TEST(ComputePayrollScreen, FailedBookingTypesNothingAndEndsThePopUp) {
   PayrunRig r;
-  const std::string before = r.t.ReadFile("WAGELINE.TXT");
   // The pop-up answers critical errors with Fail; the drive refuses the write.
   Machine& m = *r.t.m;
   m.SetVector(
       0x24, m.AddHandler(0x2000, [](Machine&, Regs& regs) { regs.set_al(CriticalAction::kFail); }));
-  std::string line1, line2;
   r.BeforeNextKey([&m] { m.dos().Drive('C').write_protected = true; });
-  r.Keys({k::CtrlEnter()});
-  r.SnapBox(line1, line2);
-  r.Keys({k::Enter()});
-  EXPECT_EQ(r.Run(), Key::kCtrlEnter);
-  EXPECT_EQ(line1, "Drive Not Ready");
-  EXPECT_EQ(line2, "Please Try Again");
-  EXPECT_TRUE(r.feed.FeedIdle);
-  EXPECT_TRUE(r.feed.PendingKeys.empty());
-  EXPECT_FALSE(r.KeyboardMasked());
-  EXPECT_EQ(r.t.ReadFile("WAGELINE.TXT"), before);
+  const PayrunRig::Box box = r.BookingFailed();
+  EXPECT_EQ(box.line1, "Drive Not Ready");
+  EXPECT_EQ(box.line2, "Please Try Again");
   EXPECT_EQ(r.record.Get(F::LastPayDate), "12/15/26") << "the buffer is not booked either";
 }
 

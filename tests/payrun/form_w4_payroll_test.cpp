@@ -260,18 +260,10 @@ TEST(FormW4Payroll, ADamagedW4EntryIsRefusedNamingTheEmployee) {
     for (const auto& [field, value] : c.fields) e.Set(field, value);
     auto r = std::make_unique<PayrunRig>(std::vector<EmployeeRecord>{e});
     if (c.shipped) UseShippedTables(*r);
-    const std::string file = r->t.ReadFile("WAGELINE.TXT");
-    std::string line1, line2, row4;
-    r->SnapBox(line1, line2);
-    r->Snap(row4, 4, 3, 76);
-    r->Keys({k::Enter()});
-    EXPECT_EQ(r->Run(), Key::kNone);
-    EXPECT_EQ(line1, c.line1);
-    EXPECT_EQ(line2, c.line2);
-    EXPECT_EQ(PayrunRig::Trim(row4).find("Compute Payroll"), std::string::npos) << "no window";
+    const PayrunRig::Box box = r->RefusedOnOpening();
+    EXPECT_EQ(box.line1, c.line1);
+    EXPECT_EQ(box.line2, c.line2);
     EXPECT_EQ(r->pay.FwhAmount, 0) << "nothing computed";
-    EXPECT_EQ(r->t.ReadFile("WAGELINE.TXT"), file);
-    EXPECT_TRUE(r->feed.FeedIdle);
   }
 }
 

@@ -20,6 +20,7 @@
 
 #include "host/tillbox.h"
 #include "payrun/payrun_rig.h"
+#include "payrun/road_rig.h"
 #include "platform/bios.h"
 #include "resident/wageline.h"
 
@@ -202,12 +203,8 @@ struct StormRun {
     cfg.drive_c = dir.path();
     cfg.fixed_date = Date{2026, 12, 22};
     m = std::make_unique<Machine>(cfg, &storm);
-    const EmployeeRecord templ = TemplateRecord();
-    std::string file(templ.bytes.begin(), templ.bytes.end());
-    for (const EmployeeRecord& e : Staff()) file.append(e.bytes.begin(), e.bytes.end());
-    Write("WAGELINE.TXT", file);
-    const CompanySettings company = Company();
-    Write("WAGELINE.SET", std::string(company.bytes.begin(), company.bytes.end()));
+    Write("WAGELINE.TXT", EmployeeFileBytes(Staff()));
+    Write("WAGELINE.SET", RecordBytes(Company()));
     Write("WAGELINE.DAT", SimpleTaxFile());
 
     // The program's own screens on the road of a paycheck; Compute Payroll notes every check it

@@ -90,27 +90,20 @@ TEST(PaycheckJournal, TaxableWagesStopAtTheYearlyCeilings) {
 
 TEST(PaycheckJournal, WithoutItsJournalLineNothingIsBooked) {
   PayrunRig r;
-  const std::string before = r.t.ReadFile("WAGELINE.TXT");
   Machine& m = *r.t.m;
   m.SetVector(
       0x24, m.AddHandler(0x2000, [](Machine&, Regs& regs) { regs.set_al(CriticalAction::kFail); }));
   // The record would be written in place; the journal's line needs room the disk does not have.
-  std::string line1, line2;
   r.BeforeNextKey([&] {
     std::uintmax_t used = 0;
     for (const auto& e : std::filesystem::directory_iterator(r.t.dir.path()))
       used += std::filesystem::file_size(e.path());
     m.dos().Drive('C').quota_bytes = used;
   });
-  r.Keys({k::CtrlEnter()});
-  r.SnapBox(line1, line2);
-  r.Keys({k::Enter()});
-  EXPECT_EQ(r.Run(), Key::kCtrlEnter);
-  EXPECT_EQ(line1, "Drive Not Ready");
-  EXPECT_EQ(line2, "Please Try Again");
-  EXPECT_EQ(r.t.ReadFile("WAGELINE.TXT"), before);
+  const PayrunRig::Box box = r.BookingFailed();
+  EXPECT_EQ(box.line1, "Drive Not Ready");
+  EXPECT_EQ(box.line2, "Please Try Again");
   EXPECT_TRUE(JournalOf(r).Entries.empty());
-  EXPECT_TRUE(r.feed.FeedIdle) << "nothing is typed";
   EXPECT_EQ(r.record.Get(F::LastPayDate), "12/15/26");
 }
 
@@ -118,15 +111,8 @@ TEST(PaycheckJournal, WithoutItsJournalLineNothingIsBooked) {
 // back, and when even that cannot be written it is owed, and written before the next line.
 TEST(PaycheckJournal, ARecordThatCannotBeWrittenTakesItsLineBack) {
   PayrunRig r;
-  const std::string before = r.t.ReadFile("WAGELINE.TXT");
   r.BeforeNextKey([&] { r.t.m->dos().Close(*r.file.handle); });  // the record write fails
-  std::string line1, line2;
-  r.Keys({k::CtrlEnter()});
-  r.SnapBox(line1, line2);
-  r.Keys({k::Enter()});
-  EXPECT_EQ(r.Run(), Key::kCtrlEnter);
-  EXPECT_EQ(line1, "Drive Not Ready");
-  EXPECT_EQ(r.t.ReadFile("WAGELINE.TXT"), before);
+  EXPECT_EQ(r.BookingFailed().line1, "Drive Not Ready");
   const JournalContents j = JournalOf(r);
   ASSERT_EQ(j.Entries.size(), 2u);
   EXPECT_EQ(std::get<VoidEvent>(j.Entries[1].Event).LineId, j.Entries[0].Id);

@@ -8,9 +8,7 @@
 
 #include <algorithm>
 #include <array>
-#include <deque>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -21,6 +19,7 @@
 #include "host/tillbox.h"
 #include "payrun/compute_payroll.h"
 #include "payrun/payrun_rig.h"
+#include "payrun/road_rig.h"
 #include "platform/bios.h"
 #include "resident/wageline.h"
 #include "tax/tax_file.h"
@@ -31,90 +30,9 @@ namespace {
 
 namespace k = test::keys;
 
-// Presses each key when the screen shows what it waits for (looked at on every foreground
-// wait, after that wait's tick), and only into an empty BIOS buffer. A key whose condition never
-// comes ends the machine, so a road that goes wrong fails instead of hanging.
-class CueFrontend : public Frontend {
- public:
-  using Condition = std::function<bool(Machine&)>;
-  void Press(KeyEvent key, Condition when) { cues_.push_back({std::move(when), key}); }
-  // Pressed as soon as `when` holds, whatever the BIOS buffer holds: a person does not see it.
-  void PressAtOnce(KeyEvent key, Condition when) { cues_.push_back({std::move(when), key, true}); }
-  bool Done() const { return cues_.empty(); }
-  std::size_t Pending() const { return cues_.size(); }
-
-  void Wait(Machine& m, bool) override {
-    m.Tick();
-    if (!cues_.empty()) {
-      const Memory& mem = m.mem();
-      const bool empty =
-          mem.Peek16(Bda::kSeg, Bda::kKbdHead) == mem.Peek16(Bda::kSeg, Bda::kKbdTail);
-      if (((empty && !m.KeyHeld()) || cues_.front().at_once) && cues_.front().when(m)) {
-        const KeyEvent key = cues_.front().key;
-        cues_.pop_front();
-        idle_ = 0;
-        m.PressKey(key);
-        return;
-      }
-    }
-    if (++idle_ > 3000) throw MachineHalt{};
-  }
-  void Bell() override { ++bells; }
-  int bells = 0;
-
- private:
-  struct Cue {
-    Condition when;
-    KeyEvent key;
-    bool at_once = false;
-  };
-  std::deque<Cue> cues_;
-  int idle_ = 0;
-};
-
-std::string CellsAt(const Machine& m, int row, int col, std::size_t n) {
-  std::string out;
-  for (std::size_t i = 0; i < n; ++i)
-    out.push_back(static_cast<char>(m.mem().Peek8(
-        m.bios().VideoSegment(), static_cast<uint16_t>(CellOffset(row, col) + 2 * i))));
-  return out;
-}
-CueFrontend::Condition Shows(int row, int col, std::string text) {
-  return [=](Machine& m) { return CellsAt(m, row, col, text.size()) == text; };
-}
-CueFrontend::Condition RowHas(int row, std::string text) {
-  return [=](Machine& m) { return CellsAt(m, row, 1, 80).find(text) != std::string::npos; };
-}
-CueFrontend::Condition Not(CueFrontend::Condition c) {
-  return [=](Machine& m) { return !c(m); };
-}
-CueFrontend::Condition Both(CueFrontend::Condition a, CueFrontend::Condition b) {
-  return [=](Machine& m) { return a(m) && b(m); };
-}
-// The keyboard is locked: a check is being typed.
-CueFrontend::Condition Locked() {
-  return [](Machine& m) { return m.KeyboardIrqMasked(); };
-}
-CueFrontend::Condition CursorAt(int row, int col) {
-  return [=](Machine& m) {
-    const uint16_t pos = m.mem().Peek16(Bda::kSeg, Bda::kCursorPos);
-    return (pos >> 8) + 1 == row && (pos & 0xFF) + 1 == col;
-  };
-}
-
-// Where the road stands, as the screen shows it.
-CueFrontend::Condition HostMenu() { return Shows(10, 36, "Main Menu"); }
-CueFrontend::Condition BlankCheck() {
-  return Both(Both(Shows(6, 6, "Pay"), Shows(25, 39, "F7")),
-              Both(CursorAt(7, 17), Shows(7, 17, " ")));
-}
-CueFrontend::Condition WagelineMenu() { return RowHas(4, "Wageline Main Menu"); }
 // The main menu with record k selected (the pointer in column 4 of its row).
 CueFrontend::Condition Selected(int record) {
   return Both(WagelineMenu(), Shows(8 + record - 1, 4, "\x10"));
-}
-CueFrontend::Condition Paying(const std::string& name) {
-  return RowHas(4, "Compute Payroll for " + name);
 }
 
 // Bob Ray: 30 hours at 20.00, 600.00 gross, no year so far; net 600.00 - 60.00 - 37.20 - 8.70.
@@ -169,12 +87,8 @@ struct Road {
     cfg.drive_c = dir.path();
     cfg.fixed_date = Date{2026, 12, 22};
     m = std::make_unique<Machine>(cfg, &cues);
-    const EmployeeRecord templ = TemplateRecord();
-    std::string file(templ.bytes.begin(), templ.bytes.end());
-    for (const EmployeeRecord& e : employees) file.append(e.bytes.begin(), e.bytes.end());
-    Write("WAGELINE.TXT", file);
-    const CompanySettings company = Company();
-    Write("WAGELINE.SET", std::string(company.bytes.begin(), company.bytes.end()));
+    Write("WAGELINE.TXT", EmployeeFileBytes(employees));
+    Write("WAGELINE.SET", RecordBytes(Company()));
     Write("WAGELINE.DAT", SimpleTaxFile());
 
     WagelineOptions options;
@@ -468,10 +382,7 @@ TEST(PaycheckRoad, AYearOfWeeklyPayAtFourHundredThousand) {
   constexpr int kWeeks = 52;
   constexpr Money kWeekly = 769230;  // 40,000,000 cents / 52, truncated
   Road road({DanaOrtiz()});
-  road.Write("WAGELINE.SET", [] {
-    const CompanySettings c = YearCompany();
-    return std::string(c.bytes.begin(), c.bytes.end());
-  }());
+  road.Write("WAGELINE.SET", RecordBytes(YearCompany()));
   road.Write("WAGELINE.DAT", taxtest::AsString(taxtest::ShippedTaxFile()));
   CueFrontend& c = road.cues;
   road.OpenPopUp();

@@ -212,6 +212,58 @@ struct PayrunRig {
     }
   }
 
+  // The two lines of a message box that Compute Payroll shows.
+  struct Box {
+    std::string line1, line2;
+  };
+  // Compute Payroll refuses the employee before it opens: it shows a box (closed with Enter) and
+  // returns. Nothing is written, no window was drawn and the feed stays idle.
+  Box RefusedOnOpening() {
+    const std::string file = t.ReadFile("WAGELINE.TXT");
+    Box box;
+    std::string row4;
+    SnapBox(box.line1, box.line2);
+    Snap(row4, 4, 3, 76);
+    Keys({test::keys::Enter()});
+    EXPECT_EQ(Run(), Key::kNone);
+    EXPECT_EQ(Trim(row4).find("Compute Payroll"), std::string::npos) << "no window";
+    EXPECT_EQ(t.ReadFile("WAGELINE.TXT"), file);
+    EXPECT_TRUE(feed.FeedIdle);
+    return box;
+  }
+  // Ctrl-Enter is refused with a box (closed with Enter), and the screen stays until Esc: nothing
+  // is written or handed to the feed, and the keyboard is free.
+  Box CheckRefused() {
+    const std::string file = t.ReadFile("WAGELINE.TXT");
+    Box box;
+    Keys({test::keys::CtrlEnter()});
+    SnapBox(box.line1, box.line2);
+    Keys({test::keys::Enter(), test::keys::Esc()});
+    EXPECT_EQ(Run(), Key::kEsc);
+    EXPECT_EQ(t.ReadFile("WAGELINE.TXT"), file);
+    EXPECT_TRUE(feed.FeedIdle);
+    EXPECT_TRUE(feed.PendingKeys.empty());
+    EXPECT_FALSE(KeyboardMasked());
+    return box;
+  }
+
+  // Ctrl-Enter books nothing because a write fails: the box (closed with Enter) and the end of
+  // the pop-up's screen. The employee file is as it was, nothing is handed to the feed and the
+  // keyboard is free.
+  Box BookingFailed() {
+    const std::string file = t.ReadFile("WAGELINE.TXT");
+    Box box;
+    Keys({test::keys::CtrlEnter()});
+    SnapBox(box.line1, box.line2);
+    Keys({test::keys::Enter()});
+    EXPECT_EQ(Run(), Key::kCtrlEnter);
+    EXPECT_EQ(t.ReadFile("WAGELINE.TXT"), file);
+    EXPECT_TRUE(feed.FeedIdle) << "nothing is typed";
+    EXPECT_TRUE(feed.PendingKeys.empty());
+    EXPECT_FALSE(KeyboardMasked());
+    return box;
+  }
+
   std::string FileRecord(int k) {
     return t.ReadFile("WAGELINE.TXT").substr(static_cast<std::size_t>(k - 1) * 689, 689);
   }

@@ -244,18 +244,10 @@ TEST(PretaxPayroll, DamagedSettingsAreRefusedNamingTheEmployee) {
     else
       e.SetWord(c.field, c.mask);
     PayrunRig r({e});
-    const std::string file = r.t.ReadFile("WAGELINE.TXT");
-    std::string line1, line2, row4;
-    r.SnapBox(line1, line2);
-    r.Snap(row4, 4, 3, 76);
-    r.Keys({k::Enter()});
-    EXPECT_EQ(r.Run(), Key::kNone);
-    EXPECT_EQ(line1, "Pre-Tax Deduction Damaged For");
-    EXPECT_EQ(line2, "Bea Pine");
-    EXPECT_EQ(PayrunRig::Trim(row4).find("Compute Payroll"), std::string::npos) << "no window";
+    const PayrunRig::Box box = r.RefusedOnOpening();
+    EXPECT_EQ(box.line1, "Pre-Tax Deduction Damaged For");
+    EXPECT_EQ(box.line2, "Bea Pine");
     EXPECT_EQ(r.pay.GrossPay, 0) << "nothing computed";
-    EXPECT_EQ(r.t.ReadFile("WAGELINE.TXT"), file);
-    EXPECT_TRUE(r.feed.FeedIdle);
   }
 }
 

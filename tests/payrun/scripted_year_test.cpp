@@ -9,10 +9,8 @@
 // It links the resident program, the host and the reports (wl_resident, wl_host, wl_reports).
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -23,6 +21,7 @@
 #include "data/record_journal.h"
 #include "host/tillbox.h"
 #include "payrun/payrun_rig.h"
+#include "payrun/road_rig.h"
 #include "platform/bios.h"
 #include "reports/payroll_reports.h"
 #include "reports/reconcile.h"
@@ -36,78 +35,22 @@ namespace {
 
 namespace k = test::keys;
 
-// Presses each key when its condition holds (looked at on every foreground wait), only into an
-// empty BIOS buffer; a key whose condition never comes ends the machine.
-class YearFrontend : public Frontend {
- public:
-  using Condition = std::function<bool(Machine&)>;
-  void Press(KeyEvent key, Condition when = {}) { cues_.push_back({std::move(when), key}); }
-  void Type(std::string_view text) {
-    for (char c : text) Press(test::Ascii(c));
-  }
-  bool Done() const { return cues_.empty(); }
-  void Wait(Machine& m, bool) override {
-    m.Tick();
-    if (!cues_.empty()) {
-      const Memory& mem = m.mem();
-      const bool empty =
-          mem.Peek16(Bda::kSeg, Bda::kKbdHead) == mem.Peek16(Bda::kSeg, Bda::kKbdTail);
-      if (empty && !m.KeyHeld() && (!cues_.front().when || cues_.front().when(m))) {
-        const KeyEvent key = cues_.front().key;
-        cues_.pop_front();
-        idle_ = 0;
-        m.PressKey(key);
-        return;
-      }
-    }
-    if (++idle_ > 3000) throw MachineHalt{};
-  }
-  void Bell() override {}
-
- private:
-  struct Cue {
-    Condition when;
-    KeyEvent key;
-  };
-  std::deque<Cue> cues_;
-  int idle_ = 0;
-};
-
-std::string Row(const Machine& m, int row) {
-  std::string out;
-  for (int col = 1; col <= 80; ++col)
-    out.push_back(static_cast<char>(
-        m.mem().Peek8(m.bios().VideoSegment(), static_cast<uint16_t>(CellOffset(row, col)))));
-  return out;
-}
-YearFrontend::Condition RowHas(int row, std::string text) {
-  return [=](Machine& m) { return Row(m, row).find(text) != std::string::npos; };
-}
-YearFrontend::Condition HostMenu() { return RowHas(10, "Main Menu"); }
-YearFrontend::Condition BlankCheck() {
-  return [](Machine& m) {
-    const uint16_t pos = m.mem().Peek16(Bda::kSeg, Bda::kCursorPos);
-    return Row(m, 6).substr(5, 3) == "Pay" && Row(m, 25).substr(38, 2) == "F7" &&
-           (pos >> 8) + 1 == 7 && (pos & 0xFF) + 1 == 17 && Row(m, 7)[16] == ' ';
-  };
-}
 // The main menu with the pointer on the employee's line.
-YearFrontend::Condition OnEmployee(std::string name) {
+CueFrontend::Condition OnEmployee(std::string name) {
   return [=](Machine& m) {
-    if (Row(m, 4).find("Wageline Main Menu") == std::string::npos) return false;
+    if (ScreenRow(m, 4).find("Wageline Main Menu") == std::string::npos) return false;
     for (int row = 8; row <= 18; ++row) {
-      const std::string r = Row(m, row);
+      const std::string r = ScreenRow(m, row);
       if (r[3] == '\x10') return r.substr(5, name.size()) == name;
     }
     return false;
   };
 }
-YearFrontend::Condition Paying(std::string name) { return RowHas(4, "Compute Payroll for " + name); }
 // The "Edit Year to Date" window is up (or gone).
-YearFrontend::Condition YtdScreen(bool up) {
+CueFrontend::Condition YtdScreen(bool up) {
   return [=](Machine& m) {
-    const bool shown = Row(m, 5).find("Edit Year to Date") != std::string::npos ||
-                       Row(m, 6).find("Edit Year to Date") != std::string::npos;
+    const bool shown = ScreenRow(m, 5).find("Edit Year to Date") != std::string::npos ||
+                       ScreenRow(m, 6).find("Edit Year to Date") != std::string::npos;
     return shown == up;
   };
 }
@@ -240,12 +183,8 @@ struct ScriptedYear {
   std::string Name(std::size_t i) const { return std::string(staff[i].Trimmed(F::FullName)); }
 
   ScriptedYear() {
-    const EmployeeRecord templ = TemplateRecord();
-    std::string file(templ.bytes.begin(), templ.bytes.end());
-    for (const EmployeeRecord& e : staff) file.append(e.bytes.begin(), e.bytes.end());
-    Write("WAGELINE.TXT", file);
-    const CompanySettings c = Settings();
-    Write("WAGELINE.SET", std::string(c.bytes.begin(), c.bytes.end()));
+    Write("WAGELINE.TXT", EmployeeFileBytes(staff));
+    Write("WAGELINE.SET", RecordBytes(Settings()));
     Write("WAGELINE.DAT", taxtest::AsString(taxtest::ShippedTaxFile()));
     std::string names;
     for (const std::string& n : StandardPayrollNames()) names += n + "\r\n";
@@ -255,7 +194,7 @@ struct ScriptedYear {
   // One pay day: WAGELINE installed on a machine of that date, the host run, the employees paid
   // one after the other as the pop-up comes back for each.
   bool PayDay(int week) {
-    YearFrontend cues;
+    CueFrontend cues;
     MachineConfig cfg;
     cfg.drive_c = dir.path();
     cfg.fixed_date = Friday(week);
@@ -272,7 +211,7 @@ struct ScriptedYear {
         cues.Press(k::Ctrl('E'), OnEmployee(Name(0)));
         cues.Press(k::Ctrl('Y'), RowHas(4, "Edit Employee"));
         for (int t = 0; t < 5; ++t)
-          cues.Press(k::Tab(), t == 0 ? YtdScreen(true) : YearFrontend::Condition{});
+          cues.Press(k::Tab(), t == 0 ? YtdScreen(true) : CueFrontend::Condition{});
         cues.Press(k::CtrlBackspace());
         cues.Type("12.34");
         cues.Press(k::CtrlEnter());
@@ -553,8 +492,9 @@ TEST(ScriptedYear, TheReportsAgreeWithTheRegisterAndTheEmployeeFile) {
     EXPECT_EQ(s.ChangedOutsidePaychecks, s.Name == "Ann Able") << "Ann's hand edit";
     box3 += s.Box3;
   }
-  const W2Statement& gina = *std::find_if(w2.Statements.begin(), w2.Statements.end(),
-                                          [](const W2Statement& s) { return s.Name == "Gina Gray"; });
+  const W2Statement& gina =
+      *std::find_if(w2.Statements.begin(), w2.Statements.end(),
+                    [](const W2Statement& s) { return s.Name == "Gina Gray"; });
   EXPECT_EQ(gina.Box3, 18450000) << "social security wages stop at the wage base";
   EXPECT_EQ(gina.Box5, 26000000);
   EXPECT_EQ(w2.Totals.Forms, 11);
@@ -579,9 +519,9 @@ TEST(ScriptedYear, TheReportsAgreeWithTheRegisterAndTheEmployeeFile) {
   EXPECT_NE(r.Explained[0].find("Ann Able"), std::string::npos);
   EXPECT_NE(r.Explained[0].find("SDI +12.34"), std::string::npos) << r.Explained[0];
   std::ostringstream out, err;
-  EXPECT_EQ(RunReportCommand({"--dir", y.dir.path().string(), "reconcile", "--year", "2026"}, out,
-                             err),
-            kReportOk);
+  EXPECT_EQ(
+      RunReportCommand({"--dir", y.dir.path().string(), "reconcile", "--year", "2026"}, out, err),
+      kReportOk);
   EXPECT_NE(out.str().find("No differences."), std::string::npos) << out.str();
   EXPECT_EQ(err.str(), "");
 }

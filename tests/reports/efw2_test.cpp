@@ -1,12 +1,13 @@
 // The EFW2 wage file of the sample year: every record 512 characters and CR LF, the records in
 // their order, and the fields at the positions of SSA Publication 42-007 (tax year 2026). Each
 // check names the field and its positions (1-based, as the publication counts them).
+#include "reports/efw2.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "reports/efw2.h"
 #include "reports/report_fixture.h"
 
 namespace wl {
@@ -44,7 +45,8 @@ struct Efw2Test : ::testing::Test {
     std::vector<std::string> out;
     for (std::size_t pos = 0; pos < file.Bytes.size(); pos += kEfw2RecordLength + 2) {
       out.push_back(file.Bytes.substr(pos, kEfw2RecordLength));
-      EXPECT_EQ(file.Bytes.substr(pos + kEfw2RecordLength, 2), "\r\n") << "after record " << out.size();
+      EXPECT_EQ(file.Bytes.substr(pos + kEfw2RecordLength, 2), "\r\n")
+          << "after record " << out.size();
     }
     return out;
   }
@@ -56,8 +58,8 @@ TEST_F(Efw2Test, RecordsAre512CharactersInTheirOrder) {
   std::vector<std::string> ids;
   for (const std::string& r : Records()) ids.push_back(r.substr(0, 2));
   // W-2 statements by name: Ann (state PA), Bo (PA), Cy (IL with local 03).
-  EXPECT_EQ(ids, (std::vector<std::string>{"RA", "RE", "RW", "RS", "RW", "RS", "RW", "RS", "RT",
-                                           "RF"}));
+  EXPECT_EQ(ids,
+            (std::vector<std::string>{"RA", "RE", "RW", "RS", "RW", "RS", "RW", "RS", "RT", "RF"}));
 }
 
 TEST_F(Efw2Test, SubmitterRecordRA) {

@@ -1,9 +1,10 @@
 // The year-end reconciliation over the sample year: no difference while WAGELINE.TXT holds what
 // the journal booked; what the journal explains (a hand edit, totals from before the journal) is
 // shown and is no difference; whatever it does not explain is listed.
+#include "reports/reconcile.h"
+
 #include <gtest/gtest.h>
 
-#include "reports/reconcile.h"
 #include "reports/report_fixture.h"
 
 namespace wl {
@@ -28,9 +29,8 @@ struct ReconcileTest : ::testing::Test {
 };
 
 TEST_F(ReconcileTest, NoDifferenceWhenTheFileHoldsWhatWasBooked) {
-  const Reconciliation r =
-      Reconcile(test::InputOf(year.Journal(), test::SampleSettings(), FileMatchingTheJournal()),
-                2026);
+  const Reconciliation r = Reconcile(
+      test::InputOf(year.Journal(), test::SampleSettings(), FileMatchingTheJournal()), 2026);
   ASSERT_EQ(r.Forms.size(), 6u);
   for (const ReconcileFormRow& row : r.Forms) EXPECT_EQ(row.Difference, 0) << row.Item;
   EXPECT_EQ(r.Forms[0].Quarters, (std::array<Cents, 4>{6850000, 5450000, 6250000, 5450000}));

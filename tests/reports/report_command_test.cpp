@@ -1,12 +1,13 @@
 // wlreport's command line over a data directory: each report runs, bad input gets one clear
 // line and status 2, damaged journal lines are named on standard error and counted at the end,
 // and the text and CSV forms.
+#include "reports/report_command.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
 
-#include "reports/report_command.h"
 #include "reports/report_fixture.h"
 #include "support/test_machine.h"
 
@@ -81,8 +82,7 @@ TEST_F(ReportCommandTest, BadInputGetsOneLineAndStatusTwo) {
       {{"employee", "--year", "2026"}, "wlreport: the employee report needs a name or an SSN\n"},
       {{"employee", "Nobody", "--year", "2026"},
        "wlreport: no employee named \"Nobody\" in the journal\n"},
-      {{"employee", "e", "--year", "2026"},
-       "wlreport: \"e\" names 2 employees: Ann Lee; Cy Dee\n"},
+      {{"employee", "e", "--year", "2026"}, "wlreport: \"e\" names 2 employees: Ann Lee; Cy Dee\n"},
       {{"940", "--year", "2026", "--bogus"}, "wlreport: unknown option --bogus\n"},
       {{"940", "--year", "2026", "--full-ssn"}, "wlreport: --full-ssn is for --csv output only\n"},
       {{"w2", "--year", "2026", "--efw2", "x"},
@@ -97,17 +97,17 @@ TEST_F(ReportCommandTest, BadInputGetsOneLineAndStatusTwo) {
     EXPECT_EQ(r.out, "");
   }
   std::ostringstream out, err;
-  EXPECT_EQ(RunReportCommand({"--dir", (dir / "missing").string(), "940", "--year", "2026"}, out,
-                             err),
-            kReportBadInput);
+  EXPECT_EQ(
+      RunReportCommand({"--dir", (dir / "missing").string(), "940", "--year", "2026"}, out, err),
+      kReportBadInput);
   EXPECT_EQ(err.str(), "wlreport: " + (dir / "missing").string() + ": no such data directory\n");
 }
 
 TEST_F(ReportCommandTest, DamagedLinesAreNamedAndCountedAndTheReportCarriesOn) {
   std::string journal = year.Journal();
   const std::size_t second = journal.find('\n') + 1;
-  journal[second + 20] ^= 1;               // line 2 damaged
-  journal += journal.substr(0, 30);         // a torn last line
+  journal[second + 20] ^= 1;         // line 2 damaged
+  journal += journal.substr(0, 30);  // a torn last line
   Write("wageline.jnl", journal);
   const Outcome r = Exec({"register", "--from", "2026-01-01", "--to", "2026-01-31"});
   EXPECT_EQ(r.status, kReportOk);
@@ -130,7 +130,7 @@ TEST_F(ReportCommandTest, CsvAndFullNumbers) {
 TEST_F(ReportCommandTest, TheEfw2FileIsWrittenWhole) {
   const std::string file = (dir / "W2REPORT").string();
   const Outcome r = Exec({"w2", "--year", "2026", "--efw2", file, "--bso-user-id", "AB12CD34",
-                      "--contact-name", "Pat", "--contact-phone", "8145550100"});
+                          "--contact-name", "Pat", "--contact-phone", "8145550100"});
   EXPECT_EQ(r.status, kReportOk) << r.err;
   std::ifstream in(file, std::ios::binary);
   std::stringstream bytes;

@@ -124,9 +124,8 @@ inline ReportInput InputOf(const std::string& journal,
   std::string file(kEmployeeRecordSize, ' ');  // the template record
   for (const EmployeeRecord& r : employees) file.append(r.bytes.data(), r.bytes.size());
   ReportInput in;
-  BuildReportInput(journal, true,
-                   std::string_view(settings.bytes.data(), settings.bytes.size()), true, file,
-                   true, in);
+  BuildReportInput(journal, true, std::string_view(settings.bytes.data(), settings.bytes.size()),
+                   true, file, true, in);
   return in;
 }
 

@@ -1,9 +1,10 @@
 // Forms 941, 940, W-2/W-3 and the state wage list over the sample year, checked against figures
 // worked out by hand from the sample's paychecks (see report_fixture.h).
+#include "reports/tax_forms.h"
+
 #include <gtest/gtest.h>
 
 #include "reports/report_fixture.h"
-#include "reports/tax_forms.h"
 
 namespace wl {
 namespace {
@@ -134,8 +135,8 @@ TEST_F(TaxFormsTest, FormsW2AndW3) {
 TEST_F(TaxFormsTest, PaychecksTakenBackOrVoidedCountNowhere) {
   const PaycheckEvent& last = year.bo.back();
   const UndoEvent undo{last.PayDate, last.Ssn, last.Name, "12/25/26", last.YtdBefore, ""};
-  PaycheckEvent extra = test::SamplePaycheck({2026, 12, 28}, "222-22-2222", "Bo Yu", 99900,
-                                             last.YtdBefore);
+  PaycheckEvent extra =
+      test::SamplePaycheck({2026, 12, 28}, "222-22-2222", "Bo Yu", 99900, last.YtdBefore);
   const std::string extra_line = JournalLine(extra);
   const VoidEvent void_line{ParseJournal(extra_line).Entries.at(0).Id, extra.PayDate, extra.Ssn,
                             extra.Name};
@@ -154,8 +155,8 @@ TEST_F(TaxFormsTest, ACorrectedNumberGivesOneW2) {
     PaycheckEvent q = p;
     if (q.PayDate.month >= 6) q.Ssn = "111-11-1119";
     if (q.PayDate.month == 6 && q.PayDate.day <= 14)
-      journal += JournalLine(RenameEvent{{2026, 6, 1}, "111-11-1111", "Ann Lee", "111-11-1119",
-                                         "Ann Lee"});
+      journal += JournalLine(
+          RenameEvent{{2026, 6, 1}, "111-11-1111", "Ann Lee", "111-11-1119", "Ann Lee"});
     journal += JournalLine(q);
   }
   const ReportInput changed = test::InputOf(journal);
@@ -170,8 +171,8 @@ TEST(StateWagesTest, GrossOverTheBaseAndTaxablePerState) {
   // Two checks of 5,000.00 in PA, the second with 3,000.00 under the SUI base; one of 1,000.00
   // in MI that is out of SUI; one with no state table.
   PaycheckEvent a1 = test::SamplePaycheck({2026, 4, 3}, "111-11-1111", "Ann Lee", 500000);
-  PaycheckEvent a2 = test::SamplePaycheck({2026, 4, 17}, "111-11-1111", "Ann Lee", 500000,
-                                          a1.YtdAdded());
+  PaycheckEvent a2 =
+      test::SamplePaycheck({2026, 4, 17}, "111-11-1111", "Ann Lee", 500000, a1.YtdAdded());
   a2.TaxableWages[static_cast<std::size_t>(TaxItem::kSui)] = 300000;
   a1.CompanySui = 13500;
   a2.CompanySui = 8100;
@@ -203,8 +204,8 @@ TEST(PerMilleTest, RoundsHalfCentsAwayFromZero) {
     Cents base;
     int64_t per_mille;
     Cents result;
-  } cases[] = {{100, 124, 12}, {125, 124, 16}, {4, 124, 0}, {5, 124, 1}, {-5, 124, -1},
-               {700000, 6, 4200}, {250, 6, 2}, {83, 6, 0}, {84, 6, 1}};
+  } cases[] = {{100, 124, 12},    {125, 124, 16}, {4, 124, 0}, {5, 124, 1}, {-5, 124, -1},
+               {700000, 6, 4200}, {250, 6, 2},    {83, 6, 0},  {84, 6, 1}};
   for (const Case& c : cases) EXPECT_EQ(PerMille(c.base, c.per_mille), c.result) << c.base;
 }
 

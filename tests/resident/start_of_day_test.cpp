@@ -108,8 +108,8 @@ TEST(StartOfDay, ALineWhoseChangeIsInTheFileStays) {
   booked.Name = "Ann Lee";
   booked.GrossWages = 40000;
   booked.YtdBefore = {360000, 0, 0, 0, 0, 0, 0, 0, 0};
-  YtdEditEvent other_totals{{2026, 12, 21}, "", "Ann Lee", {100, 0, 0, 0, 0, 0, 0, 0, 0},
-                            {200, 0, 0, 0, 0, 0, 0, 0, 0}};
+  YtdEditEvent other_totals{
+      {2026, 12, 21}, "", "Ann Lee", {100, 0, 0, 0, 0, 0, 0, 0, 0}, {200, 0, 0, 0, 0, 0, 0, 0, 0}};
   PaycheckEvent nobody = booked;
   nobody.Name = "Bo Yu";
   for (const std::string& last :

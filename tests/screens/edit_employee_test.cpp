@@ -113,13 +113,36 @@ TEST(EditEmployee, EscAfterAChangeAsksLeavingTransaction) {
   }
 }
 
+// Done on an employee whose fields are set to `fields`: the message box and the field the user
+// is sent to, or the employee accepted.
+struct DoneCase {
+  std::vector<std::pair<F, std::string>> fields;
+  int slot;  // the field the user is sent to; -1 when accepted
+  std::string line1, line2;
+};
+void ExpectDone(Rig& r, const DoneCase& c) {
+  for (const auto& [field, value] : c.fields) r.record.Set(field, value);
+  const EmployeeRecord before = r.record;
+  r.Keys({k::CtrlEnter()});
+  std::string line1 = "none", line2 = "none";
+  r.SnapBox(line1, line2);
+  r.Keys({test::Ascii('x'), k::Esc()});
+  KeyCode result = r.Edit();
+  if (c.slot < 0) {
+    EXPECT_EQ(result, Key::kCtrlEnter);
+    EXPECT_EQ(r.t.keys.Pending(), 2u) << "no message box";
+  } else {
+    EXPECT_EQ(result, Key::kEsc);
+    EXPECT_EQ(line1, c.line1);
+    EXPECT_EQ(line2, c.line2);
+    EXPECT_EQ(r.f.CurrentSlot, c.slot) << "the user continues in the named field";
+    EXPECT_EQ(r.record, before);
+  }
+}
+
 // The checks of done, in their order and precedence, on an employee that is not the template.
 TEST(EditEmployee, DoneChecksTheEmployee) {
-  struct Case {
-    std::vector<std::pair<F, std::string>> fields;
-    int slot;  // the field the user is sent to; -1 when accepted
-    std::string line1, line2;
-  } cases[] = {
+  const DoneCase cases[] = {
       {{{F::FwhFilingStatus, " "}}, 25, "Please Enter Filing Status.", ""},
       {{{F::FwhFilingStatus, "X"}}, 25, "Please Enter Filing Status.", ""},
       {{{F::PayFwh, "N"}, {F::FwhFilingStatus, " "}}, -1, "", ""},
@@ -135,36 +158,28 @@ TEST(EditEmployee, DoneChecksTheEmployee) {
       {{{F::EmployeeDed1, "-25"}}, -1, "", ""},
       {{{F::EmployeeDed1, "0"}}, -1, "", ""},
       {{{F::EmployeeDed2, "5%"}}, 23, "Please Enter Tillbox", "Account Suffix."},
-      {{{F::EmployeeDed1, "25"}, {F::EmployeeDed2, "5"}}, 21, "Please Enter Tillbox",
+      {{{F::EmployeeDed1, "25"}, {F::EmployeeDed2, "5"}},
+       21,
+       "Please Enter Tillbox",
        "Account Suffix."},
       // The missing account is named before a missing filing status or a high commission.
-      {{{F::FwhFilingStatus, " "}, {F::EmployeeDed1, "25"}}, 21, "Please Enter Tillbox",
+      {{{F::FwhFilingStatus, " "}, {F::EmployeeDed1, "25"}},
+       21,
+       "Please Enter Tillbox",
        "Account Suffix."},
-      {{{F::CommissionPct, "150"}, {F::EmployeeDed2, ".1"}}, 23, "Please Enter Tillbox",
+      {{{F::CommissionPct, "150"}, {F::EmployeeDed2, ".1"}},
+       23,
+       "Please Enter Tillbox",
        "Account Suffix."},
-      {{{F::FwhFilingStatus, " "}, {F::SwhTable, "CA"}, {F::CommissionPct, "150"}}, 25,
-       "Please Enter Filing Status.", ""},
+      {{{F::FwhFilingStatus, " "}, {F::SwhTable, "CA"}, {F::CommissionPct, "150"}},
+       25,
+       "Please Enter Filing Status.",
+       ""},
   };
-  for (const Case& c : cases) {
+  for (const DoneCase& c : cases) {
     SCOPED_TRACE(c.slot);
     Rig r;
-    for (const auto& [field, value] : c.fields) r.record.Set(field, value);
-    const EmployeeRecord before = r.record;
-    r.Keys({k::CtrlEnter()});
-    std::string line1 = "none", line2 = "none";
-    r.SnapBox(line1, line2);
-    r.Keys({test::Ascii('x'), k::Esc()});
-    KeyCode result = r.Edit();
-    if (c.slot < 0) {
-      EXPECT_EQ(result, Key::kCtrlEnter);
-      EXPECT_EQ(r.t.keys.Pending(), 2u) << "no message box";
-    } else {
-      EXPECT_EQ(result, Key::kEsc);
-      EXPECT_EQ(line1, c.line1);
-      EXPECT_EQ(line2, c.line2);
-      EXPECT_EQ(r.f.CurrentSlot, c.slot) << "the user continues in the named field";
-      EXPECT_EQ(r.record, before);
-    }
+    ExpectDone(r, c);
   }
 }
 
@@ -182,47 +197,40 @@ struct ShippedRig : Rig {
 // A state table that states what it takes names the field it refuses, and the user continues in
 // that field; its own filing status letters are taken.
 TEST(EditEmployee, TheStateTableChecksTheInputsItNeeds) {
-  struct Case {
-    std::vector<std::pair<F, std::string>> fields;
-    int slot;  // -1: accepted
-    std::string line1, line2;
-  } cases[] = {
+  const DoneCase cases[] = {
       {{{F::SwhTable, "CT"}, {F::SwhFilingStatus, "C"}}, -1, "", ""},
-      {{{F::SwhTable, "CT"}, {F::SwhFilingStatus, "S"}}, 29, "Check Filing Status For CT:",
+      {{{F::SwhTable, "CT"}, {F::SwhFilingStatus, "S"}},
+       29,
+       "Check Filing Status For CT:",
        "CT-W4 Code: A, B, C, D or F"},
       {{{F::SwhTable, "LA"}, {F::SwhFilingStatus, "2"}}, -1, "", ""},
       {{{F::SwhTable, "TX"}, {F::SwhFilingStatus, " "}}, -1, "", ""},
-      {{{F::SwhTable, "AZ"}, {F::SwhFilingStatus, " "}}, 33, "Check Misc For AZ:",
+      {{{F::SwhTable, "AZ"}, {F::SwhFilingStatus, " "}},
+       33,
+       "Check Misc For AZ:",
        "A-4 %: 0, 0.5 ... 3.5; Usual 2"},
       {{{F::SwhTable, "AZ"}, {F::Misc, "2.0"}}, -1, "", ""},
-      {{{F::SwhTable, "GA"}, {F::SwhFilingStatus, "A"}, {F::SwhExemptions, "-1"}}, 30,
-       "Check Exemptions# For GA:", "G-4 Lines 4 + 5: 0 To 99"},
-      {{{F::SwhTable, "MA"}, {F::PayPeriod, "Q"}}, 13, "Check Pay Period For MA:",
+      {{{F::SwhTable, "GA"}, {F::SwhFilingStatus, "A"}, {F::SwhExemptions, "-1"}},
+       30,
+       "Check Exemptions# For GA:",
+       "G-4 Lines 4 + 5: 0 To 99"},
+      {{{F::SwhTable, "MA"}, {F::PayPeriod, "Q"}},
+       13,
+       "Check Pay Period For MA:",
        "Circular M: Not Quarterly"},
       // The tables of the older kinds keep the S, M, H check.
       {{{F::SwhTable, "PA"}, {F::SwhFilingStatus, "A"}}, 29, "Please Enter Filing Status.", ""},
       {{{F::SwhTable, "PA"}, {F::SwhFilingStatus, "S"}}, -1, "", ""},
       // The account suffix still comes first.
-      {{{F::SwhTable, "CT"}, {F::SwhFilingStatus, "S"}, {F::EmployeeDed1, "25"}}, 21,
-       "Please Enter Tillbox", "Account Suffix."},
+      {{{F::SwhTable, "CT"}, {F::SwhFilingStatus, "S"}, {F::EmployeeDed1, "25"}},
+       21,
+       "Please Enter Tillbox",
+       "Account Suffix."},
   };
-  for (const Case& c : cases) {
+  for (const DoneCase& c : cases) {
     SCOPED_TRACE(c.line1 + " " + std::to_string(c.slot));
     ShippedRig r;
-    for (const auto& [field, value] : c.fields) r.record.Set(field, value);
-    r.Keys({k::CtrlEnter()});
-    std::string line1 = "none", line2 = "none";
-    r.SnapBox(line1, line2);
-    r.Keys({test::Ascii('x'), k::Esc()});
-    KeyCode result = r.Edit();
-    if (c.slot < 0) {
-      EXPECT_EQ(result, Key::kCtrlEnter);
-    } else {
-      EXPECT_EQ(result, Key::kEsc);
-      EXPECT_EQ(line1, c.line1);
-      EXPECT_EQ(line2, c.line2);
-      EXPECT_EQ(r.f.CurrentSlot, c.slot);
-    }
+    ExpectDone(r, c);
   }
 }
 

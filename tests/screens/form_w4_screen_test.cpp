@@ -22,54 +22,27 @@ const std::string kValidAmount = "Please enter a valid amount.";
 
 TEST(FormW4Screen, OpensOverEditEmployeeAndPutsItBack) {
   EmployeeRig r;
-  std::string before, after, before21, after21;
-  std::vector<std::string> during(22);
-  int cursor_row = 0, cursor_col = 0, open_row = 0, open_col = 0;
-  r.Tabs(27);  // to Extra$
-  r.BeforeNextKey([&] {
-    before = r.Rows(1, 20);
-    before21 = r.Row(21);
-  });
-  r.Keys({k::Ctrl('W')});
-  r.BeforeNextKey([&] {
-    for (int row = 1; row <= 21; ++row) during[static_cast<std::size_t>(row)] = r.Row(row);
-    open_row = CursorRow(r.s);
-    open_col = CursorCol(r.s);
-  });
-  r.Keys({k::Esc()});
-  r.BeforeNextKey([&] {
-    after = r.Rows(1, 20);
-    after21 = r.Row(21);
-    cursor_row = CursorRow(r.s);
-    cursor_col = CursorCol(r.s);
-  });
-  r.Keys({k::Esc()});
-  EXPECT_EQ(r.Edit(), Key::kEsc);
+  const test::SubScreenVisit v = r.VisitSubScreen(27, k::Ctrl('W'));  // from Extra$
 
-  auto at = [&](int row, int col, std::size_t n) {
-    return during[static_cast<std::size_t>(row)].substr(static_cast<std::size_t>(col - 1), n);
-  };
-  EXPECT_EQ(Trim(at(6, 13, 56)), "Form W-4");
-  EXPECT_EQ(at(5, 13, 56), std::string(56, cp437::kUpperHalf));
-  EXPECT_EQ(at(7, 13, 56), std::string(56, cp437::kHorizontal)) << "the line under the title";
-  EXPECT_EQ(at(17, 13, 56), std::string(56, cp437::kHorizontal));
-  EXPECT_EQ(at(18, 14, 10), "Esc-Cancel");
-  EXPECT_EQ(at(18, 55, 12), "Ctrl" + std::string(cp437::kEnterSymbol) + " Done");
+  EXPECT_EQ(Trim(v.At(6, 13, 56)), "Form W-4");
+  EXPECT_EQ(v.At(5, 13, 56), std::string(56, cp437::kUpperHalf));
+  EXPECT_EQ(v.At(7, 13, 56), std::string(56, cp437::kHorizontal)) << "the line under the title";
+  EXPECT_EQ(v.At(17, 13, 56), std::string(56, cp437::kHorizontal));
+  EXPECT_EQ(v.At(18, 14, 10), "Esc-Cancel");
+  EXPECT_EQ(v.At(18, 55, 12), "Ctrl" + std::string(cp437::kEnterSymbol) + " Done");
   // A record from before these fields: a form from 2019 or earlier, no Step 2, no amounts.
-  EXPECT_EQ(at(8, 15, 32), "Form from 2020 or later (Y/N): N");
-  EXPECT_EQ(at(9, 17, 47), "N: a form from 2019 or earlier, with allowances");
-  EXPECT_EQ(at(10, 15, 32), "Step 2 box checked      (Y/N): N");
-  EXPECT_EQ(at(11, 15, 37), "Step 3 credits              $:       ");
-  EXPECT_EQ(at(12, 15, 38), "Step 4(a) other income      $:        ");
-  EXPECT_EQ(at(13, 15, 38), "Step 4(b) deductions        $:        ");
-  EXPECT_EQ(at(16, 15, 50), "With a 2020 or later form, Exemptions# is ignored.");
-  EXPECT_EQ(at(21, 15, 50), std::string(50, ' ')) << "the hint is erased while it is open";
-  EXPECT_EQ(open_row, 8);
-  EXPECT_EQ(open_col, 46);
-  EXPECT_TRUE(after == before) << "rows 1 to 20 are back cell for cell";
-  EXPECT_EQ(after21, before21) << "and row 21 shows its hint again";
-  EXPECT_EQ(cursor_row, 13);
-  EXPECT_EQ(cursor_col, 69) << "back on Extra$";
+  EXPECT_EQ(v.At(8, 15, 32), "Form from 2020 or later (Y/N): N");
+  EXPECT_EQ(v.At(9, 17, 47), "N: a form from 2019 or earlier, with allowances");
+  EXPECT_EQ(v.At(10, 15, 32), "Step 2 box checked      (Y/N): N");
+  EXPECT_EQ(v.At(11, 15, 37), "Step 3 credits              $:       ");
+  EXPECT_EQ(v.At(12, 15, 38), "Step 4(a) other income      $:        ");
+  EXPECT_EQ(v.At(13, 15, 38), "Step 4(b) deductions        $:        ");
+  EXPECT_EQ(v.At(16, 15, 50), "With a 2020 or later form, Exemptions# is ignored.");
+  EXPECT_EQ(v.open_row, 8);
+  EXPECT_EQ(v.open_col, 46);
+  v.ExpectEditEmployeePutBack();
+  EXPECT_EQ(v.back_row, 13);
+  EXPECT_EQ(v.back_col, 69) << "back on Extra$";
 }
 
 TEST(FormW4Screen, DoneStoresTheFormWithEditEmployee) {
@@ -104,10 +77,7 @@ TEST(FormW4Screen, DoneStoresTheFormWithEditEmployee) {
     SCOPED_TRACE(c.what);
     EmployeeRig r;
     r.Keys({k::Ctrl('W')});
-    for (const std::string& text : c.typed) {
-      r.Type(text);
-      r.Keys({k::Tab()});
-    }
+    r.TypeFields(c.typed);
     r.Keys({k::CtrlEnter(), k::CtrlEnter()});
     EXPECT_EQ(r.Edit(), Key::kCtrlEnter);
     EXPECT_EQ(r.record.Get(F::W4Form), c.form);

@@ -32,57 +32,30 @@ void WithDeductions(EmployeeRig& r) {
 TEST(PretaxScreen, OpensOverEditEmployeeAndPutsItBack) {
   EmployeeRig r;
   WithDeductions(r);
-  std::string before, before21, after, after21;
-  std::vector<std::string> during(22);
-  int open_row = 0, open_col = 0, back_row = 0, back_col = 0;
-  r.Tabs(23);  // to deduction 2's account
-  r.BeforeNextKey([&] {
-    before = r.Rows(1, 20);
-    before21 = r.Row(21);
-  });
-  r.Keys({k::Ctrl('D')});
-  r.BeforeNextKey([&] {
-    for (int row = 1; row <= 21; ++row) during[static_cast<std::size_t>(row)] = r.Row(row);
-    open_row = CursorRow(r.s);
-    open_col = CursorCol(r.s);
-  });
-  r.Keys({k::Esc()});
-  r.BeforeNextKey([&] {
-    after = r.Rows(1, 20);
-    after21 = r.Row(21);
-    back_row = CursorRow(r.s);
-    back_col = CursorCol(r.s);
-  });
-  r.Keys({k::Esc()});
-  EXPECT_EQ(r.Edit(), Key::kEsc);
+  const test::SubScreenVisit v = r.VisitSubScreen(23, k::Ctrl('D'));  // from deduction 2's account
 
-  auto at = [&](int row, int col, std::size_t n) {
-    return during[static_cast<std::size_t>(row)].substr(static_cast<std::size_t>(col - 1), n);
-  };
-  EXPECT_EQ(at(5, 4, 74), std::string(74, cp437::kUpperHalf));
-  EXPECT_EQ(Trim(at(6, 4, 74)), "Pre-tax Deductions");
-  EXPECT_EQ(at(8, 8, 27), "Deduction 1: 5%      401K  ");
-  EXPECT_EQ(at(8, 45, 27), "Deduction 2: 25.00   MED   ");
+  EXPECT_EQ(v.At(5, 4, 74), std::string(74, cp437::kUpperHalf));
+  EXPECT_EQ(Trim(v.At(6, 4, 74)), "Pre-tax Deductions");
+  EXPECT_EQ(v.At(8, 8, 27), "Deduction 1: 5%      401K  ");
+  EXPECT_EQ(v.At(8, 45, 27), "Deduction 2: 25.00   MED   ");
   // A record from before these fields: after every tax, no code.
-  EXPECT_EQ(at(9, 9, 29), "Kind: N        W-2 Box 12:   ");
-  EXPECT_EQ(at(9, 46, 29), "Kind: N        W-2 Box 12:   ");
-  EXPECT_EQ(at(10, 9, 29), "FWH (Y/N): N     SWH (Y/N): N");
-  EXPECT_EQ(at(11, 9, 29), "LWH (Y/N): N     SDI (Y/N): N");
-  EXPECT_EQ(at(12, 9, 29), "SUI (Y/N): N    FUTA (Y/N): N");
-  EXPECT_EQ(at(13, 8, 30), "FICA (Y/N): N   MCARE (Y/N): N");
-  EXPECT_EQ(at(13, 45, 30), "FICA (Y/N): N   MCARE (Y/N): N");
-  EXPECT_EQ(Trim(at(15, 4, 74)), "Y: taken out before that tax, which is then figured on less");
-  EXPECT_EQ(Trim(at(16, 4, 74)), "Kind: K 401(k)  B 403(b)  C section 125  H HSA  N after tax");
-  EXPECT_EQ(at(17, 4, 74), std::string(74, cp437::kHorizontal));
-  EXPECT_EQ(at(18, 5, 10), "Esc-Cancel");
-  EXPECT_EQ(at(18, 64, 12), "Ctrl" + std::string(cp437::kEnterSymbol) + " Done");
-  EXPECT_EQ(at(21, 15, 50), std::string(50, ' ')) << "the hint is erased while it is open";
-  EXPECT_EQ(open_row, 9);
-  EXPECT_EQ(open_col, 52) << "opened from deduction 2, on deduction 2's kind";
-  EXPECT_TRUE(after == before) << "rows 1 to 20 are back cell for cell";
-  EXPECT_EQ(after21, before21) << "and row 21 shows its hint again";
-  EXPECT_EQ(back_row, 10);
-  EXPECT_EQ(back_col, 72) << "back on deduction 2's account";
+  EXPECT_EQ(v.At(9, 9, 29), "Kind: N        W-2 Box 12:   ");
+  EXPECT_EQ(v.At(9, 46, 29), "Kind: N        W-2 Box 12:   ");
+  EXPECT_EQ(v.At(10, 9, 29), "FWH (Y/N): N     SWH (Y/N): N");
+  EXPECT_EQ(v.At(11, 9, 29), "LWH (Y/N): N     SDI (Y/N): N");
+  EXPECT_EQ(v.At(12, 9, 29), "SUI (Y/N): N    FUTA (Y/N): N");
+  EXPECT_EQ(v.At(13, 8, 30), "FICA (Y/N): N   MCARE (Y/N): N");
+  EXPECT_EQ(v.At(13, 45, 30), "FICA (Y/N): N   MCARE (Y/N): N");
+  EXPECT_EQ(Trim(v.At(15, 4, 74)), "Y: taken out before that tax, which is then figured on less");
+  EXPECT_EQ(Trim(v.At(16, 4, 74)), "Kind: K 401(k)  B 403(b)  C section 125  H HSA  N after tax");
+  EXPECT_EQ(v.At(17, 4, 74), std::string(74, cp437::kHorizontal));
+  EXPECT_EQ(v.At(18, 5, 10), "Esc-Cancel");
+  EXPECT_EQ(v.At(18, 64, 12), "Ctrl" + std::string(cp437::kEnterSymbol) + " Done");
+  EXPECT_EQ(v.open_row, 9);
+  EXPECT_EQ(v.open_col, 52) << "opened from deduction 2, on deduction 2's kind";
+  v.ExpectEditEmployeePutBack();
+  EXPECT_EQ(v.back_row, 10);
+  EXPECT_EQ(v.back_col, 72) << "back on deduction 2's account";
 }
 
 // A kind's letter answers the eight questions and sets the code; the user may change any answer
@@ -121,10 +94,7 @@ TEST(PretaxScreen, KindsFillTheAnswersAndDoneStoresThem) {
     WithDeductions(r);
     r.Keys({k::Ctrl('D')});
     r.Tabs(c.tabs);
-    for (const std::string& text : c.typed) {
-      r.Type(text);
-      r.Keys({k::Tab()});
-    }
+    r.TypeFields(c.typed);
     r.Keys({k::CtrlEnter(), k::CtrlEnter()});
     EXPECT_EQ(r.Edit(), Key::kCtrlEnter);
     EXPECT_EQ(r.record.Word(F::Ded1TaxMask), c.mask1);
@@ -162,10 +132,7 @@ TEST(PretaxScreen, TheKindFollowsTheAnswers) {
     SCOPED_TRACE(c.what);
     EmployeeRig r;
     r.Keys({k::Ctrl('D')});
-    for (const std::string& text : c.typed) {
-      r.Type(text);
-      r.Keys({k::Tab()});
-    }
+    r.TypeFields(c.typed);
     r.EditUntilIdle();
     EXPECT_EQ(r.Row(9, 15, 1), std::string(1, c.kind));
     EXPECT_EQ(r.Slot(kKind1), std::string(1, c.kind));

@@ -146,6 +146,27 @@ inline EmployeeRecord ValidEmployee() {
   return r;
 }
 
+// What a sub-screen of Edit Employee showed and left behind: Edit Employee's rows 1 to 20 and
+// its hint row 21 just before the sub-screen opened and just after it closed, every row while it
+// was open, and the cursor then and afterwards.
+struct SubScreenVisit {
+  std::string before, before21, after, after21;
+  std::vector<std::string> during = std::vector<std::string>(22);  // rows 1 to 21
+  int open_row = 0, open_col = 0, back_row = 0, back_col = 0;
+
+  // `n` characters of row `row` from column `col`, while the sub-screen was open.
+  std::string At(int row, int col, std::size_t n) const {
+    return during[static_cast<std::size_t>(row)].substr(static_cast<std::size_t>(col - 1), n);
+  }
+  // What every sub-screen does to Edit Employee: its hint is erased while the sub-screen is open,
+  // and every cell of rows 1 to 21 is back once it has closed.
+  void ExpectEditEmployeePutBack() const {
+    EXPECT_EQ(At(21, 15, 50), std::string(50, ' ')) << "the hint is erased while it is open";
+    EXPECT_TRUE(after == before) << "rows 1 to 20 are back cell for cell";
+    EXPECT_EQ(after21, before21) << "and row 21 shows its hint again";
+  }
+};
+
 // A machine with a valid employee in the record buffer and the ways to run the screen on it.
 struct EmployeeRig : ScreenRig {
   explicit EmployeeRig(const std::vector<std::string>& tables = {"07", "04", "05", "CA", "12"},
@@ -172,6 +193,39 @@ struct EmployeeRig : ScreenRig {
   // The title of the choice menu while it waits for the next key.
   void SnapMenu(std::string& title) {
     BeforeNextKey([this, &title] { title = Trim(Row(10, 25, 34)); });
+  }
+  // Types each text into a field and Tabs on after it.
+  void TypeFields(const std::vector<std::string>& texts) {
+    for (const std::string& text : texts) {
+      Type(text);
+      Keys({keys::Tab()});
+    }
+  }
+  // Tabs `tabs` fields on in Edit Employee, opens a sub-screen with `key`, closes it with Esc and
+  // leaves Edit Employee with Esc, looking at the screen on the way.
+  SubScreenVisit VisitSubScreen(int tabs, KeyEvent key) {
+    SubScreenVisit v;
+    Tabs(tabs);
+    BeforeNextKey([&] {
+      v.before = Rows(1, 20);
+      v.before21 = Row(21);
+    });
+    t.keys.Push(key);
+    BeforeNextKey([&] {
+      for (int row = 1; row <= 21; ++row) v.during[static_cast<std::size_t>(row)] = Row(row);
+      v.open_row = CursorRow(s);
+      v.open_col = CursorCol(s);
+    });
+    Keys({keys::Esc()});
+    BeforeNextKey([&] {
+      v.after = Rows(1, 20);
+      v.after21 = Row(21);
+      v.back_row = CursorRow(s);
+      v.back_col = CursorCol(s);
+    });
+    Keys({keys::Esc()});
+    EXPECT_EQ(Edit(), Key::kEsc);
+    return v;
   }
 };
 

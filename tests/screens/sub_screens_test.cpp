@@ -36,43 +36,17 @@ TEST(EmployeeSubScreens, OpenOverEditEmployeeAndPutItBack) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
     EmployeeRig r;
-    std::string before, after, before21, after21;
-    std::vector<std::string> during(22);
-    int cursor_row = 0, cursor_col = 0;
-    r.Tabs(5);  // to Memo
-    r.BeforeNextKey([&] {
-      before = r.Rows(1, 20);
-      before21 = r.Row(21);
-    });
-    r.t.keys.Push(c.key);
-    r.BeforeNextKey([&] {
-      for (int row = 1; row <= 21; ++row) during[static_cast<std::size_t>(row)] = r.Row(row);
-    });
-    r.Keys({k::Esc()});
-    r.BeforeNextKey([&] {
-      after = r.Rows(1, 20);
-      after21 = r.Row(21);
-      cursor_row = CursorRow(r.s);
-      cursor_col = CursorCol(r.s);
-    });
-    r.Keys({k::Esc()});
-    EXPECT_EQ(r.Edit(), Key::kEsc);
+    const test::SubScreenVisit v = r.VisitSubScreen(5, c.key);  // from Memo
 
-    auto at = [&](int row, int col, std::size_t n) {
-      return during[static_cast<std::size_t>(row)].substr(static_cast<std::size_t>(col - 1), n);
-    };
-    EXPECT_EQ(at(6, c.title_col, c.title.size()), c.title);
-    EXPECT_EQ(at(5, c.left + 1, static_cast<std::size_t>(c.right - c.left - 1)),
-              std::string(static_cast<std::size_t>(c.right - c.left - 1), cp437::kUpperHalf));
-    EXPECT_EQ(at(17, c.left + 1, static_cast<std::size_t>(c.right - c.left - 1)),
-              std::string(static_cast<std::size_t>(c.right - c.left - 1), cp437::kHorizontal));
-    for (const auto& [col, text] : c.texts) EXPECT_EQ(at(18, col, text.size()), text);
-    EXPECT_EQ(at(8, c.first_caption_col, c.first_caption.size()), c.first_caption);
-    EXPECT_EQ(at(21, 15, 50), std::string(50, ' ')) << "the hint is erased while it is open";
-    EXPECT_TRUE(after == before) << "rows 1 to 20 are back cell for cell";
-    EXPECT_EQ(after21, before21) << "and row 21 shows its hint again";
-    EXPECT_EQ(cursor_row, 11);
-    EXPECT_EQ(cursor_col, 15);
+    const auto width = static_cast<std::size_t>(c.right - c.left - 1);
+    EXPECT_EQ(v.At(6, c.title_col, c.title.size()), c.title);
+    EXPECT_EQ(v.At(5, c.left + 1, width), std::string(width, cp437::kUpperHalf));
+    EXPECT_EQ(v.At(17, c.left + 1, width), std::string(width, cp437::kHorizontal));
+    for (const auto& [col, text] : c.texts) EXPECT_EQ(v.At(18, col, text.size()), text);
+    EXPECT_EQ(v.At(8, c.first_caption_col, c.first_caption.size()), c.first_caption);
+    v.ExpectEditEmployeePutBack();
+    EXPECT_EQ(v.back_row, 11);
+    EXPECT_EQ(v.back_col, 15);
   }
 }
 

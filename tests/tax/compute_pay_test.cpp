@@ -182,7 +182,9 @@ TEST_F(PayFixture, AProductOrSumThatDoesNotFitMarksThePay) {
        {{F::CommissionPct, "2147"}},
        {{P::CommissionAmount, "999999"}, {P::Adjust1Amount, "99999.99"}},
        true},
-      {"the same gross pay alone", {{F::CommissionPct, "2147"}}, {{P::CommissionAmount, "999999"}},
+      {"the same gross pay alone",
+       {{F::CommissionPct, "2147"}},
+       {{P::CommissionAmount, "999999"}},
        false},
       {"an adjustment entry too large for a Money",
        {{F::PayRate1, "1.00"}},
@@ -439,7 +441,7 @@ TEST_F(PayFixture, TheEmployerPaysMedicareWithoutTheAdditionalTax) {
     const char* ytd;
     Money employee, employer;
   } cases[] = {
-      {"100000.00", 14500, 14500},      // the year stays under the threshold
+      {"100000.00", 14500, 14500},         // the year stays under the threshold
       {"195000.00", 14500 + 4500, 14500},  // 5,000.00 of this pay lies above it
       {"250000.00", 14500 + 9000, 14500},  // all of it does
   };
@@ -670,9 +672,9 @@ TEST_F(PayFixture, TheParameterBlockHoldsEveryFieldAtItsOffset) {
 std::vector<uint8_t> ProgramModule(const std::string& code, bool local, const std::string& lines) {
   TaxSource out;
   SourceError error;
-  EXPECT_TRUE(ParseTaxSource("code " + code + "\nkind " + (local ? "local" : "state") +
-                                 "-program\n" + lines,
-                             "t.txt", out, error))
+  EXPECT_TRUE(ParseTaxSource(
+      "code " + code + "\nkind " + (local ? "local" : "state") + "-program\n" + lines, "t.txt", out,
+      error))
       << error.Text();
   return EncodeTaxModule(out.Table);
 }
@@ -721,8 +723,9 @@ TEST_F(PayFixture, ARefusedInputStopsItsTaxAndIsKeptForTheScreen) {
       {{"US", 1, Module(FederalTable(100000, 62000, 18450000, 14500))},
        {"PS", 1, ProgramModule("PS", false, "statuses AB\nhint status A or B\nset r0 wages\n")},
        {"11", 1,
-        ProgramModule("11", true, "value1 required 0 9\nhint value1 Exemptions 0-9\n"
-                                  "set r0 wages\n")}}));
+        ProgramModule("11", true,
+                      "value1 required 0 9\nhint value1 Exemptions 0-9\n"
+                      "set r0 wages\n")}}));
   Pay("1000");
   e.Set(F::SwhTable, "PS");
   e.Set(F::SwhFilingStatus, "C");
@@ -774,6 +777,7 @@ TEST_F(PayFixture, APreTaxDeductionLowersTheWagesOfExactlyTheTaxesInItsMask) {
     // The wages of FWH, SWH, LWH, SDI, SUI, FUTA, FICA, MCARE in whole dollars.
     std::array<Money, 8> wages;
   };
+  // clang-format off
   const std::vector<Case> cases = {
       {"after every tax, as before", "50.00", 0, "", 0, "", {1000, 1000, 1000, 1000, 1000, 1000,
                                                              1000, 1000}},
@@ -798,6 +802,7 @@ TEST_F(PayFixture, APreTaxDeductionLowersTheWagesOfExactlyTheTaxesInItsMask) {
       {"a mask that names taxes that do not exist is never applied", "100.00", 0x1FF, "", 0, "",
        {1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     e.Set(F::EmployeeDed1, c.ded1);
@@ -819,8 +824,8 @@ TEST_F(PayFixture, APreTaxDeductionLowersTheWagesOfExactlyTheTaxesInItsMask) {
     }
     // The deductions come off the net pay once, whatever their masks.
     Money taxes = 0;
-    for (Money m : {r.FwhAmount, r.SwhAmount, r.Lwh1Amount, r.SdiAmount, r.SuiAmount,
-                    r.FicaAmount, r.McareAmount})
+    for (Money m : {r.FwhAmount, r.SwhAmount, r.Lwh1Amount, r.SdiAmount, r.SuiAmount, r.FicaAmount,
+                    r.McareAmount})
       taxes += m;
     EXPECT_EQ(r.NetPay, r.AdjustedGross - taxes - r.EmployeeDed1Amount - r.EmployeeDed2Amount);
   }

@@ -86,6 +86,7 @@ TEST_P(StateTables, WithholdTheAmountWorkedOutByHand) {
   EXPECT_EQ(r.SwhAmount, c.tax);
 }
 
+// clang-format off
 const StateCase kHandCases[] = {
       // GI 18,200; SD 3,000; FWH 24.62 x 26 = 640.12; PE 0; 1 x 1000: 13,559.88 -> 110 + 5% x 10,559.88 = 637.994 / 26
       {"AL", 'B', "700", "0", 1, "", 20261215, 2454},
@@ -736,6 +737,7 @@ const StateCase kHandCases[] = {
       // 208,000 - SD 0 - 1 x 400 = 207,600 -> 1,045.04 + 5.30% x 182,080 = 10,695.28 / 26
       {"WI", 'B', "8000", "M", 1, "", 20261215, 41136},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(ByHand, StateTables, ::testing::ValuesIn(kHandCases),
                          [](const auto& info) { return Name(info.param); });
@@ -775,22 +777,38 @@ TEST(StateTables, RefusedInputsAreNamedNotWithheldAsZero) {
     const char* line2;
   };
   const std::vector<Case> cases = {
-      {{"CT", 'B', "2000", "S", 0, "", 20260315, 0}, TableInput::kFilingStatus,
-       "Check Filing Status For CT:", "CT-W4 Code: A, B, C, D or F"},
-      {{"NJ", 'B', "2000", "", 1, "", 20260315, 0}, TableInput::kFilingStatus,
-       "Check Filing Status For NJ:", "NJ-W4 Rate: A, B, C, D or E"},
-      {{"AZ", 'B', "2000", "", 0, "", 20260315, 0}, TableInput::kMisc, "Check Misc For AZ:",
+      {{"CT", 'B', "2000", "S", 0, "", 20260315, 0},
+       TableInput::kFilingStatus,
+       "Check Filing Status For CT:",
+       "CT-W4 Code: A, B, C, D or F"},
+      {{"NJ", 'B', "2000", "", 1, "", 20260315, 0},
+       TableInput::kFilingStatus,
+       "Check Filing Status For NJ:",
+       "NJ-W4 Rate: A, B, C, D or E"},
+      {{"AZ", 'B', "2000", "", 0, "", 20260315, 0},
+       TableInput::kMisc,
+       "Check Misc For AZ:",
        "A-4 %: 0, 0.5 ... 3.5; Usual 2"},
-      {{"AZ", 'B', "2000", "", 0, "2.7", 20260315, 0}, TableInput::kMisc, "Check Misc For AZ:",
+      {{"AZ", 'B', "2000", "", 0, "2.7", 20260315, 0},
+       TableInput::kMisc,
+       "Check Misc For AZ:",
        "A-4 %: 0, 0.5 ... 3.5; Usual 2"},
-      {{"MD", 'B', "2000", "S", 1, "", 20260315, 0}, TableInput::kMisc, "Check Misc For MD:",
+      {{"MD", 'B', "2000", "S", 1, "", 20260315, 0},
+       TableInput::kMisc,
+       "Check Misc For MD:",
        "County Rate: 2.25, 2.4 ... 3.3"},
-      {{"MA", 'Q', "6000", "S", 1, "", 20260315, 0}, TableInput::kPayPeriod,
-       "Check Pay Period For MA:", "Circular M: Not Quarterly"},
-      {{"MT", 'Q', "6000", "S", 0, "", 20260315, 0}, TableInput::kPayPeriod,
-       "Check Pay Period For MT:", "No Table For Quarterly Pay"},
-      {{"GA", 'B', "2000", "C", -1, "", 20260315, 0}, TableInput::kExemptions,
-       "Check Exemptions# For GA:", "G-4 Lines 4 + 5: 0 To 99"},
+      {{"MA", 'Q', "6000", "S", 1, "", 20260315, 0},
+       TableInput::kPayPeriod,
+       "Check Pay Period For MA:",
+       "Circular M: Not Quarterly"},
+      {{"MT", 'Q', "6000", "S", 0, "", 20260315, 0},
+       TableInput::kPayPeriod,
+       "Check Pay Period For MT:",
+       "No Table For Quarterly Pay"},
+      {{"GA", 'B', "2000", "C", -1, "", 20260315, 0},
+       TableInput::kExemptions,
+       "Check Exemptions# For GA:",
+       "G-4 Lines 4 + 5: 0 To 99"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Name(c.pay));
@@ -812,7 +830,8 @@ TEST(StateTables, RefusedInputsAreNamedNotWithheldAsZero) {
 }
 
 TEST(StateTables, TheChecksDateChoosesTheFigures) {
-  // The date 0 stands for the system date (12/22/26 on the test machine). GA biweekly 2,000.00, A, 1: 71.86 up to 2026-05-10 and 61.42 from 2026-05-11.
+  // The date 0 stands for the system date (12/22/26 on the test machine). GA biweekly 2,000.00, A,
+  // 1: 71.86 up to 2026-05-10 and 61.42 from 2026-05-11.
   for (auto [date, tax] : std::vector<std::pair<int32_t, Money>>{
            {20260510, 7186}, {20260511, 6142}, {0, 6142}, {20251231, 7186}}) {
     SCOPED_TRACE(date);
@@ -867,6 +886,7 @@ TEST(StateTables, LocalTablesThroughComputePay) {
 // off the wages, the rest goes through the period's table, rounded to the cent; quarterly and
 // annual pay at the monthly table on a third (a twelfth) of the wages, times 3 (12).
 TEST(StateTables, NewYorkCityResidentsThroughComputePay) {
+  // clang-format off
   const StateCase cases[] = {
       // the booklet's example inputs: 400 - 96.15 - 3 x 19.25 = 246.10 -> 3.54 + 3.25% x 79.10 = 6.11075
       {"NY", 'W', "400", "S", 3, "", 20260315, 611},
@@ -897,6 +917,7 @@ TEST(StateTables, NewYorkCityResidentsThroughComputePay) {
       // annual: 60,000 / 12 = 5,000 - 416.70 = 4,583.30 -> 65.25 + 4.15% x 2,500.30 = 169.01245 -> 169.01 x 12
       {"NY", 'Y', "60000", "S", 0, "", 20260315, 202812},
   };
+  // clang-format on
   for (const StateCase& c : cases) {
     SCOPED_TRACE(Name(c));
     ShippedPay pay;
@@ -925,24 +946,19 @@ TEST(StateTables, NewYorkCityResidentsThroughComputePay) {
 TEST(StateTables, IndianaDiffersFromTheOldCombinedRoundingByAtMostACent) {
   TaxSource old;
   SourceError error;
-  ASSERT_TRUE(ParseTaxSource("code IN\nkind state\nallowance 1,000.00\nmisc-rate yes\n"
-                             "schedule all\nbracket 0 0.00 2.95%\n",
-                             "in.txt", old, error))
+  ASSERT_TRUE(
+      ParseTaxSource("code IN\nkind state\nallowance 1,000.00\nmisc-rate yes\n"
+                     "schedule all\nbracket 0 0.00 2.95%\n",
+                     "in.txt", old, error))
       << error.Text();
-  std::vector<uint8_t> file = taxtest::ShippedTaxFile();
-  TaxFileInfo info;
-  std::string message;
-  ASSERT_TRUE(ReadTaxFileInfo(file, info, message));
-  auto in = std::find_if(info.Entries.begin(), info.Entries.end(),
-                         [](const TaxDirectoryEntry& e) { return e.Code == "IN"; });
-  ASSERT_NE(in, info.Entries.end());
-  TaxTable shipped;
-  ASSERT_EQ(DecodeTaxModule(std::span(file).subspan(in->CodeOffset, in->CodeSize), shipped), "");
+  ASSERT_EQ(taxtest::ShippedTables().count("IN"), 1u);
+  const TaxTable& shipped = taxtest::ShippedTables().at("IN");
 
   Memory mem;
   TaxParams p{&mem, 0x2000, 0};
   int compared = 0, differing = 0;
-  for (auto [index, periods] : std::vector<std::pair<int, int>>{{1, 52}, {2, 26}, {3, 24}, {4, 12}}) {
+  for (auto [index, periods] :
+       std::vector<std::pair<int, int>>{{1, 52}, {2, 26}, {3, 24}, {4, 12}}) {
     for (int32_t county : {0, 5000, 12000, 17500, 33800}) {
       for (int32_t exemptions = 0; exemptions <= 4; ++exemptions) {
         for (int32_t wages = 100; wages <= 500000; wages += 1237) {
@@ -977,6 +993,7 @@ TEST(StateTables, EveryTableAtBiweekly2000) {
     const char* code;
     Money tax;
   };
+  // clang-format off
   const std::vector<Expected> expected = {
       {"AK", 0},  // no wage income tax
       {"AL", 8197},  // GI 52,000; SD 2,500; FWH 176 x 26 = 4,576; PE 1500; 0 x 500: 43,424 -> 110 + 5% x 40,424 = 2,131.20 / 26
@@ -1056,10 +1073,12 @@ TEST(StateTables, EveryTableAtBiweekly2000) {
       {"27", 200},  // 0.1 %
       {"28", 6362},  // NY's S 1: 2,000 - 192.30 - 1 x 38.50 = 1,769.20 -> 30.12 + 4.15% x 807.20 = 63.6188
   };
+  // clang-format on
   std::vector<SampleRow> rows = SampleWithholding(taxtest::ShippedTaxFile(), SamplePay{});
   ASSERT_EQ(rows.size(), expected.size());
   for (const Expected& x : expected) {
-    auto row = std::find_if(rows.begin(), rows.end(), [&](const SampleRow& r) { return r.Code == x.code; });
+    auto row = std::find_if(rows.begin(), rows.end(),
+                            [&](const SampleRow& r) { return r.Code == x.code; });
     ASSERT_NE(row, rows.end()) << x.code;
     EXPECT_EQ(row->Problem, "") << x.code;
     EXPECT_EQ(row->Tax, x.tax) << x.code << " " << row->Title;

@@ -255,8 +255,8 @@ TEST(CallTaxModule, AModuleThatCannotAnswerWritesOnlyZeroResults) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TaxMachine x;
-    ASSERT_TRUE(x.Load(RawTaxFile({{"US", 1, Module(taxtest::EchoFederal())}, {"TB", 1, state}},
-                                  400)));
+    ASSERT_TRUE(
+        x.Load(RawTaxFile({{"US", 1, Module(taxtest::EchoFederal())}, {"TB", 1, state}}, 400)));
     ASSERT_EQ(LoadTaxTable(x.m(), x.tax, "TB"), 1);
     ASSERT_LE(c.federal.size(), x.tax.FederalCodeSize);
     x.PutModule(x.tax.FederalBlock, c.federal);

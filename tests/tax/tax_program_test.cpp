@@ -3,6 +3,7 @@
 // line, how a damaged body is refused, the input rules, and the description after a module.
 #include "tax/tax_program.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "platform/memory.h"
@@ -16,11 +17,12 @@ namespace wl {
 namespace {
 
 using F = TaxField;
+using ::testing::HasSubstr;
 
 // A program table from the lines after its kind; the test fails when the source is refused.
 TaxTable Program(const std::string& lines, bool local = false) {
-  std::string text = std::string("code ZZ\nkind ") + (local ? "local" : "state") + "-program\n" +
-                     lines;
+  std::string text =
+      std::string("code ZZ\nkind ") + (local ? "local" : "state") + "-program\n" + lines;
   TaxSource out;
   SourceError error;
   EXPECT_TRUE(ParseTaxSource(text, "t.txt", out, error)) << error.Text();
@@ -64,8 +66,10 @@ TEST(TaxProgram, EachStepOnFixedPointNumbers) {
       {"a rate times an amount", "mul r0 wages 4.95%\n", 10000, 495},
       {"a count times an amount", "mul r0 3 2.50\n", 0, 750},
       // 2,000.00 x 26 = 52,000.00; less 5,000.00; / 26 = 1,807.69230... cents rounded once.
-      {"annual, less a deduction, per period", "mul r0 wages periods\nsub r0 r0 5,000.00\n"
-       "div r0 r0 periods\n", 200000, 180769},
+      {"annual, less a deduction, per period",
+       "mul r0 wages periods\nsub r0 r0 5,000.00\n"
+       "div r0 r0 periods\n",
+       200000, 180769},
       {"a division by 0 gives 0", "div r0 wages 0\n", 1000, 0},
       {"min and max", "min r0 wages 5.00\nmax r1 wages 5.00\nadd r0 r0 r1\n", 300, 800},
       // Halves go away from zero; the final result is rounded half up to the cent.
@@ -82,12 +86,14 @@ TEST(TaxProgram, EachStepOnFixedPointNumbers) {
       {"without stop the result is r0", "set r1 9.00\nset r0 1.00\n", 0, 100},
       {"a jump skips forward", "set r0 1.00\njump end\nset r0 9.00\nlabel end\n", 0, 100},
       {"if-less taken", "set r0 1.00\nif-less wages 10.00 end\nset r0 9.00\nlabel end\n", 999, 100},
-      {"if-less not taken", "set r0 1.00\nif-less wages 10.00 end\nset r0 9.00\nlabel end\n",
-       1000, 900},
+      {"if-less not taken", "set r0 1.00\nif-less wages 10.00 end\nset r0 9.00\nlabel end\n", 1000,
+       900},
       {"if-at-least", "set r0 1.00\nif-at-least wages 10.00 end\nset r0 9.00\nlabel end\n", 1000,
        100},
-      {"if-equal on a date", "set r0 1.00\nif-equal pay-date 2026-05-11 end\nset r0 9.00\n"
-       "label end\n", 0, 900},
+      {"if-equal on a date",
+       "set r0 1.00\nif-equal pay-date 2026-05-11 end\nset r0 9.00\n"
+       "label end\n",
+       0, 900},
       {"registers saturate instead of overflowing",
        "mul r0 wages wages\nmul r0 r0 r0\nmul r0 r0 r0\n", 2147483647, 2147483647},
   };
@@ -122,8 +128,12 @@ TEST(TaxProgram, TablesAreChosenByStatusAndPayPeriod) {
     int period;
     int32_t tax;
   };
-  for (Case c : std::vector<Case>{{'S', 2, 1000}, {'S', 6, 1000}, {'M', 1, 2000}, {'X', 2, 2000},
-                                  {'X', 0, 3000}, {'M', 4, 3000}}) {
+  for (Case c : std::vector<Case>{{'S', 2, 1000},
+                                  {'S', 6, 1000},
+                                  {'M', 1, 2000},
+                                  {'X', 2, 2000},
+                                  {'X', 0, 3000},
+                                  {'M', 4, 3000}}) {
     SCOPED_TRACE(std::string(1, c.status) + " " + std::to_string(c.period));
     Call call;
     call.Set(F::StateLetter, c.status).Set(F::PeriodIndex, c.period);
@@ -167,11 +177,11 @@ TEST(TaxProgram, LookupAndBracketRows) {
     int32_t wages, tax;
   };
   std::vector<Case> cases = {
-      {'L', 0, 100},      {'L', 9999, 100},   {'L', 10000, 200},  {'L', 25000, 300},
-      {'L', -500, 100},   // below the first row: the first row
-      {'O', 10000, 100},  // "above": 100.00 is not above 100.00
-      {'O', 10001, 200},  {'B', 5000, 500},   // 10 % of 50.00
-      {'B', 15000, 3000},  // 10.00 + 20 % x (150.00 - 50.00)
+      {'L', 0, 100},      {'L', 9999, 100}, {'L', 10000, 200},
+      {'L', 25000, 300},  {'L', -500, 100},  // below the first row: the first row
+      {'O', 10000, 100},                     // "above": 100.00 is not above 100.00
+      {'O', 10001, 200},  {'B', 5000, 500},  // 10 % of 50.00
+      {'B', 15000, 3000},                    // 10.00 + 20 % x (150.00 - 50.00)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(1, c.status) + " " + std::to_string(c.wages));
@@ -268,8 +278,7 @@ TEST(TaxProgramSource, MalformedProgramsNameTheirLine) {
       {"table t amount amount\nrow 0 1.00\n", 4, "must follow a for line"},
       {"table t amount amount\nfor all all\nrow 0 1.00\nbracket r0 t wages\n", 6,
        "bracket needs a table of columns base, rate"},
-      {"table t amount amount\nfor all all\nrow 0 1.00\nlookup r0 t.2 wages\n", 6,
-       "has 1 column"},
+      {"table t amount amount\nfor all all\nrow 0 1.00\nlookup r0 t.2 wages\n", 6, "has 1 column"},
       {"lookup r0 nothing wages\n", 3, "is not a table given before"},
       {"label a\njump a\n", 4, "jumps forward only"},
       {"jump nowhere\n", 3, "the label nowhere is not given"},
@@ -287,11 +296,7 @@ TEST(TaxProgramSource, MalformedProgramsNameTheirLine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lines);
-    TaxSource out;
-    SourceError error;
-    ASSERT_FALSE(ParseTaxSource("code ZZ\nkind state-program\n" + c.lines, "t.txt", out, error));
-    EXPECT_EQ(error.Line, c.line) << error.Text();
-    EXPECT_NE(error.Message.find(c.message), std::string::npos) << error.Text();
+    taxtest::ExpectSourceRefused("code ZZ\nkind state-program\n" + c.lines, c.line, c.message);
   }
 }
 
@@ -331,7 +336,9 @@ TEST(TaxProgram, TheEncodingRoundTripsAndEveryDamageIsRefused) {
     EXPECT_NE(DecodeTaxModule(std::span(bytes).first(n), cut), "") << "cut to " << n;
   }
   // Damage at known places of the body (the module header is 8 bytes; the body starts with the
-  // flags, the status count and the letters).
+  // flags, the status count and the letters), and in its last steps (13 bytes each): the last
+  // one jumping nowhere, a register beyond r7 and an unknown operation.
+  const std::size_t last = bytes.size() - 13;
   struct Damage {
     const char* what;
     std::size_t at;
@@ -344,30 +351,14 @@ TEST(TaxProgram, TheEncodingRoundTripsAndEveryDamageIsRefused) {
       {"a repeated status", 11, 'S', "distinct printable"},
       {"no pay period", 13, 0, "some of the seven pay periods"},
       {"an eighth pay period", 13, 0xFF, "some of the seven pay periods"},
+      {"operation 0", last, 0, "operation is unknown"},
+      {"operation 19", last, 19, "operation is unknown"},
+      {"a jump backwards", last - 13 * 3 + 2, 0, "jumps backwards"},
+      {"register r8", last - 13 + 1, 8, "beyond r7"},
+      {"an operand of an unknown kind", last + 3, 9, "unknown kind"},
   };
-  for (const Damage& d : damages) {
-    SCOPED_TRACE(d.what);
-    std::vector<uint8_t> b = bytes;
-    b[d.at] = d.value;
-    TaxTable out;
-    EXPECT_NE(DecodeTaxModule(b, out).find(d.message), std::string_view::npos)
-        << DecodeTaxModule(b, out);
-  }
-  // The last step jumping nowhere, a register beyond r7 and an unknown operation.
-  std::size_t last = bytes.size() - 13;
-  for (auto [at, value, message] :
-       std::vector<std::tuple<std::size_t, uint8_t, std::string_view>>{
-           {last, 0, "operation is unknown"},
-           {last, 19, "operation is unknown"},
-           {last - 13 * 3 + 2, 0, "jumps backwards"},
-           {last - 13 + 1, 8, "beyond r7"},
-           {last + 3, 9, "unknown kind"}}) {
-    std::vector<uint8_t> b = bytes;
-    b[at] = value;
-    TaxTable out;
-    EXPECT_NE(DecodeTaxModule(b, out).find(message), std::string_view::npos)
-        << message << ": " << DecodeTaxModule(b, out);
-  }
+  for (const Damage& d : damages)
+    EXPECT_THAT(taxtest::DecodeDamaged(bytes, d.at, d.value), HasSubstr(d.message)) << d.what;
 }
 
 TEST(TaxProgram, TheInputRulesNameTheFirstInputRefused) {
@@ -409,8 +400,7 @@ TEST(TaxProgram, TheInputRulesNameTheFirstInputRefused) {
       {"Misc not among the values", with([](TableInputs& i) { i.Misc = 12000; }),
        TableInput::kMisc},
       {"Misc above the largest", with([](TableInputs& i) { i.Misc = 40000; }), TableInput::kMisc},
-      {"the pay period is named first",
-       with([](TableInputs& i) {
+      {"the pay period is named first", with([](TableInputs& i) {
          i.PeriodIndex = 6;
          i.Status = 'X';
          i.MiscGiven = false;
@@ -425,15 +415,15 @@ TEST(TaxProgram, TheInputRulesNameTheFirstInputRefused) {
       EXPECT_EQ(problem->Field, *c.refused);
     }
   }
-  auto status = CheckProgramInputs(t.Program, false, with([](TableInputs& i) { i.Status = 'X'; }),
-                                   "ZZ");
+  auto status =
+      CheckProgramInputs(t.Program, false, with([](TableInputs& i) { i.Status = 'X'; }), "ZZ");
   ASSERT_TRUE(status);
   EXPECT_EQ(status->Line1, "Check Filing Status For ZZ:");
   EXPECT_EQ(status->Line2, "S, M or H");
 
   // A local program's values.
-  TaxTable local = Program("value1 required 0 99\nvalue2 optional 0 5\nhint value1 Exemptions\n",
-                           true);
+  TaxTable local =
+      Program("value1 required 0 99\nvalue2 optional 0 5\nhint value1 Exemptions\n", true);
   TableInputs in = good;
   EXPECT_EQ(CheckProgramInputs(local.Program, true, in, "12")->Field, TableInput::kLocalValue1);
   in.Value1Given = true;

@@ -175,12 +175,7 @@ TEST(TaxSource, MalformedSourcesNameTheirLine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    TaxSource out;
-    SourceError error;
-    ASSERT_FALSE(ParseTaxSource(c.text, "t.txt", out, error));
-    EXPECT_EQ(error.File, "t.txt");
-    EXPECT_EQ(error.Line, c.line) << error.Text();
-    EXPECT_NE(error.Message.find(c.message), std::string::npos) << error.Text();
+    taxtest::ExpectSourceRefused(c.text, c.line, c.message);
   }
   TaxSource out;
   SourceError error;
@@ -252,11 +247,7 @@ TEST(TaxSource, MalformedW4From2020SettingsNameTheirLine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    TaxSource out;
-    SourceError error;
-    ASSERT_FALSE(ParseTaxSource(c.text, "t.txt", out, error));
-    EXPECT_EQ(error.Line, c.line) << error.Text();
-    EXPECT_NE(error.Message.find(c.message), std::string::npos) << error.Text();
+    taxtest::ExpectSourceRefused(c.text, c.line, c.message);
   }
   TaxSource out;
   SourceError error;

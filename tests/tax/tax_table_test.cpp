@@ -2,6 +2,7 @@
 // tables compute, checked against amounts worked out by hand.
 #include "tax/tax_table.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -13,25 +14,8 @@ namespace wl {
 namespace {
 
 using F = TaxField;
-
-// The shipped modules by code, decoded.
-const std::map<std::string, TaxTable>& Shipped() {
-  static const std::map<std::string, TaxTable> tables = [] {
-    std::map<std::string, TaxTable> out;
-    std::vector<uint8_t> file = taxtest::ShippedTaxFile();
-    TaxFileInfo info;
-    std::string error;
-    EXPECT_TRUE(ReadTaxFileInfo(file, info, error)) << error;
-    for (const TaxDirectoryEntry& e : info.Entries) {
-      TaxTable t;
-      EXPECT_EQ(DecodeTaxModule(std::span(file).subspan(e.CodeOffset, e.CodeSize), t), "")
-          << e.Code;
-      out[e.Code] = t;
-    }
-    return out;
-  }();
-  return tables;
-}
+using taxtest::ShippedTables;
+using ::testing::HasSubstr;
 
 // A parameter block in a memory image of its own, filled with what one call is given.
 struct Call {
@@ -58,12 +42,12 @@ TEST(ShippedTables, TheFileHoldsTheExpectedTablesInOrder) {
   // The five first states, the other 37 with a wage tax (and DC), the nine without one, then
   // the local tables 01 to 28 (no 04 or 05, which the local tax screens refuse).
   std::vector<std::string> expected = {
-      "US", "PA", "IL", "MI", "IN", "NC", "AL", "AZ", "AR", "CA", "CO", "CT", "DC", "DE", "GA",
-      "HI", "IA", "ID", "KS", "KY", "LA", "MA", "MD", "ME", "MN", "MO", "MS", "MT", "NE", "NJ",
-      "NM", "NY", "ND", "OH", "OK", "OR", "RI", "SC", "UT", "VA", "VT", "WI", "WV", "AK", "FL",
-      "NH", "NV", "SD", "TN", "TX", "WA", "WY", "01", "02", "03", "06", "07", "08", "09", "10",
-      "11", "12", "13", "14", "15", "16", "17", "18", "19", "20", "21", "22", "23", "24", "25",
-      "26", "27", "28"};
+      "US", "PA", "IL", "MI", "IN", "NC", "AL", "AZ", "AR", "CA", "CO", "CT", "DC",
+      "DE", "GA", "HI", "IA", "ID", "KS", "KY", "LA", "MA", "MD", "ME", "MN", "MO",
+      "MS", "MT", "NE", "NJ", "NM", "NY", "ND", "OH", "OK", "OR", "RI", "SC", "UT",
+      "VA", "VT", "WI", "WV", "AK", "FL", "NH", "NV", "SD", "TN", "TX", "WA", "WY",
+      "01", "02", "03", "06", "07", "08", "09", "10", "11", "12", "13", "14", "15",
+      "16", "17", "18", "19", "20", "21", "22", "23", "24", "25", "26", "27", "28"};
   EXPECT_EQ(codes, expected);
   EXPECT_LE(codes.size(), 80u) << "the directory has 80 slots";
   EXPECT_TRUE(CheckTaxFile(file).empty());
@@ -76,7 +60,7 @@ struct FederalCase {
 };
 
 TEST(ShippedTables, FederalIncomeTaxByTheAnnualPercentageMethod) {
-  const TaxTable& us = Shipped().at("US");
+  const TaxTable& us = ShippedTables().at("US");
   std::vector<FederalCase> cases = {
       // adjusted 72,000 - 12,900 = 59,100: 2,480 + 12 % x 15,000 = 4,280 a year / 24.
       {"M, 3 allowances, semimonthly 3,000.00", 2, 3, 24, 300000, 0, 0, 17833},
@@ -122,7 +106,7 @@ struct W4Case {
 };
 
 TEST(ShippedTables, FederalIncomeTaxForAFormW4From2020ByWorksheet1A) {
-  const TaxTable& us = Shipped().at("US");
+  const TaxTable& us = ShippedTables().at("US");
   ASSERT_TRUE(us.HasW4From2020);
   std::vector<W4Case> cases = {
       // Filing status only: 72,000 - 12,900 = 59,100, as 3 allowances: 4,280 / 24.
@@ -181,7 +165,7 @@ TEST(ShippedTables, FederalIncomeTaxForAFormW4From2020ByWorksheet1A) {
 // employee by allowances, whatever the W-4 fields say; so does the shipped one for a form from
 // 2019 or earlier.
 TEST(ShippedTables, AModuleWithoutTheW4From2020TablesWithholdsByAllowances) {
-  TaxTable old = Shipped().at("US");
+  TaxTable old = ShippedTables().at("US");
   old.HasW4From2020 = false;
   old.W4WageAdjustment = {};
   old.Step2Schedules = {};
@@ -194,7 +178,8 @@ TEST(ShippedTables, AModuleWithoutTheW4From2020TablesWithholdsByAllowances) {
   struct Case {
     const TaxTable* table;
     int32_t w4_form;
-  } cases[] = {{&old, 2}, {&old, 0}, {&Shipped().at("US"), 0}, {&Shipped().at("US"), 1}};
+  } cases[] = {
+      {&old, 2}, {&old, 0}, {&ShippedTables().at("US"), 0}, {&ShippedTables().at("US"), 1}};
   for (const Case& c : cases) {
     Call call;
     // S, 1 allowance, biweekly 2,000.00: 47,700 adjusted, 4,576 / 26 = 176.00.
@@ -209,97 +194,42 @@ TEST(ShippedTables, AModuleWithoutTheW4From2020TablesWithholdsByAllowances) {
     EXPECT_EQ(call.Run(*c.table, TaxCall::kFederal, F::FedTax), 17600) << c.w4_form;
   }
   EXPECT_EQ(FederalMethods(old), "W-4 2019 or earlier");
-  EXPECT_EQ(FederalMethods(Shipped().at("US")), "W-4 2019 or earlier, W-4 2020 or later");
+  EXPECT_EQ(FederalMethods(ShippedTables().at("US")), "W-4 2019 or earlier, W-4 2020 or later");
 }
 
-TEST(TaxTable, MalformedW4From2020TablesAreRejected) {
-  const TaxTable& us = Shipped().at("US");
-  std::vector<uint8_t> valid = EncodeTaxModule(us);
-  TaxTable without = us;
-  without.HasW4From2020 = false;
-  const std::size_t adjustments = EncodeTaxModule(without).size();  // where the part starts
-  const std::size_t step2 = adjustments + 12;
-  struct Case {
-    const char* what;
-    std::size_t at;
-    uint8_t value;
-    std::string_view message;
-  };
-  std::vector<Case> cases = {
-      {"negative wage adjustment", adjustments + 3, 0x80, "wage adjustment is negative"},
-      {"Step 2 schedule without brackets", step2, 0, "1 to 16 brackets"},
-      {"Step 2 schedule not starting at 0", step2 + 1, 1, "start at 0"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    std::vector<uint8_t> bytes = valid;
-    bytes[c.at] = c.value;
-    TaxTable t;
-    EXPECT_NE(DecodeTaxModule(bytes, t).find(c.message), std::string_view::npos)
-        << DecodeTaxModule(bytes, t);
-  }
-  // A body that ends inside the wage adjustments.
-  std::vector<uint8_t> short_part(valid.begin(),
-                                  valid.begin() + static_cast<long>(adjustments) + 6);
-  const uint16_t body = static_cast<uint16_t>(short_part.size() - kModuleHeaderSize);
-  short_part[6] = static_cast<uint8_t>(body);
-  short_part[7] = static_cast<uint8_t>(body >> 8);
-  TaxTable t;
-  EXPECT_EQ(DecodeTaxModule(short_part, t), "the module ends inside its Form W-4 wage adjustments");
-}
-
+// Social security stops at the wage base, and the pay that reaches it takes what is left of the
+// year's 11,439.00 when the year's social security so far is what its pays' roundings allow
+// (weekly: within 27 cents); otherwise the plain 6.2 % of the wages under the base. Medicare adds
+// the additional rate above the threshold.
 TEST(ShippedTables, SocialSecurityStopsAtTheWageBaseAndMedicareAddsAboveTheThreshold) {
-  const TaxTable& us = Shipped().at("US");
+  const TaxTable& us = ShippedTables().at("US");
   struct Case {
     const char* what;
-    int32_t wages, ytd, fica, mcare;
+    int32_t wages, ytd, ytd_fica, fica, mcare;
   };
   std::vector<Case> cases = {
-      {"a plain pay", 100000, 0, 6200, 1450},
-      {"6.2 % of 333.33 is 20.66646", 33333, 0, 2067, 483},
+      {"a plain pay", 100000, 0, 0, 6200, 1450},
+      {"6.2 % of 333.33 is 20.66646", 33333, 0, 0, 2067, 483},
       // 500.00 of this pay stay under 184,500.00.
-      {"crossing the wage base", 100000, 18400000, 3100, 1450},
-      {"the wage base already reached", 100000, 18450000, 0, 1450},
-      {"the wage base passed before", 100000, 19000000, 0, 1450},
+      {"crossing the wage base", 100000, 18400000, 0, 3100, 1450},
+      {"the wage base already reached", 100000, 18450000, 0, 0, 1450},
+      {"the wage base passed before", 100000, 19000000, 0, 0, 1450},
       // 1.45 % of 1,000.00 plus 0.9 % of the 500.00 above 200,000.00.
-      {"crossing the additional Medicare threshold", 100000, 19950000, 0, 1900},
-      {"wholly above the threshold", 100000, 25000000, 0, 2350},
-      {"no wages", 0, 0, 0, 0},
-      {"negative wages", -100000, 0, 0, 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    Call call;
-    call.Set(F::Wages, c.wages)
-        .Set(F::YtdWages, c.ytd)
-        .Set(F::FedOff, 1)
-        .Set(F::PeriodsPerYear, 52);
-    RunTaxTable(us, TaxCall::kFederal, call.p);
-    EXPECT_EQ(call.p.Get(F::FicaTax), c.fica);
-    EXPECT_EQ(call.p.Get(F::McareTax), c.mcare);
-    EXPECT_EQ(call.p.Get(F::FedTax), 0);
-  }
-}
-
-// The pay that reaches the wage base takes what is left of the year's 11,439.00 when the year's
-// social security so far is what its pays' roundings allow (weekly: within 27 cents); otherwise
-// the plain 6.2 % of the wages under the base.
-TEST(ShippedTables, ThePayReachingTheWageBaseTakesTheRestOfTheYearsMaximum) {
-  const TaxTable& us = Shipped().at("US");
-  struct Case {
-    const char* what;
-    int32_t wages, ytd, ytd_fica, fica;
-  };
-  // 500.00 of 1,000.00 stay under 184,500.00: 31.00 plainly; 6.2 % of 184,000.00 is 11,408.00.
-  std::vector<Case> cases = {
-      {"the year's rounding made up", 100000, 18400000, 1140794, 3106},
-      {"a cent taken too much before", 100000, 18400000, 1140801, 3099},
-      {"at the edge of the tolerance", 100000, 18400000, 1140773, 3127},
-      {"beyond it: plain", 100000, 18400000, 1140772, 3100},
-      {"a year partly without social security: plain", 100000, 18400000, 500000, 3100},
-      {"more than the maximum already: plain", 100000, 18400000, 1150000, 3100},
-      {"the first pay reaches the base", 20000000, 0, 0, 1143900},
-      {"below the base: never trued up", 100000, 10000000, 0, 6200},
+      {"crossing the additional Medicare threshold", 100000, 19950000, 0, 0, 1900},
+      {"wholly above the threshold", 100000, 25000000, 0, 0, 2350},
+      {"no wages", 0, 0, 0, 0, 0},
+      {"negative wages", -100000, 0, 0, 0, 0},
+      // 500.00 of 1,000.00 stay under 184,500.00: 31.00 plainly; 6.2 % of 184,000.00 is
+      // 11,408.00, so the year's rounding so far is what the true-up looks at.
+      {"the year's rounding made up", 100000, 18400000, 1140794, 3106, 1450},
+      {"a cent taken too much before", 100000, 18400000, 1140801, 3099, 1450},
+      {"at the edge of the tolerance", 100000, 18400000, 1140773, 3127, 1450},
+      {"beyond it: plain", 100000, 18400000, 1140772, 3100, 1450},
+      {"a year partly without social security: plain", 100000, 18400000, 500000, 3100, 1450},
+      {"more than the maximum already: plain", 100000, 18400000, 1150000, 3100, 1450},
+      // 1.45 % of 200,000.00; nothing above the threshold yet.
+      {"the first pay reaches the base", 20000000, 0, 0, 1143900, 290000},
+      {"below the base: never trued up", 100000, 10000000, 0, 6200, 1450},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -311,6 +241,8 @@ TEST(ShippedTables, ThePayReachingTheWageBaseTakesTheRestOfTheYearsMaximum) {
         .Set(F::PeriodsPerYear, 52);
     RunTaxTable(us, TaxCall::kFederal, call.p);
     EXPECT_EQ(call.p.Get(F::FicaTax), c.fica);
+    EXPECT_EQ(call.p.Get(F::McareTax), c.mcare);
+    EXPECT_EQ(call.p.Get(F::FedTax), 0);
   }
 }
 
@@ -356,7 +288,7 @@ TEST(ShippedTables, EveryStateAtOneWage) {
         .Set(F::StateMisc, c.misc)
         .Set(F::StateExtra, c.extra)
         .Set(F::StateTax, 999);
-    EXPECT_EQ(call.Run(Shipped().at(c.code), TaxCall::kState, F::StateTax), c.tax);
+    EXPECT_EQ(call.Run(ShippedTables().at(c.code), TaxCall::kState, F::StateTax), c.tax);
   }
 }
 
@@ -385,12 +317,12 @@ TEST(ShippedTables, LocalRatesAndExemptions) {
         .Set(F::LocalValue1, c.value1)
         .Set(F::LocalValue2, c.value2)
         .Set(F::LocalTax, 999);
-    EXPECT_EQ(call.Run(Shipped().at(c.code), TaxCall::kLocal, F::LocalTax), c.tax);
+    EXPECT_EQ(call.Run(ShippedTables().at(c.code), TaxCall::kLocal, F::LocalTax), c.tax);
   }
 }
 
 TEST(ShippedTables, TheHeadTaxStopsAtItsYearlyAmount) {
-  const TaxTable& head = Shipped().at("07");
+  const TaxTable& head = ShippedTables().at("07");
   struct Case {
     const char* what;
     int32_t wages, periods, ytd;
@@ -437,15 +369,15 @@ TEST(TaxTable, LargeInputsNeitherOverflowNorGoNegative) {
   Call call;
   call.Set(F::Wages, 2147483647).Set(F::PeriodsPerYear, 65535).Set(F::FedExtra, 2147483647);
   call.Set(F::YtdWages, -2147483647 - 1).Set(F::LocalValue2, 1000000);
-  RunTaxTable(Shipped().at("US"), TaxCall::kFederal, call.p);
+  RunTaxTable(ShippedTables().at("US"), TaxCall::kFederal, call.p);
   EXPECT_EQ(call.p.Get(F::FedTax), 2147483647);  // kept at the largest amount
   EXPECT_GT(call.p.Get(F::FicaTax), 0);
-  EXPECT_GT(call.Run(Shipped().at("06"), TaxCall::kLocal, F::LocalTax), 0);
-  EXPECT_GT(call.Run(Shipped().at("NC"), TaxCall::kState, F::StateTax), 0);
+  EXPECT_GT(call.Run(ShippedTables().at("06"), TaxCall::kLocal, F::LocalTax), 0);
+  EXPECT_GT(call.Run(ShippedTables().at("NC"), TaxCall::kState, F::StateTax), 0);
 }
 
 TEST(TaxTable, EncodingRoundTripsForEveryShippedTable) {
-  for (const auto& [code, table] : Shipped()) {
+  for (const auto& [code, table] : ShippedTables()) {
     SCOPED_TRACE(code);
     std::vector<uint8_t> bytes = EncodeTaxModule(table);
     TaxTable back;
@@ -458,7 +390,7 @@ TEST(TaxTable, EncodingRoundTripsForEveryShippedTable) {
 }
 
 TEST(TaxTable, EveryTruncationOfAModuleIsRejected) {
-  for (const auto& [code, table] : Shipped()) {
+  for (const auto& [code, table] : ShippedTables()) {
     std::vector<uint8_t> bytes = EncodeTaxModule(table);
     for (std::size_t n = 0; n < bytes.size(); ++n) {
       TaxTable t;
@@ -468,37 +400,51 @@ TEST(TaxTable, EveryTruncationOfAModuleIsRejected) {
 }
 
 TEST(TaxTable, MalformedTablesAreRejected) {
-  std::vector<uint8_t> valid = EncodeTaxModule(Shipped().at("NC"));
+  const std::vector<uint8_t> state = EncodeTaxModule(ShippedTables().at("NC"));
   // Body offsets of the state kind: flags 8, reserved 9, allowance 10, credit 14, deductions
   // 18, schedules from 30 (count, then rows of over, base, rate).
+  const TaxTable& us = ShippedTables().at("US");
+  const std::vector<uint8_t> federal = EncodeTaxModule(us);
+  TaxTable without_w4 = us;
+  without_w4.HasW4From2020 = false;
+  // Where the federal module's Form W-4 (2020 or later) part starts, and its Step 2 schedules.
+  const std::size_t adjustments = EncodeTaxModule(without_w4).size();
+  const std::size_t step2 = adjustments + 12;
   struct Case {
     const char* what;
+    const std::vector<uint8_t>* valid;
     std::size_t at;
     uint8_t value;
     std::string_view message;
   };
   std::vector<Case> cases = {
-      {"signature", 0, 'X', "does not start with WLTM"},
-      {"format version", 4, 2, "format version"},
-      {"kind 0", 5, 0, "kind is unknown"},
-      {"kind 8", 5, 8, "kind is unknown"},
-      {"declared size past the bytes", 6, 0xFF, "past the end"},
-      {"unknown flag", 8, 0x80, "flags"},
-      {"reserved byte", 9, 1, "flags"},
-      {"negative allowance", 13, 0x80, "negative"},
-      {"no brackets", 30, 0, "1 to 16 brackets"},
-      {"17 brackets", 30, 17, "1 to 16 brackets"},
-      {"first bracket not at 0", 31, 1, "start at 0"},
-      {"rate above 100 %", 41, 0x7F, "above 100 %"},
+      {"signature", &state, 0, 'X', "does not start with WLTM"},
+      {"format version", &state, 4, 2, "format version"},
+      {"kind 0", &state, 5, 0, "kind is unknown"},
+      {"kind 8", &state, 5, 8, "kind is unknown"},
+      {"declared size past the bytes", &state, 6, 0xFF, "past the end"},
+      {"unknown flag", &state, 8, 0x80, "flags"},
+      {"reserved byte", &state, 9, 1, "flags"},
+      {"negative allowance", &state, 13, 0x80, "negative"},
+      {"no brackets", &state, 30, 0, "1 to 16 brackets"},
+      {"17 brackets", &state, 30, 17, "1 to 16 brackets"},
+      {"first bracket not at 0", &state, 31, 1, "start at 0"},
+      {"rate above 100 %", &state, 41, 0x7F, "above 100 %"},
+      {"negative wage adjustment", &federal, adjustments + 3, 0x80, "wage adjustment is negative"},
+      {"Step 2 schedule without brackets", &federal, step2, 0, "1 to 16 brackets"},
+      {"Step 2 schedule not starting at 0", &federal, step2 + 1, 1, "start at 0"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    std::vector<uint8_t> bytes = valid;
-    bytes[c.at] = c.value;
-    TaxTable t;
-    EXPECT_NE(DecodeTaxModule(bytes, t).find(c.message), std::string_view::npos)
-        << DecodeTaxModule(bytes, t);
-  }
+  for (const Case& c : cases)
+    EXPECT_THAT(taxtest::DecodeDamaged(*c.valid, c.at, c.value), HasSubstr(c.message)) << c.what;
+  // A federal body that ends inside the wage adjustments.
+  std::vector<uint8_t> short_part(federal.begin(),
+                                  federal.begin() + static_cast<long>(adjustments) + 6);
+  const uint16_t body = static_cast<uint16_t>(short_part.size() - kModuleHeaderSize);
+  short_part[6] = static_cast<uint8_t>(body);
+  short_part[7] = static_cast<uint8_t>(body >> 8);
+  TaxTable cut;
+  EXPECT_EQ(DecodeTaxModule(short_part, cut),
+            "the module ends inside its Form W-4 wage adjustments");
   // Brackets that do not rise.
   TaxTable t = taxtest::FlatState(10000);
   t.Schedules[1].Count = 2;

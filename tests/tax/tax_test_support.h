@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "support/test_machine.h"
+#include "tax/tax_file.h"
 #include "tax/tax_modules.h"
 #include "tax/tax_source.h"
 #include "tax/tax_table.h"
@@ -104,8 +107,25 @@ inline TaxTable LocalRateTable(uint32_t rate, int32_t exemption = 0) {
 
 inline std::vector<uint8_t> Module(const TaxTable& t) { return EncodeTaxModule(t); }
 
+// What the decoder says of `module` with its byte `at` set to `value` (empty when it takes it).
+inline std::string DecodeDamaged(std::vector<uint8_t> module, std::size_t at, uint8_t value) {
+  module.at(at) = value;
+  TaxTable t;
+  return std::string(DecodeTaxModule(module, t));
+}
+
 inline std::string AsString(const std::vector<uint8_t>& b) {
   return std::string(b.begin(), b.end());
+}
+
+// A table source that is refused: on which line of "t.txt" (0: the file as a whole) and why.
+inline void ExpectSourceRefused(const std::string& text, int line, const std::string& message) {
+  TaxSource out;
+  SourceError error;
+  ASSERT_FALSE(ParseTaxSource(text, "t.txt", out, error));
+  EXPECT_EQ(error.File, "t.txt");
+  EXPECT_EQ(error.Line, line) << error.Text();
+  EXPECT_NE(error.Message.find(message), std::string::npos) << error.Text();
 }
 
 inline std::filesystem::path ShippedSources() {
@@ -119,6 +139,25 @@ inline std::vector<uint8_t> ShippedTaxFile() {
   SourceError error;
   EXPECT_TRUE(BuildTaxFileFromSources(ShippedSources(), bytes, error)) << error.Text();
   return bytes;
+}
+
+// The modules of the shipped WAGELINE.DAT by code, decoded once.
+inline const std::map<std::string, TaxTable>& ShippedTables() {
+  static const std::map<std::string, TaxTable> tables = [] {
+    std::map<std::string, TaxTable> out;
+    std::vector<uint8_t> file = ShippedTaxFile();
+    TaxFileInfo info;
+    std::string error;
+    EXPECT_TRUE(ReadTaxFileInfo(file, info, error)) << error;
+    for (const TaxDirectoryEntry& e : info.Entries) {
+      TaxTable t;
+      EXPECT_EQ(DecodeTaxModule(std::span(file).subspan(e.CodeOffset, e.CodeSize), t), "")
+          << e.Code;
+      out[e.Code] = t;
+    }
+    return out;
+  }();
+  return tables;
 }
 
 // A machine with a tax file on drive C: and a parameter block in a block of its own.
@@ -156,8 +195,7 @@ struct TaxMachine {
   }
   // Puts module bytes at M:0100 of a block, as a load would.
   void PutModule(uint16_t block, const std::vector<uint8_t>& bytes) {
-    m().mem().CopyIn(Linear(static_cast<uint16_t>(block + 16), 0x0100), bytes.data(),
-                     bytes.size());
+    m().mem().CopyIn(Linear(static_cast<uint16_t>(block + 16), 0x0100), bytes.data(), bytes.size());
   }
   // The bytes loaded at M:0100 of a block.
   std::vector<uint8_t> ModuleBytes(uint16_t block, std::size_t n) {
