@@ -11,13 +11,14 @@ namespace wl {
 namespace {
 
 // The lines of bytes[begin, end), numbered from 1; `end` is either the end of the bytes or just
-// after a line end. Also gives the number of lines it saw.
-JournalContents ParseLines(std::string_view bytes, std::size_t begin, std::size_t end, int& lines) {
-  JournalContents out;
+// after a line end. The events go to slots[0], slots[1], ... (one slot per line end of the part
+// is enough); gives the number of slots used, and the lines seen in `lines`.
+std::size_t ParseLines(std::string_view bytes, std::size_t begin, std::size_t end,
+                       JournalEntry* slots, std::vector<JournalWarning>& skipped, int& lines) {
   const std::string_view part = bytes.substr(begin, end - begin);
-  // One entry per line at most: reserved once, so that a large journal is not moved around.
-  out.Entries.reserve(static_cast<std::size_t>(std::count(part.begin(), part.end(), '\n')));
   JournalFields fields;
+  std::size_t used = 0;
+  bool slot_dirty = false;  // the next slot holds what a failed decoding left in it
   std::size_t pos = 0;
   int number = 0;
   while (pos < part.size()) {
@@ -25,7 +26,7 @@ JournalContents ParseLines(std::string_view bytes, std::size_t begin, std::size_
     const std::size_t stop = part.find('\n', pos);
     if (stop == std::string_view::npos) {
       // The last line lacks its line end: it was being written when the writing stopped.
-      out.Skipped.push_back({number, "torn line at the end of the journal"});
+      skipped.push_back({number, "torn line at the end of the journal"});
       break;
     }
     std::string_view line = part.substr(pos, stop - pos);
@@ -33,26 +34,31 @@ JournalContents ParseLines(std::string_view bytes, std::size_t begin, std::size_
     if (line.empty() || line == "\r") continue;
     std::string problem = ParseJournalLine(line, fields);
     if (problem.empty()) {
-      JournalEntry& entry = out.Entries.emplace_back();
+      JournalEntry& entry = slots[used];
+      if (slot_dirty) entry = JournalEntry{};
       problem = DecodeJournalEvent(fields, entry.Event);
       if (problem.empty()) {
         entry.Line = number;
         entry.Id = fields.Checksum;
+        ++used;
+        slot_dirty = false;
         continue;
       }
-      out.Entries.pop_back();
+      slot_dirty = true;
     }
-    out.Skipped.push_back({number, std::move(problem)});
+    skipped.push_back({number, std::move(problem)});
   }
+  if (slot_dirty) slots[used] = JournalEntry{};
   lines = number;
-  return out;
+  return used;
 }
 
 }  // namespace
 
 JournalContents ParseJournal(std::string_view bytes) {
   // A large journal is read in parts side by side, each starting after a line end; the parts'
-  // lines are then numbered on.
+  // lines are then numbered on. Every part decodes into its own range of one vector, sized once
+  // by the line ends, so that no event is moved between vectors afterwards.
   constexpr std::size_t kPartBytes = 4u << 20;
   std::size_t parts = std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), 8);
   parts = std::min(parts, bytes.size() / kPartBytes + 1);
@@ -64,34 +70,47 @@ JournalContents ParseJournal(std::string_view bytes) {
   }
   starts.push_back(bytes.size());
   const std::size_t n = starts.size() - 1;
-  std::vector<JournalContents> results(n);
+  // Each part's first slot: a part has at most one event per line end (and one slot more for a
+  // torn last line's failed decoding, which stays empty).
+  std::vector<std::size_t> first(n + 1, 0);
+  for (std::size_t k = 0; k < n; ++k) {
+    const auto b = bytes.begin() + static_cast<std::ptrdiff_t>(starts[k]);
+    const auto e = bytes.begin() + static_cast<std::ptrdiff_t>(starts[k + 1]);
+    first[k + 1] = first[k] + static_cast<std::size_t>(std::count(b, e, '\n')) + 1;
+  }
+  JournalContents out;
+  out.Entries.resize(first[n]);
+  std::vector<std::vector<JournalWarning>> skipped(n);
+  std::vector<std::size_t> used(n, 0);
   std::vector<int> lines(n, 0);
+  auto parse = [&](std::size_t k) {
+    used[k] = ParseLines(bytes, starts[k], starts[k + 1], out.Entries.data() + first[k], skipped[k],
+                         lines[k]);
+  };
   if (n == 1) {
-    results[0] = ParseLines(bytes, 0, bytes.size(), lines[0]);
+    parse(0);
   } else {
     std::vector<std::thread> workers;
-    for (std::size_t k = 0; k < n; ++k)
-      workers.emplace_back(
-          [&, k] { results[k] = ParseLines(bytes, starts[k], starts[k + 1], lines[k]); });
+    for (std::size_t k = 0; k < n; ++k) workers.emplace_back(parse, k);
     for (std::thread& w : workers) w.join();
   }
-  if (n == 1) return std::move(results[0]);
-  JournalContents out;
-  std::size_t entries = 0;
-  for (const JournalContents& r : results) entries += r.Entries.size();
-  out.Entries.reserve(entries);
+  // Close the gaps between the parts' ranges and number the lines on.
+  std::size_t write = 0;
   int offset = 0;
   for (std::size_t k = 0; k < n; ++k) {
-    for (JournalEntry& e : results[k].Entries) {
+    for (std::size_t i = 0; i < used[k]; ++i) {
+      JournalEntry& e = out.Entries[first[k] + i];
       e.Line += offset;
-      out.Entries.push_back(std::move(e));
+      if (write != first[k] + i) out.Entries[write] = std::move(e);
+      ++write;
     }
-    for (JournalWarning& w : results[k].Skipped) {
+    for (JournalWarning& w : skipped[k]) {
       w.Line += offset;
       out.Skipped.push_back(std::move(w));
     }
     offset += lines[k];
   }
+  out.Entries.resize(write);
   return out;
 }
 
