@@ -57,17 +57,6 @@ bool ValidDate(int y, int m, int d) {
   return y >= 1900 && y <= 9999 && m >= 1 && m <= 12 && d >= 1 && d <= DaysIn(y, m);
 }
 
-bool Digits(std::string_view s, int& out) {
-  if (s.empty()) return false;
-  int v = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') return false;
-    v = v * 10 + (c - '0');
-  }
-  out = v;
-  return true;
-}
-
 // Deduction keys of one kind: "ed1", "ed1a", "ed1w2", "ed1pre".
 struct DeductionKeys {
   std::string amount, account, code, pretax;
@@ -402,11 +391,22 @@ std::string IsoDate(const Date& d) {
   return out;
 }
 
+bool ParseDigits(std::string_view s, int& out) {
+  if (s.empty() || s.size() > 9) return false;
+  int v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  out = v;
+  return true;
+}
+
 bool ParseIsoDate(std::string_view text, Date& out) {
   int y = 0, m = 0, d = 0;
   if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
-  if (!Digits(text.substr(0, 4), y) || !Digits(text.substr(5, 2), m) ||
-      !Digits(text.substr(8, 2), d) || !ValidDate(y, m, d))
+  if (!ParseDigits(text.substr(0, 4), y) || !ParseDigits(text.substr(5, 2), m) ||
+      !ParseDigits(text.substr(8, 2), d) || !ValidDate(y, m, d))
     return false;
   out = Date{y, m, d};
   return true;
@@ -415,8 +415,8 @@ bool ParseIsoDate(std::string_view text, Date& out) {
 bool ParseRecordDate(std::string_view text, Date& out) {
   int y = 0, m = 0, d = 0;
   if (text.size() < 8 || text[2] != '/' || text[5] != '/') return false;
-  if (!Digits(text.substr(0, 2), m) || !Digits(text.substr(3, 2), d) ||
-      !Digits(text.substr(6, 2), y))
+  if (!ParseDigits(text.substr(0, 2), m) || !ParseDigits(text.substr(3, 2), d) ||
+      !ParseDigits(text.substr(6, 2), y))
     return false;
   for (char c : text.substr(8))
     if (c != ' ' && c != '\0') return false;

@@ -67,6 +67,8 @@ inline constexpr std::size_t kTaxItemCount = 8;
 using TaxWages = std::array<Money, kTaxItemCount>;
 std::string_view TaxItemKey(TaxItem item);
 
+// A text of one or more decimal digits (at most nine) as its number; false for anything else.
+bool ParseDigits(std::string_view s, int& out);
 // Dates as a sortable number YYYYMMDD.
 constexpr int32_t DateKey(const Date& d) { return d.year * 10000 + d.month * 100 + d.day; }
 // YYYY-MM-DD, and back (false for anything else, or a day that does not exist).

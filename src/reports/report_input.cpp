@@ -27,17 +27,6 @@ bool ReadDataFile(const std::filesystem::path& dir, const char* name, std::strin
   return true;
 }
 
-bool Digits(std::string_view s, int& out) {
-  if (s.empty()) return false;
-  int v = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') return false;
-    v = v * 10 + (c - '0');
-  }
-  out = v;
-  return true;
-}
-
 }  // namespace
 
 void BuildReportInput(std::string_view journal, bool has_journal, std::string_view settings,
@@ -89,7 +78,7 @@ bool ParseQuarter(std::string_view text, Quarter& out) {
 
 bool ParseYear(std::string_view text, int& out) {
   int y = 0;
-  if (text.size() != 4 || !Digits(text, y) || y < 1900) return false;
+  if (text.size() != 4 || !ParseDigits(text, y) || y < 1900) return false;
   out = y;
   return true;
 }
