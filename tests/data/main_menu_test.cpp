@@ -285,7 +285,7 @@ TEST_F(MenuTest, AddAppendsTheNewEmployeeMadeFromTheTemplate) {
     std::string title;
     bool adding = false;
     int current_during_form = 0;
-    screens.EditEmployee = [&](std::string_view t, bool a) {
+    screens.EditEmployee = [&](std::string_view t, bool a, EmployeeExtras&) {
       title = t;
       adding = a;
       current_during_form = state.ListCurrent;
@@ -307,7 +307,10 @@ TEST_F(MenuTest, AddAppendsTheNewEmployeeMadeFromTheTemplate) {
     EmployeeRecord expected = tmpl;
     ApplyNewEmployeeSettings(expected, "12/22/26");
     expected.Set(F::FullName, "Dan New");
+    expected.Set(F::EmployeeNo, "0001");  // the first number given; the others get theirs later
     EXPECT_EQ(after[3], expected);
+    EXPECT_EQ(after[1], Employee("Ann")) << "adding writes no other record";
+    EXPECT_EQ(after[2], Employee("Bob"));
     EXPECT_EQ(after[3].Get(F::PrevYtdGross), "1.00     ") << "kept from the template";
     EXPECT_EQ(Name(Last(), 11), "Dan New") << "the list shows the new employee";
   }
@@ -318,7 +321,7 @@ TEST_F(MenuTest, AddIsRefusedWhenTheFileHoldsTheMostRecords) {
   const uintmax_t full = uintmax_t{kMaxEmployeeRecords} * kEmployeeRecordSize;
   std::filesystem::resize_file(t.File(kEmployeeFileName), full);
   int edits = 0;
-  screens.EditEmployee = [&](std::string_view, bool) {
+  screens.EditEmployee = [&](std::string_view, bool, EmployeeExtras&) {
     ++edits;
     return KeyCode{10};
   };
@@ -361,7 +364,7 @@ TEST_F(MenuTest, EditWritesTheBufferBackUnlessCancelled) {
     WriteEmployees({tmpl, e});
     state.ListCurrent = static_cast<int16_t>(c.current);
     std::string title;
-    screens.EditEmployee = [&](std::string_view t, bool adding) {
+    screens.EditEmployee = [&](std::string_view t, bool adding, EmployeeExtras&) {
       title = t;
       EXPECT_FALSE(adding);
       FormSlots slots;
@@ -536,6 +539,7 @@ TEST_F(MenuTest, PayChecksReleaseAndTodaysPayroll) {
        nullptr},
   };
   for (const Case& c : cases) {
+    std::filesystem::remove(t.File(kEmployeeExtrasFileName));
     EmployeeRecord e = Employee("Ann");
     e.Set(F::ReleaseDate, c.release);
     e.Set(F::LastPayDate, c.last_pay);
@@ -554,7 +558,11 @@ TEST_F(MenuTest, PayChecksReleaseAndTodaysPayroll) {
     EXPECT_EQ(Run(c.keys), c.exit) << c.what;
     EXPECT_EQ(computes, c.computes) << c.what;
     EmployeeRecord expected = e;
-    if (c.undone) UndoLastPayroll(expected);
+    if (c.undone) {
+      // Clearing writes the record: the file's first write gives the employee a number.
+      UndoLastPayroll(expected);
+      expected.Set(F::EmployeeNo, "0001");
+    }
     EXPECT_EQ(Records(FileBytes()).at(1), expected) << c.what;
     if (c.computes) {
       EXPECT_EQ(seen, expected) << c.what;
@@ -671,7 +679,7 @@ TEST_F(MenuJournalTest, HandEditsOfTheTotalsAreJournaledWithOldAndNewAmounts) {
     std::filesystem::remove(t.File("WAGELINE.JNL"));
     const EmployeeRecord before = Records(FileBytes()).at(static_cast<std::size_t>(c.current - 1));
     state.ListCurrent = static_cast<int16_t>(c.current);
-    screens.EditEmployee = [&](std::string_view, bool) {
+    screens.EditEmployee = [&](std::string_view, bool, EmployeeExtras&) {
       c.edit(record);
       return c.result;
     };
@@ -687,7 +695,7 @@ TEST_F(MenuJournalTest, HandEditsOfTheTotalsAreJournaledWithOldAndNewAmounts) {
   // A new employee's typed totals are a hand edit of blank ones.
   std::filesystem::remove(t.File("WAGELINE.JNL"));
   state.ListCurrent = 1;
-  screens.EditEmployee = [&](std::string_view, bool adding) {
+  screens.EditEmployee = [&](std::string_view, bool adding, EmployeeExtras&) {
     EXPECT_TRUE(adding);
     record.Set(F::FullName, "Cy");
     record.Set(F::Ssn, "333-33-3333");
@@ -710,7 +718,7 @@ TEST_F(MenuJournalTest, ACorrectedNumberIsJournaledBeforeTheRecord) {
   e.Set(F::YtdGross, "1500.00");
   WriteEmployees({TemplateRecord(), e});
   state.ListCurrent = 2;
-  screens.EditEmployee = [&](std::string_view, bool) {
+  screens.EditEmployee = [&](std::string_view, bool, EmployeeExtras&) {
     record.Set(F::Ssn, "111-11-1112");
     record.Set(F::YtdFwh, "10.00");
     return KeyCode{10};
@@ -725,7 +733,7 @@ TEST_F(MenuJournalTest, ACorrectedNumberIsJournaledBeforeTheRecord) {
   ExpectJournalMatchesRecord(2);
   // A new name with the same number names the same employee: no line for it.
   std::filesystem::remove(t.File("WAGELINE.JNL"));
-  screens.EditEmployee = [&](std::string_view, bool) {
+  screens.EditEmployee = [&](std::string_view, bool, EmployeeExtras&) {
     record.Set(F::FullName, "Ann Q Lee");
     return KeyCode{10};
   };
@@ -903,7 +911,7 @@ TEST_F(MenuTest, FileErrorsShowDriveNotReadyAndLeave) {
     on_setup = [&] {
       if (c.in_setup) c.in_setup(*this);
     };
-    screens.EditEmployee = [](std::string_view, bool) { return KeyCode{10}; };
+    screens.EditEmployee = [](std::string_view, bool, EmployeeExtras&) { return KeyCode{10}; };
     if (c.before) c.before(*this);
     EXPECT_EQ(Run(c.keys), MainMenuExit::kFileError) << c.what;
     const std::string& notice = Last();

@@ -1,8 +1,10 @@
 // The journal's line of a written check: appended before the record, holding what the check
 // booked and the wages each tax was figured on; nothing booked without it, and taken back when the
 // record then cannot be written. A paycheck is in the journal exactly when it is in the totals.
+#include "data/employee_extras.h"
 #include <gtest/gtest.h>
 
+#include "data/employee_extras.h"
 #include "data/record_journal.h"
 #include "journal/journal_history.h"
 #include "payrun/payrun_rig.h"
@@ -111,6 +113,8 @@ TEST(PaycheckJournal, WithoutItsJournalLineNothingIsBooked) {
 // back, and when even that cannot be written it is owed, and written before the next line.
 TEST(PaycheckJournal, ARecordThatCannotBeWrittenTakesItsLineBack) {
   PayrunRig r;
+  ASSERT_TRUE(GiveEmployeeNumbers(r.file));  // the numbers are in the file before the check
+  r.Select(2);
   r.BeforeNextKey([&] { r.t.m->dos().Close(*r.file.handle); });  // the record write fails
   EXPECT_EQ(r.BookingFailed().line1, "Drive Not Ready");
   const JournalContents j = JournalOf(r);
