@@ -46,7 +46,8 @@ bool CompanionLine::Has(std::string_view key) const {
 }
 
 void CompanionLine::Set(std::string_view key, std::string_view value) {
-  auto it = std::find_if(Fields.begin(), Fields.end(), [&](const auto& f) { return f.first == key; });
+  auto it =
+      std::find_if(Fields.begin(), Fields.end(), [&](const auto& f) { return f.first == key; });
   if (value.empty()) {
     if (it != Fields.end()) Fields.erase(it);
     return;
@@ -126,7 +127,8 @@ std::string CompanionText(const CompanionFile& file) {
 CompanionRead ReadCompanionFile(Dos& dos, std::string_view name, CompanionFile& out) {
   out = CompanionFile{};
   auto h = dos.Open(name, OpenMode::kRead);
-  if (!h) return h.error == DosError::kFileNotFound ? CompanionRead::kMissing : CompanionRead::kFailed;
+  if (!h)
+    return h.error == DosError::kFileNotFound ? CompanionRead::kMissing : CompanionRead::kFailed;
   auto size = dos.FileSize(h.value);
   bool ok = size.ok() && size.value <= kLargestCompanionFile;
   std::string bytes;
@@ -149,8 +151,7 @@ bool WriteCompanionFile(Dos& dos, std::string_view name, const CompanionFile& fi
   const std::string temp = WholeFileTempName(name);
   if (dos.Exists(temp)) dos.Delete(temp);
   const std::string text = CompanionText(file);
-  return WriteWholeFile(dos, name,
-                        {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+  return WriteWholeFile(dos, name, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
 }
 
 }  // namespace wl

@@ -46,9 +46,9 @@ struct CompanionLine {
 struct CompanionEntry {
   int Number = 0;  // 1-based line number in the file as read; 0 for a line added since
   bool Damaged = false;
-  CompanionLine Line;   // a line that reads
-  std::string Raw;      // a damaged line: its bytes without the line end
-  std::string Reason;   // a damaged line: why it does not read
+  CompanionLine Line;  // a line that reads
+  std::string Raw;     // a damaged line: its bytes without the line end
+  std::string Reason;  // a damaged line: why it does not read
   // A damaged line's value of `key` as far as it can be made out (the checksum does not vouch for
   // it), empty when there is none.
   std::string_view LooseGet(std::string_view key) const;

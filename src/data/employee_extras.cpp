@@ -36,7 +36,8 @@ std::string_view EmployeeExtras::Get(std::string_view key) const {
 }
 
 void EmployeeExtras::Set(std::string_view key, std::string_view value) {
-  auto it = std::find_if(Values.begin(), Values.end(), [&](const auto& v) { return v.first == key; });
+  auto it =
+      std::find_if(Values.begin(), Values.end(), [&](const auto& v) { return v.first == key; });
   if (value.empty()) {
     if (it != Values.end()) Values.erase(it);
   } else if (it != Values.end()) {
@@ -115,8 +116,8 @@ void PutExtras(CompanionFile& file, std::string_view number, const EmployeeExtra
 uint32_t HighestNumberInExtras(const CompanionFile& file) {
   uint32_t highest = 0;
   for (const CompanionEntry& e : file.Entries) {
-    highest = std::max({highest, NumberOf(e.LooseGet(kEmployeeNoKey)),
-                        NumberOf(e.LooseGet(kLastNumberKey))});
+    highest = std::max(
+        {highest, NumberOf(e.LooseGet(kEmployeeNoKey)), NumberOf(e.LooseGet(kLastNumberKey))});
   }
   return highest;
 }
@@ -165,8 +166,8 @@ uint32_t HighestJournaledNumber(Dos& dos) {
          at = window.find(kKey, at + 1)) {
       if (at + kMatch > window.size()) break;
       if (window[at + kMatch - 1] != '\t') continue;
-      highest = std::max(highest, NumberOf(std::string_view(window).substr(at + kKey.size(),
-                                                                            kEmployeeNoWidth)));
+      highest = std::max(
+          highest, NumberOf(std::string_view(window).substr(at + kKey.size(), kEmployeeNoWidth)));
     }
     if (window.size() > kMatch) window.erase(0, window.size() - kMatch);
   }
@@ -180,8 +181,9 @@ namespace {
 // a number of their own (none, a damaged one, or one that an earlier record holds).
 bool ScanNumbers(EmployeeFile& f, uint32_t& highest, std::vector<int>& without) {
   const std::optional<std::vector<EmployeeRecord>> records = ReadEmployeeRecords(*f.dos);
-  if (!records || !f.handle) return false;
-  const int count = std::min(EmployeeCount(f), static_cast<int>(records->size()) + 1);
+  const int counted = EmployeeCount(f);
+  if (!records || counted < 1) return false;  // the open file holds its template at least
+  const int count = std::min(counted, static_cast<int>(records->size()) + 1);
   std::unordered_set<uint32_t> seen;
   highest = 0;
   without.clear();
@@ -244,8 +246,7 @@ std::optional<std::string> NewEmployeeNumber(EmployeeFile& f, CompanionFile& ext
   uint32_t highest = 0;
   std::vector<int> without;
   if (!ScanNumbers(f, highest, without)) return std::nullopt;
-  const std::optional<uint32_t> n =
-      NextNumber(*f.dos, std::max(f.HighestNumber, highest), extras);
+  const std::optional<uint32_t> n = NextNumber(*f.dos, std::max(f.HighestNumber, highest), extras);
   if (!n) return std::nullopt;
   SetNumberCount(extras, *n);
   f.HighestNumber = *n;

@@ -10,6 +10,7 @@
 #include "data/data_fixture.h"
 #include "data/record_journal.h"
 #include "data/settings_file.h"
+#include "journal/journal_format.h"
 #include "journal/journal_history.h"
 #include "ui/cp437.h"
 #include "ui/number_text.h"
@@ -922,6 +923,117 @@ TEST_F(MenuTest, FileErrorsShowDriveNotReadyAndLeave) {
     EXPECT_EQ(FileBytes(), before) << c.what;
     EXPECT_FALSE(t.FileExists("WAGELINE.$$T")) << c.what;
   }
+}
+
+// Each employee's values of WAGELINE.EMX go with the employee's number, which travels inside the
+// record: they stay with the right employee through edits, a new employee (who starts with the
+// template's values), a sort and a delete, and a deleted employee's number is never given again.
+TEST_F(MenuTest, CompanionValuesFollowTheirEmployee) {
+  WriteEmployees(FileOf({"Zed Z", "Ann A", "Bob B"}));  // an older file, without numbers
+  {
+    CompanionFile f;
+    PutExtras(f, "", EmployeeExtras{{{"ot.rate", "2"}}});
+    ASSERT_TRUE(WriteEmployeeExtras(dos, f));
+  }
+  auto mark = [&](int current, std::string_view name) {
+    state.ListCurrent = static_cast<int16_t>(current);
+    screens.EditEmployee = [name](std::string_view, bool, EmployeeExtras& extras) {
+      EXPECT_TRUE(extras.Empty()) << "nothing on file for " << name << " yet";
+      extras.Set("mark", name);
+      return KeyCode{10};
+    };
+    Run({keys::Ctrl('E'), keys::Esc()});
+  };
+  mark(2, "Zed Z");
+  std::vector<EmployeeRecord> r = Records(FileBytes());
+  EXPECT_EQ(EmployeeNumber(r[0]), "") << "the template has none";
+  EXPECT_EQ(EmployeeNumber(r[1]), "0001");
+  EXPECT_EQ(EmployeeNumber(r[2]), "0002") << "the first write numbered every employee";
+  EXPECT_EQ(EmployeeNumber(r[3]), "0003");
+  mark(4, "Bob B");
+
+  auto add = [&](std::string_view name) {
+    state.ListCurrent = 1;
+    screens.EditEmployee = [&, name](std::string_view, bool adding, EmployeeExtras& extras) {
+      EXPECT_TRUE(adding);
+      EXPECT_EQ(extras.Get("ot.rate"), "2") << "the template's values";
+      extras.Set("mark", name);
+      record.Set(F::FullName, name);
+      return KeyCode{10};
+    };
+    Run({keys::Enter(), keys::Esc()});
+  };
+  add("Cy C");
+  state.ListCurrent = 2;
+  Run({keys::Ctrl('S'), K('1'), keys::Esc()});
+  EXPECT_EQ(Names(FileBytes()),
+            (std::vector<std::string>{"<New Employee>", "Ann A", "Bob B", "Cy C", "Zed Z"}));
+  state.ListCurrent = 2;
+  Run({keys::Ctrl('D'), K('2'), keys::Esc()});  // Ann A, number 0002
+  add("Dee D");
+
+  CompanionFile f;
+  ASSERT_EQ(ReadEmployeeExtras(dos, f), CompanionRead::kRead);
+  r = Records(FileBytes());
+  ASSERT_EQ(r.size(), 5u);
+  const std::vector<std::string> numbers = {"0003", "0004", "0001", "0005"};
+  for (std::size_t i = 1; i < r.size(); ++i) {
+    const std::string name(r[i].Trimmed(F::FullName));
+    EXPECT_EQ(EmployeeNumber(r[i]), numbers[i - 1]) << name;
+    ASSERT_TRUE(FindExtras(f, EmployeeNumber(r[i]))) << name;
+    EXPECT_EQ(FindExtras(f, EmployeeNumber(r[i]))->Get("mark"), name);
+  }
+  EXPECT_EQ(f.Entries.at(0).Line.Get("last"), "0005");
+  EXPECT_EQ(TemplateExtras(f).Get("ot.rate"), "2");
+}
+
+// A damaged line of the employee is named before the edit; saving replaces it.
+TEST_F(MenuTest, ADamagedCompanionLineIsNamedAndReplacedBySaving) {
+  EmployeeRecord e = Employee("Ann");
+  e.Set(F::EmployeeNo, "0007");
+  WriteEmployees({TemplateRecord(), e});
+  JournalLineWriter w('E');
+  w.Text("no", "0007").Text("ct.nocert", "Y");
+  std::string bad = w.Finish();
+  bad[bad.size() - 4] ^= 1;
+  t.WriteFile(kEmployeeExtrasFileName, "\r\n" + bad);
+  state.ListCurrent = 2;
+  bool edited = false;
+  screens.EditEmployee = [&](std::string_view, bool, EmployeeExtras& extras) {
+    edited = true;
+    EXPECT_TRUE(extras.Empty()) << "a damaged line gives no values";
+    extras.Set("ct.nocert", "Y");
+    return KeyCode{10};
+  };
+  Run({keys::Ctrl('E'), K('x'), keys::Esc()});
+  EXPECT_TRUE(edited);
+  EXPECT_TRUE(Shows(At(1), "WAGELINE.EMX Line 2 Damaged:"));
+  EXPECT_TRUE(Shows(At(1), "Check This Employee's Extras"));
+  CompanionFile f;
+  ASSERT_EQ(ReadEmployeeExtras(dos, f), CompanionRead::kRead);
+  EXPECT_TRUE(f.DamagedEntries().empty());
+  EXPECT_EQ(FindExtras(f, "0007")->Get("ct.nocert"), "Y");
+}
+
+// The journal's lines of the menu name the employee by number too, from the first write on.
+TEST_F(MenuJournalTest, NewLinesCarryTheEmployeeNumber) {
+  EmployeeRecord e = Employee("Ann", "111-11-1111");
+  e.Set(F::YtdGross, "1500.00");
+  e.Set(F::PrevYtdGross, "1000.00");
+  e.Set(F::LastPayDate, "12/15/26");
+  WriteEmployees({TemplateRecord(), Employee("Zed"), e});
+  state.ListCurrent = 3;
+  screens.EditEmployee = [&](std::string_view, bool, EmployeeExtras&) {
+    record.Set(F::YtdGross, "1600.00");
+    record.Set(F::Ssn, "111-11-1112");
+    return KeyCode{10};
+  };
+  Run({keys::Ctrl('E'), keys::Ctrl('C'), K('1'), keys::Esc()});
+  const JournalContents j = Journal();
+  ASSERT_EQ(j.Entries.size(), 3u);
+  EXPECT_EQ(std::get<RenameEvent>(j.Entries[0].Event).EmployeeNo, "0002");
+  EXPECT_EQ(std::get<YtdEditEvent>(j.Entries[1].Event).EmployeeNo, "0002");
+  EXPECT_EQ(std::get<UndoEvent>(j.Entries[2].Event).EmployeeNo, "0002");
 }
 
 }  // namespace

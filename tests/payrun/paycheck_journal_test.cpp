@@ -1,7 +1,6 @@
 // The journal's line of a written check: appended before the record, holding what the check
 // booked and the wages each tax was figured on; nothing booked without it, and taken back when the
 // record then cannot be written. A paycheck is in the journal exactly when it is in the totals.
-#include "data/employee_extras.h"
 #include <gtest/gtest.h>
 
 #include "data/employee_extras.h"
@@ -53,6 +52,10 @@ TEST(PaycheckJournal, TheExampleCheckIsJournaledAsBooked) {
   EXPECT_EQ(p.YtdBefore, (YtdAmounts{360000, 36000, 0, 0, 0, 0, 0, 22320, 5220}));
   EXPECT_EQ(p.LastPayDateBefore, "12/15/26");
   EXPECT_EQ(JournalTotals(r, EmployeeKey("", "Ann Lee")), RecordTotals(r.Stored(2)));
+  // The check is the older file's first write: the employee gets a number, and the line has it.
+  EXPECT_EQ(p.EmployeeNo, "0001");
+  EXPECT_EQ(EmployeeNumber(r.Stored(2)), "0001");
+  EXPECT_EQ(EmployeeNumber(r.record), "0001");
 }
 
 // The taxable part of each tax's wages under its yearly ceiling, as the computation taxed it.
