@@ -1,5 +1,7 @@
 #include "paper/form_worksheet.h"
 
+#include <algorithm>
+
 namespace wl::paper {
 
 namespace {
@@ -7,9 +9,13 @@ namespace {
 constexpr double kLeft = 0.75 * kInch;
 constexpr double kRight = kPageWidth - 0.75 * kInch;
 constexpr double kBottom = kPageHeight - 0.75 * kInch;
-constexpr double kColumn2 = kRight;
-constexpr double kColumn1 = kRight - 1.5 * kInch;
+constexpr double kColumnWidth = 1.2 * kInch;
 constexpr double kLine = 15;
+
+// The right edge of figure column `i` of `n`.
+double ColumnRight(std::size_t i, std::size_t n) {
+  return kRight - static_cast<double>(n - 1 - i) * kColumnWidth;
+}
 
 const TextStyle kText{.Size = 9.5};
 const TextStyle kBold{.Size = 9.5, .Bold = true};
@@ -42,9 +48,11 @@ void DrawWorksheet(PdfPages& pdf, const FormWorksheet& form) {
       pdf.Text(kLeft, y, s.Title, TextStyle{.Size = 10.5, .Bold = true});
       y += kLine + 2;
     }
+    std::size_t columns = s.Headers.size();
+    for (const WorksheetLine& line : s.Lines) columns = std::max(columns, line.Figures.size());
     if (!s.Headers.empty()) {
-      pdf.Text(kColumn1, y, s.Headers[0], kHeader);
-      if (s.Headers.size() > 1) pdf.Text(kColumn2, y, s.Headers[1], kHeader);
+      for (std::size_t i = 0; i < s.Headers.size(); ++i)
+        pdf.Text(ColumnRight(i, columns), y, s.Headers[i], kHeader, kColumnWidth - 6);
       y += kLine - 3;
     }
     pdf.Line(kLeft, y, kRight, y, 0.6);
@@ -52,11 +60,17 @@ void DrawWorksheet(PdfPages& pdf, const FormWorksheet& form) {
     for (const WorksheetLine& line : s.Lines) {
       page_break(kLine);
       pdf.Text(kLeft, y, line.Number, kBold);
-      const double caption_width =
-          (line.Column1.empty() ? kColumn2 - 90 : kColumn1 - 80) - (kLeft + 34);
-      pdf.Text(kLeft + 34, y, line.Caption, kText, caption_width);
-      if (!line.Column1.empty()) pdf.Text(kColumn1, y, line.Column1, kFigure);
-      if (!line.Column2.empty()) pdf.Text(kColumn2, y, line.Column2, kFigure);
+      // The caption runs to the first column that holds a figure.
+      const std::size_t offset = columns - line.Figures.size();
+      std::size_t first = 0;
+      while (first < line.Figures.size() && line.Figures[first].empty()) ++first;
+      const double caption_end = first < line.Figures.size()
+                                     ? ColumnRight(first + offset, columns) - kColumnWidth
+                                     : kRight;
+      pdf.Text(kLeft + 34, y, line.Caption, kText, caption_end - (kLeft + 34) - 6);
+      for (std::size_t i = 0; i < line.Figures.size(); ++i)
+        if (!line.Figures[i].empty())
+          pdf.Text(ColumnRight(i + offset, columns), y, line.Figures[i], kFigure, kColumnWidth - 6);
       y += kLine;
       pdf.Line(kLeft, y - 2, kRight, y - 2, 0.2);
     }

@@ -1,6 +1,7 @@
 // A tax form as a page of numbered lines: each line its number, its caption and the figures to
-// copy onto the official form (one or two columns), in sections, with a heading and notes. A
-// form is data: adding one (a schedule, a state's return) is a list of lines, not a new layout.
+// copy onto the official form (in one or more columns at the right), in sections, with a heading
+// and notes. A form is data: adding one (a schedule, a state's return) is a list of lines, not a
+// new layout.
 #pragma once
 
 #include <string>
@@ -13,13 +14,14 @@ namespace wl::paper {
 struct WorksheetLine {
   std::string Number;  // "5a"; empty for a line without a number
   std::string Caption;
-  std::string Column1;  // a figure as the form takes it, or empty
-  std::string Column2;
+  // The figures as the form takes them, one a column; the last stands at the right margin, an
+  // empty one leaves its column blank.
+  std::vector<std::string> Figures;
 };
 
 struct WorksheetSection {
   std::string Title;                 // may be empty
-  std::vector<std::string> Headers;  // the two column titles, may be empty
+  std::vector<std::string> Headers;  // the titles of the figure columns, may be empty
   std::vector<WorksheetLine> Lines;
 };
 

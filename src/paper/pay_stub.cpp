@@ -98,6 +98,8 @@ void DrawStub(PdfPages& pdf, const PayStub& s, double top) {
   const double rx = kPageWidth / 2 + 8;
   double ry = ItemTable(pdf, rx, kRight, y, "Taxes", s.Taxes);
   ry = ItemTable(pdf, rx, kRight, ry + 6, "Deductions", s.Deductions);
+  if (!s.NetAdjustments.empty())
+    ry = ItemTable(pdf, rx, kRight, ry + 6, "Added to the net pay", s.NetAdjustments);
   ry += 6;
   pdf.Line(rx, ry, kRight, ry, 0.8);
   ry += 3;

@@ -33,6 +33,7 @@ struct PayStub {
   StubItem Gross;
   std::vector<StubItem> Taxes;
   std::vector<StubItem> Deductions;
+  std::vector<StubItem> NetAdjustments;  // added to the net pay as they are (signed)
   StubItem Net;
   std::string TotalHours;  // empty when none
 };

@@ -188,13 +188,13 @@ TEST(WorksheetPages, PrintEachLineWithItsNumberCaptionAndFigures) {
   f.Heading = {"Employer: Oak Tools   EIN 12-3456789"};
   WorksheetSection part;
   part.Headers = {"Column 1", "Column 2"};
-  part.Lines = {{"2", "Wages, tips, and other compensation", "", "20800.00"},
-                {"5a", "Taxable social security wages", "21000.00", "2604.00"}};
+  part.Lines = {{"2", "Wages, tips, and other compensation", {"", "20800.00"}},
+                {"5a", "Taxable social security wages", {"21000.00", "2604.00"}}};
   f.Sections = {part};
   f.Notes = {"Copy these figures onto the official form."};
   // A long form runs on to a second page.
   WorksheetSection many;
-  for (int i = 0; i < 60; ++i) many.Lines.push_back({std::to_string(i), "Line", "", "1.00"});
+  for (int i = 0; i < 60; ++i) many.Lines.push_back({std::to_string(i), "Line", {"1.00"}});
   f.Sections.push_back(many);
   const std::vector<std::string> pages = PdfPageTexts(RenderWorksheets({f}));
   ASSERT_EQ(pages.size(), 2u);
