@@ -43,15 +43,17 @@ void DrawCheck(PdfPages& pdf, const PrintedCheck& c) {
   pdf.Text(1.1 * kInch, 1.3 * kInch, c.Payee, bold, 5.2 * kInch);
   pdf.Text(kRight - 0.1 * kInch, 1.3 * kInch, "**" + MoneyText(c.Amount), right);
   pdf.Text(kLeft, 1.65 * kInch, WordsLine(pdf, c, big, 6.3 * kInch), big, 6.4 * kInch);
-  // The window of a double-window envelope, the check folded in three.
-  double y = 2.0 * kInch;
+  // The window of a double-window envelope, the check folded in three: the address lines, under
+  // the payee's name unless the address block starts with it (as a paycheck's does).
+  std::vector<std::string> window;
+  for (const std::string& line : c.Address)
+    if (!Trim(line).empty()) window.push_back(line);
+  if (window.empty() || Trim(window.front()) != Trim(c.Payee))
+    window.insert(window.begin(), c.Payee);
   const TextStyle address{.Size = 10};
-  pdf.Text(0.9 * kInch, y, c.Payee, address, 3.4 * kInch);
-  for (const std::string& line : c.Address) {
-    if (Trim(line).empty()) continue;
-    y += 12.5;
-    pdf.Text(0.9 * kInch, y, line, address, 3.4 * kInch);
-  }
+  for (std::size_t i = 0; i < window.size(); ++i)
+    pdf.Text(0.9 * kInch, 2.0 * kInch + 12.5 * static_cast<double>(i), window[i], address,
+             3.4 * kInch);
   if (!Trim(c.Memo).empty()) pdf.Text(kLeft, 3.0 * kInch, c.Memo, big, 3.6 * kInch);
 }
 

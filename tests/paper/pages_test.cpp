@@ -65,6 +65,16 @@ TEST(CheckPages, HoldTheCheckAndTwoStubsWithEverySplitLine) {
   EXPECT_NE(bob.find("One thousand and 00/100 dollars"), std::string::npos) << bob;
 }
 
+// The window shows the payee's name once: above the address lines, unless they start with it.
+TEST(CheckPages, TheWindowNamesThePayeeOnce) {
+  PrintedCheck with_name = AnnsCheck();
+  with_name.Address.insert(with_name.Address.begin(), "Ann Lee");
+  for (const PrintedCheck& c : {AnnsCheck(), with_name}) {
+    const std::string page = PdfPageTexts(RenderChecks({c}, {}))[0];
+    EXPECT_EQ(Count(page, "Ann Lee"), 4) << "payee line, window, two stubs\n" << page;
+  }
+}
+
 TEST(CheckPages, AReprintIsMarkedOnTheCheckAndBothStubs) {
   PrintedCheck c = AnnsCheck();
   c.Reprint = true;
