@@ -4,6 +4,7 @@
 
 #include "console/cp437_unicode.h"
 #include "paper/amounts.h"
+#include "reports/efw2.h"
 
 namespace wl {
 
@@ -272,9 +273,7 @@ paper::W2Form W2FormOf(const ReportInput& in, const W2Year& w, const W2Statement
   f.Box[6] = s.Box6;
   for (const auto& [code, amount] : s.Box12) {
     f.Box12.push_back({code, amount});
-    // Elective deferrals to these plans make the employee an active participant (box 13).
-    if (code == "D" || code == "E" || code == "F" || code == "S" || code == "AA" || code == "BB")
-      f.RetirementPlan = true;
+    if (RetirementCode(code)) f.RetirementPlan = true;  // box 13, as the EFW2 file marks it
   }
   const std::string state_id = Settings(in, SettingsField::StateId);
   const std::size_t rows = std::max(s.States.size(), s.Locals.size());

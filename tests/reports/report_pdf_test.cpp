@@ -86,6 +86,8 @@ TEST_F(ReportPdfTest, EveryW2CopyHoldsTheW2ReportsFigures) {
       EXPECT_EQ(Words(page, figure), times * copies) << s.Name << " " << figure << "\n" << page;
     EXPECT_EQ(Words(page, "XXX-XX-" + s.Ssn.substr(s.Ssn.size() - 4)), copies);
     EXPECT_EQ(Words(page, "12-3456789"), copies) << "the EIN on every copy";
+    // Box 13's retirement plan, marked for the 401(k) deferral (code D) as in the EFW2 file.
+    EXPECT_EQ(Words(page, "X"), s.Box12.count("D") != 0 ? copies : 0) << s.Name;
   }
   const std::string w3 = Squeezed(pages[6]);
   const W3Totals& x = w.Totals;
