@@ -109,6 +109,16 @@ bool ForEachRegisterCheck(Dos& dos, const std::function<void(RegisterCheck&&)>& 
   return ok;
 }
 
+bool WriteChunks(Dos& dos, uint16_t handle, std::string_view bytes) {
+  for (std::size_t done = 0; done < bytes.size();) {
+    const std::size_t n = std::min<std::size_t>(bytes.size() - done, 0xFFFF);
+    auto w = dos.Write(handle, std::span(reinterpret_cast<const uint8_t*>(bytes.data()) + done, n));
+    if (!w.ok() || w.value != n) return false;
+    done += n;
+  }
+  return true;
+}
+
 bool NumberRegisterChecks(Dos& dos, const std::map<int, int32_t>& numbers,
                           const std::string& printed_date) {
   const std::string temp = WholeFileTempName(kTillboxRegisterFile);
@@ -120,13 +130,7 @@ bool NumberRegisterChecks(Dos& dos, const std::map<int, int32_t>& numbers,
   bool ok = true;
   auto flush = [&](bool all) {
     if (!ok || (out.size() < kPiece && !all)) return;
-    for (std::size_t done = 0; ok && done < out.size();) {
-      const std::size_t n = std::min<std::size_t>(out.size() - done, 0xFFFF);
-      auto w =
-          dos.Write(h.value, std::span(reinterpret_cast<const uint8_t*>(out.data()) + done, n));
-      ok = w.ok() && w.value == n;
-      done += n;
-    }
+    ok = WriteChunks(dos, h.value, out);
     out.clear();
   };
   // The old register, line by line; lines too long to keep whole are copied as read (cut), which

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/dos.h"
@@ -39,5 +40,9 @@ bool ForEachRegisterCheck(Dos& dos, const std::function<void(RegisterCheck&&)>& 
 // it was. A check that already has a number keeps it. False when the register was not changed.
 bool NumberRegisterChecks(Dos& dos, const std::map<int, int32_t>& numbers,
                           const std::string& printed_date);
+
+// Writes all of `bytes` at the file's position, in DOS writes of at most 65535 bytes. False when a
+// write fails or falls short (a full disk).
+bool WriteChunks(Dos& dos, uint16_t handle, std::string_view bytes);
 
 }  // namespace wl::tillbox

@@ -128,19 +128,14 @@ paper::PrintedCheck SampleCheck() {
 }
 
 // The PDF under its temporary name, flushed to the disk; false when it could not be written
-// whole (nothing is left behind then).
+// whole (nothing is left behind then). A temporary file already there (left by a crash, or put
+// there) is removed first, never written through; the rename puts the new file in place of
+// whatever the name held.
 bool WriteTemp(Dos& dos, const std::string& temp, const std::string& bytes) {
   if (dos.Exists(temp)) dos.Delete(temp);
   auto h = dos.Create(temp);
   if (!h) return false;
-  bool ok = true;
-  for (std::size_t done = 0; ok && done < bytes.size();) {
-    const std::size_t n = std::min<std::size_t>(bytes.size() - done, 0xFFFF);
-    auto w =
-        dos.Write(h.value, std::span(reinterpret_cast<const uint8_t*>(bytes.data()) + done, n));
-    ok = w.ok() && w.value == n;
-    done += n;
-  }
+  bool ok = WriteChunks(dos, h.value, bytes);
   if (ok) ok = dos.Commit(h.value) == DosError::kNone;
   if (dos.Close(h.value) != DosError::kNone) ok = false;
   if (!ok) dos.Delete(temp);
@@ -206,11 +201,13 @@ Outcome Print(Tillbox& t, Window& w) {
 
   if (choice == "T") {
     const std::string pdf = paper::RenderChecks({SampleCheck()}, align);
-    if (pdf.empty() ||
-        !WriteWholeFile(dos, "ALIGN.PDF",
-                        std::span(reinterpret_cast<const uint8_t*>(pdf.data()), pdf.size())))
+    const std::string temp = WholeFileTempName("ALIGN.PDF");
+    const bool written = !pdf.empty() && WriteTemp(dos, temp, pdf);
+    if (!written || dos.Rename(temp, "ALIGN.PDF") != DosError::kNone) {
+      if (written) dos.Delete(temp);
       return {"The alignment test could not be written", "to ALIGN.PDF: is the disk full?", true,
               lost};
+    }
     return {"The alignment test is in ALIGN.PDF:", "print it over a check to see where it falls.",
             true, lost};
   }

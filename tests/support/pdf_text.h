@@ -13,19 +13,26 @@
 
 namespace wl::test {
 
-// The text of each page of the PDF, laid out as on the page (pdftotext -layout). Empty when the
-// bytes are no PDF that pdftotext reads.
-inline std::vector<std::string> PdfPageTexts(const std::string& pdf) {
+// What pdftotext with `options` prints for the PDF; empty when it fails (the bytes are no PDF
+// it reads).
+inline std::string PdfToText(const std::string& pdf, const std::string& options) {
   TempDir dir;
   const std::filesystem::path file = dir / "in.pdf";
   std::ofstream(file, std::ios::binary) << pdf;
-  const std::string command = "pdftotext -q -layout '" + file.string() + "' - 2>/dev/null";
+  const std::string command = "pdftotext -q " + options + " '" + file.string() + "' - 2>/dev/null";
   std::string text;
   if (FILE* p = popen(command.c_str(), "r")) {
     char buf[4096];
     for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) text.append(buf, n);
     if (pclose(p) != 0) text.clear();
   }
+  return text;
+}
+
+// The text of each page of the PDF, laid out as on the page (pdftotext -layout). Empty when the
+// bytes are no PDF that pdftotext reads.
+inline std::vector<std::string> PdfPageTexts(const std::string& pdf) {
+  const std::string text = PdfToText(pdf, "-layout");
   // pdftotext ends every page with a form feed.
   std::vector<std::string> pages;
   for (std::size_t at = 0, ff; (ff = text.find('\f', at)) != std::string::npos; at = ff + 1)
@@ -40,16 +47,7 @@ struct PdfWord {
   std::string Text;
 };
 inline std::vector<PdfWord> PdfWords(const std::string& pdf) {
-  TempDir dir;
-  const std::filesystem::path file = dir / "in.pdf";
-  std::ofstream(file, std::ios::binary) << pdf;
-  const std::string command = "pdftotext -q -bbox '" + file.string() + "' - 2>/dev/null";
-  std::string html;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buf[4096];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) html.append(buf, n);
-    pclose(p);
-  }
+  const std::string html = PdfToText(pdf, "-bbox");
   std::vector<PdfWord> words;
   const std::regex item(
       R"re(<page |<word xMin="([0-9.]+)" yMin="([0-9.]+)"[^>]*>([^<]*)</word>)re");
