@@ -23,7 +23,7 @@ namespace {
 
 constexpr int kTop = 5, kBottom = 20, kLeft = 8, kRight = 72;
 constexpr int kLabelCol = kLeft + 3;
-constexpr int kFieldCol = kLeft + 41;
+constexpr int kFieldCol = kLeft + 36;
 
 enum PrintField : int { kChoice, kFrom, kTo, kNext, kRightField, kDownField, kPrintFieldCount };
 
@@ -152,13 +152,15 @@ void DrawWindow(Tillbox& t, Window& w, const Register& reg) {
   std::snprintf(info, sizeof info, "Checks in the register: %-6d   Not yet printed: %d", reg.count,
                 reg.unprinted);
   PutText(s, info, kTop + 3, kLabelCol, attr);
-  PutText(s, "Print (A-all not yet printed, R-range, T-test):", kTop + 5, kLabelCol - 1, attr);
-  PutText(s, "Register entries from:", kTop + 6, kLabelCol, attr);
-  PutText(s, "to:", kTop + 6, kFieldCol + 7, attr);
-  PutText(s, "Next check number:", kTop + 7, kLabelCol, attr);
-  PutText(s, "Move the print right (inches):", kTop + 9, kLabelCol, attr);
-  PutText(s, "Move the print down (inches):", kTop + 10, kLabelCol, attr);
-  PutText(s, "The checks go to a PDF file on C: (the data directory).", kTop + 12, kLabelCol, attr);
+  PutText(s, "What to print (A, R or T):", kTop + 5, kLabelCol, attr);
+  PutText(s, "A-every check not yet printed  R-a range  T-alignment test", kTop + 6, kLabelCol + 2,
+          attr);
+  PutText(s, "Register entries from:", kTop + 7, kLabelCol, attr);
+  PutText(s, "to:", kTop + 7, kFieldCol + 8, attr);
+  PutText(s, "Next check number:", kTop + 8, kLabelCol, attr);
+  PutText(s, "Move the print right (inches):", kTop + 10, kLabelCol, attr);
+  PutText(s, "Move the print down (inches):", kTop + 11, kLabelCol, attr);
+  PutText(s, "The checks go to a PDF file on C: (the data directory).", kTop + 13, kLabelCol, attr);
   PutText(s, "Tab-Next Field  " + std::string(cp437::kEnterSymbol) + "-Print  Esc-Back to the Menu",
           kBottom - 1, kLabelCol, attr);
   for (int i = 0; i < kPrintFieldCount; ++i)
@@ -288,12 +290,12 @@ Outcome Print(Tillbox& t, Window& w) {
 void PrintChecksScreen(Tillbox& t) {
   TextScreen& s = t.Screen;
   Window w;
-  w.fields[kChoice] = Field(kTop + 5, kFieldCol + 8, 1, FieldKind::kText);
-  w.fields[kFrom] = Field(kTop + 6, kFieldCol, 6, FieldKind::kDate);
-  w.fields[kTo] = Field(kTop + 6, kFieldCol + 11, 6, FieldKind::kDate);
-  w.fields[kNext] = Field(kTop + 7, kFieldCol, 7, FieldKind::kDate);
-  w.fields[kRightField] = Field(kTop + 9, kFieldCol, 5, FieldKind::kAmount);
-  w.fields[kDownField] = Field(kTop + 10, kFieldCol, 5, FieldKind::kAmount);
+  w.fields[kChoice] = Field(kTop + 5, kFieldCol, 1, FieldKind::kText);
+  w.fields[kFrom] = Field(kTop + 7, kFieldCol, 6, FieldKind::kDate);
+  w.fields[kTo] = Field(kTop + 7, kFieldCol + 12, 6, FieldKind::kDate);
+  w.fields[kNext] = Field(kTop + 8, kFieldCol, 7, FieldKind::kDate);
+  w.fields[kRightField] = Field(kTop + 10, kFieldCol, 5, FieldKind::kAmount);
+  w.fields[kDownField] = Field(kTop + 11, kFieldCol, 5, FieldKind::kAmount);
   const Register reg = LookAtRegister(t.m.dos());
   w.fields[kChoice].value = "A";
   w.fields[kNext].value = std::to_string(std::max(t.Options.NextCheck, reg.highest + 1));
