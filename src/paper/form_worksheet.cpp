@@ -59,7 +59,6 @@ void DrawWorksheet(PdfPages& pdf, const FormWorksheet& form) {
     y += 3;
     for (const WorksheetLine& line : s.Lines) {
       page_break(kLine);
-      pdf.Text(kLeft, y, line.Number, kBold);
       // The caption runs to the first column that holds a figure.
       const std::size_t offset = columns - line.Figures.size();
       std::size_t first = 0;
@@ -67,11 +66,22 @@ void DrawWorksheet(PdfPages& pdf, const FormWorksheet& form) {
       const double caption_end = first < line.Figures.size()
                                      ? ColumnRight(first + offset, columns) - kColumnWidth
                                      : kRight;
-      pdf.Text(kLeft + 34, y, line.Caption, kText, caption_end - (kLeft + 34) - 6);
+      // A caption too long for its room wraps onto further lines; the figures stand on its last.
+      const double room = caption_end - (kLeft + 34) - 6;
+      double height = kLine;
+      if (pdf.TextWidth(line.Caption, kText) > room) {
+        page_break(2 * kLine);
+        height = std::max(kLine, pdf.Paragraph(kLeft + 34, y, room, line.Caption, kText) + 3);
+      } else {
+        pdf.Text(kLeft + 34, y, line.Caption, kText);
+      }
+      pdf.Text(kLeft, y, line.Number, kBold);
+      const double figures_y = y + height - kLine;
       for (std::size_t i = 0; i < line.Figures.size(); ++i)
         if (!line.Figures[i].empty())
-          pdf.Text(ColumnRight(i + offset, columns), y, line.Figures[i], kFigure, kColumnWidth - 6);
-      y += kLine;
+          pdf.Text(ColumnRight(i + offset, columns), figures_y, line.Figures[i], kFigure,
+                   kColumnWidth - 6);
+      y += height;
       pdf.Line(kLeft, y - 2, kRight, y - 2, 0.2);
     }
     y += 6;

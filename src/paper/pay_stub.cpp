@@ -49,13 +49,13 @@ void DrawStub(PdfPages& pdf, const PayStub& s, double top) {
   }
   pdf.Text(kRight, y, "Earnings statement",
            TextStyle{.Size = 11, .Bold = true, .Alignment = Align::kRight});
-  pdf.Text(kRight - 90, y + 16, "Pay date", kText);
+  pdf.Text(kRight - 150, y + 16, "Pay date", kText);
   pdf.Text(kRight, y + 16, s.PayDate,
            TextStyle{.Size = 8.5, .Bold = true, .Alignment = Align::kRight});
-  pdf.Text(kRight - 90, y + 16 + kLine, "Pay period", kText);
+  pdf.Text(kRight - 150, y + 16 + kLine, "Pay period", kText);
   pdf.Text(kRight, y + 16 + kLine, s.Period, TextStyle{.Size = 8.5, .Alignment = Align::kRight});
   if (!s.EmployeeId.empty()) {
-    pdf.Text(kRight - 90, y + 16 + 2 * kLine, "Employee", kText);
+    pdf.Text(kRight - 150, y + 16 + 2 * kLine, "Employee", kText);
     pdf.Text(kRight, y + 16 + 2 * kLine, s.EmployeeId,
              TextStyle{.Size = 8.5, .Alignment = Align::kRight});
   }
