@@ -12,6 +12,8 @@ struct PdfPages::Impl {
   std::string bytes;
   cairo_surface_t* surface = nullptr;
   cairo_t* cr = nullptr;
+  PangoFontMap* fonts = nullptr;  // the document's own: freed with it, nothing left in a global
+  PangoContext* context = nullptr;
   PangoLayout* layout = nullptr;
   double dx = 0, dy = 0;
   bool finished = false;
@@ -56,17 +58,19 @@ PdfPages::PdfPages(std::string_view title) : impl_(std::make_unique<Impl>()) {
   cairo_pdf_surface_set_metadata(m.surface, CAIRO_PDF_METADATA_TITLE, t.c_str());
   cairo_pdf_surface_set_metadata(m.surface, CAIRO_PDF_METADATA_CREATOR, "Wageline");
   m.cr = cairo_create(m.surface);
-  m.layout = pango_cairo_create_layout(m.cr);
+  m.fonts = pango_cairo_font_map_new();
+  m.context = pango_font_map_create_context(m.fonts);
+  pango_cairo_update_context(m.cr, m.context);
   // Glyphs at their true widths, not rounded to whole pixels of a screen: the small captions
   // keep their letters together, and a PDF reader reads their words as words.
-  PangoContext* context = pango_layout_get_context(m.layout);
+  PangoContext* context = m.context;
   pango_context_set_round_glyph_positions(context, FALSE);
   cairo_font_options_t* options = cairo_font_options_create();
   cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
   cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
   pango_cairo_context_set_font_options(context, options);
   cairo_font_options_destroy(options);
-  pango_layout_context_changed(m.layout);
+  m.layout = pango_layout_new(m.context);
   // A surface that could not be made (no memory) draws nothing, and Finish says so.
   cairo_set_source_rgb(m.cr, 0, 0, 0);
 }
@@ -74,6 +78,8 @@ PdfPages::PdfPages(std::string_view title) : impl_(std::make_unique<Impl>()) {
 PdfPages::~PdfPages() {
   Impl& m = *impl_;
   if (m.layout != nullptr) g_object_unref(m.layout);
+  if (m.context != nullptr) g_object_unref(m.context);
+  if (m.fonts != nullptr) g_object_unref(m.fonts);
   if (m.cr != nullptr) cairo_destroy(m.cr);
   if (m.surface != nullptr) {
     cairo_surface_finish(m.surface);
@@ -156,6 +162,10 @@ std::string PdfPages::Finish() {
     m.finished = true;
     g_object_unref(m.layout);
     m.layout = nullptr;
+    g_object_unref(m.context);
+    m.context = nullptr;
+    g_object_unref(m.fonts);
+    m.fonts = nullptr;
     cairo_destroy(m.cr);
     m.cr = nullptr;
     cairo_surface_finish(m.surface);
