@@ -4,7 +4,8 @@
 #     Debian's machine-readable copyright format.
 #   MODE=markdown: OUT is the Markdown file IN with its links made right for the flat
 #     share/doc/wageline/ of an installation, where the README sits beside the contents of docs/:
-#     the README's "docs/X" links become "X", a page's "../README.md" becomes "README.md".
+#     the README's "docs/X" links become "X", a page's "../README.md" becomes "README.md", and
+#     LICENSE, which an installation holds in its copyright file, becomes "copyright".
 
 # TEXT as continuation lines: each line indented by one space, an empty line as " .".
 function(continuation_lines text out)
@@ -39,6 +40,7 @@ elseif(MODE STREQUAL "markdown")
   file(READ "${IN}" text)
   string(REPLACE "](docs/" "](" text "${text}")
   string(REPLACE "](../README.md" "](README.md" text "${text}")
+  string(REPLACE "](LICENSE)" "](copyright)" text "${text}")
   file(WRITE "${OUT}" "${text}")
 else()
   message(FATAL_ERROR "installed-docs.cmake: MODE must be copyright or markdown")
