@@ -21,7 +21,7 @@ show_progress() {
   width=$(tput cols 2>/dev/null || echo 80)
   while IFS= read -r line; do
     case "$line" in
-      \[[0-9]*/[0-9]*\]*) ;;
+      \[[1-9]*/[0-9]*\]*) ;; # not "[0/N]", the look at the source folders before any step
       *) continue ;;
     esac
     if [ "$said" = no ]; then
