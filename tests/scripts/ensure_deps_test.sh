@@ -4,13 +4,8 @@
 # the command to paste, and nothing run.
 set -euo pipefail
 script=$(cd "$(dirname "$0")/../.." && pwd)/scripts/ensure-deps.sh
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-  echo "FAIL [$case_name]: $*" >&2
-  failures=$((failures + 1))
-}
+# shellcheck source=lib.sh
+. "$(dirname "$0")/lib.sh"
 
 # The stand-ins: `dpkg -s P` succeeds unless $work/missing/P exists (so packages that the script
 # comes to need besides these count as installed); `id -u` prints $STUB_UID;
@@ -69,5 +64,4 @@ for entry in "${cases[@]}"; do
   [ "$sudo" != free ] || [ "$uid" = 0 ] || [ "$status" != 0 ] ||
     grep -q DEBIAN_FRONTEND=noninteractive "$work/calls" || fail "sudo was not told noninteractive"
 done
-echo "ensure_deps_test: ${#cases[@]} cases, $failures failed"
-[ "$failures" = 0 ]
+finish ensure_deps_test "${#cases[@]}"

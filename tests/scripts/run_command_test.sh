@@ -5,12 +5,9 @@
 # build is all that `cpack` needs.
 set -euo pipefail
 build=$(cd "${1:?usage: run_command_test.sh BUILD_DIR}" && pwd)
+# shellcheck source=lib.sh
+. "$(dirname "$0")/lib.sh"
 cd "$(dirname "$0")/../.."
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
 
 named=$(
   {
@@ -30,5 +27,4 @@ grep -qxF "packaging/installed-docs" <<<"$built" || fail "'programs' does not ma
 grep -qE '^if ! cmake --build build --target programs ' wageline.sh ||
   fail "wageline.sh does not build the target 'programs'"
 
-echo "run_command_test: $(wc -w <<<"$named") programs named, $failures failed"
-[ "$failures" = 0 ]
+finish run_command_test "$(wc -w <<<"$named")"

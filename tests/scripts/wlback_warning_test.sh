@@ -5,13 +5,8 @@
 set -euo pipefail
 wlback=${1:?usage: wlback_warning_test.sh BUILD_DIR}/apps/wlback
 tax=$1/WAGELINE.DAT
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-  echo "FAIL [$case_name]: $*" >&2
-  failures=$((failures + 1))
-}
+# shellcheck source=lib.sh
+. "$(dirname "$0")/lib.sh"
 warning="wlback: no directory was given for drive A: or B:, so neither is ready: start it with --drive-a DIR to back up into the directory DIR"
 
 # "2. Backup Payroll Data", "1. Drive A:", Enter to the disk notice, then Esc out of what follows.
@@ -56,5 +51,4 @@ case_name="in a terminal"
 [ "$after" != "$output" ] || fail "the alternate screen was never left"
 [[ $after == *"$warning"* ]] || fail "the line is not shown after the terminal is given back"
 
-echo "wlback_warning_test: $((${#cases[@]} + 1)) cases, $failures failed"
-[ "$failures" = 0 ]
+finish wlback_warning_test "$((${#cases[@]} + 1))"
