@@ -25,24 +25,68 @@ bool IsZero(const YtdAmounts& a) {
   return true;
 }
 
-std::size_t JournalPlayer::Find(const std::string& key) const {
-  auto it = index_.find(key);
-  return it == index_.end() ? kNoEmployee : it->second;
+std::size_t JournalPlayer::Lookup(const std::string& key, uint64_t hash) const {
+  if (index_.empty()) return kNoEmployee;
+  const std::size_t mask = index_.size() - 1;
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    const IndexSlot& s = index_[i];
+    if (s.id == 0) return kNoEmployee;
+    if (s.id != kGone && s.hash == hash && employees_[s.id - 1].Key == key) return s.id - 1;
+  }
 }
 
-std::size_t JournalPlayer::Employee(const std::string& key, const std::string& ssn,
+void JournalPlayer::Insert(uint64_t hash, std::size_t id) {
+  if (2 * (index_used_ + 1) > index_.size()) {
+    // Twice as many slots, without the keys that moved.
+    std::vector<IndexSlot> old;
+    old.swap(index_);
+    index_.assign(std::max<std::size_t>(64, old.size() * 2), IndexSlot{});
+    index_used_ = 0;
+    for (const IndexSlot& s : old)
+      if (s.id != 0 && s.id != kGone) Insert(s.hash, s.id - 1);
+  }
+  const std::size_t mask = index_.size() - 1;
+  std::size_t i = hash & mask;
+  while (index_[i].id != 0) i = (i + 1) & mask;
+  index_[i] = {hash, static_cast<uint32_t>(id + 1)};
+  ++index_used_;
+}
+
+void JournalPlayer::Erase(uint64_t hash, std::size_t id) {
+  const std::size_t mask = index_.size() - 1;
+  for (std::size_t i = hash & mask; index_[i].id != 0; i = (i + 1) & mask)
+    if (index_[i].id == id + 1) {
+      index_[i].id = kGone;
+      return;
+    }
+}
+
+std::size_t JournalPlayer::Find(const std::string& key) const {
+  return Lookup(key, EmployeeKeyHash(key));
+}
+
+std::size_t JournalPlayer::Employee(const std::string& key, uint64_t hash, const std::string& ssn,
                                     const std::string& name) {
-  auto [it, added] = index_.try_emplace(key, employees_.size());
-  if (added) {
+  std::size_t id = Lookup(key, hash);
+  if (id == kNoEmployee) {
+    id = employees_.size();
     employees_.emplace_back();
     employees_.back().Key = key;
     // An employee first named after a clearing had blank totals then.
     employees_.back().Known = cleared_once_;
+    Insert(hash, id);
   }
-  PlayedEmployee& emp = employees_[it->second];
+  PlayedEmployee& emp = employees_[id];
   if (!ssn.empty() && emp.Ssn != ssn) emp.Ssn = ssn;
   if (!name.empty() && emp.Name != name) emp.Name = name;
-  return it->second;
+  return id;
+}
+
+std::size_t JournalPlayer::Employee(const JournalEntry& entry, const std::string& ssn,
+                                    const std::string& name) {
+  if (!entry.Key.empty()) return Employee(entry.Key, entry.KeyHash, ssn, name);
+  const std::string key = EmployeeKey(ssn, name);
+  return Employee(key, EmployeeKeyHash(key), ssn, name);
 }
 
 void JournalPlayer::Release(PlayedEmployee& emp, std::size_t id, PaycheckFate fate,
@@ -59,7 +103,7 @@ void JournalPlayer::Paycheck(JournalEntry& entry, PaycheckEvent& e, uint64_t off
                    kNoEmployee});
     return;
   }
-  const std::size_t id = Employee(EmployeeKey(e.Ssn, e.Name), e.Ssn, e.Name);
+  const std::size_t id = Employee(entry, e.Ssn, e.Name);
   PlayedEmployee& emp = employees_[id];
   // The totals this paycheck was added to: the journal's, unless something changed them
   // without a line (or the journal starts here).
@@ -83,7 +127,7 @@ void JournalPlayer::Paycheck(JournalEntry& entry, PaycheckEvent& e, uint64_t off
 }
 
 void JournalPlayer::Undo(const JournalEntry& entry, const UndoEvent& u) {
-  const std::size_t id = Employee(EmployeeKey(u.Ssn, u.Name), u.Ssn, u.Name);
+  const std::size_t id = Employee(entry, u.Ssn, u.Name);
   PlayedEmployee& emp = employees_[id];
   YtdAmounts expected = emp.Totals;
   if (emp.Holding) {
@@ -105,7 +149,7 @@ void JournalPlayer::Undo(const JournalEntry& entry, const UndoEvent& u) {
 }
 
 void JournalPlayer::Edit(const JournalEntry& entry, const YtdEditEvent& e) {
-  PlayedEmployee& emp = employees_[Employee(EmployeeKey(e.Ssn, e.Name), e.Ssn, e.Name)];
+  PlayedEmployee& emp = employees_[Employee(entry, e.Ssn, e.Name)];
   if (!emp.Known) {
     if (!IsZero(e.Old))
       emp.Changes.push_back({entry.Line, e.Day, TotalsChange::kBeforeJournal, e.Old});
@@ -123,18 +167,18 @@ void JournalPlayer::Edit(const JournalEntry& entry, const YtdEditEvent& e) {
 void JournalPlayer::Rename(const JournalEntry& entry, const RenameEvent& r) {
   const std::string from = EmployeeKey(r.FromSsn, r.FromName);
   const std::string to = EmployeeKey(r.Ssn, r.Name);
-  auto it = index_.find(from);
-  if (from == to || it == index_.end()) {
-    Employee(to, r.Ssn, r.Name);
+  const uint64_t from_hash = EmployeeKeyHash(from), to_hash = EmployeeKeyHash(to);
+  const std::size_t id = Lookup(from, from_hash);
+  if (from == to || id == kNoEmployee) {
+    Employee(to, to_hash, r.Ssn, r.Name);
     return;
   }
-  if (index_.count(to) != 0) {
+  if (Lookup(to, to_hash) != kNoEmployee) {
     notes_.push_back({entry.Line, "a change of number or name onto an employee already known"});
     return;
   }
-  const std::size_t id = it->second;
-  index_.erase(it);
-  index_.emplace(to, id);
+  Erase(from_hash, id);
+  Insert(to_hash, id);
   PlayedEmployee& emp = employees_[id];
   emp.Key = to;
   emp.Ssn = r.Ssn;

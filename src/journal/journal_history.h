@@ -137,12 +137,25 @@ class JournalPlayer {
   void Edit(const JournalEntry& entry, const YtdEditEvent& e);
   void Rename(const JournalEntry& entry, const RenameEvent& r);
   void Clear(const JournalEntry& entry, const ClearEvent& c);
-  std::size_t Employee(const std::string& key, const std::string& ssn, const std::string& name);
+  std::size_t Employee(const std::string& key, uint64_t hash, const std::string& ssn,
+                       const std::string& name);
+  std::size_t Employee(const JournalEntry& entry, const std::string& ssn, const std::string& name);
   void Release(PlayedEmployee& emp, std::size_t id, PaycheckFate fate, int undone_at);
 
   SettledPaycheckSink& sink_;
   std::deque<PlayedEmployee> employees_;  // a deque: a new employee moves none of the others
-  std::unordered_map<std::string, std::size_t> index_;
+  // The employees by key: open addressing on the key's hash, the keys themselves in the
+  // employees (small enough to stay in the cache while the journal is played).
+  struct IndexSlot {
+    uint64_t hash = 0;
+    uint32_t id = 0;  // the employee's number + 1; 0 empty, kGone a key that moved
+  };
+  static constexpr uint32_t kGone = 0xFFFFFFFFu;
+  std::size_t Lookup(const std::string& key, uint64_t hash) const;
+  void Insert(uint64_t hash, std::size_t id);
+  void Erase(uint64_t hash, std::size_t id);
+  std::vector<IndexSlot> index_;
+  std::size_t index_used_ = 0;
   std::vector<int> clear_lines_;
   std::vector<JournalNote> notes_;
   bool cleared_once_ = false;

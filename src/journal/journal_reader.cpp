@@ -23,6 +23,30 @@ class Collect : public JournalVisitor {
 
 }  // namespace
 
+uint64_t EmployeeKeyHash(std::string_view key) {
+  // FNV-1a, then mixed so that the low bits spread.
+  uint64_t h = 1469598103934665603ull;
+  for (char c : key) h = (h ^ static_cast<uint8_t>(c)) * 1099511628211ull;
+  h ^= h >> 29;
+  h *= 0xbf58476d1ce4e5b9ull;
+  return h ^ (h >> 32);
+}
+
+void SetEntryKey(JournalEntry& entry) {
+  std::visit(
+      [&](const auto& e) {
+        using T = std::decay_t<decltype(e)>;
+        if constexpr (std::is_same_v<T, PaycheckEvent> || std::is_same_v<T, UndoEvent> ||
+                      std::is_same_v<T, YtdEditEvent>) {
+          entry.Key = EmployeeKey(e.Ssn, e.Name);
+        } else {
+          entry.Key.clear();
+        }
+      },
+      entry.Event);
+  entry.KeyHash = EmployeeKeyHash(entry.Key);
+}
+
 JournalContents ParseJournal(std::string_view bytes) {
   JournalContents out;
   MemoryJournalSource source(bytes);

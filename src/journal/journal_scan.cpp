@@ -88,6 +88,7 @@ void Decode(Chunk& c) {
       if (problem.empty()) {
         entry.Line = number;
         entry.Id = fields.Checksum;
+        SetEntryKey(entry);
         c.starts[c.used] = static_cast<uint32_t>(start);
         ++c.used;
         continue;
@@ -226,6 +227,7 @@ void Deliver(Chunk& c, int first_line, JournalVisitor& v) {
     v.Entry(entry, c.offset + c.starts[e]);
     ++e;
   }
+  v.ChunkEnd();
 }
 
 }  // namespace

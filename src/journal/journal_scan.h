@@ -67,6 +67,9 @@ class JournalVisitor {
   virtual void Entry(JournalEntry& entry, uint64_t offset) = 0;
   // A line that is not read (torn, damaged, of a later format).
   virtual void Skipped(JournalWarning warning) = 0;
+  // The entries handed on so far stay where they are until this is called: a visitor may keep
+  // pointers to them until then, and must move what it still needs.
+  virtual void ChunkEnd() {}
 };
 
 // Reads the lines of `range` in order. Blank lines are counted but not handed on; a last line

@@ -28,12 +28,31 @@ class Pass : public JournalVisitor, public SettledPaycheckSink {
       player_.Play(entry, offset, it == voided_->end() ? 0 : it->second);
       return;
     }
+    // Waits in place, in the chunk the scan decoded it into, until the chunk ends.
     if (count_ == kWindow) PlayOldest();
-    Slot& s = window_[(first_ + count_) % kWindow];
-    std::swap(s.entry, entry);
-    s.offset = offset;
-    s.voided_at = 0;
+    Waiting& w = waiting_[(first_ + count_) % kWindow];
+    w.entry = &entry;
+    w.offset = offset;
+    w.voided_at = 0;
     ++count_;
+  }
+  // What still waits moves out of the chunk before the scan reuses it.
+  void ChunkEnd() override {
+    std::array<bool, kWindow> used{};
+    for (std::size_t k = 0; k < count_; ++k) {
+      const Waiting& w = waiting_[(first_ + k) % kWindow];
+      for (std::size_t s = 0; s < kWindow; ++s)
+        if (w.entry == &own_[s]) used[s] = true;
+    }
+    std::size_t free_slot = 0;
+    for (std::size_t k = 0; k < count_; ++k) {
+      Waiting& w = waiting_[(first_ + k) % kWindow];
+      if (w.entry >= own_.data() && w.entry < own_.data() + kWindow) continue;
+      while (used[free_slot]) ++free_slot;
+      std::swap(own_[free_slot], *w.entry);
+      w.entry = &own_[free_slot];
+      used[free_slot] = true;
+    }
   }
   void Skipped(JournalWarning w) override { skipped_.push_back(std::move(w)); }
   void Settled(const SettledPaycheck& p) override {
@@ -70,23 +89,23 @@ class Pass : public JournalVisitor, public SettledPaycheckSink {
   }
 
  private:
-  struct Slot {
-    JournalEntry entry;
+  struct Waiting {
+    JournalEntry* entry = nullptr;  // in the scan's chunk, or in own_
     uint64_t offset = 0;
     int voided_at = 0;
   };
 
   void PlayOldest() {
-    Slot& s = window_[first_];
-    for (ReportFold* f : folds_) f->Played(s.entry);
-    player_.Play(s.entry, s.offset, s.voided_at);
+    Waiting& s = waiting_[first_];
+    for (ReportFold* f : folds_) f->Played(*s.entry);
+    player_.Play(*s.entry, s.offset, s.voided_at);
     first_ = (first_ + 1) % kWindow;
     --count_;
   }
   void Resolve(int line, uint32_t id) {
     for (std::size_t k = count_; k-- > 0;) {
-      Slot& s = window_[(first_ + k) % kWindow];
-      if (s.voided_at == 0 && s.entry.Id == id) {
+      Waiting& s = waiting_[(first_ + k) % kWindow];
+      if (s.voided_at == 0 && s.entry->Id == id) {
         s.voided_at = line;
         return;
       }
@@ -97,7 +116,8 @@ class Pass : public JournalVisitor, public SettledPaycheckSink {
   std::vector<ReportFold*> folds_;
   const std::unordered_map<int, int>* voided_;
   JournalPlayer player_;
-  std::array<Slot, kWindow> window_;
+  std::array<Waiting, kWindow> waiting_;
+  std::array<JournalEntry, kWindow> own_;
   std::size_t first_ = 0, count_ = 0;
   std::vector<JournalWarning> skipped_;
   std::unordered_set<uint32_t> void_ids_;
