@@ -1,6 +1,7 @@
 #include "reports/report_input.h"
 
 #include <algorithm>
+#include <fstream>
 #include <system_error>
 
 #include "journal/journal_reader.h"
@@ -32,27 +33,57 @@ bool ReadDataFile(const std::filesystem::path& dir, const char* name, std::strin
 
 namespace {
 
-void TakeFiles(std::string_view settings, bool has_settings, std::string_view employees,
-               bool has_employees, ReportInput& out) {
+void TakeSettings(std::string_view settings, bool has_settings, ReportInput& out) {
   out.HasSettings = has_settings;
   out.Settings = CompanySettings{};
   out.Settings.bytes.fill(' ');
   if (has_settings)
     std::copy_n(settings.begin(), std::min(settings.size(), out.Settings.bytes.size()),
                 out.Settings.bytes.begin());
+}
+
+// Record `number` (0 the template, which is skipped) of WAGELINE.TXT.
+void TakeRecord(const char* bytes, std::size_t number, ReportInput& out) {
+  if (number == 0) return;
+  EmployeeRecord& rec = out.Employees.emplace_back();
+  std::copy_n(bytes, kEmployeeRecordSize, rec.bytes.begin());
+  out.EmployeeIndex.try_emplace(
+      EmployeeKey(rec.Trimmed(EmployeeField::Ssn), rec.Trimmed(EmployeeField::FullName)),
+      out.Employees.size() - 1);
+}
+
+void TakeFiles(std::string_view settings, bool has_settings, std::string_view employees,
+               bool has_employees, ReportInput& out) {
+  TakeSettings(settings, has_settings, out);
   out.HasEmployeeFile = has_employees;
   out.Employees.clear();
   out.EmployeeIndex.clear();
   const std::size_t count = employees.size() / kEmployeeRecordSize;
-  for (std::size_t k = 1; k < count; ++k) {
-    EmployeeRecord rec;
-    std::copy_n(employees.begin() + static_cast<std::ptrdiff_t>(k * kEmployeeRecordSize),
-                kEmployeeRecordSize, rec.bytes.begin());
-    out.Employees.push_back(rec);
-    out.EmployeeIndex.try_emplace(
-        EmployeeKey(rec.Trimmed(EmployeeField::Ssn), rec.Trimmed(EmployeeField::FullName)),
-        out.Employees.size() - 1);
+  out.Employees.reserve(count);
+  for (std::size_t k = 0; k < count; ++k)
+    TakeRecord(employees.data() + k * kEmployeeRecordSize, k, out);
+}
+
+// The employee file straight into the records, a block at a time (a large file is not held
+// twice).
+bool ReadEmployeeFile(const std::filesystem::path& path, ReportInput& out) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  std::ifstream in(path, std::ios::binary);
+  if (ec || !in) return false;
+  out.Employees.clear();
+  out.EmployeeIndex.clear();
+  out.Employees.reserve(static_cast<std::size_t>(size / kEmployeeRecordSize));
+  std::vector<char> block(kEmployeeRecordSize * 64);
+  std::size_t number = 0;
+  while (in) {
+    in.read(block.data(), static_cast<std::streamsize>(block.size()));
+    const auto got = static_cast<std::size_t>(in.gcount());
+    for (std::size_t at = 0; at + kEmployeeRecordSize <= got; at += kEmployeeRecordSize)
+      TakeRecord(block.data() + at, number++, out);
+    if (got < block.size()) break;
   }
+  return !in.bad();
 }
 
 }  // namespace
@@ -76,11 +107,17 @@ void BuildReportInput(std::string_view journal, bool has_journal, std::string_vi
 std::string LoadReportInput(const std::filesystem::path& dir, ReportInput& out) {
   std::error_code ec;
   if (!std::filesystem::is_directory(dir, ec)) return dir.string() + ": no such data directory";
-  std::string settings, employees, error;
-  bool has_settings = false, has_employees = false;
-  if (!ReadDataFile(dir, kSettingsFile, settings, has_settings, error) ||
-      !ReadDataFile(dir, kEmployeeFile, employees, has_employees, error))
-    return error;
+  std::string settings, error;
+  bool has_settings = false;
+  if (!ReadDataFile(dir, kSettingsFile, settings, has_settings, error)) return error;
+  TakeSettings(settings, has_settings, out);
+  out.HasEmployeeFile = false;
+  out.Employees.clear();
+  out.EmployeeIndex.clear();
+  if (auto path = FindDataFile(dir, kEmployeeFile)) {
+    if (!ReadEmployeeFile(*path, out)) return path->string() + ": cannot be read";
+    out.HasEmployeeFile = true;
+  }
   out.JournalInMemory = false;
   out.JournalBytes.clear();
   out.Journal = JournalFacts{};
@@ -92,7 +129,6 @@ std::string LoadReportInput(const std::filesystem::path& dir, ReportInput& out) 
     out.JournalPath = *path;
     out.HasJournal = true;
   }
-  TakeFiles(settings, has_settings, employees, has_employees, out);
   return {};
 }
 
