@@ -180,8 +180,10 @@ class ChunkReader {
       c.raw.resize(at + want);
       const int64_t n = source_.ReadAt(pos_, c.raw.data() + at, want);
       if (n < 0) {
+        // What follows the last whole line is not handed on as a torn line: it was not read.
         failed_ = true;
-        c.raw.resize(at);
+        const std::size_t nl = c.raw.rfind('\n', at == 0 ? 0 : at - 1);
+        c.raw.resize(at == 0 || nl == std::string::npos ? 0 : nl + 1);
         c.at_end = true;
         break;
       }
