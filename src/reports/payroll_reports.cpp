@@ -282,14 +282,31 @@ bool WriteRegister(const ReportInput& in, const Date& from, const Date& to, bool
     layout.Rule(buf);
   }
   // Rows in pay-date order: the journal's order, unless some day's paychecks were booked after
-  // a later day's (then they are sorted first).
+  // a later day's (then they are sorted first). A row is written straight from the paycheck,
+  // as the cells of RegisterRow would write it.
   std::vector<std::pair<int32_t, std::vector<Cell>>> held;
+  char money[13][32];
   RegisterRows visit(fold, [&](const PaycheckEvent& e, int) {
-    if (fold.in_date_order_) {
-      line(RegisterRow(in, e));
-    } else {
+    if (!fold.in_date_order_) {
       held.emplace_back(DateKey(e.PayDate), RegisterRow(in, e));
+      return;
     }
+    PaycheckSums one;
+    one.Add(e);
+    const std::array<Cents, 13> v = SumValues(one);
+    const std::string date = IsoDate(e.PayDate), ssn = ShownSsn(in, e.Ssn);
+    std::array<std::string_view, 16> cells;
+    cells[0] = date;
+    cells[1] = e.Name;
+    cells[2] = ssn;
+    for (std::size_t i = 0; i < 13; ++i)
+      cells[3 + i] = std::string_view(money[i], WriteMoney(money[i], v[i], !csv));
+    if (csv) {
+      CsvTexts(buf, cells.data(), cells.size());
+    } else {
+      layout.Row(buf, cells.data(), cells.size());
+    }
+    flush(false);
   });
   if (!ScanJournal(*source, {}, visit)) {
     in.Journal.Error = in.JournalPath.string() + ": cannot be read";

@@ -85,6 +85,10 @@ void CsvRow(std::string& out, const std::vector<std::string>& cells) {
 
 }  // namespace
 
+std::size_t WriteMoney(char* out, Cents cents, bool separators) {
+  return FormatMoney(out, cents, separators);
+}
+
 std::size_t MoneyWidth(Cents cents) {
   char buf[32];
   return FormatMoney(buf, cents, true);
@@ -150,6 +154,24 @@ void TextTableLayout::Row(std::string& out, const std::vector<Cell>& row) const 
 }
 
 void CsvTexts(std::string& out, const std::vector<std::string>& cells) { CsvRow(out, cells); }
+
+void CsvTexts(std::string& out, const std::string_view* cells, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i > 0) out += ',';
+    if (cells[i].find_first_of(",\"\r\n") == std::string_view::npos) {
+      out.append(cells[i]);
+    } else {
+      out += CsvField(std::string(cells[i]));
+    }
+  }
+  out += "\r\n";
+}
+
+void TextTableLayout::Row(std::string& out, const std::string_view* cells, std::size_t n) const {
+  const std::size_t start = out.size();
+  for (std::size_t i = 0; i < width_.size(); ++i) Put(out, i, i < n ? cells[i] : std::string_view());
+  FinishLine(out, start);
+}
 
 void CsvCells(std::string& out, const std::vector<Cell>& row) {
   char buf[32];

@@ -54,6 +54,8 @@ void WriteCsv(const Report& r, std::ostream& out);
 
 // The length of an amount as text (with separators).
 std::size_t MoneyWidth(Cents cents);
+// The amount as text into `out` (room for 32 characters); its length.
+std::size_t WriteMoney(char* out, Cents cents, bool separators);
 
 // The lines of one table in the text form, with the widths of its columns known beforehand
 // (so that a long table can be written row by row). A column is right-aligned when any of its
@@ -66,6 +68,8 @@ class TextTableLayout {
   void Header(std::string& out, const std::vector<std::string>& headers) const;
   void Rule(std::string& out) const;
   void Row(std::string& out, const std::vector<Cell>& row) const;
+  // A row of texts already made (numbers written as their cells would be).
+  void Row(std::string& out, const std::string_view* cells, std::size_t n) const;
 
  private:
   void Put(std::string& line, std::size_t i, std::string_view text) const;
@@ -77,5 +81,6 @@ class TextTableLayout {
 // A row of the CSV form.
 void CsvCells(std::string& out, const std::vector<Cell>& row);
 void CsvTexts(std::string& out, const std::vector<std::string>& cells);
+void CsvTexts(std::string& out, const std::string_view* cells, std::size_t n);
 
 }  // namespace wl
