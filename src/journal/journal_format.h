@@ -23,7 +23,10 @@ inline constexpr const char* kJournalFileName = "WAGELINE.JNL";
 inline constexpr int kJournalVersion = 1;
 
 // CRC-32 (the polynomial of zip and PNG), continuing from `crc` (0 to start).
+// Uses the processor's carry-less multiplication where it has one.
 uint32_t Crc32(std::string_view bytes, uint32_t crc = 0);
+// The same, by table only (what Crc32 is checked against).
+uint32_t Crc32Bytewise(std::string_view bytes, uint32_t crc = 0);
 
 // Builds one line, line end included. Control bytes in keys and values become blanks; trailing
 // blanks of values are dropped.

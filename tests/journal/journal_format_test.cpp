@@ -16,6 +16,25 @@ TEST(Crc32Test, KnownValuesAndContinuation) {
   EXPECT_EQ(Crc32("6789", Crc32("12345")), 0xCBF43926u);
 }
 
+// The folded CRC of long texts equals the byte-wise one, whatever the length (every remainder
+// of the 64- and 16-byte steps), the place in memory and the CRC it continues from.
+TEST(Crc32Test, FoldedEqualsBytewiseForEveryLengthAndStart) {
+  std::string data(4200, '\0');
+  uint32_t seed = 12345;
+  for (char& c : data) {
+    seed = seed * 1103515245u + 12345u;
+    c = static_cast<char>(seed >> 24);
+  }
+  for (std::size_t n = 0; n <= 1100; ++n)
+    for (std::size_t at : {std::size_t{0}, std::size_t{1}, std::size_t{7}})
+      for (uint32_t from : {0u, 0xFFFFFFFFu, 0x12345678u}) {
+        const std::string_view part(data.data() + at, n);
+        ASSERT_EQ(Crc32(part, from), Crc32Bytewise(part, from)) << n << " at " << at;
+      }
+  EXPECT_EQ(Crc32(data), Crc32Bytewise(data));
+  EXPECT_EQ(Crc32(std::string(100, 'a')), 0xAF707A64u);  // a check value of its own
+}
+
 TEST(JournalLineTest, LineHoldsKindVersionFieldsAndChecksum) {
   JournalLineWriter w('P');
   w.Text("name", "Ann Lee  ").Amount("gross", 40000).Amount("fwh", 0).Amount("net", 0, true);
