@@ -1,9 +1,15 @@
 #include "journal/journal_events.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <cctype>
 #include <cstdio>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace wl {
 
@@ -149,18 +155,46 @@ bool ReadYtdField(FieldReader& r, const std::array<std::string, kYtdItemCount>& 
   return r.Amount(value, key, out[static_cast<std::size_t>(i)]);
 }
 
-// A key of up to eight characters as one number, so that the decoder can switch on it.
+// A key as one number, so that the decoder can switch on it: up to eight characters their bytes
+// (the first the lowest), a longer key a hash of it with the top bit set.
 constexpr uint64_t Pack(std::string_view key) {
   uint64_t v = 0;
-  for (std::size_t i = 0; i < key.size() && i < 8; ++i)
-    v |= uint64_t{static_cast<uint8_t>(key[i])} << (8 * i);
-  return key.size() > 8 ? 0 : v;
+  if (key.size() <= 8) {
+    for (std::size_t i = 0; i < key.size(); ++i)
+      v |= uint64_t{static_cast<uint8_t>(key[i])} << (8 * i);
+    return v;
+  }
+  v = 1469598103934665603ull;
+  for (char c : key) v = (v ^ static_cast<uint8_t>(c)) * 1099511628211ull;
+  return v | (uint64_t{1} << 63);
 }
 
-std::string DecodePaycheck(const JournalFields& f, PaycheckEvent& e) {
-  FieldReader r(f);
-  if (!r.Day("date", e.PayDate)) return r.error;
-  std::array<bool, kTaxItemCount> taxable_set{};
+// An amount of the line that fits a Money.
+inline bool MoneyOf(std::string_view text, Money& out) {
+  int64_t c = 0;
+  if (!ParseAmount(text, c) || c < std::numeric_limits<Money>::min() ||
+      c > std::numeric_limits<Money>::max())
+    return false;
+  out = static_cast<Money>(c);
+  return true;
+}
+
+}  // namespace
+
+uint64_t JournalKeyCode(std::string_view key) { return Pack(key); }
+
+PaycheckFields::PaycheckFields(PaycheckEvent& e) : e_(e) { e_ = PaycheckEvent{}; }
+
+bool PaycheckFields::Date(std::string_view value) {
+  date_seen_ = true;
+  if (ParseIsoDate(value, e_.PayDate)) return true;
+  error_ = "malformed value of date";
+  return false;
+}
+
+
+bool PaycheckFields::Take(uint64_t code, std::string_view key, std::string_view value) {
+  PaycheckEvent& e = e_;
   constexpr auto kFwh = static_cast<std::size_t>(TaxItem::kFwh);
   constexpr auto kSwh = static_cast<std::size_t>(TaxItem::kSwh);
   constexpr auto kLwh = static_cast<std::size_t>(TaxItem::kLwh);
@@ -173,26 +207,30 @@ std::string DecodePaycheck(const JournalFields& f, PaycheckEvent& e) {
   auto& cd = e.CompanyDeductions;
   auto& er = e.EmployerDeductions;
   auto& a = e.Adjustments;
-  for (const auto& field : f.Fields) {
-    // Named views rather than a structured binding: the lambdas below capture them.
-    const std::string_view key = field.first;
-    const std::string_view value = field.second;
-    bool ok = true;
-    auto amount = [&](Money& out) { ok = r.Amount(value, key, out); };
-    auto mask = [&](uint16_t& out) { ok = r.Mask(value, key, out); };
-    auto text = [&](std::string& out) { out.assign(value.data(), value.size()); };
-    auto code = [&](ShortText& out) { out.Assign(value); };
-    auto letter = [&](char& out) { out = value.empty() ? ' ' : value[0]; };
-    auto taxable = [&](std::size_t i) {
-      taxable_set[i] = true;
-      amount(e.TaxableWages[i]);
-    };
-    auto before = [&](YtdItem item) { amount(e.YtdBefore[static_cast<std::size_t>(item)]); };
-    switch (Pack(key)) {
-      // clang-format off
+  bool ok = true;
+  auto amount = [&](Money& out) { ok = MoneyOf(value, out); };
+  auto mask = [&](uint16_t& out) {
+    int64_t v = 0;
+    if (!ParseNumber(value, v) || v < 0 || v > 0xFFFF) {
+      ok = false;
+      return;
+    }
+    out = static_cast<uint16_t>(v);
+  };
+  auto text = [&](std::string& out) { out.assign(value.data(), value.size()); };
+  auto code_of = [&](ShortText& out) { out.Assign(value); };
+  auto letter = [&](char& out) { out = value.empty() ? ' ' : value[0]; };
+  auto taxable = [&](std::size_t i) {
+    taxable_set_[i] = true;
+    amount(e.TaxableWages[i]);
+  };
+  auto before = [&](YtdItem item) { amount(e.YtdBefore[static_cast<std::size_t>(item)]); };
+  // One line per key: the key as the line writes it, and where its value goes.
+  // clang-format off
+  switch (code) {
       case Pack("ssn"): text(e.Ssn); break;
       case Pack("name"): text(e.Name); break;
-      case Pack("no"): code(e.EmployeeNo); break;
+      case Pack("no"): code_of(e.EmployeeNo); break;
       case Pack("per"): letter(e.PayPeriod); break;
       case Pack("h1"): amount(e.Hours[0]); break;
       case Pack("h2"): amount(e.Hours[1]); break;
@@ -200,9 +238,9 @@ std::string DecodePaycheck(const JournalFields& f, PaycheckEvent& e) {
       case Pack("r1"): amount(e.Rates[0]); break;
       case Pack("r2"): amount(e.Rates[1]); break;
       case Pack("r3"): amount(e.Rates[2]); break;
-      case Pack("sh"): code(e.SalaryHours); break;
+      case Pack("sh"): code_of(e.SalaryHours); break;
       case Pack("cb"): amount(e.CommissionBase); break;
-      case Pack("cp"): code(e.CommissionPct); break;
+      case Pack("cp"): code_of(e.CommissionPct); break;
       case Pack("hrs"): amount(e.TotalHours); break;
       case Pack("gross"): amount(e.GrossPay); break;
       case Pack("gw"): amount(e.GrossWages); break;
@@ -220,11 +258,11 @@ std::string DecodePaycheck(const JournalFields& f, PaycheckEvent& e) {
       case Pack("a2m"): mask(a[1].TaxMask); break;
       case Pack("fwh"): amount(e.Fwh); break;
       case Pack("swh"): amount(e.Swh); break;
-      case Pack("swht"): code(e.SwhTable); break;
+      case Pack("swht"): code_of(e.SwhTable); break;
       case Pack("lwh1"): amount(e.Lwh1); break;
-      case Pack("lwh1t"): code(e.Lwh1Table); break;
+      case Pack("lwh1t"): code_of(e.Lwh1Table); break;
       case Pack("lwh2"): amount(e.Lwh2); break;
-      case Pack("lwh2t"): code(e.Lwh2Table); break;
+      case Pack("lwh2t"): code_of(e.Lwh2Table); break;
       case Pack("sdi"): amount(e.Sdi); break;
       case Pack("sui"): amount(e.Sui); break;
       case Pack("fica"): amount(e.Fica); break;
@@ -235,28 +273,28 @@ std::string DecodePaycheck(const JournalFields& f, PaycheckEvent& e) {
       case Pack("csui"): amount(e.CompanySui); break;
       case Pack("futa"): amount(e.Futa); break;
       case Pack("ed1"): amount(ed[0].Amount); break;
-      case Pack("ed1a"): code(ed[0].Account); break;
-      case Pack("ed1w2"): code(ed[0].W2Code); break;
+      case Pack("ed1a"): code_of(ed[0].Account); break;
+      case Pack("ed1w2"): code_of(ed[0].W2Code); break;
       case Pack("ed1pre"): mask(ed[0].PreTaxMask); break;
       case Pack("ed2"): amount(ed[1].Amount); break;
-      case Pack("ed2a"): code(ed[1].Account); break;
-      case Pack("ed2w2"): code(ed[1].W2Code); break;
+      case Pack("ed2a"): code_of(ed[1].Account); break;
+      case Pack("ed2w2"): code_of(ed[1].W2Code); break;
       case Pack("ed2pre"): mask(ed[1].PreTaxMask); break;
       case Pack("cd1"): amount(cd[0].Amount); break;
-      case Pack("cd1a"): code(cd[0].Account); break;
-      case Pack("cd1w2"): code(cd[0].W2Code); break;
+      case Pack("cd1a"): code_of(cd[0].Account); break;
+      case Pack("cd1w2"): code_of(cd[0].W2Code); break;
       case Pack("cd1pre"): mask(cd[0].PreTaxMask); break;
       case Pack("cd2"): amount(cd[1].Amount); break;
-      case Pack("cd2a"): code(cd[1].Account); break;
-      case Pack("cd2w2"): code(cd[1].W2Code); break;
+      case Pack("cd2a"): code_of(cd[1].Account); break;
+      case Pack("cd2w2"): code_of(cd[1].W2Code); break;
       case Pack("cd2pre"): mask(cd[1].PreTaxMask); break;
       case Pack("er1"): amount(er[0].Amount); break;
-      case Pack("er1a"): code(er[0].Account); break;
-      case Pack("er1w2"): code(er[0].W2Code); break;
+      case Pack("er1a"): code_of(er[0].Account); break;
+      case Pack("er1w2"): code_of(er[0].W2Code); break;
       case Pack("er1pre"): mask(er[0].PreTaxMask); break;
       case Pack("er2"): amount(er[1].Amount); break;
-      case Pack("er2a"): code(er[1].Account); break;
-      case Pack("er2w2"): code(er[1].W2Code); break;
+      case Pack("er2a"): code_of(er[1].Account); break;
+      case Pack("er2w2"): code_of(er[1].W2Code); break;
       case Pack("er2pre"): mask(er[1].PreTaxMask); break;
       case Pack("w.fwh"): amount(e.SubjectWages[kFwh]); break;
       case Pack("w.swh"): amount(e.SubjectWages[kSwh]); break;
@@ -283,18 +321,146 @@ std::string DecodePaycheck(const JournalFields& f, PaycheckEvent& e) {
       case Pack("b.sui"): before(YtdItem::kSui); break;
       case Pack("b.fica"): before(YtdItem::kFica); break;
       case Pack("b.mcare"): before(YtdItem::kMcare); break;
-      case Pack("b.last"): code(e.LastPayDateBefore); break;
+      case Pack("b.last"): code_of(e.LastPayDateBefore); break;
+      case Pack("date"): if (!date_seen_) return Date(value); break;
       default: break;  // a key of a later version, or one that is not for paychecks
-    }
-    // clang-format on
-    if (!ok) return r.error;
   }
+  // clang-format on
+  if (!ok) error_ = "malformed value of " + std::string(key);
+  return ok;
+}
+
+namespace {
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// Where the TABs and the = signs of `text` are, one bit per byte.
+struct FieldMarks {
+  static constexpr std::size_t kMaxBytes = 8192;
+  std::array<uint64_t, kMaxBytes / 64 + 1> tabs, either;
+
+  // `text` is followed by at least 8 more bytes that may be read (the line's checksum).
+  void Find(const char* text, std::size_t n) {
+    const std::size_t words = n / 64 + 1;
+    for (std::size_t w = 0; w < words; ++w) tabs[w] = either[w] = 0;
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i tab = _mm_set1_epi8('\t'), eq = _mm_set1_epi8('=');
+    for (; i + 16 <= n + 8; i += 16) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+      const __m128i t = _mm_cmpeq_epi8(x, tab);
+      const auto mt = static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(t)));
+      const auto me = static_cast<uint64_t>(static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_or_si128(t, _mm_cmpeq_epi8(x, eq)))));
+      tabs[i / 64] |= mt << (i % 64);
+      either[i / 64] |= me << (i % 64);
+    }
+#endif
+    for (; i < n; ++i) {
+      if (text[i] == '\t') tabs[i / 64] |= uint64_t{1} << (i % 64);
+      if (text[i] == '\t' || text[i] == '=') either[i / 64] |= uint64_t{1} << (i % 64);
+    }
+    // Nothing past the end counts.
+    if (n % 64 != 0) {
+      tabs[n / 64] &= (uint64_t{1} << (n % 64)) - 1;
+      either[n / 64] &= (uint64_t{1} << (n % 64)) - 1;
+    } else {
+      tabs[n / 64] = either[n / 64] = 0;
+    }
+  }
+  // The first marked byte at or after `from`, or `n` when there is none.
+  static std::size_t Next(const std::array<uint64_t, kMaxBytes / 64 + 1>& bits, std::size_t from,
+                          std::size_t n) {
+    std::size_t w = from / 64;
+    uint64_t m = bits[w] & (~uint64_t{0} << (from % 64));
+    const std::size_t last = n / 64;
+    while (m == 0) {
+      if (++w > last) return n;
+      m = bits[w];
+    }
+    return w * 64 + static_cast<std::size_t>(std::countr_zero(m));
+  }
+};
+
+}  // namespace
+
+bool DecodePaycheckLine(std::string_view line, PaycheckEvent& e, uint32_t& checksum) {
+  const std::size_t size = line.size();
+  if (size < 4 + 9 || line[0] != 'P' || line[1] != '\t' || line[2] != '1' || line[3] != '\t' ||
+      line[size - 9] != '\t')
+    return false;
+  uint32_t stored = 0;
+  for (std::size_t i = size - 8; i < size; ++i) {
+    const int d = HexValue(line[i]);
+    if (d < 0) return false;
+    stored = stored << 4 | static_cast<uint32_t>(d);
+  }
+  const std::string_view body = line.substr(0, size - 8);  // up to and with the last TAB
+  if (Crc32(body) != stored) return false;
+  const char* text = body.data() + 4;
+  const std::size_t n = body.size() - 4;
+  if (n > FieldMarks::kMaxBytes) return false;
+  FieldMarks marks;
+  marks.Find(text, n);
+  PaycheckFields fields(e);
+  std::size_t s = 0;
+  bool first = true;
+  while (s < n) {
+    const std::size_t eq = FieldMarks::Next(marks.either, s, n);
+    if (eq >= n || text[eq] != '=' || eq == s) return false;  // a field without a name
+    const std::size_t tab = FieldMarks::Next(marks.tabs, eq + 1, n);
+    const std::string_view key(text + s, eq - s);
+    const std::string_view value(text + eq + 1, tab - eq - 1);
+    uint64_t code;
+    if (std::endian::native == std::endian::little && key.size() <= 8) {
+      // At least ten bytes follow a key (=, TAB and the checksum), so eight can be loaded.
+      std::memcpy(&code, text + s, 8);
+      if (key.size() < 8) code &= (uint64_t{1} << (8 * key.size())) - 1;
+    } else {
+      code = Pack(key);
+    }
+    if (first) {
+      // The first key must be the date (as every line is written); otherwise the slow way.
+      if (key != "date" || !fields.Date(value)) return false;
+      first = false;
+    } else if (!fields.Take(code, key, value)) {
+      return false;
+    }
+    s = tab + 1;
+  }
+  if (first || !fields.Finish().empty()) return false;
+  checksum = stored;
+  return true;
+}
+
+bool PaycheckFields::Field(uint64_t code, std::string_view key, std::string_view value) {
+  return Take(code, key, value);
+}
+
+std::string PaycheckFields::Finish() {
+  if (!error_.empty()) return error_;
+  if (!date_seen_) return "malformed value of date";
   // A ceiling that this pay did not reach leaves the taxable wages equal to the subject wages,
   // and the line then does not repeat them.
   for (std::size_t i = 0; i < kTaxItemCount; ++i)
-    if (!taxable_set[i]) e.TaxableWages[i] = e.SubjectWages[i];
-  if (e.Ssn.empty() && e.Name.empty()) return "a paycheck without an employee";
+    if (!taxable_set_[i]) e_.TaxableWages[i] = e_.SubjectWages[i];
+  if (e_.Ssn.empty() && e_.Name.empty()) return "a paycheck without an employee";
   return {};
+}
+
+namespace {
+
+std::string DecodePaycheck(const JournalFields& f, PaycheckEvent& e) {
+  PaycheckFields d(e);
+  // The date first (the first of its keys), then every field in order.
+  if (!d.Date(f.Get("date"))) return d.Finish();
+  for (const auto& [key, value] : f.Fields)
+    if (!d.Field(JournalKeyCode(key), key, value)) return d.Finish();
+  return d.Finish();
 }
 
 std::string DecodeUndo(const JournalFields& f, UndoEvent& e) {
@@ -541,16 +707,21 @@ std::string DecodeJournalEvent(const JournalFields& fields, JournalEvent& out) {
   }
 }
 
-std::string EmployeeKey(std::string_view ssn, std::string_view name) {
-  std::string key;
+void AssignEmployeeKey(std::string& key, std::string_view ssn, std::string_view name) {
+  key.clear();
   for (char c : ssn)
     if (c >= '0' && c <= '9') key += c;
-  if (!key.empty()) return key;
+  if (!key.empty()) return;
   std::string_view n = name;
   while (!n.empty() && (n.back() == ' ' || n.back() == '\0')) n.remove_suffix(1);
   while (!n.empty() && n.front() == ' ') n.remove_prefix(1);
   key = "name:";
   for (char c : n) key += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+}
+
+std::string EmployeeKey(std::string_view ssn, std::string_view name) {
+  std::string key;
+  AssignEmployeeKey(key, ssn, name);
   return key;
 }
 

@@ -204,9 +204,43 @@ std::string JournalLine(const RenameEvent& e);
 // The event of a parsed line. Empty string on success, otherwise why the line is not an event.
 std::string DecodeJournalEvent(const JournalFields& fields, JournalEvent& out);
 
+// A key of a line as the number the paycheck decoder tells keys apart by.
+uint64_t JournalKeyCode(std::string_view key);
+
+// A paycheck line (without its line end) of this format whose first key is its date, read
+// straight from its text into `e` with its checksum: the quick way for the lines as they are
+// written. False for any other line, and for a line with anything wrong with it (whose reason
+// DecodeJournalEvent gives); `e` is then of no use.
+bool DecodePaycheckLine(std::string_view line, PaycheckEvent& e, uint32_t& checksum);
+
+// A paycheck line's fields read one at a time, in the order of the line, by the rules of
+// DecodeJournalEvent, for a reader that splits the line itself. (Every key a paycheck knows is one
+// line of PaycheckFields::Field.)
+class PaycheckFields {
+ public:
+  // `e` becomes a blank paycheck that the fields fill in.
+  explicit PaycheckFields(PaycheckEvent& e);
+  // The pay date (the value of the line's first date key).
+  bool Date(std::string_view value);
+  // One field, `code` its JournalKeyCode; false when the value of a key it knows is malformed.
+  bool Field(uint64_t code, std::string_view key, std::string_view value);
+  // After the last field: empty, or why the line is not a paycheck.
+  std::string Finish();
+
+ private:
+  friend bool DecodePaycheckLine(std::string_view line, PaycheckEvent& e, uint32_t& checksum);
+  bool Take(uint64_t code, std::string_view key, std::string_view value);
+  PaycheckEvent& e_;
+  std::array<bool, kTaxItemCount> taxable_set_{};
+  bool date_seen_ = false;
+  std::string error_;
+};
+
 // How the journal names an employee across events: the digits of the social security number,
 // or the upper-case name when the number has none.
 std::string EmployeeKey(std::string_view ssn, std::string_view name);
+// The same into `key` (whose room is reused).
+void AssignEmployeeKey(std::string& key, std::string_view ssn, std::string_view name);
 // "XXX-XX-6789": the last four digits only, for reports.
 std::string MaskedSsn(std::string_view ssn);
 

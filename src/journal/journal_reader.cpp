@@ -47,6 +47,26 @@ void SetEntryKey(JournalEntry& entry) {
   entry.KeyHash = EmployeeKeyHash(entry.Key);
 }
 
+std::string ReadJournalLine(std::string_view line, JournalEntry& entry, JournalFields& fields) {
+  std::string_view l = line;
+  if (!l.empty() && l.back() == '\n') l.remove_suffix(1);
+  if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
+  auto* e = std::get_if<PaycheckEvent>(&entry.Event);
+  if (e == nullptr) e = &entry.Event.emplace<PaycheckEvent>();
+  if (DecodePaycheckLine(l, *e, entry.Id)) {
+    AssignEmployeeKey(entry.Key, e->Ssn, e->Name);
+    entry.KeyHash = EmployeeKeyHash(entry.Key);
+    return {};
+  }
+  std::string problem = ParseJournalLine(l, fields);
+  if (!problem.empty()) return problem;
+  problem = DecodeJournalEvent(fields, entry.Event);
+  if (!problem.empty()) return problem;
+  entry.Id = fields.Checksum;
+  SetEntryKey(entry);
+  return {};
+}
+
 JournalContents ParseJournal(std::string_view bytes) {
   JournalContents out;
   MemoryJournalSource source(bytes);

@@ -36,6 +36,12 @@ uint64_t EmployeeKeyHash(std::string_view key);
 // Sets the entry's Key and KeyHash from its event.
 void SetEntryKey(JournalEntry& entry);
 
+// Checks and reads one line (its line end, if any, is not part of it) into `entry`: its event,
+// checksum, key and key hash (not its number); `fields` is room to work in. Empty on success,
+// otherwise why the line is not read. The answer is that of ParseJournalLine and
+// DecodeJournalEvent; a paycheck line is read without splitting it into fields first.
+std::string ReadJournalLine(std::string_view line, JournalEntry& entry, JournalFields& fields);
+
 struct JournalContents {
   std::vector<JournalEntry> Entries;
   std::vector<JournalWarning> Skipped;  // one per line not read

@@ -1,8 +1,9 @@
 // Reading the payroll journal as a stream: its bytes in chunks, from a file of the host or from
 // memory, each line checked (checksum, format) and decoded into its event while later chunks are
 // still being read, and handed on in order with its number and place in the file. Nothing is
-// kept: memory is a few chunks, whatever the length of the journal. Large journals are decoded
-// on several threads, one chunk each, and still handed on in order.
+// kept: memory is a few chunks, whatever the length of the journal. Large journals are read and
+// decoded on several threads, one chunk each (a chunk owns the lines that start in its bytes),
+// and still handed on in order.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +22,7 @@ class JournalSource {
  public:
   virtual ~JournalSource() = default;
   // Up to `n` bytes from `offset` into `buf`: how many were read (0 at the end), -1 when the
-  // source cannot be read.
+  // source cannot be read. Called from several threads at once.
   virtual int64_t ReadAt(uint64_t offset, char* buf, std::size_t n) = 0;
 };
 
@@ -70,6 +71,18 @@ class JournalVisitor {
   // The entries handed on so far stay where they are until this is called: a visitor may keep
   // pointers to them until then, and must move what it still needs.
   virtual void ChunkEnd() {}
+
+  // Work done beside the decoding: when Prepares(), Prepare is called on the decoding threads
+  // (several at once, so it must change nothing shared) for each entry of a chunk in order, its
+  // Line counted from the chunk's first line, writing into the chunk's `out`; Prepared then
+  // gets each chunk's `out` in journal order, before the chunk's entries are handed on.
+  virtual bool Prepares() const { return false; }
+  virtual void Prepare(const JournalEntry& entry, uint64_t offset, std::string& out) const {
+    (void)entry;
+    (void)offset;
+    (void)out;
+  }
+  virtual void Prepared(std::string& out) { (void)out; }
 };
 
 // Reads the lines of `range` in order. Blank lines are counted but not handed on; a last line

@@ -125,6 +125,11 @@ TEST(ParseAmountTest, OnlyWhatTheWriterWrites) {
       {"1.5a", false, 0},      {" 1.00", false, 0},
       {"1.00 ", false, 0},     {"--1.00", false, 0},
       {"1.-5", false, 0},      {"99999999999999999.00", false, 0},
+      {"+1.00", false, 0},     {"1.000", false, 0},
+      {"9999999999999999.99", true, 999999999999999999},  // 16 digits before the point
+      {"-999999999999999.99", true, -99999999999999999},  // 15 and the sign
+      {"-9999999999999999.99", false, 0},                 {"0000000000000001.00", true, 100},
+      {"00000000000000001.00", false, 0},
   };
   for (const Case& c : cases) {
     int64_t v = -1;
