@@ -169,6 +169,18 @@ constexpr uint64_t Pack(std::string_view key) {
   return v | (uint64_t{1} << 63);
 }
 
+constexpr std::size_t Ytd(YtdItem item) { return static_cast<std::size_t>(item); }
+
+inline char LetterOf(std::string_view value) { return value.empty() ? ' ' : value[0]; }
+
+// A tax mask: a number from 0 to 65535.
+bool MaskOf(std::string_view value, uint16_t& out) {
+  int64_t v = 0;
+  if (!ParseNumber(value, v) || v < 0 || v > 0xFFFF) return false;
+  out = static_cast<uint16_t>(v);
+  return true;
+}
+
 // An amount of the line that fits a Money.
 inline bool MoneyOf(std::string_view text, Money& out) {
   int64_t c = 0;
@@ -207,127 +219,120 @@ bool PaycheckFields::Take(uint64_t code, std::string_view key, std::string_view 
   auto& cd = e.CompanyDeductions;
   auto& er = e.EmployerDeductions;
   auto& a = e.Adjustments;
+  auto& before = e.YtdBefore;
   bool ok = true;
-  auto amount = [&](Money& out) { ok = MoneyOf(value, out); };
-  auto mask = [&](uint16_t& out) {
-    int64_t v = 0;
-    if (!ParseNumber(value, v) || v < 0 || v > 0xFFFF) {
-      ok = false;
-      return;
-    }
-    out = static_cast<uint16_t>(v);
-  };
-  auto text = [&](std::string& out) { out.assign(value.data(), value.size()); };
-  auto code_of = [&](ShortText& out) { out.Assign(value); };
-  auto letter = [&](char& out) { out = value.empty() ? ' ' : value[0]; };
-  auto taxable = [&](std::size_t i) {
-    taxable_set_[i] = true;
-    amount(e.TaxableWages[i]);
-  };
-  auto before = [&](YtdItem item) { amount(e.YtdBefore[static_cast<std::size_t>(item)]); };
   // One line per key: the key as the line writes it, and where its value goes.
   // clang-format off
   switch (code) {
-      case Pack("ssn"): text(e.Ssn); break;
-      case Pack("name"): text(e.Name); break;
-      case Pack("no"): code_of(e.EmployeeNo); break;
-      case Pack("per"): letter(e.PayPeriod); break;
-      case Pack("h1"): amount(e.Hours[0]); break;
-      case Pack("h2"): amount(e.Hours[1]); break;
-      case Pack("h3"): amount(e.Hours[2]); break;
-      case Pack("r1"): amount(e.Rates[0]); break;
-      case Pack("r2"): amount(e.Rates[1]); break;
-      case Pack("r3"): amount(e.Rates[2]); break;
-      case Pack("sh"): code_of(e.SalaryHours); break;
-      case Pack("cb"): amount(e.CommissionBase); break;
-      case Pack("cp"): code_of(e.CommissionPct); break;
-      case Pack("hrs"): amount(e.TotalHours); break;
-      case Pack("gross"): amount(e.GrossPay); break;
-      case Pack("gw"): amount(e.GrossWages); break;
-      case Pack("ag"): amount(e.AdjustedGross); break;
-      case Pack("net"): amount(e.NetPay); break;
-      case Pack("a1"): amount(a[0].Value); break;
-      case Pack("a1t"): letter(a[0].Type); break;
-      case Pack("a1c"): text(a[0].Category); break;
-      case Pack("a1d"): text(a[0].Description); break;
-      case Pack("a1m"): mask(a[0].TaxMask); break;
-      case Pack("a2"): amount(a[1].Value); break;
-      case Pack("a2t"): letter(a[1].Type); break;
-      case Pack("a2c"): text(a[1].Category); break;
-      case Pack("a2d"): text(a[1].Description); break;
-      case Pack("a2m"): mask(a[1].TaxMask); break;
-      case Pack("fwh"): amount(e.Fwh); break;
-      case Pack("swh"): amount(e.Swh); break;
-      case Pack("swht"): code_of(e.SwhTable); break;
-      case Pack("lwh1"): amount(e.Lwh1); break;
-      case Pack("lwh1t"): code_of(e.Lwh1Table); break;
-      case Pack("lwh2"): amount(e.Lwh2); break;
-      case Pack("lwh2t"): code_of(e.Lwh2Table); break;
-      case Pack("sdi"): amount(e.Sdi); break;
-      case Pack("sui"): amount(e.Sui); break;
-      case Pack("fica"): amount(e.Fica); break;
-      case Pack("mcare"): amount(e.Mcare); break;
-      case Pack("cfica"): amount(e.CompanyFica); break;
-      case Pack("cmcare"): amount(e.CompanyMcare); break;
-      case Pack("csdi"): amount(e.CompanySdi); break;
-      case Pack("csui"): amount(e.CompanySui); break;
-      case Pack("futa"): amount(e.Futa); break;
-      case Pack("ed1"): amount(ed[0].Amount); break;
-      case Pack("ed1a"): code_of(ed[0].Account); break;
-      case Pack("ed1w2"): code_of(ed[0].W2Code); break;
-      case Pack("ed1pre"): mask(ed[0].PreTaxMask); break;
-      case Pack("ed2"): amount(ed[1].Amount); break;
-      case Pack("ed2a"): code_of(ed[1].Account); break;
-      case Pack("ed2w2"): code_of(ed[1].W2Code); break;
-      case Pack("ed2pre"): mask(ed[1].PreTaxMask); break;
-      case Pack("cd1"): amount(cd[0].Amount); break;
-      case Pack("cd1a"): code_of(cd[0].Account); break;
-      case Pack("cd1w2"): code_of(cd[0].W2Code); break;
-      case Pack("cd1pre"): mask(cd[0].PreTaxMask); break;
-      case Pack("cd2"): amount(cd[1].Amount); break;
-      case Pack("cd2a"): code_of(cd[1].Account); break;
-      case Pack("cd2w2"): code_of(cd[1].W2Code); break;
-      case Pack("cd2pre"): mask(cd[1].PreTaxMask); break;
-      case Pack("er1"): amount(er[0].Amount); break;
-      case Pack("er1a"): code_of(er[0].Account); break;
-      case Pack("er1w2"): code_of(er[0].W2Code); break;
-      case Pack("er1pre"): mask(er[0].PreTaxMask); break;
-      case Pack("er2"): amount(er[1].Amount); break;
-      case Pack("er2a"): code_of(er[1].Account); break;
-      case Pack("er2w2"): code_of(er[1].W2Code); break;
-      case Pack("er2pre"): mask(er[1].PreTaxMask); break;
-      case Pack("w.fwh"): amount(e.SubjectWages[kFwh]); break;
-      case Pack("w.swh"): amount(e.SubjectWages[kSwh]); break;
-      case Pack("w.lwh"): amount(e.SubjectWages[kLwh]); break;
-      case Pack("w.sdi"): amount(e.SubjectWages[kSdi]); break;
-      case Pack("w.sui"): amount(e.SubjectWages[kSui]); break;
-      case Pack("w.futa"): amount(e.SubjectWages[kFuta]); break;
-      case Pack("w.fica"): amount(e.SubjectWages[kFica]); break;
-      case Pack("w.mcare"): amount(e.SubjectWages[kMcare]); break;
-      case Pack("t.fwh"): taxable(kFwh); break;
-      case Pack("t.swh"): taxable(kSwh); break;
-      case Pack("t.lwh"): taxable(kLwh); break;
-      case Pack("t.sdi"): taxable(kSdi); break;
-      case Pack("t.sui"): taxable(kSui); break;
-      case Pack("t.futa"): taxable(kFuta); break;
-      case Pack("t.fica"): taxable(kFica); break;
-      case Pack("t.mcare"): taxable(kMcare); break;
-      case Pack("b.gross"): before(YtdItem::kGross); break;
-      case Pack("b.fwh"): before(YtdItem::kFwh); break;
-      case Pack("b.swh"): before(YtdItem::kSwh); break;
-      case Pack("b.lwh1"): before(YtdItem::kLwh1); break;
-      case Pack("b.lwh2"): before(YtdItem::kLwh2); break;
-      case Pack("b.sdi"): before(YtdItem::kSdi); break;
-      case Pack("b.sui"): before(YtdItem::kSui); break;
-      case Pack("b.fica"): before(YtdItem::kFica); break;
-      case Pack("b.mcare"): before(YtdItem::kMcare); break;
-      case Pack("b.last"): code_of(e.LastPayDateBefore); break;
+      case Pack("ssn"): e.Ssn.assign(value.data(), value.size()); break;
+      case Pack("name"): e.Name.assign(value.data(), value.size()); break;
+      case Pack("no"): e.EmployeeNo.Assign(value); break;
+      case Pack("per"): e.PayPeriod = LetterOf(value); break;
+      case Pack("h1"): ok = MoneyOf(value, e.Hours[0]); break;
+      case Pack("h2"): ok = MoneyOf(value, e.Hours[1]); break;
+      case Pack("h3"): ok = MoneyOf(value, e.Hours[2]); break;
+      case Pack("r1"): ok = MoneyOf(value, e.Rates[0]); break;
+      case Pack("r2"): ok = MoneyOf(value, e.Rates[1]); break;
+      case Pack("r3"): ok = MoneyOf(value, e.Rates[2]); break;
+      case Pack("sh"): e.SalaryHours.Assign(value); break;
+      case Pack("cb"): ok = MoneyOf(value, e.CommissionBase); break;
+      case Pack("cp"): e.CommissionPct.Assign(value); break;
+      case Pack("hrs"): ok = MoneyOf(value, e.TotalHours); break;
+      case Pack("gross"): ok = MoneyOf(value, e.GrossPay); break;
+      case Pack("gw"): ok = MoneyOf(value, e.GrossWages); break;
+      case Pack("ag"): ok = MoneyOf(value, e.AdjustedGross); break;
+      case Pack("net"): ok = MoneyOf(value, e.NetPay); break;
+      case Pack("a1"): ok = MoneyOf(value, a[0].Value); break;
+      case Pack("a1t"): a[0].Type = LetterOf(value); break;
+      case Pack("a1c"): a[0].Category.assign(value.data(), value.size()); break;
+      case Pack("a1d"): a[0].Description.assign(value.data(), value.size()); break;
+      case Pack("a1m"): ok = MaskOf(value, a[0].TaxMask); break;
+      case Pack("a2"): ok = MoneyOf(value, a[1].Value); break;
+      case Pack("a2t"): a[1].Type = LetterOf(value); break;
+      case Pack("a2c"): a[1].Category.assign(value.data(), value.size()); break;
+      case Pack("a2d"): a[1].Description.assign(value.data(), value.size()); break;
+      case Pack("a2m"): ok = MaskOf(value, a[1].TaxMask); break;
+      case Pack("fwh"): ok = MoneyOf(value, e.Fwh); break;
+      case Pack("swh"): ok = MoneyOf(value, e.Swh); break;
+      case Pack("swht"): e.SwhTable.Assign(value); break;
+      case Pack("lwh1"): ok = MoneyOf(value, e.Lwh1); break;
+      case Pack("lwh1t"): e.Lwh1Table.Assign(value); break;
+      case Pack("lwh2"): ok = MoneyOf(value, e.Lwh2); break;
+      case Pack("lwh2t"): e.Lwh2Table.Assign(value); break;
+      case Pack("sdi"): ok = MoneyOf(value, e.Sdi); break;
+      case Pack("sui"): ok = MoneyOf(value, e.Sui); break;
+      case Pack("fica"): ok = MoneyOf(value, e.Fica); break;
+      case Pack("mcare"): ok = MoneyOf(value, e.Mcare); break;
+      case Pack("cfica"): ok = MoneyOf(value, e.CompanyFica); break;
+      case Pack("cmcare"): ok = MoneyOf(value, e.CompanyMcare); break;
+      case Pack("csdi"): ok = MoneyOf(value, e.CompanySdi); break;
+      case Pack("csui"): ok = MoneyOf(value, e.CompanySui); break;
+      case Pack("futa"): ok = MoneyOf(value, e.Futa); break;
+      case Pack("ed1"): ok = MoneyOf(value, ed[0].Amount); break;
+      case Pack("ed1a"): ed[0].Account.Assign(value); break;
+      case Pack("ed1w2"): ed[0].W2Code.Assign(value); break;
+      case Pack("ed1pre"): ok = MaskOf(value, ed[0].PreTaxMask); break;
+      case Pack("ed2"): ok = MoneyOf(value, ed[1].Amount); break;
+      case Pack("ed2a"): ed[1].Account.Assign(value); break;
+      case Pack("ed2w2"): ed[1].W2Code.Assign(value); break;
+      case Pack("ed2pre"): ok = MaskOf(value, ed[1].PreTaxMask); break;
+      case Pack("cd1"): ok = MoneyOf(value, cd[0].Amount); break;
+      case Pack("cd1a"): cd[0].Account.Assign(value); break;
+      case Pack("cd1w2"): cd[0].W2Code.Assign(value); break;
+      case Pack("cd1pre"): ok = MaskOf(value, cd[0].PreTaxMask); break;
+      case Pack("cd2"): ok = MoneyOf(value, cd[1].Amount); break;
+      case Pack("cd2a"): cd[1].Account.Assign(value); break;
+      case Pack("cd2w2"): cd[1].W2Code.Assign(value); break;
+      case Pack("cd2pre"): ok = MaskOf(value, cd[1].PreTaxMask); break;
+      case Pack("er1"): ok = MoneyOf(value, er[0].Amount); break;
+      case Pack("er1a"): er[0].Account.Assign(value); break;
+      case Pack("er1w2"): er[0].W2Code.Assign(value); break;
+      case Pack("er1pre"): ok = MaskOf(value, er[0].PreTaxMask); break;
+      case Pack("er2"): ok = MoneyOf(value, er[1].Amount); break;
+      case Pack("er2a"): er[1].Account.Assign(value); break;
+      case Pack("er2w2"): er[1].W2Code.Assign(value); break;
+      case Pack("er2pre"): ok = MaskOf(value, er[1].PreTaxMask); break;
+      case Pack("w.fwh"): ok = MoneyOf(value, e.SubjectWages[kFwh]); break;
+      case Pack("w.swh"): ok = MoneyOf(value, e.SubjectWages[kSwh]); break;
+      case Pack("w.lwh"): ok = MoneyOf(value, e.SubjectWages[kLwh]); break;
+      case Pack("w.sdi"): ok = MoneyOf(value, e.SubjectWages[kSdi]); break;
+      case Pack("w.sui"): ok = MoneyOf(value, e.SubjectWages[kSui]); break;
+      case Pack("w.futa"): ok = MoneyOf(value, e.SubjectWages[kFuta]); break;
+      case Pack("w.fica"): ok = MoneyOf(value, e.SubjectWages[kFica]); break;
+      case Pack("w.mcare"): ok = MoneyOf(value, e.SubjectWages[kMcare]); break;
+      case Pack("t.fwh"): ok = Taxable(kFwh, value); break;
+      case Pack("t.swh"): ok = Taxable(kSwh, value); break;
+      case Pack("t.lwh"): ok = Taxable(kLwh, value); break;
+      case Pack("t.sdi"): ok = Taxable(kSdi, value); break;
+      case Pack("t.sui"): ok = Taxable(kSui, value); break;
+      case Pack("t.futa"): ok = Taxable(kFuta, value); break;
+      case Pack("t.fica"): ok = Taxable(kFica, value); break;
+      case Pack("t.mcare"): ok = Taxable(kMcare, value); break;
+      case Pack("b.gross"): ok = MoneyOf(value, before[Ytd(YtdItem::kGross)]); break;
+      case Pack("b.fwh"): ok = MoneyOf(value, before[Ytd(YtdItem::kFwh)]); break;
+      case Pack("b.swh"): ok = MoneyOf(value, before[Ytd(YtdItem::kSwh)]); break;
+      case Pack("b.lwh1"): ok = MoneyOf(value, before[Ytd(YtdItem::kLwh1)]); break;
+      case Pack("b.lwh2"): ok = MoneyOf(value, before[Ytd(YtdItem::kLwh2)]); break;
+      case Pack("b.sdi"): ok = MoneyOf(value, before[Ytd(YtdItem::kSdi)]); break;
+      case Pack("b.sui"): ok = MoneyOf(value, before[Ytd(YtdItem::kSui)]); break;
+      case Pack("b.fica"): ok = MoneyOf(value, before[Ytd(YtdItem::kFica)]); break;
+      case Pack("b.mcare"): ok = MoneyOf(value, before[Ytd(YtdItem::kMcare)]); break;
+      case Pack("b.last"): e.LastPayDateBefore.Assign(value); break;
       case Pack("date"): if (!date_seen_) return Date(value); break;
       default: break;  // a key of a later version, or one that is not for paychecks
   }
   // clang-format on
-  if (!ok) error_ = "malformed value of " + std::string(key);
+  if (!ok) Malformed(key);
   return ok;
+}
+
+bool PaycheckFields::Taxable(std::size_t tax, std::string_view value) {
+  taxable_set_[tax] = true;
+  return MoneyOf(value, e_.TaxableWages[tax]);
+}
+
+void PaycheckFields::Malformed(std::string_view key) {
+  error_ = "malformed value of " + std::string(key);
 }
 
 namespace {
@@ -341,40 +346,35 @@ int HexValue(char c) {
 // Where the TABs and the = signs of `text` are, one bit per byte.
 struct FieldMarks {
   static constexpr std::size_t kMaxBytes = 8192;
-  std::array<uint64_t, kMaxBytes / 64 + 1> tabs, either;
+  using Bits = std::array<uint64_t, kMaxBytes / 64 + 1>;
+  Bits tabs, eqs;
 
   // `text` is followed by at least 8 more bytes that may be read (the line's checksum).
   void Find(const char* text, std::size_t n) {
     const std::size_t words = n / 64 + 1;
-    for (std::size_t w = 0; w < words; ++w) tabs[w] = either[w] = 0;
+    for (std::size_t w = 0; w < words; ++w) tabs[w] = eqs[w] = 0;
     std::size_t i = 0;
 #if defined(__SSE2__)
     const __m128i tab = _mm_set1_epi8('\t'), eq = _mm_set1_epi8('=');
     for (; i + 16 <= n + 8; i += 16) {
       const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-      const __m128i t = _mm_cmpeq_epi8(x, tab);
-      const auto mt = static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(t)));
-      const auto me = static_cast<uint64_t>(static_cast<unsigned>(
-          _mm_movemask_epi8(_mm_or_si128(t, _mm_cmpeq_epi8(x, eq)))));
-      tabs[i / 64] |= mt << (i % 64);
-      either[i / 64] |= me << (i % 64);
+      const auto mt = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, tab)));
+      const auto me = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, eq)));
+      tabs[i / 64] |= uint64_t{mt} << (i % 64);
+      eqs[i / 64] |= uint64_t{me} << (i % 64);
     }
 #endif
     for (; i < n; ++i) {
       if (text[i] == '\t') tabs[i / 64] |= uint64_t{1} << (i % 64);
-      if (text[i] == '\t' || text[i] == '=') either[i / 64] |= uint64_t{1} << (i % 64);
+      if (text[i] == '=') eqs[i / 64] |= uint64_t{1} << (i % 64);
     }
     // Nothing past the end counts.
-    if (n % 64 != 0) {
-      tabs[n / 64] &= (uint64_t{1} << (n % 64)) - 1;
-      either[n / 64] &= (uint64_t{1} << (n % 64)) - 1;
-    } else {
-      tabs[n / 64] = either[n / 64] = 0;
-    }
+    const uint64_t keep = n % 64 == 0 ? 0 : (uint64_t{1} << (n % 64)) - 1;
+    tabs[n / 64] &= keep;
+    eqs[n / 64] &= keep;
   }
   // The first marked byte at or after `from`, or `n` when there is none.
-  static std::size_t Next(const std::array<uint64_t, kMaxBytes / 64 + 1>& bits, std::size_t from,
-                          std::size_t n) {
+  static std::size_t Next(const Bits& bits, std::size_t from, std::size_t n) {
     std::size_t w = from / 64;
     uint64_t m = bits[w] & (~uint64_t{0} << (from % 64));
     const std::size_t last = n / 64;
@@ -410,9 +410,10 @@ bool DecodePaycheckLine(std::string_view line, PaycheckEvent& e, uint32_t& check
   std::size_t s = 0;
   bool first = true;
   while (s < n) {
-    const std::size_t eq = FieldMarks::Next(marks.either, s, n);
-    if (eq >= n || text[eq] != '=' || eq == s) return false;  // a field without a name
-    const std::size_t tab = FieldMarks::Next(marks.tabs, eq + 1, n);
+    // The field runs to its TAB (the text ends with one); its name to its first =.
+    const std::size_t tab = FieldMarks::Next(marks.tabs, s, n);
+    const std::size_t eq = FieldMarks::Next(marks.eqs, s, n);
+    if (eq >= tab || eq == s) return false;  // a field without a name
     const std::string_view key(text + s, eq - s);
     const std::string_view value(text + eq + 1, tab - eq - 1);
     uint64_t code;

@@ -230,6 +230,8 @@ class PaycheckFields {
  private:
   friend bool DecodePaycheckLine(std::string_view line, PaycheckEvent& e, uint32_t& checksum);
   bool Take(uint64_t code, std::string_view key, std::string_view value);
+  bool Taxable(std::size_t tax, std::string_view value);
+  [[gnu::cold]] void Malformed(std::string_view key);
   PaycheckEvent& e_;
   std::array<bool, kTaxItemCount> taxable_set_{};
   bool date_seen_ = false;

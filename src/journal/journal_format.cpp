@@ -268,27 +268,4 @@ bool ParseNumber(std::string_view text, int64_t& value) {
   return true;
 }
 
-bool ParseAmount(std::string_view text, int64_t& cents) {
-  // [-]digits.dd exactly, as the writer makes it, with at most 16 characters before the point.
-  const char* p = text.data();
-  const std::size_t n = text.size();
-  if (n < 4 || p[n - 3] != '.') return false;
-  const bool negative = p[0] == '-';
-  const std::size_t whole_end = n - 3;
-  std::size_t i = negative ? 1 : 0;
-  if (i == whole_end || whole_end > 16) return false;
-  int64_t w = 0;
-  for (; i < whole_end; ++i) {
-    const auto d = static_cast<unsigned>(p[i] - '0');
-    if (d > 9) return false;
-    w = w * 10 + d;
-  }
-  const auto f1 = static_cast<unsigned>(p[n - 2] - '0');
-  const auto f2 = static_cast<unsigned>(p[n - 1] - '0');
-  if (f1 > 9 || f2 > 9) return false;
-  const int64_t c = w * 100 + f1 * 10 + f2;
-  cents = negative ? -c : c;
-  return true;
-}
-
 }  // namespace wl

@@ -35,6 +35,33 @@ std::size_t JournalPlayer::Lookup(const std::string& key, uint64_t hash) const {
   }
 }
 
+void JournalPlayer::Prefetch(const JournalEntry& entry, bool employee) const {
+  if (index_.empty() || entry.Key.empty()) return;
+  const std::size_t mask = index_.size() - 1;
+  const std::size_t first = entry.KeyHash & mask;
+  auto fetch = [](const void* p, std::size_t bytes) {
+    for (std::size_t at = 0; at < bytes; at += 64) __builtin_prefetch(static_cast<const char*>(p) + at);
+  };
+  if (!employee) {
+    // The employee's place in the index.
+    __builtin_prefetch(&index_[first]);
+    if (const auto* p = std::get_if<PaycheckEvent>(&entry.Event)) __builtin_prefetch(p->Name.data());
+    return;
+  }
+  // The first slot of the same hash names the employee (almost always).
+  for (std::size_t i = first, n = 0; n < 4; i = (i + 1) & mask, ++n) {
+    const IndexSlot& s = index_[i];
+    if (s.id == 0) return;
+    if (s.id == kGone || s.hash != entry.KeyHash) continue;
+    // The employee, and the paycheck held that this line may settle (which the folds read).
+    const PlayedEmployee& emp = employees_[s.id - 1];
+    fetch(&emp, sizeof emp);
+    __builtin_prefetch(emp.Name.data());
+    if (emp.Held) fetch(emp.Held.get(), sizeof(JournalEntry));
+    return;
+  }
+}
+
 void JournalPlayer::Insert(uint64_t hash, std::size_t id) {
   if (2 * (index_used_ + 1) > index_.size()) {
     // Twice as many slots, without the keys that moved.
@@ -91,12 +118,14 @@ std::size_t JournalPlayer::Employee(const JournalEntry& entry, const std::string
 
 void JournalPlayer::Release(PlayedEmployee& emp, std::size_t id, PaycheckFate fate,
                             int undone_at) {
-  emp.Holding = false;
-  sink_.Settled({&emp.Held, emp.HeldLine, emp.HeldId, emp.HeldOffset, fate, undone_at, id});
+  sink_.Settled({&emp.HeldPaycheck(), emp.Held->Line, emp.Held->Id, emp.HeldOffset, fate,
+                 undone_at, id});
 }
 
-void JournalPlayer::Paycheck(JournalEntry& entry, PaycheckEvent& e, uint64_t offset,
+void JournalPlayer::Paycheck(std::unique_ptr<JournalEntry>& line, uint64_t offset,
                              int voided_at) {
+  JournalEntry& entry = *line;
+  const PaycheckEvent& e = std::get<PaycheckEvent>(entry.Event);
   if (voided_at != 0) {
     // The booking never happened: the line changes nothing.
     sink_.Settled({&e, entry.Line, entry.Id, offset, PaycheckFate::kVoided, voided_at,
@@ -118,25 +147,25 @@ void JournalPlayer::Paycheck(JournalEntry& entry, PaycheckEvent& e, uint64_t off
   emp.Known = true;
   emp.Totals = AddYtd(e.YtdBefore, e.YtdAdded());
   // The paycheck before can no longer be taken back.
-  if (emp.Holding) Release(emp, id, PaycheckFate::kBooked, 0);
-  emp.Held = std::move(e);
-  emp.HeldLine = entry.Line;
-  emp.HeldId = entry.Id;
+  if (emp.Held) Release(emp, id, PaycheckFate::kBooked, 0);
+  // This line is held in its place; the caller gets back the one settled.
+  std::swap(emp.Held, line);
   emp.HeldOffset = offset;
-  emp.Holding = true;
 }
 
 void JournalPlayer::Undo(const JournalEntry& entry, const UndoEvent& u) {
   const std::size_t id = Employee(entry, u.Ssn, u.Name);
   PlayedEmployee& emp = employees_[id];
   YtdAmounts expected = emp.Totals;
-  if (emp.Holding) {
+  if (emp.Held) {
+    const PaycheckEvent& held = emp.HeldPaycheck();
     Date cleared{};
     const bool same_day = ParseRecordDate(u.ClearedPayDate, cleared) &&
-                          DateKey(cleared) == DateKey(emp.Held.PayDate);
-    if (same_day && emp.Held.YtdBefore == u.Restored) {
-      expected = SubtractYtd(expected, emp.Held.YtdAdded());
+                          DateKey(cleared) == DateKey(held.PayDate);
+    if (same_day && held.YtdBefore == u.Restored) {
+      expected = SubtractYtd(expected, held.YtdAdded());
       Release(emp, id, PaycheckFate::kTakenBack, entry.Line);
+      spare_ = std::move(emp.Held);
     }
   }
   if (emp.Known && expected != u.Restored)
@@ -198,11 +227,36 @@ void JournalPlayer::Clear(const JournalEntry& entry, const ClearEvent& c) {
 }
 
 void JournalPlayer::Play(JournalEntry& entry, uint64_t offset, int voided_at) {
+  if (std::holds_alternative<PaycheckEvent>(entry.Event)) {
+    // Into an entry of the player's own, which it may keep.
+    std::unique_ptr<JournalEntry> own = std::move(spare_);
+    if (!own) own = std::make_unique<JournalEntry>();
+    own->Line = entry.Line;
+    own->Id = entry.Id;
+    own->Event = std::move(entry.Event);
+    own->Key = entry.Key;
+    own->KeyHash = entry.KeyHash;
+    Paycheck(own, offset, voided_at);
+    spare_ = std::move(own);
+    return;
+  }
+  Other(entry, voided_at);
+}
+
+void JournalPlayer::Play(std::unique_ptr<JournalEntry>& entry, uint64_t offset, int voided_at) {
+  if (std::holds_alternative<PaycheckEvent>(entry->Event)) {
+    Paycheck(entry, offset, voided_at);
+  } else {
+    Other(*entry, voided_at);
+  }
+}
+
+void JournalPlayer::Other(const JournalEntry& entry, int voided_at) {
   std::visit(
-      [&](auto& e) {
+      [&](const auto& e) {
         using T = std::decay_t<decltype(e)>;
         if constexpr (std::is_same_v<T, PaycheckEvent>) {
-          Paycheck(entry, e, offset, voided_at);
+          // Played above.
         } else if constexpr (std::is_same_v<T, VoidEvent>) {
           // Taken into account before the lines it takes back are played.
         } else if (voided_at != 0) {
@@ -222,7 +276,10 @@ void JournalPlayer::Play(JournalEntry& entry, uint64_t offset, int voided_at) {
 
 void JournalPlayer::Finish() {
   for (std::size_t id = 0; id < employees_.size(); ++id)
-    if (employees_[id].Holding) Release(employees_[id], id, PaycheckFate::kBooked, 0);
+    if (employees_[id].Held) {
+      Release(employees_[id], id, PaycheckFate::kBooked, 0);
+      employees_[id].Held.reset();
+    }
 }
 
 void VoidResolver::Entry(const JournalEntry& entry) {

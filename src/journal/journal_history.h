@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -107,11 +108,9 @@ struct PlayedEmployee {
   std::vector<TotalsChangeLine> Changes;
   // The employee's last paycheck while it is booked: the one "Clear Last Payroll" can still take
   // back, held until the employee's next paycheck (or the end of the journal) settles it.
-  bool Holding = false;
-  PaycheckEvent Held;
-  int HeldLine = 0;
-  uint32_t HeldId = 0;
+  std::unique_ptr<JournalEntry> Held;  // its line, when one is held
   uint64_t HeldOffset = 0;
+  const PaycheckEvent& HeldPaycheck() const { return std::get<PaycheckEvent>(Held->Event); }
 };
 
 // Plays the journal's events one at a time, in journal order, each with the line of the void
@@ -122,8 +121,14 @@ class JournalPlayer {
   explicit JournalPlayer(SettledPaycheckSink& sink) : sink_(sink) {}
   // The entry's event may be moved from.
   void Play(JournalEntry& entry, uint64_t offset, int voided_at);
+  // The same, taking the entry itself when the player keeps its paycheck: `entry` then holds
+  // another entry the player is done with (its paycheck settled), or nothing.
+  void Play(std::unique_ptr<JournalEntry>& entry, uint64_t offset, int voided_at);
   // The end of the journal: every paycheck still held is booked.
   void Finish();
+  // A hint that `entry` is played soon: the place of its employee in the index is fetched into
+  // the cache, or (`employee`, some time later) the employee.
+  void Prefetch(const JournalEntry& entry, bool employee) const;
 
   const std::deque<PlayedEmployee>& Employees() const { return employees_; }
   // The employee of a key, kNoEmployee when the journal does not name them.
@@ -132,7 +137,8 @@ class JournalPlayer {
   const std::vector<JournalNote>& Notes() const { return notes_; }
 
  private:
-  void Paycheck(JournalEntry& entry, PaycheckEvent& e, uint64_t offset, int voided_at);
+  void Paycheck(std::unique_ptr<JournalEntry>& entry, uint64_t offset, int voided_at);
+  void Other(const JournalEntry& entry, int voided_at);
   void Undo(const JournalEntry& entry, const UndoEvent& u);
   void Edit(const JournalEntry& entry, const YtdEditEvent& e);
   void Rename(const JournalEntry& entry, const RenameEvent& r);
@@ -159,6 +165,7 @@ class JournalPlayer {
   std::vector<int> clear_lines_;
   std::vector<JournalNote> notes_;
   bool cleared_once_ = false;
+  std::unique_ptr<JournalEntry> spare_;  // room for an entry played by reference
 };
 
 // Which lines the journal's void lines take back: a void line names the checksum of the line

@@ -11,6 +11,9 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+#include <ctime>
+#include <cstdio>
+#include <cstdlib>
 
 namespace wl {
 
@@ -46,7 +49,7 @@ namespace {
 constexpr std::size_t kChunkBytes = 256 * 1024;
 // How much more a chunk reads at a time when its last line goes on.
 constexpr std::size_t kMoreBytes = 64 * 1024;
-constexpr std::size_t kMaxWorkers = 8;
+static const std::size_t kMaxWorkers = getenv("WL_W") ? atoi(getenv("WL_W")) : 8;
 
 struct Chunk {
   // What the chunk owns: the lines that start in [begin, end) of the file.
@@ -57,7 +60,7 @@ struct Chunk {
   bool at_eof = false;   // the source ended within what this chunk read
   bool last = false;     // no line of the range starts after this chunk's
   // What decoding found, numbered from 1 within the chunk.
-  std::vector<JournalEntry> entries;  // slots, reused from chunk to chunk
+  std::vector<std::unique_ptr<JournalEntry>> entries;  // slots, reused from chunk to chunk
   std::vector<uint64_t> starts;       // where each entry's line starts in the file
   std::size_t used = 0;
   std::vector<JournalWarning> skipped;
@@ -145,14 +148,6 @@ void Decode(Chunk& c, const JournalVisitor& visitor) {
   const std::size_t owned_end =
       static_cast<std::size_t>(std::min<uint64_t>(c.end - c.read_from, all.size()));
   if (pos >= owned_end) return;
-  const std::size_t slots =
-      static_cast<std::size_t>(std::count(all.begin() + static_cast<std::ptrdiff_t>(pos),
-                                          all.end(), '\n')) +
-      1;
-  if (c.entries.size() < slots) {
-    c.entries.resize(slots);
-    c.starts.resize(slots);
-  }
   const bool prepares = visitor.Prepares();
   JournalFields fields;
   int number = 0;
@@ -170,7 +165,13 @@ void Decode(Chunk& c, const JournalVisitor& visitor) {
     const std::size_t start = pos;
     pos = stop + 1;
     if (line.empty() || line == "\r") continue;
-    JournalEntry& entry = c.entries[c.used];
+    if (c.used == c.entries.size()) {
+      // More lines than any chunk before: room for them (the slots are reused by later chunks).
+      c.entries.resize(c.used + 64);
+      c.starts.resize(c.used + 64);
+    }
+    if (!c.entries[c.used]) c.entries[c.used] = std::make_unique<JournalEntry>();
+    JournalEntry& entry = *c.entries[c.used];
     std::string problem = ReadJournalLine(line, entry, fields);
     if (problem.empty()) {
       entry.Line = number;
@@ -253,15 +254,20 @@ void Deliver(Chunk& c, int first_line, JournalVisitor& v) {
   const int base = first_line - 1;
   std::size_t e = 0, s = 0;
   while (e < c.used || s < c.skipped.size()) {
-    if (s < c.skipped.size() && (e == c.used || c.skipped[s].Line < c.entries[e].Line)) {
+    if (s < c.skipped.size() && (e == c.used || c.skipped[s].Line < c.entries[e]->Line)) {
       JournalWarning w = std::move(c.skipped[s++]);
       w.Line += base;
       v.Skipped(std::move(w));
       continue;
     }
-    JournalEntry& entry = c.entries[e];
-    entry.Line += base;
-    v.Entry(entry, c.starts[e]);
+    // The entries were decoded on other processors: a few ahead are fetched into this one's
+    // cache while these are handed on.
+    if (e + 4 < c.used) {
+      const char* ahead = reinterpret_cast<const char*>(c.entries[e + 4].get());
+      for (std::size_t at = 0; at < sizeof(JournalEntry); at += 64) __builtin_prefetch(ahead + at);
+    }
+    c.entries[e]->Line += base;
+    v.EntrySlot(c.entries[e], c.starts[e]);
     ++e;
   }
   v.ChunkEnd();
@@ -309,8 +315,10 @@ bool ScanJournal(JournalSource& source, const JournalRange& range, JournalVisito
     ++pending;
   }
   bool ended = false, ok = true;
+  std::size_t waits_debug = 0;
   for (std::size_t i = 1 % chunks.size(); pending > 0; i = (i + 1) % chunks.size()) {
     Chunk& c = chunks[i];
+    if (!c.done) ++waits_debug;
     pool.Wait(&c);
     --pending;
     if (ended) continue;  // read past the end of the range (nothing, or a line written since)
@@ -330,6 +338,7 @@ bool ScanJournal(JournalSource& source, const JournalRange& range, JournalVisito
       ++pending;
     }
   }
+  if (getenv("WL_DEBUG_SCAN")) { timespec ts; clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts); fprintf(stderr, "main cpu %.3f waits %zu\n", ts.tv_sec + ts.tv_nsec * 1e-9, waits_debug); }
   return ok;
 }
 

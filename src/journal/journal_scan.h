@@ -66,6 +66,12 @@ class JournalVisitor {
   virtual ~JournalVisitor() = default;
   // A line read as its event; `offset` is where the line starts in the file.
   virtual void Entry(JournalEntry& entry, uint64_t offset) = 0;
+  // The same with the entry's storage, for a visitor that keeps entries past ChunkEnd without
+  // copying them: it may take `slot` and leave another entry (or nothing) in its place. By
+  // default, Entry(*slot, offset).
+  virtual void EntrySlot(std::unique_ptr<JournalEntry>& slot, uint64_t offset) {
+    Entry(*slot, offset);
+  }
   // A line that is not read (torn, damaged, of a later format).
   virtual void Skipped(JournalWarning warning) = 0;
   // The entries handed on so far stay where they are until this is called: a visitor may keep

@@ -1,6 +1,7 @@
 #include "reports/report_pass.h"
 
 #include <array>
+#include <memory>
 #include <unordered_set>
 #include <vector>
 
@@ -17,6 +18,14 @@ class Pass : public JournalVisitor, public SettledPaycheckSink {
       : folds_(folds), voided_(voided), player_(*this) {}
 
   void Entry(JournalEntry& entry, uint64_t offset) override {
+    std::unique_ptr<JournalEntry> own = Spare();
+    *own = std::move(entry);
+    EntrySlot(own, offset);
+    Recycle(own);
+  }
+  // Entries wait in the window in their own storage: the scan's slot gets a spare one instead.
+  void EntrySlot(std::unique_ptr<JournalEntry>& slot, uint64_t offset) override {
+    JournalEntry& entry = *slot;
     if (const auto* v = std::get_if<VoidEvent>(&entry.Event)) {
       void_ids_.insert(v->LineId);
       if (voided_ == nullptr) Resolve(entry.Line, v->LineId);
@@ -25,34 +34,21 @@ class Pass : public JournalVisitor, public SettledPaycheckSink {
     if (voided_ != nullptr) {
       auto it = voided_->find(entry.Line);
       for (ReportFold* f : folds_) f->Played(entry);
-      player_.Play(entry, offset, it == voided_->end() ? 0 : it->second);
+      player_.Play(slot, offset, it == voided_->end() ? 0 : it->second);
+      if (!slot) slot = Spare();
       return;
     }
-    // Waits in place, in the chunk the scan decoded it into, until the chunk ends.
     if (count_ == kWindow) PlayOldest();
     Waiting& w = waiting_[(first_ + count_) % kWindow];
-    w.entry = &entry;
+    std::swap(w.entry, slot);
+    if (!slot) slot = Spare();
     w.offset = offset;
     w.voided_at = 0;
     ++count_;
-  }
-  // What still waits moves out of the chunk before the scan reuses it.
-  void ChunkEnd() override {
-    std::array<bool, kWindow> used{};
-    for (std::size_t k = 0; k < count_; ++k) {
-      const Waiting& w = waiting_[(first_ + k) % kWindow];
-      for (std::size_t s = 0; s < kWindow; ++s)
-        if (w.entry == &own_[s]) used[s] = true;
-    }
-    std::size_t free_slot = 0;
-    for (std::size_t k = 0; k < count_; ++k) {
-      Waiting& w = waiting_[(first_ + k) % kWindow];
-      if (w.entry >= own_.data() && w.entry < own_.data() + kWindow) continue;
-      while (used[free_slot]) ++free_slot;
-      std::swap(own_[free_slot], *w.entry);
-      w.entry = &own_[free_slot];
-      used[free_slot] = true;
-    }
+    // The employees of the lines waiting are fetched while they wait, in two steps.
+    player_.Prefetch(*w.entry, false);
+    if (count_ > kWindow / 2)
+      player_.Prefetch(*waiting_[(first_ + count_ - 1 - kWindow / 2) % kWindow].entry, true);
   }
   void Skipped(JournalWarning w) override { skipped_.push_back(std::move(w)); }
   void Settled(const SettledPaycheck& p) override {
@@ -90,15 +86,26 @@ class Pass : public JournalVisitor, public SettledPaycheckSink {
 
  private:
   struct Waiting {
-    JournalEntry* entry = nullptr;  // in the scan's chunk, or in own_
+    std::unique_ptr<JournalEntry> entry;
     uint64_t offset = 0;
     int voided_at = 0;
   };
 
+  std::unique_ptr<JournalEntry> Spare() {
+    if (spares_.empty()) return std::make_unique<JournalEntry>();
+    std::unique_ptr<JournalEntry> e = std::move(spares_.back());
+    spares_.pop_back();
+    return e;
+  }
+  void Recycle(std::unique_ptr<JournalEntry>& e) {
+    if (e) spares_.push_back(std::move(e));
+  }
+
   void PlayOldest() {
     Waiting& s = waiting_[first_];
     for (ReportFold* f : folds_) f->Played(*s.entry);
-    player_.Play(*s.entry, s.offset, s.voided_at);
+    player_.Play(s.entry, s.offset, s.voided_at);
+    Recycle(s.entry);
     first_ = (first_ + 1) % kWindow;
     --count_;
   }
@@ -117,7 +124,7 @@ class Pass : public JournalVisitor, public SettledPaycheckSink {
   const std::unordered_map<int, int>* voided_;
   JournalPlayer player_;
   std::array<Waiting, kWindow> waiting_;
-  std::array<JournalEntry, kWindow> own_;
+  std::vector<std::unique_ptr<JournalEntry>> spares_;
   std::size_t first_ = 0, count_ = 0;
   std::vector<JournalWarning> skipped_;
   std::unordered_set<uint32_t> void_ids_;
