@@ -309,6 +309,7 @@ int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, st
   }
   Report report;
   std::string pdf;  // the pages of --pdf
+  const bool want_pdf = !Need(o, "--pdf").empty();  // the pages are made only when asked for
   if (o.Report == "stubs") {
     std::string key;
     if (!o.Positional.empty()) {
@@ -337,19 +338,19 @@ int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, st
     if (!in.Journal.Error.empty()) return unreadable();
     warnings();
     report = Report941(in, f);
-    pdf = paper::RenderWorksheets({Worksheet941(in, f)});
+    if (want_pdf) pdf = paper::RenderWorksheets({Worksheet941(in, f)});
   } else if (o.Report == "940") {
     const Form940 f = Compute940(in, year);
     if (!in.Journal.Error.empty()) return unreadable();
     warnings();
     report = Report940(in, f);
-    pdf = paper::RenderWorksheets({Worksheet940(in, f)});
+    if (want_pdf) pdf = paper::RenderWorksheets({Worksheet940(in, f)});
   } else if (o.Report == "w2") {
     const W2Year w2 = ComputeW2(in, year);
     if (!in.Journal.Error.empty()) return unreadable();
     warnings();
     report = ReportW2(in, w2);
-    if (!Need(o, "--pdf").empty()) pdf = W2Pdf(in, w2);
+    if (want_pdf) pdf = W2Pdf(in, w2);
     const std::string file = Need(o, "--efw2");
     if (!file.empty()) {
       Efw2File efw2 = MakeEfw2(in, w2, EfwOptions(o));
@@ -375,10 +376,12 @@ int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, st
     if (!state.empty())
       std::erase_if(lists, [&](const StateWageList& l) { return l.State != state; });
     report = ReportStateWages(in, quarter, lists);
-    std::vector<paper::FormWorksheet> sheets;
-    for (const StateWageList& l : lists) sheets.push_back(WorksheetStateWages(in, quarter, l));
-    if (sheets.empty()) sheets.push_back(WorksheetStateWages(in, quarter, StateWageList{}));
-    pdf = paper::RenderWorksheets(sheets);
+    if (want_pdf) {
+      std::vector<paper::FormWorksheet> sheets;
+      for (const StateWageList& l : lists) sheets.push_back(WorksheetStateWages(in, quarter, l));
+      if (sheets.empty()) sheets.push_back(WorksheetStateWages(in, quarter, StateWageList{}));
+      pdf = paper::RenderWorksheets(sheets);
+    }
   } else {
     const Reconciliation r = Reconcile(in, year);
     if (!in.Journal.Error.empty()) return unreadable();
