@@ -129,7 +129,7 @@ class RegisterFold : public ReportFold {
     const PaycheckEvent& e = *p.Event;
     if (!InRange(e.PayDate)) return;
     if (p.Fate != PaycheckFate::kBooked) {
-      not_booked_.push_back(p.Line);
+      not_booked_.push_back(p.Offset);
       if (p.Fate == PaycheckFate::kTakenBack) ++taken_back_;
       return;
     }
@@ -142,7 +142,7 @@ class RegisterFold : public ReportFold {
       low_[i] = std::min(low_[i], v[i]);
     }
     name_width_ = std::max(name_width_, e.Name.size());
-    ssn_width_ = std::max(ssn_width_, ShownSsn(*in_, e.Ssn).size());
+    ssn_width_ = std::max(ssn_width_, ShownSsnWidth(*in_, e.Ssn));
   }
   void Restart() override {
     total_ = PaycheckSums{};
@@ -179,7 +179,7 @@ class RegisterFold : public ReportFold {
   int32_t from_, to_;
   PaycheckSums total_;
   int taken_back_ = 0;
-  std::vector<int> not_booked_;
+  std::vector<uint64_t> not_booked_;  // where the lines of the days' checks not booked start
   bool in_date_order_ = true;
 
  private:
@@ -188,26 +188,74 @@ class RegisterFold : public ReportFold {
   std::array<Cents, 13> high_{}, low_{};
 };
 
-// The register's second pass: the rows, as the journal holds them.
+// The register's second pass: the rows, as the journal holds them. Each booked paycheck of the
+// days is handed to `row`; or, with a `layout`, written by the decoding threads straight into
+// the text of their chunk, which `out` gets in journal order.
 class RegisterRows : public JournalVisitor {
  public:
-  RegisterRows(const RegisterFold& fold, std::function<void(const PaycheckEvent&, int)> row)
+  RegisterRows(const RegisterFold& fold, std::function<void(const PaycheckEvent&)> row)
       : fold_(fold), row_(std::move(row)) {
-    not_booked_ = fold.not_booked_;
-    std::sort(not_booked_.begin(), not_booked_.end());
+    Sort();
   }
-  void Entry(JournalEntry& entry, uint64_t) override {
-    const auto* e = std::get_if<PaycheckEvent>(&entry.Event);
-    if (e == nullptr || !fold_.InRange(e->PayDate)) return;
-    if (std::binary_search(not_booked_.begin(), not_booked_.end(), entry.Line)) return;
-    row_(*e, entry.Line);
+  RegisterRows(const RegisterFold& fold, const TextTableLayout& layout, bool csv,
+               std::function<void(std::string&)> out)
+      : fold_(fold), layout_(&layout), csv_(csv), out_(std::move(out)) {
+    Sort();
+  }
+  void Entry(JournalEntry& entry, uint64_t offset) override {
+    if (layout_ != nullptr) return;
+    if (const PaycheckEvent* e = Listed(entry, offset)) row_(*e);
   }
   void Skipped(JournalWarning) override {}
+  bool Prepares() const override { return layout_ != nullptr; }
+  void Prepare(const JournalEntry& entry, uint64_t offset, std::string& out) const override {
+    if (const PaycheckEvent* e = Listed(entry, offset)) WriteRow(*e, out);
+  }
+  void Prepared(std::string& out) override { out_(out); }
+
+  // A row written straight from the paycheck, as the cells of RegisterRow would write it.
+  void WriteRow(const PaycheckEvent& e, std::string& out) const {
+    PaycheckSums one;
+    one.Add(e);
+    const std::array<Cents, 13> v = SumValues(one);
+    char date[10];
+    const std::string iso = IsoDate(e.PayDate);
+    std::copy_n(iso.data(), sizeof date, date);
+    char ssn[16];
+    const std::string_view shown = ShownSsnInto(*fold_.in_, e.Ssn, ssn);
+    char money[13][32];
+    std::array<std::string_view, 16> cells;
+    cells[0] = std::string_view(date, sizeof date);
+    cells[1] = e.Name;
+    cells[2] = shown;
+    for (std::size_t i = 0; i < 13; ++i)
+      cells[3 + i] = std::string_view(money[i], WriteMoney(money[i], v[i], !csv_));
+    if (csv_) {
+      CsvTexts(out, cells.data(), cells.size());
+    } else {
+      layout_->Row(out, cells.data(), cells.size());
+    }
+  }
 
  private:
+  void Sort() {
+    not_booked_ = fold_.not_booked_;
+    std::sort(not_booked_.begin(), not_booked_.end());
+  }
+  // The paycheck of a line when the register lists it.
+  const PaycheckEvent* Listed(const JournalEntry& entry, uint64_t offset) const {
+    const auto* e = std::get_if<PaycheckEvent>(&entry.Event);
+    if (e == nullptr || !fold_.InRange(e->PayDate)) return nullptr;
+    if (std::binary_search(not_booked_.begin(), not_booked_.end(), offset)) return nullptr;
+    return e;
+  }
+
   const RegisterFold& fold_;
-  std::function<void(const PaycheckEvent&, int)> row_;
-  std::vector<int> not_booked_;
+  std::function<void(const PaycheckEvent&)> row_;
+  const TextTableLayout* layout_ = nullptr;
+  bool csv_ = false;
+  std::function<void(std::string&)> out_;
+  std::vector<uint64_t> not_booked_;
 };
 
 void RegisterNotes(const ReportInput& in, const RegisterFold& fold, Report& r) {
@@ -230,7 +278,7 @@ Report RegisterReport(const ReportInput& in, const Date& from, const Date& to) {
   Table t;
   t.Headers = RegisterHeaders();
   std::vector<std::pair<int32_t, std::vector<Cell>>> rows;
-  RegisterRows visit(fold, [&](const PaycheckEvent& e, int) {
+  RegisterRows visit(fold, [&](const PaycheckEvent& e) {
     rows.emplace_back(DateKey(e.PayDate), RegisterRow(in, e));
   });
   if (std::unique_ptr<JournalSource> source = OpenJournal(in, nullptr))
@@ -281,34 +329,21 @@ bool WriteRegister(const ReportInput& in, const Date& from, const Date& to, bool
     layout.Header(buf, headers);
     layout.Rule(buf);
   }
-  // Rows in pay-date order: the journal's order, unless some day's paychecks were booked after
-  // a later day's (then they are sorted first). A row is written straight from the paycheck,
-  // as the cells of RegisterRow would write it.
+  // Rows in pay-date order: the journal's order, written as the journal is read, unless some
+  // day's paychecks were booked after a later day's (then they are held and sorted first).
   std::vector<std::pair<int32_t, std::vector<Cell>>> held;
-  char money[13][32];
-  RegisterRows visit(fold, [&](const PaycheckEvent& e, int) {
-    if (!fold.in_date_order_) {
+  std::unique_ptr<RegisterRows> visit;
+  if (fold.in_date_order_) {
+    visit = std::make_unique<RegisterRows>(fold, layout, csv, [&](std::string& rows) {
+      flush(true);
+      out.write(rows.data(), static_cast<std::streamsize>(rows.size()));
+    });
+  } else {
+    visit = std::make_unique<RegisterRows>(fold, [&](const PaycheckEvent& e) {
       held.emplace_back(DateKey(e.PayDate), RegisterRow(in, e));
-      return;
-    }
-    PaycheckSums one;
-    one.Add(e);
-    const std::array<Cents, 13> v = SumValues(one);
-    const std::string date = IsoDate(e.PayDate), ssn = ShownSsn(in, e.Ssn);
-    std::array<std::string_view, 16> cells;
-    cells[0] = date;
-    cells[1] = e.Name;
-    cells[2] = ssn;
-    for (std::size_t i = 0; i < 13; ++i)
-      cells[3 + i] = std::string_view(money[i], WriteMoney(money[i], v[i], !csv));
-    if (csv) {
-      CsvTexts(buf, cells.data(), cells.size());
-    } else {
-      layout.Row(buf, cells.data(), cells.size());
-    }
-    flush(false);
-  });
-  if (!ScanJournal(*source, {}, visit)) {
+    });
+  }
+  if (!ScanJournal(*source, {}, *visit)) {
     in.Journal.Error = in.JournalPath.string() + ": cannot be read";
     flush(true);
     return false;

@@ -168,6 +168,19 @@ std::string ShownSsn(const ReportInput& in, std::string_view ssn) {
   return in.FullSsn ? std::string(ssn) : MaskedSsn(ssn);
 }
 
+std::string_view ShownSsnInto(const ReportInput& in, std::string_view ssn, char* room) {
+  if (in.FullSsn) return ssn;
+  const std::string masked = MaskedSsn(ssn);  // short enough to stay in the string itself
+  std::copy(masked.begin(), masked.end(), room);
+  return {room, masked.size()};
+}
+
+std::size_t ShownSsnWidth(const ReportInput& in, std::string_view ssn) {
+  if (in.FullSsn) return ssn.size();
+  char room[16];
+  return ShownSsnInto(in, ssn, room).size();
+}
+
 void AddSkippedNote(const ReportInput& in, Report& r) {
   const std::size_t n = in.Journal.Skipped.size();
   if (n == 0) return;

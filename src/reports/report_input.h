@@ -52,6 +52,10 @@ struct ReportInput {
 
 // A social security number as the reports show it.
 std::string ShownSsn(const ReportInput& in, std::string_view ssn);
+// The same written into `room` (16 bytes) unless it is the whole number (then `ssn` itself).
+std::string_view ShownSsnInto(const ReportInput& in, std::string_view ssn, char* room);
+// Its length.
+std::size_t ShownSsnWidth(const ReportInput& in, std::string_view ssn);
 
 // Reads the settings and the employee file of a data directory and finds its journal (which the
 // reports read as they go). Returns an empty string on success, otherwise one
