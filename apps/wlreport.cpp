@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -15,6 +18,11 @@
 #include "utf8_out.h"
 
 int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+  // One heap for every thread: what the journal's pass frees (the decoding threads' entries
+  // included) is used again by the report built after it.
+  mallopt(M_ARENA_MAX, 1);
+#endif
   std::vector<std::string> args(argv + 1, argv + argc);
   // Without --dir the reports read the data directory that wageline uses.
   if (std::find(args.begin(), args.end(), "--dir") == args.end()) {

@@ -282,6 +282,14 @@ void JournalPlayer::Finish() {
     }
 }
 
+std::deque<PlayedEmployee> JournalPlayer::TakeEmployees() {
+  std::deque<PlayedEmployee> out = std::move(employees_);
+  employees_.clear();
+  index_.clear();
+  index_used_ = 0;
+  return out;
+}
+
 void VoidResolver::Entry(const JournalEntry& entry) {
   const auto* v = std::get_if<VoidEvent>(&entry.Event);
   if (v == nullptr) {

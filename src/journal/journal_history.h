@@ -131,6 +131,8 @@ class JournalPlayer {
   void Prefetch(const JournalEntry& entry, bool employee) const;
 
   const std::deque<PlayedEmployee>& Employees() const { return employees_; }
+  // After Finish: the employees, moved out (the player knows none after).
+  std::deque<PlayedEmployee> TakeEmployees();
   // The employee of a key, kNoEmployee when the journal does not name them.
   std::size_t Find(const std::string& key) const;
   const std::vector<int>& ClearLines() const { return clear_lines_; }

@@ -29,7 +29,16 @@ struct JournalEntry {
   std::string Key;
   uint64_t KeyHash = 0;
   JournalEvent Event;
+
+  // An entry made with `new` (the scan's and the reports' entries, thousands of which a pass
+  // holds at once) lives in blocks of entries of its own, and a block goes back to the system
+  // as soon as its last entry is deleted: what a pass held does not stay behind in the heap,
+  // scattered between what outlives it.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p, std::size_t size) noexcept;
 };
+// How many such blocks are in use (for the tests).
+std::size_t JournalEntryBlocks();
 
 // The hash of an employee's key that JournalEntry::KeyHash holds.
 uint64_t EmployeeKeyHash(std::string_view key);

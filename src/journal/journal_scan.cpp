@@ -46,7 +46,7 @@ namespace {
 
 // The bytes whose line starts one chunk owns; a chunk reads on past them to the end of its last
 // line.
-constexpr std::size_t kChunkBytes = 256 * 1024;
+constexpr std::size_t kChunkBytes = 128 * 1024;
 // How much more a chunk reads at a time when its last line goes on.
 constexpr std::size_t kMoreBytes = 64 * 1024;
 static const std::size_t kMaxWorkers = getenv("WL_W") ? atoi(getenv("WL_W")) : 8;

@@ -119,7 +119,7 @@ Reconciliation Reconcile(const ReportInput& in, int year) {
   RunJournalPass(in, {&quarters[0], &quarters[1], &quarters[2], &quarters[3], &w2_fold, &fold});
   std::array<Form941, 4> q;
   for (std::size_t i = 0; i < 4; ++i) q[i] = quarters[i].Result();
-  const W2Year w2 = w2_fold.Result(in);
+  const W2Year w2 = w2_fold.TakeResult(in);
   auto form_row = [&](std::string item, Cents Form941::*line, Cents W3Totals::*box) {
     ReconcileFormRow row;
     row.Item = std::move(item);
@@ -167,7 +167,7 @@ Reconciliation Reconcile(const ReportInput& in, int year) {
   std::set<std::string> keys;
   for (const JournalEmployee& emp : in.Journal.Employees) keys.insert(emp.Key);
   std::map<std::string, const EmployeeRecord*> records;
-  for (const EmployeeRecord& rec : in.Employees) {
+  for (const EmployeeRecord& rec : in.Employees()) {
     const std::string key =
         EmployeeKey(rec.Trimmed(EmployeeField::Ssn), rec.Trimmed(EmployeeField::FullName));
     if (records.count(key) != 0) {

@@ -43,37 +43,40 @@ void TakeSettings(std::string_view settings, bool has_settings, ReportInput& out
 }
 
 // Record `number` (0 the template, which is skipped) of WAGELINE.TXT.
-void TakeRecord(const char* bytes, std::size_t number, ReportInput& out) {
+void TakeRecord(const char* bytes, std::size_t number, const ReportInput& out) {
   if (number == 0) return;
-  EmployeeRecord& rec = out.Employees.emplace_back();
+  EmployeeRecord& rec = out.employees_.emplace_back();
   std::copy_n(bytes, kEmployeeRecordSize, rec.bytes.begin());
-  out.EmployeeIndex.try_emplace(
+  out.employee_index_.try_emplace(
       EmployeeKey(rec.Trimmed(EmployeeField::Ssn), rec.Trimmed(EmployeeField::FullName)),
-      out.Employees.size() - 1);
+      out.employees_.size() - 1);
 }
 
 void TakeFiles(std::string_view settings, bool has_settings, std::string_view employees,
                bool has_employees, ReportInput& out) {
   TakeSettings(settings, has_settings, out);
   out.HasEmployeeFile = has_employees;
-  out.Employees.clear();
-  out.EmployeeIndex.clear();
+  out.EmployeeFilePath.clear();
+  out.employees_.clear();
+  out.employee_index_.clear();
+  out.employee_error_.clear();
+  out.employees_read_ = true;
   const std::size_t count = employees.size() / kEmployeeRecordSize;
-  out.Employees.reserve(count);
+  out.employees_.reserve(count);
   for (std::size_t k = 0; k < count; ++k)
     TakeRecord(employees.data() + k * kEmployeeRecordSize, k, out);
 }
 
 // The employee file straight into the records, a block at a time (a large file is not held
 // twice).
-bool ReadEmployeeFile(const std::filesystem::path& path, ReportInput& out) {
+bool ReadEmployeeFile(const std::filesystem::path& path, const ReportInput& out) {
   std::error_code ec;
   const auto size = std::filesystem::file_size(path, ec);
   std::ifstream in(path, std::ios::binary);
   if (ec || !in) return false;
-  out.Employees.clear();
-  out.EmployeeIndex.clear();
-  out.Employees.reserve(static_cast<std::size_t>(size / kEmployeeRecordSize));
+  out.employees_.clear();
+  out.employee_index_.clear();
+  out.employees_.reserve(static_cast<std::size_t>(size / kEmployeeRecordSize));
   std::vector<char> block(kEmployeeRecordSize * 64);
   std::size_t number = 0;
   while (in) {
@@ -87,6 +90,18 @@ bool ReadEmployeeFile(const std::filesystem::path& path, ReportInput& out) {
 }
 
 }  // namespace
+
+const std::vector<EmployeeRecord>& ReportInput::Employees() const {
+  if (!employees_read_) {
+    employees_read_ = true;
+    if (!EmployeeFilePath.empty() && !ReadEmployeeFile(EmployeeFilePath, *this)) {
+      employees_.clear();
+      employee_index_.clear();
+      employee_error_ = EmployeeFilePath.string() + ": cannot be read";
+    }
+  }
+  return employees_;
+}
 
 const JournalEmployee* JournalFacts::Find(const std::string& key) const {
   auto it = ByKey.find(key);
@@ -112,10 +127,15 @@ std::string LoadReportInput(const std::filesystem::path& dir, ReportInput& out) 
   if (!ReadDataFile(dir, kSettingsFile, settings, has_settings, error)) return error;
   TakeSettings(settings, has_settings, out);
   out.HasEmployeeFile = false;
-  out.Employees.clear();
-  out.EmployeeIndex.clear();
+  out.EmployeeFilePath.clear();
+  out.employees_.clear();
+  out.employee_index_.clear();
+  out.employee_error_.clear();
+  out.employees_read_ = false;
   if (auto path = FindDataFile(dir, kEmployeeFile)) {
-    if (!ReadEmployeeFile(*path, out)) return path->string() + ": cannot be read";
+    // Read when a report asks for the records; here only whether it can be.
+    if (!std::ifstream(*path, std::ios::binary)) return path->string() + ": cannot be read";
+    out.EmployeeFilePath = *path;
     out.HasEmployeeFile = true;
   }
   out.JournalInMemory = false;
@@ -160,8 +180,9 @@ bool ParseReportDate(std::string_view text, Date& out) {
 int QuarterOf(const Date& d) { return (d.month - 1) / 3 + 1; }
 
 const EmployeeRecord* FindEmployeeRecord(const ReportInput& in, const std::string& key) {
-  auto it = in.EmployeeIndex.find(key);
-  return it == in.EmployeeIndex.end() ? nullptr : &in.Employees[it->second];
+  const std::vector<EmployeeRecord>& records = in.Employees();
+  auto it = in.employee_index_.find(key);
+  return it == in.employee_index_.end() ? nullptr : &records[it->second];
 }
 
 std::string ShownSsn(const ReportInput& in, std::string_view ssn) {

@@ -40,14 +40,24 @@ struct ReportInput {
   bool HasJournal = false;
   CompanySettings Settings{};
   bool HasSettings = false;
-  std::vector<EmployeeRecord> Employees;  // records 2 to N of WAGELINE.TXT
   bool HasEmployeeFile = false;
-  std::unordered_map<std::string, std::size_t>
-      EmployeeIndex;  // the journal's key: the first record
+  // Records 2 to N of WAGELINE.TXT. From a data directory they are read when first asked for
+  // (a report asks after its pass over the journal, so that the records and what the pass holds
+  // are not in memory at once); empty when the file could not be read then.
+  const std::vector<EmployeeRecord>& Employees() const;
+  // Why the employee file could not be read when it was (empty when it could).
+  const std::string& EmployeeFileError() const { return employee_error_; }
   // Reports show the last four digits of a social security number unless asked for all.
   bool FullSsn = false;
   // What the latest pass over the journal found (each pass finds the same).
   mutable JournalFacts Journal;
+
+  // The employee file of the data directory, read by Employees(); and what it read.
+  std::filesystem::path EmployeeFilePath;
+  mutable std::vector<EmployeeRecord> employees_;
+  mutable std::unordered_map<std::string, std::size_t> employee_index_;  // key: first record
+  mutable bool employees_read_ = false;
+  mutable std::string employee_error_;
 };
 
 // A social security number as the reports show it.

@@ -1,6 +1,10 @@
 #include "reports/report_pass.h"
 
 #include <array>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+#include <deque>
 #include <memory>
 #include <unordered_set>
 #include <vector>
@@ -68,16 +72,22 @@ class Pass : public JournalVisitor, public SettledPaycheckSink {
     f.Skipped = std::move(skipped_);
     f.Employees.clear();
     f.ByKey.clear();
-    for (const PlayedEmployee& e : player_.Employees()) {
+    // The pass is over: what the player knows of each employee moves into the facts.
+    std::deque<PlayedEmployee> played = player_.TakeEmployees();
+    f.Employees.reserve(played.size());
+    f.ByKey.reserve(played.size());
+    while (!played.empty()) {
+      PlayedEmployee& e = played.front();
       JournalEmployee out;
-      out.Key = e.Key;
-      out.Ssn = e.Ssn;
-      out.Name = e.Name;
+      out.Key = std::move(e.Key);
+      out.Ssn = std::move(e.Ssn);
+      out.Name = std::move(e.Name);
       out.Totals = e.Totals;
       out.Known = e.Known;
-      out.Changes = e.Changes;
-      f.ByKey.emplace(e.Key, f.Employees.size());
+      out.Changes = std::move(e.Changes);
+      f.ByKey.emplace(out.Key, f.Employees.size());
       f.Employees.push_back(std::move(out));
+      played.pop_front();
     }
     f.ClearLines = player_.ClearLines();
     f.Notes = std::move(void_notes);
@@ -140,6 +150,14 @@ class VoidPass : public JournalVisitor {
   VoidResolver resolver_;
 };
 
+// The pass's memory (the entries held, decoded on other threads into their own heaps) goes back
+// to the system, so that what the report builds next does not come on top of it.
+void ReturnFreedMemory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
+
 }  // namespace
 
 std::unique_ptr<JournalSource> OpenJournal(const ReportInput& in, std::string* error) {
@@ -161,23 +179,30 @@ bool RunJournalPass(const ReportInput& in, std::initializer_list<ReportFold*> fo
     return false;
   };
   if (!source) return failed();
+  std::unordered_set<uint32_t> void_ids;
+  bool again = false;
   {
     Pass pass(folds, nullptr);
     if (!ScanJournal(*source, {}, pass)) return failed();
     pass.Finish();
-    if (!pass.unresolved()) {
+    again = pass.unresolved();
+    if (again) {
+      void_ids = pass.void_ids();
+    } else {
       pass.Facts(in.Journal, {});
-      return true;
     }
+  }
+  if (again) {
     // A void line far from its line: every void line worked out first, then played again.
-    VoidPass voids(pass.void_ids());
+    VoidPass voids(void_ids);
     if (!ScanJournal(*source, {}, voids)) return failed();
     for (ReportFold* f : folds) f->Restart();
-    Pass again(folds, &voids.resolver_.Voided());
-    if (!ScanJournal(*source, {}, again)) return failed();
-    again.Finish();
-    again.Facts(in.Journal, voids.resolver_.Notes());
+    Pass pass(folds, &voids.resolver_.Voided());
+    if (!ScanJournal(*source, {}, pass)) return failed();
+    pass.Finish();
+    pass.Facts(in.Journal, voids.resolver_.Notes());
   }
+  ReturnFreedMemory();
   return true;
 }
 

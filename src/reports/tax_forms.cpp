@@ -1,4 +1,5 @@
 #include "reports/tax_forms.h"
+#include "reports/debug_rss.h"
 
 #include <algorithm>
 #include <set>
@@ -375,7 +376,14 @@ void W2Fold::Paycheck(const SettledPaycheck& p, const JournalPlayer&) {
   add_line(s.Locals, emp.locals, e.Lwh2Table, e.SubjectWages[Tax(TaxItem::kLwh)], e.Lwh2, 1);
 }
 
-W2Year W2Fold::Result(const ReportInput& in) const {
+W2Year W2Fold::Result(const ReportInput& in) const { return Gather(*this, in); }
+W2Year W2Fold::TakeResult(const ReportInput& in) { return Gather(*this, in); }
+
+// The statements out of the fold: copied from a fold kept as it is, moved out of one taken.
+template <class Fold>
+W2Year W2Fold::Gather(Fold& fold, const ReportInput& in) {
+  auto& employees_ = fold.employees_;
+  const int year_ = fold.year_;
   W2Year w;
   w.Year = year_;
   // By the journal's key, then by name.
@@ -384,10 +392,11 @@ W2Year W2Fold::Result(const ReportInput& in) const {
     if (employees_[id].paid) paid.emplace_back(&in.Journal.Employees[id].Key, id);
   std::sort(paid.begin(), paid.end(),
             [](const auto& a, const auto& b) { return *a.first < *b.first; });
+  w.Statements.reserve(paid.size());
   for (const auto& [key_ptr, id] : paid) {
-    const Employee& e = employees_[id];
+    auto& e = employees_[id];
     const JournalEmployee& emp = in.Journal.Employees[id];
-    W2Statement s = e.s;
+    W2Statement s = std::move(e.s);  // a copy when the fold is const
     // Lines in the order of their first paycheck.
     auto in_order = [](const std::vector<W2StateLine>& lines, const std::vector<Order>& order) {
       std::vector<std::size_t> idx(lines.size());
@@ -398,8 +407,8 @@ W2Year W2Fold::Result(const ReportInput& in) const {
       for (std::size_t i : idx) out.push_back(lines[i]);
       return out;
     };
-    s.States = in_order(e.s.States, e.states);
-    s.Locals = in_order(e.s.Locals, e.locals);
+    s.States = in_order(s.States, e.states);
+    s.Locals = in_order(s.Locals, e.locals);
     s.Key = emp.Key;
     s.Ssn = emp.Ssn;
     s.Name = emp.Name;
@@ -441,7 +450,8 @@ W2Year W2Fold::Result(const ReportInput& in) const {
 W2Year ComputeW2(const ReportInput& in, int year) {
   W2Fold fold(year);
   RunJournalPass(in, {&fold});
-  return fold.Result(in);
+  DebugRss("passed");
+  return fold.TakeResult(in);
 }
 
 Report ReportW2(const ReportInput& in, const W2Year& w) {

@@ -120,6 +120,8 @@ class W2Fold : public ReportFold {
   void Restart() override { *this = W2Fold(year_); }
   // After the pass (it names the employees from in.Journal and WAGELINE.TXT).
   W2Year Result(const ReportInput& in) const;
+  // The same, the statements moved out of the fold (which holds none after).
+  W2Year TakeResult(const ReportInput& in);
 
  private:
   // Boxes 15 to 20 list each state and locality in the order the year's paychecks, by pay date,
@@ -137,6 +139,8 @@ class W2Fold : public ReportFold {
     W2Statement s;
     std::vector<Order> states, locals;
   };
+  template <class Fold>
+  static W2Year Gather(Fold& fold, const ReportInput& in);
   int year_;
   std::vector<Employee> employees_;
 };
