@@ -155,6 +155,35 @@ uint32_t Crc32(std::string_view bytes, uint32_t crc) {
   return ~CrcTable(~crc, p, bytes.size());
 }
 
+namespace {
+
+// Polynomials modulo the CRC's (bit-reflected: x^0 in the top bit): a times b.
+uint32_t MultiplyModP(uint32_t a, uint32_t b) {
+  uint32_t product = 0;
+  for (uint32_t m = 0x80000000u; m != 0; m >>= 1) {
+    if (a & m) product ^= b;
+    b = (b & 1) ? (b >> 1) ^ 0xEDB88320u : b >> 1;
+  }
+  return product;
+}
+
+// x^(8 n) modulo the CRC's polynomial: the effect of n zero bytes.
+uint32_t ZeroBytesOperator(uint64_t n) {
+  uint32_t result = 0x80000000u;  // 1
+  uint32_t square = 0x00800000u;  // x^8
+  for (; n != 0; n >>= 1) {
+    if (n & 1) result = MultiplyModP(square, result);
+    square = MultiplyModP(square, square);
+  }
+  return result;
+}
+
+}  // namespace
+
+uint32_t Crc32Combine(uint32_t crc_a, uint32_t crc_b, uint64_t length_b) {
+  return MultiplyModP(ZeroBytesOperator(length_b), crc_a) ^ crc_b;
+}
+
 uint32_t Crc32Bytewise(std::string_view bytes, uint32_t crc) {
   return ~CrcTable(~crc, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
 }

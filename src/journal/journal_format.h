@@ -27,6 +27,8 @@ inline constexpr int kJournalVersion = 1;
 uint32_t Crc32(std::string_view bytes, uint32_t crc = 0);
 // The same, by table only (what Crc32 is checked against).
 uint32_t Crc32Bytewise(std::string_view bytes, uint32_t crc = 0);
+// The CRC-32 of A followed by B, from the CRC-32 of each and the length of B.
+uint32_t Crc32Combine(uint32_t crc_a, uint32_t crc_b, uint64_t length_b);
 
 // Builds one line, line end included. Control bytes in keys and values become blanks; trailing
 // blanks of values are dropped.

@@ -9,11 +9,10 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+
+#include "journal/journal_format.h"
 #include <thread>
 #include <vector>
-#include <ctime>
-#include <cstdio>
-#include <cstdlib>
 
 namespace wl {
 
@@ -49,7 +48,7 @@ namespace {
 constexpr std::size_t kChunkBytes = 128 * 1024;
 // How much more a chunk reads at a time when its last line goes on.
 constexpr std::size_t kMoreBytes = 64 * 1024;
-static const std::size_t kMaxWorkers = getenv("WL_W") ? atoi(getenv("WL_W")) : 8;
+constexpr std::size_t kMaxWorkers = 8;
 
 struct Chunk {
   // What the chunk owns: the lines that start in [begin, end) of the file.
@@ -66,6 +65,10 @@ struct Chunk {
   std::vector<JournalWarning> skipped;
   int lines = 0;
   std::string prepared;  // what the visitor prepared on the decoding thread
+  // Where the chunk's whole lines end, and the CRC-32 of those from `crc_from` on.
+  uint64_t complete_end = 0;
+  uint64_t crc_from = 0;
+  uint32_t crc = 0;
   bool done = false;
 };
 
@@ -130,11 +133,13 @@ void Fill(JournalSource& source, const JournalRange& range, Chunk& c) {
   c.last = c.at_eof || pos >= range.End;
 }
 
-void Decode(Chunk& c, const JournalVisitor& visitor) {
+void Decode(Chunk& c, const JournalVisitor& visitor, uint64_t checksum_from) {
   c.used = 0;
   c.skipped.clear();
   c.lines = 0;
   c.prepared.clear();
+  c.complete_end = 0;
+  c.crc = 0;
   if (c.failed) return;
   const std::string_view all = c.raw;
   // The first line this chunk owns.
@@ -148,6 +153,8 @@ void Decode(Chunk& c, const JournalVisitor& visitor) {
   const std::size_t owned_end =
       static_cast<std::size_t>(std::min<uint64_t>(c.end - c.read_from, all.size()));
   if (pos >= owned_end) return;
+  const std::size_t first = pos;
+  std::size_t whole_end = pos;  // past the last line end
   const bool prepares = visitor.Prepares();
   JournalFields fields;
   int number = 0;
@@ -164,6 +171,7 @@ void Decode(Chunk& c, const JournalVisitor& visitor) {
     const std::string_view line = all.substr(pos, stop - pos);
     const std::size_t start = pos;
     pos = stop + 1;
+    whole_end = pos;
     if (line.empty() || line == "\r") continue;
     if (c.used == c.entries.size()) {
       // More lines than any chunk before: room for them (the slots are reused by later chunks).
@@ -183,14 +191,21 @@ void Decode(Chunk& c, const JournalVisitor& visitor) {
     c.skipped.push_back({number, std::move(problem)});
   }
   c.lines = number;
+  c.complete_end = c.read_from + whole_end;
+  // The CRC of the whole lines from `checksum_from` (a line start) on.
+  const uint64_t from = std::max<uint64_t>(c.read_from + first, checksum_from);
+  c.crc_from = std::min(from, c.complete_end);
+  if (c.crc_from < c.complete_end)
+    c.crc = Crc32(all.substr(static_cast<std::size_t>(c.crc_from - c.read_from),
+                             static_cast<std::size_t>(c.complete_end - c.crc_from)));
 }
 
 // Reads and decodes chunks on threads of its own, a chunk at a time each.
 class DecodePool {
  public:
   DecodePool(std::size_t threads, JournalSource& source, const JournalRange& range,
-             const JournalVisitor& visitor)
-      : source_(source), range_(range), visitor_(visitor) {
+             const JournalVisitor& visitor, uint64_t checksum_from)
+      : source_(source), range_(range), visitor_(visitor), checksum_from_(checksum_from) {
     for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
   }
   ~DecodePool() {
@@ -229,7 +244,7 @@ class DecodePool {
         queue_.pop_front();
       }
       Fill(source_, range_, *c);
-      Decode(*c, visitor_);
+      Decode(*c, visitor_, checksum_from_);
       {
         std::lock_guard<std::mutex> lock(mutex_);
         c->done = true;
@@ -241,6 +256,7 @@ class DecodePool {
   JournalSource& source_;
   const JournalRange& range_;
   const JournalVisitor& visitor_;
+  uint64_t checksum_from_;
   std::vector<std::thread> threads_;
   std::mutex mutex_;
   std::condition_variable work_, done_;
@@ -275,8 +291,21 @@ void Deliver(Chunk& c, int first_line, JournalVisitor& v) {
 
 }  // namespace
 
-bool ScanJournal(JournalSource& source, const JournalRange& range, JournalVisitor& visitor) {
-  if (range.End <= range.Begin) return true;
+bool ScanJournal(JournalSource& source, const JournalRange& range, JournalVisitor& visitor,
+                 JournalScanTotals* totals, uint64_t checksum_from) {
+  JournalScanTotals sum;
+  sum.End = range.Begin;
+  // What each chunk handed on adds to the totals, in order.
+  auto count = [&](const Chunk& c) {
+    sum.Lines += c.lines;
+    if (c.complete_end > sum.End) sum.End = c.complete_end;
+    if (c.complete_end > c.crc_from) sum.Crc = Crc32Combine(sum.Crc, c.crc, c.complete_end - c.crc_from);
+  };
+  auto finish = [&](bool ok) {
+    if (totals != nullptr) *totals = sum;
+    return ok;
+  };
+  if (range.End <= range.Begin) return finish(true);
   uint64_t next = range.Begin;  // where the next chunk to be read begins
   auto assign = [&](Chunk& c) {
     c.begin = next;
@@ -287,17 +316,18 @@ bool ScanJournal(JournalSource& source, const JournalRange& range, JournalVisito
   std::vector<Chunk> chunks(1);
   assign(chunks[0]);
   Fill(source, range, chunks[0]);
-  if (chunks[0].failed) return false;
+  if (chunks[0].failed) return finish(false);
   if (chunks[0].last) {
     // A short journal: no threads.
-    Decode(chunks[0], visitor);
+    Decode(chunks[0], visitor, checksum_from);
     Deliver(chunks[0], line, visitor);
-    return true;
+    count(chunks[0]);
+    return finish(true);
   }
   const std::size_t workers =
       std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMaxWorkers);
   chunks.resize(2 * workers);
-  DecodePool pool(workers, source, range, visitor);
+  DecodePool pool(workers, source, range, visitor, checksum_from);
   // The chunks go round in order: 1, 2, ..., then 0 again with the bytes after the last.
   std::size_t pending = 0;
   for (std::size_t k = 1; k < chunks.size() && next < range.End; ++k) {
@@ -306,8 +336,9 @@ bool ScanJournal(JournalSource& source, const JournalRange& range, JournalVisito
     ++pending;
   }
   // The first chunk, read already, is decoded here while the others are read.
-  Decode(chunks[0], visitor);
+  Decode(chunks[0], visitor, checksum_from);
   Deliver(chunks[0], line, visitor);
+  count(chunks[0]);
   line += chunks[0].lines;
   if (next < range.End) {
     assign(chunks[0]);
@@ -315,10 +346,8 @@ bool ScanJournal(JournalSource& source, const JournalRange& range, JournalVisito
     ++pending;
   }
   bool ended = false, ok = true;
-  std::size_t waits_debug = 0;
   for (std::size_t i = 1 % chunks.size(); pending > 0; i = (i + 1) % chunks.size()) {
     Chunk& c = chunks[i];
-    if (!c.done) ++waits_debug;
     pool.Wait(&c);
     --pending;
     if (ended) continue;  // read past the end of the range (nothing, or a line written since)
@@ -329,6 +358,7 @@ bool ScanJournal(JournalSource& source, const JournalRange& range, JournalVisito
       continue;
     }
     Deliver(c, line, visitor);
+    count(c);
     line += c.lines;
     if (c.last) {
       ended = true;
@@ -338,8 +368,7 @@ bool ScanJournal(JournalSource& source, const JournalRange& range, JournalVisito
       ++pending;
     }
   }
-  if (getenv("WL_DEBUG_SCAN")) { timespec ts; clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts); fprintf(stderr, "main cpu %.3f waits %zu\n", ts.tv_sec + ts.tv_nsec * 1e-9, waits_debug); }
-  return ok;
+  return finish(ok);
 }
 
 }  // namespace wl

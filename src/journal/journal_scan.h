@@ -91,9 +91,20 @@ class JournalVisitor {
   virtual void Prepared(std::string& out) { (void)out; }
 };
 
+// What a scan read besides the lines it handed on.
+struct JournalScanTotals {
+  uint64_t End = 0;  // where the last whole line read ends (a torn line is not whole)
+  int Lines = 0;     // the lines read, blank and torn ones included
+  // The CRC-32 of the bytes from the scan's `checksum_from` (a line start at or after the
+  // range's begin) to End.
+  uint32_t Crc = 0;
+};
+
 // Reads the lines of `range` in order. Blank lines are counted but not handed on; a last line
 // without its line end (at the end of the source) is torn. Returns false when the source could
 // not be read (what was read before has been handed on).
-bool ScanJournal(JournalSource& source, const JournalRange& range, JournalVisitor& visitor);
+bool ScanJournal(JournalSource& source, const JournalRange& range, JournalVisitor& visitor,
+                 JournalScanTotals* totals = nullptr,
+                 uint64_t checksum_from = std::numeric_limits<uint64_t>::max());
 
 }  // namespace wl

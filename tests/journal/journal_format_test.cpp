@@ -35,6 +35,22 @@ TEST(Crc32Test, FoldedEqualsBytewiseForEveryLengthAndStart) {
   EXPECT_EQ(Crc32(std::string(100, 'a')), 0xAF707A64u);  // a check value of its own
 }
 
+// The CRC of two parts put together, from the CRC of each, is the CRC of the whole.
+TEST(Crc32Test, TwoPartsCombineIntoTheWhole) {
+  std::string data(3000, '\0');
+  uint32_t seed = 7;
+  for (char& c : data) {
+    seed = seed * 1103515245u + 12345u;
+    c = static_cast<char>(seed >> 24);
+  }
+  for (std::size_t cut : {std::size_t{0}, std::size_t{1}, std::size_t{8}, std::size_t{63},
+                          std::size_t{64}, std::size_t{1000}, std::size_t{2999}, std::size_t{3000}}) {
+    const std::string_view a(data.data(), cut), b(data.data() + cut, data.size() - cut);
+    EXPECT_EQ(Crc32Combine(Crc32(a), Crc32(b), b.size()), Crc32(data)) << cut;
+  }
+  EXPECT_EQ(Crc32Combine(Crc32("12345"), Crc32("6789"), 4), 0xCBF43926u);
+}
+
 TEST(JournalLineTest, LineHoldsKindVersionFieldsAndChecksum) {
   JournalLineWriter w('P');
   w.Text("name", "Ann Lee  ").Amount("gross", 40000).Amount("fwh", 0).Amount("net", 0, true);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "journal/journal_format.h"
 #include "journal/sample_paychecks.h"
 #include "support/test_machine.h"
 
@@ -115,6 +116,33 @@ TEST(JournalScanTest, EveryLineOnceInOrderWhereverTheChunksAreCut) {
     }
   }
   EXPECT_EQ(FileJournalSource::Open("/nonexistent/WAGELINE.JNL"), nullptr);
+}
+
+// What a scan read: where its whole lines end, how many lines, and the checksum of the bytes
+// from a line on, wherever the chunks are cut.
+TEST(JournalScanTest, TotalsOfWhatWasRead) {
+  for (bool torn : {false, true}) {
+    const Journal j = MakeJournal(9000, torn);
+    const uint64_t whole = torn ? j.text.rfind('\n') + 1 : j.text.size();
+    MemoryJournalSource source(j.text);
+    for (uint64_t from : {uint64_t{0}, j.good[4000].second, whole}) {
+      SCOPED_TRACE(std::to_string(from) + (torn ? " torn" : ""));
+      Seen s;
+      JournalScanTotals totals;
+      ASSERT_TRUE(ScanJournal(source, {}, s, &totals, from));
+      EXPECT_EQ(totals.End, whole);
+      EXPECT_EQ(totals.Lines, j.number);
+      EXPECT_EQ(totals.Crc, Crc32(std::string_view(j.text).substr(from, whole - from)));
+    }
+    // A part read alone counts its own lines.
+    Seen part;
+    JournalScanTotals totals;
+    const uint64_t begin = j.good[100].second;
+    ASSERT_TRUE(ScanJournal(source, {begin, whole, j.good[100].first}, part, &totals, begin));
+    EXPECT_EQ(totals.End, whole);
+    EXPECT_EQ(totals.Lines, j.number - j.good[100].first + 1 - (torn ? 1 : 0));
+    EXPECT_EQ(totals.Crc, Crc32(std::string_view(j.text).substr(begin, whole - begin)));
+  }
 }
 
 TEST(JournalScanTest, APartOfTheJournalIsReadWithItsOwnNumbers) {
