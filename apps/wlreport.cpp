@@ -9,6 +9,7 @@
 #endif
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -33,6 +34,20 @@ int main(int argc, char** argv) {
       return wl::kReportBadInput;
     }
     args.insert(args.begin(), {"--dir", choice->dir.string()});
+  }
+  // The journal's index lives in the user's cache unless the command line says where (or not
+  // at all).
+  if (std::find(args.begin(), args.end(), "--cache-dir") == args.end() &&
+      std::find(args.begin(), args.end(), "--no-cache") == args.end()) {
+    const char* xdg = std::getenv("XDG_CACHE_HOME");
+    const char* home = std::getenv("HOME");
+    std::filesystem::path base;
+    if (xdg != nullptr && xdg[0] == '/') {
+      base = xdg;
+    } else if (home != nullptr && home[0] == '/') {
+      base = std::filesystem::path(home) / ".cache";
+    }
+    if (!base.empty()) args.insert(args.begin(), {"--cache-dir", (base / "wageline").string()});
   }
   wl::Utf8Out converter(STDOUT_FILENO);
   std::ostream out(&converter);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "journal/journal_bytes.h"
+
 namespace wl {
 
 YtdAmounts AddYtd(const YtdAmounts& a, const YtdAmounts& b) {
@@ -280,6 +282,116 @@ void JournalPlayer::Finish() {
       Release(employees_[id], id, PaycheckFate::kBooked, 0);
       employees_[id].Held.reset();
     }
+}
+
+namespace {
+
+void SaveYtd(ByteWriter& w, const YtdAmounts& a) {
+  for (Money m : a) w.I32(m);
+}
+YtdAmounts LoadYtd(ByteReader& r) {
+  YtdAmounts a{};
+  for (Money& m : a) m = r.I32();
+  return a;
+}
+
+}  // namespace
+
+void JournalPlayer::Save(std::string& out) const {
+  ByteWriter w(out);
+  w.U32(static_cast<uint32_t>(employees_.size()));
+  for (const PlayedEmployee& e : employees_) {
+    w.Text(e.Key);
+    w.Text(e.Ssn);
+    w.Text(e.Name);
+    SaveYtd(w, e.Totals);
+    w.U8(e.Known ? 1 : 0);
+    w.U32(static_cast<uint32_t>(e.Changes.size()));
+    for (const TotalsChangeLine& c : e.Changes) {
+      w.I32(c.Line);
+      w.I32(c.Day.year);
+      w.I32(c.Day.month);
+      w.I32(c.Day.day);
+      w.U8(static_cast<uint8_t>(c.Kind));
+      SaveYtd(w, c.Delta);
+    }
+    w.U8(e.Held ? 1 : 0);
+    if (e.Held) {
+      w.U64(e.HeldOffset);
+      w.I32(e.Held->Line);
+      w.U32(e.Held->Id);
+    }
+  }
+  w.U32(static_cast<uint32_t>(clear_lines_.size()));
+  for (int line : clear_lines_) w.I32(line);
+  w.U32(static_cast<uint32_t>(notes_.size()));
+  for (const JournalNote& n : notes_) {
+    w.I32(n.Line);
+    w.Text(n.Text);
+  }
+  w.U8(cleared_once_ ? 1 : 0);
+}
+
+bool JournalPlayer::Restore(std::string_view bytes, const LineReader& line_at) {
+  auto fail = [this] {
+    employees_.clear();
+    index_.clear();
+    index_used_ = 0;
+    clear_lines_.clear();
+    notes_.clear();
+    cleared_once_ = false;
+    return false;
+  };
+  ByteReader r(bytes);
+  const uint32_t count = r.Count(3 * 4 + 9 * 4 + 2);
+  for (uint32_t i = 0; i < count && r.ok(); ++i) {
+    PlayedEmployee& e = employees_.emplace_back();
+    e.Key = r.Text();
+    e.Ssn = r.Text();
+    e.Name = r.Text();
+    e.Totals = LoadYtd(r);
+    e.Known = r.U8() != 0;
+    const uint32_t changes = r.Count(4 * 4 + 1 + 9 * 4);
+    e.Changes.reserve(changes);
+    for (uint32_t k = 0; k < changes && r.ok(); ++k) {
+      TotalsChangeLine& c = e.Changes.emplace_back();
+      c.Line = r.I32();
+      c.Day.year = r.I32();
+      c.Day.month = r.I32();
+      c.Day.day = r.I32();
+      const uint8_t kind = r.U8();
+      if (kind > static_cast<uint8_t>(TotalsChange::kUnexplained)) r.Fail();
+      c.Kind = static_cast<TotalsChange>(kind);
+      c.Delta = LoadYtd(r);
+    }
+    if (r.U8() != 0) {
+      e.HeldOffset = r.U64();
+      const int line = r.I32();
+      const uint32_t id = r.U32();
+      if (!r.ok()) break;
+      // The paycheck held, read again from the journal: it must be the line it was.
+      auto held = std::make_unique<JournalEntry>();
+      if (!line_at(e.HeldOffset, *held) || held->Id != id ||
+          !std::holds_alternative<PaycheckEvent>(held->Event))
+        return fail();
+      held->Line = line;
+      e.Held = std::move(held);
+    }
+    if (!r.ok()) break;
+    if (e.Key.empty() || Lookup(e.Key, EmployeeKeyHash(e.Key)) != kNoEmployee) return fail();
+    Insert(EmployeeKeyHash(e.Key), employees_.size() - 1);
+  }
+  const uint32_t clears = r.Count(4);
+  for (uint32_t k = 0; k < clears && r.ok(); ++k) clear_lines_.push_back(r.I32());
+  const uint32_t notes = r.Count(8);
+  for (uint32_t k = 0; k < notes && r.ok(); ++k) {
+    JournalNote& n = notes_.emplace_back();
+    n.Line = r.I32();
+    n.Text = r.Text();
+  }
+  cleared_once_ = r.U8() != 0;
+  if (!r.ok() || !r.AtEnd()) return fail();
+  return true;
 }
 
 std::deque<PlayedEmployee> JournalPlayer::TakeEmployees() {

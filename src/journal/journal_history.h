@@ -6,9 +6,11 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -129,6 +131,15 @@ class JournalPlayer {
   // A hint that `entry` is played soon: the place of its employee in the index is fetched into
   // the cache, or (`employee`, some time later) the employee.
   void Prefetch(const JournalEntry& entry, bool employee) const;
+
+  // What the player holds after the lines played so far, as bytes (the paychecks held by their
+  // place in the journal, line number and checksum), for a pass that starts there later.
+  void Save(std::string& out) const;
+  // Back to what Save wrote, on a player that has played nothing. `line_at` reads the line that
+  // starts at an offset into an entry. False when the bytes or a line do not match (the player
+  // is then as new).
+  using LineReader = std::function<bool(uint64_t offset, JournalEntry& entry)>;
+  bool Restore(std::string_view bytes, const LineReader& line_at);
 
   const std::deque<PlayedEmployee>& Employees() const { return employees_; }
   // After Finish: the employees, moved out (the player knows none after).

@@ -64,6 +64,7 @@ struct Chunk {
   std::size_t used = 0;
   std::vector<JournalWarning> skipped;
   int lines = 0;
+  bool torn = false;  // the last line lacks its line end
   std::string prepared;  // what the visitor prepared on the decoding thread
   // Where the chunk's whole lines end, and the CRC-32 of those from `crc_from` on.
   uint64_t complete_end = 0;
@@ -137,6 +138,7 @@ void Decode(Chunk& c, const JournalVisitor& visitor, uint64_t checksum_from) {
   c.used = 0;
   c.skipped.clear();
   c.lines = 0;
+  c.torn = false;
   c.prepared.clear();
   c.complete_end = 0;
   c.crc = 0;
@@ -165,6 +167,7 @@ void Decode(Chunk& c, const JournalVisitor& visitor, uint64_t checksum_from) {
     if (nlp == nullptr) {
       // The last line lacks its line end: it was being written when the writing stopped.
       c.skipped.push_back({number, "torn line at the end of the journal"});
+      c.torn = true;
       break;
     }
     const std::size_t stop = static_cast<std::size_t>(nlp - all.data());
@@ -298,6 +301,7 @@ bool ScanJournal(JournalSource& source, const JournalRange& range, JournalVisito
   // What each chunk handed on adds to the totals, in order.
   auto count = [&](const Chunk& c) {
     sum.Lines += c.lines;
+    sum.WholeLines += c.lines - (c.torn ? 1 : 0);
     if (c.complete_end > sum.End) sum.End = c.complete_end;
     if (c.complete_end > c.crc_from) sum.Crc = Crc32Combine(sum.Crc, c.crc, c.complete_end - c.crc_from);
   };

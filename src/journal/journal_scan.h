@@ -93,8 +93,9 @@ class JournalVisitor {
 
 // What a scan read besides the lines it handed on.
 struct JournalScanTotals {
-  uint64_t End = 0;  // where the last whole line read ends (a torn line is not whole)
-  int Lines = 0;     // the lines read, blank and torn ones included
+  uint64_t End = 0;    // where the last whole line read ends (a torn line is not whole)
+  int Lines = 0;       // the lines read, blank and torn ones included
+  int WholeLines = 0;  // those of them that end by End
   // The CRC-32 of the bytes from the scan's `checksum_from` (a line start at or after the
   // range's begin) to End.
   uint32_t Crc = 0;

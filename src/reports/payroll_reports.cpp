@@ -144,6 +144,7 @@ class RegisterFold : public ReportFold {
     name_width_ = std::max(name_width_, e.Name.size());
     ssn_width_ = std::max(ssn_width_, ShownSsnWidth(*in_, e.Ssn));
   }
+  PassPeriod Period() const override { return {false, from_, to_, false}; }
   void Restart() override {
     total_ = PaycheckSums{};
     taken_back_ = 0;
@@ -258,6 +259,11 @@ class RegisterRows : public JournalVisitor {
   std::vector<uint64_t> not_booked_;
 };
 
+// The journal from where the latest pass started (the register's days are all after it).
+JournalRange FromPassStart(const ReportInput& in) {
+  return {in.Journal.PassStart, std::numeric_limits<uint64_t>::max(), in.Journal.PassStartLine};
+}
+
 void RegisterNotes(const ReportInput& in, const RegisterFold& fold, Report& r) {
   TakenBackNote(r, fold.taken_back_);
   AddSkippedNote(in, r);
@@ -282,7 +288,7 @@ Report RegisterReport(const ReportInput& in, const Date& from, const Date& to) {
     rows.emplace_back(DateKey(e.PayDate), RegisterRow(in, e));
   });
   if (std::unique_ptr<JournalSource> source = OpenJournal(in, nullptr))
-    ScanJournal(*source, {}, visit);
+    ScanJournal(*source, FromPassStart(in), visit);
   std::stable_sort(rows.begin(), rows.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   for (auto& [date, row] : rows) t.Add(std::move(row));
@@ -343,7 +349,7 @@ bool WriteRegister(const ReportInput& in, const Date& from, const Date& to, bool
       held.emplace_back(DateKey(e.PayDate), RegisterRow(in, e));
     });
   }
-  if (!ScanJournal(*source, {}, *visit)) {
+  if (!ScanJournal(*source, FromPassStart(in), *visit)) {
     in.Journal.Error = in.JournalPath.string() + ": cannot be read";
     flush(true);
     return false;
@@ -414,6 +420,7 @@ class EarningsFold : public ReportFold {
     emp.rows.push_back(row);
   }
   void Restart() override { employees_.clear(); }
+  PassPeriod Period() const override { return PassPeriod::Year(year_); }
 
   struct Employee {
     bool asked = false, wanted = false, missed = false;

@@ -80,6 +80,12 @@ class ReconcileFold : public ReportFold {
                                     "a paycheck of another year: " + Amounts(e.YtdAdded()));
   }
   void Restart() override { *this = ReconcileFold(year_); }
+  // The year's paychecks, and those of other years since the totals were last cleared.
+  PassPeriod Period() const override {
+    PassPeriod p = PassPeriod::Year(year_);
+    p.SinceLastClear = true;
+    return p;
+  }
 
   int year_;
   int64_t count_ = 0;
@@ -101,6 +107,7 @@ class BeforeClearFold : public ReportFold {
                                     "a paycheck before WLCLEAR on line " + std::to_string(clear_));
   }
   void Restart() override { lines_.clear(); }
+  PassPeriod Period() const override { return PassPeriod::Year(year_); }
   int year_, clear_;
   std::vector<std::pair<int, std::string>> lines_;
 };

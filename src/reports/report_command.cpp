@@ -22,6 +22,8 @@ namespace fs = std::filesystem;
 
 struct Options {
   std::string Dir = ".";
+  std::string CacheDir;  // of the journal's index; none when empty
+  bool NoCache = false;
   bool Csv = false;
   bool FullSsn = false;
   std::string Report;
@@ -32,6 +34,7 @@ struct Options {
 // The options that take a value, for every report; each report says which of them it reads.
 const std::set<std::string>& ValueOptions() {
   static const std::set<std::string> k = {"--dir",
+                                          "--cache-dir",
                                           "--from",
                                           "--to",
                                           "--year",
@@ -83,11 +86,16 @@ std::string Parse(const std::vector<std::string>& args, Options& o) {
       o.Csv = true;
     } else if (a == "--full-ssn") {
       o.FullSsn = true;
+    } else if (a == "--no-cache") {
+      o.CacheDir.clear();
+      o.NoCache = true;
     } else if (ValueOptions().count(a) != 0) {
       if (i + 1 >= args.size()) return a + " needs a value";
       const std::string& v = args[++i];
       if (a == "--dir") {
         o.Dir = v;
+      } else if (a == "--cache-dir") {
+        if (!o.NoCache) o.CacheDir = v;
       } else {
         o.Values[a] = v;
       }
@@ -209,7 +217,7 @@ Efw2Options EfwOptions(const Options& o) {
 }  // namespace
 
 void ReportHelp(std::ostream& out) {
-  out << "Usage: wlreport [--dir DIR] [--csv [--full-ssn]] REPORT [options]\n"
+  out << "Usage: wlreport [--dir DIR] [--csv [--full-ssn]] [--no-cache] REPORT [options]\n"
          "\n"
          "Reports from the payroll journal WAGELINE.JNL of the data directory DIR (default: the\n"
          "one wageline uses), with the company settings and the employee file beside it:\n"
@@ -238,7 +246,12 @@ void ReportHelp(std::ostream& out) {
          "each social security number; --csv writes comma-separated values, and --full-ssn puts\n"
          "the whole numbers into them or into the PDF (for filing the state's wage list).\n"
          "Exit status: 0 success; 1 a file could not be written; 2 a wrong command line or a\n"
-         "missing data directory. Damaged journal lines are named on standard error and skipped.\n";
+         "missing data directory. Damaged journal lines are named on standard error and skipped.\n"
+         "\n"
+         "A report of a year or quarter reads the journal from near that period's first line,\n"
+         "with an index of the journal kept in --cache-dir DIR (default\n"
+         "${XDG_CACHE_HOME:-~/.cache}/wageline); --no-cache reads the whole journal and keeps\n"
+         "no index. The reports are the same either way.\n";
 }
 
 int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -293,6 +306,7 @@ int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, st
   in.FullSsn = o.FullSsn;
   error = LoadReportInput(o.Dir, in);
   if (!error.empty()) return bad(error);
+  if (!o.CacheDir.empty()) in.CacheDir = std::filesystem::absolute(o.CacheDir);
   // What the pass found that the reader should know, on standard error before the report.
   auto warnings = [&] {
     for (const JournalWarning& w : in.Journal.Skipped)

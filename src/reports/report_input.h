@@ -27,6 +27,10 @@ struct JournalFacts {
   std::unordered_map<std::string, std::size_t> ByKey;
   std::vector<int> ClearLines;
   std::vector<JournalNote> Notes;
+  // Where the pass started (a line start and its number): a later read for the same period, such
+  // as the register's rows, may start there too.
+  uint64_t PassStart = 0;
+  int PassStartLine = 1;
 
   // The employee of a key; nullptr when the journal does not name them.
   const JournalEmployee* Find(const std::string& key) const;
@@ -49,6 +53,8 @@ struct ReportInput {
   const std::string& EmployeeFileError() const { return employee_error_; }
   // Reports show the last four digits of a social security number unless asked for all.
   bool FullSsn = false;
+  // The directory of the journal's index (journal_index.h); none when empty.
+  std::filesystem::path CacheDir;
   // What the latest pass over the journal found (each pass finds the same).
   mutable JournalFacts Journal;
 

@@ -1,13 +1,19 @@
 #include "reports/report_pass.h"
 
+#include <algorithm>
 #include <array>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <unordered_set>
+#include <vector>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
-#include <deque>
-#include <memory>
-#include <unordered_set>
-#include <vector>
+
+#include "journal/journal_index.h"
 
 namespace wl {
 
@@ -15,11 +21,41 @@ namespace {
 
 // How many lines the pass plays late: a void line is looked for among them.
 constexpr std::size_t kWindow = 16;
+// At most this many years get a state of their own in the index (a journal of more reads from
+// the state of an earlier year).
+constexpr std::size_t kMaxYearStates = 256;
+
+// What a pass writes into a new index as it reads: the lines from `from` on are new to it.
+struct IndexBuild {
+  JournalIndexStore* store = nullptr;
+  const JournalIndex* old = nullptr;  // the index it extends (none: a new one)
+  uint64_t from = 0;
+  std::map<int, uint64_t> first_of_year;        // years whose first paycheck is a new line
+  std::vector<JournalCheckpoint> year_states;  // written into the new index file
+  bool has_clear = false;  // a WLCLEAR among the new lines; the state before the last
+  uint64_t clear_offset = 0;
+  int clear_line = 0;
+  std::string clear_state;
+  std::string end_state;  // after the last line
+  bool ok = true;
+
+  bool KnownYear(int year) const {
+    return first_of_year.count(year) != 0 || (old != nullptr && old->FirstOfYear.count(year) != 0);
+  }
+};
+
+// Why the state before a line is kept.
+enum StateMark : uint8_t { kNoState = 0, kYearState = 1, kClearState = 2 };
 
 class Pass : public JournalVisitor, public SettledPaycheckSink {
  public:
-  Pass(std::initializer_list<ReportFold*> folds, const std::unordered_map<int, int>* voided)
-      : folds_(folds), voided_(voided), player_(*this) {}
+  Pass(std::initializer_list<ReportFold*> folds, const std::unordered_map<int, int>* voided,
+       IndexBuild* build)
+      : folds_(folds), voided_(voided), build_(build), player_(*this) {}
+
+  bool Restore(std::string_view state, const JournalPlayer::LineReader& line_at) {
+    return player_.Restore(state, line_at);
+  }
 
   void Entry(JournalEntry& entry, uint64_t offset) override {
     std::unique_ptr<JournalEntry> own = Spare();
@@ -35,8 +71,10 @@ class Pass : public JournalVisitor, public SettledPaycheckSink {
       if (voided_ == nullptr) Resolve(entry.Line, v->LineId);
       return;  // a void line itself changes nothing
     }
+    const uint8_t mark = Mark(entry, offset);
     if (voided_ != nullptr) {
       auto it = voided_->find(entry.Line);
+      if (mark != kNoState) KeepState(mark, entry.Line, offset);
       for (ReportFold* f : folds_) f->Played(entry);
       player_.Play(slot, offset, it == voided_->end() ? 0 : it->second);
       if (!slot) slot = Spare();
@@ -48,6 +86,7 @@ class Pass : public JournalVisitor, public SettledPaycheckSink {
     if (!slot) slot = Spare();
     w.offset = offset;
     w.voided_at = 0;
+    w.mark = mark;
     ++count_;
     // The employees of the lines waiting are fetched while they wait, in two steps.
     player_.Prefetch(*w.entry, false);
@@ -61,15 +100,20 @@ class Pass : public JournalVisitor, public SettledPaycheckSink {
 
   void Finish() {
     while (count_ > 0) PlayOldest();
+    if (build_ != nullptr) player_.Save(build_->end_state);
     player_.Finish();
   }
   // A void line named a line that is not among those waiting.
   bool unresolved() const { return unresolved_; }
   const std::unordered_set<uint32_t>& void_ids() const { return void_ids_; }
+  const std::vector<JournalWarning>& skipped() const { return skipped_; }
 
-  void Facts(JournalFacts& f, std::vector<JournalNote> void_notes) {
+  // `before`: the lines not read before the pass's first line.
+  void Facts(JournalFacts& f, std::vector<JournalNote> void_notes,
+             std::vector<JournalWarning> before) {
     f.Read = true;
-    f.Skipped = std::move(skipped_);
+    f.Skipped = std::move(before);
+    f.Skipped.insert(f.Skipped.end(), skipped_.begin(), skipped_.end());
     f.Employees.clear();
     f.ByKey.clear();
     // The pass is over: what the player knows of each employee moves into the facts.
@@ -99,7 +143,38 @@ class Pass : public JournalVisitor, public SettledPaycheckSink {
     std::unique_ptr<JournalEntry> entry;
     uint64_t offset = 0;
     int voided_at = 0;
+    uint8_t mark = kNoState;
   };
+
+  // Whether the index being made keeps the state before this line: the first paycheck of a year
+  // the index does not know, and every WLCLEAR (the last one's is kept).
+  uint8_t Mark(const JournalEntry& entry, uint64_t offset) {
+    if (build_ == nullptr || offset < build_->from) return kNoState;
+    if (const auto* p = std::get_if<PaycheckEvent>(&entry.Event)) {
+      const int year = p->PayDate.year;
+      if (build_->KnownYear(year)) return kNoState;
+      build_->first_of_year[year] = offset;
+      return build_->year_states.size() < kMaxYearStates ? kYearState : kNoState;
+    }
+    return std::holds_alternative<ClearEvent>(entry.Event) ? kClearState : kNoState;
+  }
+  void KeepState(uint8_t mark, int line, uint64_t offset) {
+    std::string state;
+    player_.Save(state);
+    if (mark == kClearState) {
+      build_->has_clear = true;
+      build_->clear_offset = offset;
+      build_->clear_line = line;
+      build_->clear_state = std::move(state);
+      return;
+    }
+    JournalCheckpoint c;
+    if (build_->ok && build_->store->AddState(offset, line, state, c)) {
+      build_->year_states.push_back(c);
+    } else {
+      build_->ok = false;
+    }
+  }
 
   std::unique_ptr<JournalEntry> Spare() {
     if (spares_.empty()) return std::make_unique<JournalEntry>();
@@ -113,6 +188,7 @@ class Pass : public JournalVisitor, public SettledPaycheckSink {
 
   void PlayOldest() {
     Waiting& s = waiting_[first_];
+    if (s.mark != kNoState) KeepState(s.mark, s.entry->Line, s.offset);
     for (ReportFold* f : folds_) f->Played(*s.entry);
     player_.Play(s.entry, s.offset, s.voided_at);
     Recycle(s.entry);
@@ -132,6 +208,7 @@ class Pass : public JournalVisitor, public SettledPaycheckSink {
 
   std::vector<ReportFold*> folds_;
   const std::unordered_map<int, int>* voided_;
+  IndexBuild* build_;
   JournalPlayer player_;
   std::array<Waiting, kWindow> waiting_;
   std::vector<std::unique_ptr<JournalEntry>> spares_;
@@ -150,12 +227,136 @@ class VoidPass : public JournalVisitor {
   VoidResolver resolver_;
 };
 
-// The pass's memory (the entries held, decoded on other threads into their own heaps) goes back
-// to the system, so that what the report builds next does not come on top of it.
+// The pass's memory (the entries held, decoded on other threads) goes back to the system, so that
+// what the report builds next does not come on top of it.
 void ReturnFreedMemory() {
 #if defined(__GLIBC__)
   malloc_trim(0);
 #endif
+}
+
+// Reads lines of the journal by where they start, a window of the file at a time (the paychecks
+// a state holds lie close together, near the line the state is of).
+class LineReader {
+ public:
+  explicit LineReader(JournalSource& source) : source_(source) {}
+  bool operator()(uint64_t offset, JournalEntry& entry) {
+    std::string_view line;
+    if (!Find(offset, line)) return false;
+    return ReadJournalLine(line, entry, fields_).empty();
+  }
+
+ private:
+  static constexpr std::size_t kWindowBytes = 1 << 20;
+  bool Load(uint64_t offset, std::size_t n) {
+    buf_.resize(n);
+    std::size_t got = 0;
+    while (got < n) {
+      const int64_t r = source_.ReadAt(offset + got, buf_.data() + got, n - got);
+      if (r < 0) return false;
+      if (r == 0) break;
+      got += static_cast<std::size_t>(r);
+    }
+    buf_.resize(got);
+    at_ = offset;
+    return true;
+  }
+  bool Find(uint64_t offset, std::string_view& line) {
+    for (std::size_t want = kWindowBytes;; want *= 2) {
+      if (offset < at_ || offset >= at_ + buf_.size() || want > kWindowBytes) {
+        if (!Load(offset, want)) return false;
+      }
+      const std::string_view rest = std::string_view(buf_).substr(offset - at_);
+      const std::size_t nl = rest.find('\n');
+      if (nl != std::string_view::npos) {
+        line = rest.substr(0, nl);
+        return true;
+      }
+      if (buf_.size() < want || want >= (std::size_t{64} << 20)) return false;  // no line end
+    }
+  }
+
+  JournalSource& source_;
+  std::string buf_;
+  uint64_t at_ = 0;
+  JournalFields fields_;
+};
+
+// Where a pass of these folds starts, in an index: the latest state at or before the first line
+// any of them needs (nullptr: the journal's first line).
+const JournalCheckpoint* StartOf(const JournalIndex& index,
+                                 std::initializer_list<ReportFold*> folds) {
+  uint64_t need = index.Covered;
+  for (const ReportFold* f : folds) {
+    const PassPeriod p = f->Period();
+    if (p.Whole) return nullptr;
+    if (p.SinceLastClear && index.HasClear) need = std::min(need, index.LastClear);
+    if (p.From > p.To) continue;
+    for (auto it = index.FirstOfYear.lower_bound(p.From / 10000);
+         it != index.FirstOfYear.end() && it->first <= p.To / 10000; ++it)
+      need = std::min(need, it->second);
+  }
+  const JournalCheckpoint* best = nullptr;
+  for (const JournalCheckpoint& c : index.Checkpoints)
+    if (c.Offset <= need && c.Offset > 0) best = &c;  // a state at the first line is no state
+  return best;
+}
+
+// The index of the journal after a pass from `start` that read the rest of it (`totals`):
+// the old one's parts kept, the new lines' added. False when it cannot be written.
+bool WriteIndex(JournalIndexStore& store, const JournalIndex* old, IndexBuild& build,
+                const JournalScanTotals& totals, int start_line,
+                const std::vector<JournalWarning>& skipped, const std::vector<JournalNote>& notes,
+                const JournalFileIdentity& identity) {
+  if (!build.ok) return false;
+  JournalIndex x;
+  x.Covered = totals.End;
+  x.Lines = start_line - 1 + totals.WholeLines;
+  x.Identity = identity;
+  if (old != nullptr) {
+    x.Crc = Crc32Combine(old->Crc, totals.Crc, totals.End - old->Covered);
+    x.Skipped = old->Skipped;
+    x.VoidNotes = old->VoidNotes;
+    x.FirstOfYear = old->FirstOfYear;
+    x.HasClear = old->HasClear;
+    x.LastClear = old->LastClear;
+  } else {
+    x.Crc = totals.Crc;
+  }
+  const int first_new = old != nullptr ? old->Lines + 1 : 1;
+  for (const JournalWarning& w : skipped)
+    if (w.Line >= first_new && w.Line <= x.Lines) x.Skipped.push_back(w);
+  x.VoidNotes.insert(x.VoidNotes.end(), notes.begin(), notes.end());
+  for (const auto& [year, offset] : build.first_of_year) x.FirstOfYear[year] = offset;
+  // The states: the old index's years and clearing (unless a later clearing replaces it), the
+  // new years', the new clearing's, the end's.
+  std::vector<JournalCheckpoint> states = build.year_states;
+  if (old != nullptr)
+    for (std::size_t i = 0; i + 1 < old->Checkpoints.size(); ++i) {
+      const JournalCheckpoint& c = old->Checkpoints[i];
+      if (build.has_clear && old->HasClear && c.Offset == old->LastClear) continue;
+      JournalCheckpoint copy;
+      if (!store.CopyState(c, copy)) return false;
+      states.push_back(copy);
+    }
+  if (build.has_clear) {
+    x.HasClear = true;
+    x.LastClear = build.clear_offset;
+    JournalCheckpoint c;
+    if (!store.AddState(build.clear_offset, build.clear_line, build.clear_state, c)) return false;
+    states.push_back(c);
+  }
+  JournalCheckpoint end;
+  if (!store.AddState(totals.End, x.Lines + 1, build.end_state, end)) return false;
+  std::sort(states.begin(), states.end(),
+            [](const JournalCheckpoint& a, const JournalCheckpoint& b) {
+              return a.Offset < b.Offset;
+            });
+  // A state at the end's place (a year or clearing with no line after it) gives way to the end.
+  while (!states.empty() && states.back().Offset >= end.Offset) states.pop_back();
+  states.push_back(end);
+  x.Checkpoints = std::move(states);
+  return store.Commit(x);
 }
 
 }  // namespace
@@ -179,28 +380,104 @@ bool RunJournalPass(const ReportInput& in, std::initializer_list<ReportFold*> fo
     return false;
   };
   if (!source) return failed();
-  std::unordered_set<uint32_t> void_ids;
-  bool again = false;
-  {
-    Pass pass(folds, nullptr);
-    if (!ScanJournal(*source, {}, pass)) return failed();
-    pass.Finish();
-    again = pass.unresolved();
-    if (again) {
-      void_ids = pass.void_ids();
-    } else {
-      pass.Facts(in.Journal, {});
+
+  // The journal's index, when it is a file and there is a cache.
+  std::unique_ptr<JournalIndexStore> store;
+  std::optional<JournalIndex> index;
+  std::optional<JournalFileIdentity> before;
+  if (auto* file = dynamic_cast<FileJournalSource*>(source.get());
+      file != nullptr && !in.CacheDir.empty()) {
+    before = IdentityOf(file->Descriptor());
+    if (before) {
+      store = std::make_unique<JournalIndexStore>(in.CacheDir, in.JournalPath);
+      index = store->Load(*source, *before);
     }
   }
+  // The index's identity of the journal: what it was before the pass, if nothing wrote to it
+  // during the pass (otherwise none, so that the next pass checks the bytes again).
+  auto identity_after = [&]() -> JournalFileIdentity {
+    auto* file = dynamic_cast<FileJournalSource*>(source.get());
+    const std::optional<JournalFileIdentity> now = IdentityOf(file->Descriptor());
+    return now && before && *now == *before ? *now : JournalFileIdentity{};
+  };
+
+  const JournalCheckpoint* start = index ? StartOf(*index, folds) : nullptr;
+  std::unordered_set<uint32_t> void_ids;
+  bool again = false;
+  for (;;) {
+    IndexBuild build;
+    build.store = store.get();
+    build.old = index ? &*index : nullptr;
+    build.from = index ? index->Covered : 0;
+    Pass pass(folds, nullptr, store ? &build : nullptr);
+    JournalRange range;
+    std::vector<JournalWarning> skipped_before;
+    if (start != nullptr) {
+      LineReader reader(*source);
+      const std::optional<std::string> state = store->State(*start);
+      if (state && pass.Restore(*state, std::ref(reader))) {
+        range = {start->Offset, std::numeric_limits<uint64_t>::max(), start->Line};
+        for (const JournalWarning& w : index->Skipped)
+          if (w.Line < start->Line) skipped_before.push_back(w);
+      } else {
+        // A state that does not match the journal: the index is of no use.
+        index.reset();
+        start = nullptr;
+        continue;
+      }
+    }
+    JournalScanTotals totals;
+    if (!ScanJournal(*source, range, pass, &totals, build.from)) {
+      if (store) store->Abandon();
+      return failed();
+    }
+    pass.Finish();
+    if (pass.unresolved()) {
+      if (start != nullptr) {
+        // A void line names a line before the start: the whole journal, from its first line.
+        start = nullptr;
+        if (store) store->Abandon();
+        for (ReportFold* f : folds) f->Restart();
+        continue;
+      }
+      again = true;
+      void_ids = pass.void_ids();
+      if (store) store->Abandon();
+      break;
+    }
+    if (store && (!index || totals.End > index->Covered ||
+                  !(index->Identity == identity_after())) &&
+        totals.End > 0) {
+      if (!WriteIndex(*store, index ? &*index : nullptr, build, totals, range.FirstLine,
+                      pass.skipped(), {}, identity_after()))
+        store->Abandon();
+    }
+    pass.Facts(in.Journal, index ? index->VoidNotes : std::vector<JournalNote>{},
+               std::move(skipped_before));
+    in.Journal.PassStart = range.Begin;
+    in.Journal.PassStartLine = range.FirstLine;
+    break;
+  }
   if (again) {
-    // A void line far from its line: every void line worked out first, then played again.
+    // A void line far from its line: every void line worked out first, then played again from
+    // the first line (and the index made anew from what that pass finds).
     VoidPass voids(void_ids);
     if (!ScanJournal(*source, {}, voids)) return failed();
     for (ReportFold* f : folds) f->Restart();
-    Pass pass(folds, &voids.resolver_.Voided());
-    if (!ScanJournal(*source, {}, pass)) return failed();
+    IndexBuild build;
+    build.store = store.get();
+    Pass pass(folds, &voids.resolver_.Voided(), store ? &build : nullptr);
+    JournalScanTotals totals;
+    if (!ScanJournal(*source, {}, pass, &totals, 0)) {
+      if (store) store->Abandon();
+      return failed();
+    }
     pass.Finish();
-    pass.Facts(in.Journal, voids.resolver_.Notes());
+    if (store && totals.End > 0 &&
+        !WriteIndex(*store, nullptr, build, totals, 1, pass.skipped(), voids.resolver_.Notes(),
+                    identity_after()))
+      store->Abandon();
+    pass.Facts(in.Journal, voids.resolver_.Notes(), {});
   }
   ReturnFreedMemory();
   return true;

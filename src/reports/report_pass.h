@@ -9,9 +9,19 @@
 // late and looks for a void line's line among those not yet played; a void line almost always
 // follows its line at once. When one names a line further back (or a line that is not there),
 // the pass is played again from the start with every void line worked out first.
+//
+// The period: a fold says which pay dates it reads. With an index of the journal in the user's
+// cache (journal_index.h), the pass starts at the first line of the earliest year of the folds'
+// periods (or at the last WLCLEAR), with what the lines before it left restored from the index,
+// and reads on to the end of the journal: a report of one year of a journal of many reads that
+// year and what follows it. Without an index, or when a line read names one before the start,
+// the pass reads the whole journal. Every pass leaves the index matching the journal (written
+// anew, or extended over what was added since).
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -20,6 +30,20 @@
 #include "reports/report_input.h"
 
 namespace wl {
+
+// Which paychecks a fold reads: those of the pay dates from `From` to `To` (DateKey), and with
+// `SinceLastClear` every paycheck from the last WLCLEAR line on as well; or, `Whole`, every
+// paycheck of the journal.
+struct PassPeriod {
+  bool Whole = true;
+  int32_t From = std::numeric_limits<int32_t>::min();
+  int32_t To = std::numeric_limits<int32_t>::max();
+  bool SinceLastClear = false;
+  static PassPeriod Days(const Date& from, const Date& to) {
+    return {false, DateKey(from), DateKey(to), false};
+  }
+  static PassPeriod Year(int year) { return {false, year * 10000 + 101, year * 10000 + 1231, false}; }
+};
 
 class ReportFold {
  public:
@@ -32,6 +56,11 @@ class ReportFold {
   virtual void Played(const JournalEntry& entry) { (void)entry; }
   // Back to the state before the first paycheck, for a pass played again.
   virtual void Restart() = 0;
+  // The paychecks the fold reads. A pass gives a fold of a period every paycheck of it (and
+  // perhaps others), and may leave out paychecks, and lines to Played, that come before the
+  // first line of the period's earliest year; a fold of the whole journal (as by default) gets
+  // every line.
+  virtual PassPeriod Period() const { return {}; }
 };
 
 // The journal of `in` as a source; nullptr with `error` set when it cannot be opened (an input

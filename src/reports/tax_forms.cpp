@@ -211,6 +211,7 @@ class Form940Fold : public ReportFold {
     form_.BookedFuta += e.Futa;
   }
   void Restart() override { *this = Form940Fold(form_.Year); }
+  PassPeriod Period() const override { return PassPeriod::Year(form_.Year); }
 
   // The employees to count paycheck by paycheck.
   std::unordered_set<std::size_t> Negative() const {
@@ -267,6 +268,7 @@ class FutaWagesFold : public ReportFold {
                        p.Event->SubjectWages[Tax(TaxItem::kFuta)]});
   }
   void Restart() override { checks_.clear(); }
+  PassPeriod Period() const override { return PassPeriod::Year(year_); }
   std::array<Cents, 4> Taxable() {
     std::sort(checks_.begin(), checks_.end(), [](const Check& a, const Check& b) {
       return std::tie(a.employee, a.date, a.line) < std::tie(b.employee, b.date, b.line);
@@ -548,6 +550,10 @@ class StateWagesFold : public ReportFold {
     l.EmployerSui += e.CompanySui;
   }
   void Restart() override { lines_.clear(); }
+  PassPeriod Period() const override {
+    return {false, q_.Year * 10000 + (q_.Number * 3 - 2) * 100 + 1,
+            q_.Year * 10000 + q_.Number * 300 + 31, false};
+  }
 
   std::vector<StateWageList> Result(const ReportInput& in) const {
     std::vector<StateWageList> out;

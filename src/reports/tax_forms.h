@@ -53,6 +53,11 @@ class Form941Fold : public ReportFold {
   explicit Form941Fold(const Quarter& q);
   void Paycheck(const SettledPaycheck& p, const JournalPlayer& journal) override;
   void Restart() override { *this = Form941Fold(form_.Period); }
+  // The year up to the quarter's end (the quarters before it count for Additional Medicare).
+  PassPeriod Period() const override {
+    return {false, form_.Period.Year * 10000 + 101,
+            form_.Period.Year * 10000 + form_.Period.Number * 300 + 31, false};
+  }
   Form941 Result() const;
 
  private:
@@ -118,6 +123,7 @@ class W2Fold : public ReportFold {
   explicit W2Fold(int year) : year_(year) {}
   void Paycheck(const SettledPaycheck& p, const JournalPlayer& journal) override;
   void Restart() override { *this = W2Fold(year_); }
+  PassPeriod Period() const override { return PassPeriod::Year(year_); }
   // After the pass (it names the employees from in.Journal and WAGELINE.TXT).
   W2Year Result(const ReportInput& in) const;
   // The same, the statements moved out of the fold (which holds none after).

@@ -132,6 +132,7 @@ TEST(JournalScanTest, TotalsOfWhatWasRead) {
       ASSERT_TRUE(ScanJournal(source, {}, s, &totals, from));
       EXPECT_EQ(totals.End, whole);
       EXPECT_EQ(totals.Lines, j.number);
+      EXPECT_EQ(totals.WholeLines, j.number - (torn ? 1 : 0));
       EXPECT_EQ(totals.Crc, Crc32(std::string_view(j.text).substr(from, whole - from)));
     }
     // A part read alone counts its own lines.

@@ -7,12 +7,18 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 
 #include "journal/journal_appender.h"
+#include "journal/journal_index.h"
 #include "reports/payroll_reports.h"
 #include "reports/report_fixture.h"
+#include "reports/reconcile.h"
+#include "reports/tax_forms.h"
+#include "support/test_machine.h"
 
 namespace wl {
 namespace {
@@ -140,6 +146,124 @@ TEST(ReportPassTest, TheRegisterWrittenRowByRowEqualsTheRegisterHeldWhole) {
     for (std::size_t i = 1; i + 1 < r.Tables[0].Rows.size(); ++i)
       ASSERT_LE(r.Tables[0].Rows[i - 1][0].Text, r.Tables[0].Rows[i][0].Text) << "pay-date order";
   }
+}
+
+// Three years of Ann and Bo paid every other week, each year cleared by WLCLEAR at its start, with
+// lines that tie the years together: a check of the first year booked late among the second's,
+// the first year's last check of Bo's taken back early in the second, Ann renamed in the second
+// and her name changed back in the third.
+std::string ThreeYears(const std::vector<std::string>& extra_at_end = {}) {
+  std::string text;
+  YtdAmounts ann{}, bo{};
+  PaycheckEvent last_bo;
+  for (int year = 2025; year <= 2027; ++year) {
+    if (year > 2025) {
+      text += JournalLine(ClearEvent{{year, 1, 1}, 2});
+      ann = bo = {};
+    }
+    Date d{year, 1, 9};
+    for (int w = 0; w < 26; ++w, d = test::AddDays(d, 14)) {
+      if (d.year != year) break;
+      const char* name = year == 2026 && w >= 10 ? "Ann Lee-Roy" : "Ann Lee";
+      const char* ssn = year == 2026 && w >= 10 ? "111-11-9999" : "111-11-1111";
+      if (year == 2026 && w == 10)
+        text += JournalLine(RenameEvent{d, "111-11-1111", "Ann Lee", ssn, name});
+      if (year == 2027 && w == 0)
+        text += JournalLine(RenameEvent{d, "111-11-9999", "Ann Lee-Roy", "111-11-1111", "Ann Lee"});
+      const PaycheckEvent a = test::SamplePaycheck(d, ssn, name, 100000, ann);
+      ann = AddYtd(ann, a.YtdAdded());
+      text += JournalLine(a);
+      if (year == 2026 && w == 0) {
+        text += JournalLine(UndoOf(last_bo));  // after the clearing: totals the journal disputes
+      }
+      last_bo = test::SamplePaycheck(d, "222-22-2222", "Bo Yu", 50000, bo);
+      bo = AddYtd(bo, last_bo.YtdAdded());
+      text += JournalLine(last_bo);
+      if (year == 2026 && w == 3)
+        text += JournalLine(test::SamplePaycheck({2025, 12, 31}, "222-22-2222", "Bo Yu", 777));
+    }
+  }
+  for (const std::string& line : extra_at_end) text += line;
+  return text;
+}
+
+// What the reports' folds found, and the facts of the pass.
+struct Found {
+  Form941 q2;
+  W2Year w2;
+  std::string reconcile, register_text;
+  std::vector<std::string> keys;
+  std::vector<YtdAmounts> totals;
+  std::vector<std::pair<int, YtdAmounts>> changes;  // every employee's, in order
+  std::vector<std::pair<int, std::string>> notes;
+  std::vector<int> clears;
+  std::size_t skipped = 0;
+  uint64_t start = 0;
+  bool operator==(const Found& o) const {
+    return q2.Line2 == o.q2.Line2 && q2.Line5dWages == o.q2.Line5dWages && q2.Line1 == o.q2.Line1 &&
+           q2.Month == o.q2.Month && w2.Totals.Box1 == o.w2.Totals.Box1 &&
+           w2.Statements.size() == o.w2.Statements.size() && reconcile == o.reconcile &&
+           register_text == o.register_text && keys == o.keys && totals == o.totals &&
+           changes == o.changes && notes == o.notes && clears == o.clears && skipped == o.skipped;
+  }
+};
+
+Found Reports(const std::filesystem::path& dir, const std::filesystem::path& cache, int year) {
+  ReportInput in;
+  EXPECT_EQ(LoadReportInput(dir, in), "");
+  in.CacheDir = cache;
+  Found f;
+  f.q2 = Compute941(in, {year, 2});
+  f.start = in.Journal.PassStart;
+  f.w2 = ComputeW2(in, year);
+  f.reconcile = RenderText(ReportReconcile(in, Reconcile(in, year)));
+  std::ostringstream reg;
+  EXPECT_TRUE(WriteRegister(in, {year, 3, 1}, {year, 8, 31}, false, reg));
+  f.register_text = reg.str();
+  for (const JournalEmployee& e : in.Journal.Employees) {
+    f.keys.push_back(e.Key);
+    f.totals.push_back(e.Totals);
+    for (const TotalsChangeLine& c : e.Changes) f.changes.emplace_back(c.Line, c.Delta);
+  }
+  for (const JournalNote& n : in.Journal.Notes) f.notes.emplace_back(n.Line, n.Text);
+  f.clears = in.Journal.ClearLines;
+  f.skipped = in.Journal.Skipped.size();
+  return f;
+}
+
+// A report of a year starts at the year's first line once the journal has an index, and finds
+// what it finds without one, whatever ties the years together; a void line that names a line
+// before the start makes it read the whole journal.
+TEST(ReportPassTest, AYearsReportStartsAtItsYearWithTheIndex) {
+  const std::string text = ThreeYears();
+  const test::TempDir dir, cache;
+  std::ofstream(dir / "WAGELINE.JNL", std::ios::binary) << text;
+  for (int year : {2025, 2026, 2027}) {
+    SCOPED_TRACE(year);
+    const Found without = Reports(dir.path(), {}, year);
+    EXPECT_EQ(without.start, 0u);
+    const Found first = Reports(dir.path(), cache.path(), year);
+    const Found again = Reports(dir.path(), cache.path(), year);
+    EXPECT_EQ(first, without);
+    EXPECT_EQ(again, without);
+    const std::size_t year_start = text.find("P\t1\tdate=" + std::to_string(year));
+    EXPECT_EQ(again.start, year == 2025 ? 0u : year_start) << "the year's first paycheck";
+  }
+  EXPECT_TRUE(std::filesystem::exists(JournalIndexStore(cache.path(), dir / "WAGELINE.JNL").File()));
+
+  // A void line at the end naming the year 2026's first check of Ann's: read from the start.
+  std::size_t at = text.find("date=2026-01");
+  const std::size_t begin = text.rfind('\n', at) + 1;
+  const std::string line = text.substr(begin, text.find('\n', at) + 1 - begin);
+  const std::string voided = ThreeYears({VoidLineFor(line, {2027, 12, 30})});
+  const test::TempDir dir2;
+  std::ofstream(dir2 / "WAGELINE.JNL", std::ios::binary) << voided;
+  const Found plain = Reports(dir2.path(), {}, 2027);
+  std::ofstream(dir2 / "WAGELINE.JNL", std::ios::binary) << text;
+  Reports(dir2.path(), cache.path(), 2027);  // the index made before the void line
+  std::ofstream(dir2 / "WAGELINE.JNL", std::ios::binary) << voided;
+  EXPECT_EQ(Reports(dir2.path(), cache.path(), 2027), plain);
+  EXPECT_EQ(Reports(dir2.path(), cache.path(), 2027), plain);
 }
 
 }  // namespace

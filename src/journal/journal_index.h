@@ -1,0 +1,110 @@
+// An index of a payroll journal, kept outside the data directory (in the user's cache), so that a
+// report of a year or a quarter reads from near the lines of its period instead of from the
+// journal's first line. For each year of pay dates it knows where the first paycheck line of the
+// year is, and keeps the player's state before that line (every employee's totals and name, the
+// paychecks still held, the clearings and notes so far); the same before the last WLCLEAR line
+// and at the end of what it covers; and the lines of that part that could not be read.
+//
+// The index is derived and never trusted beyond what it can check against the journal: it holds
+// the length of the part of the journal it covers and the CRC-32 of those bytes, and is used only
+// while the journal is at least that long and those bytes have that checksum. The bytes are
+// checked again whenever the journal's file has been written since the index was last checked
+// against it (its device, inode, size and times of change say so); a paycheck held is read again
+// from the journal and must have its checksum. A report works the same without the index; one
+// that finds none, or one that does not match, reads the whole journal and writes a new one, and
+// one that finds the journal longer reads on from the index and writes it extended. The index
+// file is written whole under a name of its own and renamed into place, in a directory of the
+// user's that is no symbolic link, never through a symbolic link.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "journal/journal_history.h"
+#include "journal/journal_scan.h"
+
+namespace wl {
+
+// What says whether a file has been written since: device, inode, size and the times of its
+// last change.
+struct JournalFileIdentity {
+  uint64_t Device = 0, Inode = 0, Size = 0;
+  int64_t ModifiedNs = 0, ChangedNs = 0;
+  friend bool operator==(const JournalFileIdentity&, const JournalFileIdentity&) = default;
+};
+// The identity of an open file; nullopt when it cannot be had.
+std::optional<JournalFileIdentity> IdentityOf(int fd);
+
+// A line of the journal where a pass may start, with the player's state before it.
+struct JournalCheckpoint {
+  uint64_t Offset = 0;  // where the line starts
+  int Line = 1;         // its number
+  // Where the state's bytes are in the index file, and their CRC-32.
+  uint64_t At = 0, Size = 0;
+  uint32_t Crc = 0;
+};
+
+struct JournalIndex {
+  std::string Journal;  // the journal's path, as the index names it
+  uint64_t Covered = 0;  // the bytes covered: the journal's first lines, whole
+  int Lines = 0;         // how many lines they are
+  uint32_t Crc = 0;      // their CRC-32
+  JournalFileIdentity Identity;  // the journal when the index was last checked against it
+  std::vector<JournalWarning> Skipped;  // the lines among them that were not read
+  std::vector<JournalNote> VoidNotes;   // void lines whose line is not there
+  std::map<int, uint64_t> FirstOfYear;  // the first paycheck line of each year of pay dates
+  bool HasClear = false;
+  uint64_t LastClear = 0;  // the last WLCLEAR line
+  std::vector<JournalCheckpoint> Checkpoints;  // by offset; the last one is at Covered
+};
+
+// The index file of one journal in a cache directory.
+class JournalIndexStore {
+ public:
+  JournalIndexStore(std::filesystem::path cache_dir, std::filesystem::path journal);
+  ~JournalIndexStore();
+  JournalIndexStore(const JournalIndexStore&) = delete;
+  JournalIndexStore& operator=(const JournalIndexStore&) = delete;
+
+  // The index, when there is one that matches the journal as `source` reads it now (`now` its
+  // identity); nullopt otherwise.
+  std::optional<JournalIndex> Load(JournalSource& source, const JournalFileIdentity& now);
+  // The state bytes of one of the loaded index's checkpoints; nullopt when they are damaged.
+  std::optional<std::string> State(const JournalCheckpoint& c);
+
+  // A new index file: states added as they are made, the old index's copied, then the whole put
+  // in place of the old. False when the file cannot be written (the old one stays).
+  bool AddState(uint64_t offset, int line, std::string_view bytes, JournalCheckpoint& out);
+  bool CopyState(const JournalCheckpoint& old, JournalCheckpoint& out);
+  bool Commit(const JournalIndex& index);
+  // Nothing written stays behind.
+  void Abandon();
+
+  // Where the index file is (for the tests).
+  std::filesystem::path File() const;
+
+ private:
+  bool OpenDir(bool create);
+  bool Begin();
+  bool Append(std::string_view bytes);
+
+  std::filesystem::path dir_, journal_;
+  std::string name_;        // the index file's name in dir_
+  int dir_fd_ = -1;
+  int old_fd_ = -1;         // the index file loaded
+  int new_fd_ = -1;         // the one being written
+  std::string new_name_;
+  uint64_t new_size_ = 0;
+  bool failed_ = false;
+};
+
+// The CRC-32 of the first `length` bytes of a journal, read on several threads; nullopt when
+// they cannot all be read.
+std::optional<uint32_t> JournalChecksum(JournalSource& source, uint64_t length);
+
+}  // namespace wl
