@@ -8,9 +8,10 @@
 // The index is derived and never trusted beyond what it can check against the journal: it holds
 // the length of the part of the journal it covers and the CRC-32 of those bytes, and is used only
 // while the journal is at least that long and those bytes have that checksum. The bytes are
-// checked again whenever the journal's file has been written since the index was last checked
-// against it (its device, inode, size and times of change say so); a paycheck held is read again
-// from the journal and must have its checksum. A report works the same without the index; one
+// checked again whenever the journal's file may have been written since the index was last
+// checked against it (its device, inode, size and times of change say so; a change less than two
+// seconds before that check counts as a write since, as the system keeps file times in steps);
+// a paycheck held is read again from the journal and must have its checksum. A report works the same without the index; one
 // that finds none, or one that does not match, reads the whole journal and writes a new one, and
 // one that finds the journal longer reads on from the index and writes it extended. The index
 // file is written whole under a name of its own and renamed into place, in a directory of the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <deque>
 #include <map>
 #include <memory>
@@ -227,6 +228,16 @@ class VoidPass : public JournalVisitor {
   VoidResolver resolver_;
 };
 
+// A file changed at least this long ago: a later write shows in its times of change (which the
+// system keeps in steps of a few milliseconds).
+bool SettledLongAgo(const JournalFileIdentity& id) {
+  constexpr int64_t kSettledNs = int64_t{2} * 1000000000;
+  const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                          std::chrono::system_clock::now().time_since_epoch())
+                          .count();
+  return now - std::max(id.ModifiedNs, id.ChangedNs) >= kSettledNs;
+}
+
 // The pass's memory (the entries held, decoded on other threads) goes back to the system, so that
 // what the report builds next does not come on top of it.
 void ReturnFreedMemory() {
@@ -394,11 +405,13 @@ bool RunJournalPass(const ReportInput& in, std::initializer_list<ReportFold*> fo
     }
   }
   // The index's identity of the journal: what it was before the pass, if nothing wrote to it
-  // during the pass (otherwise none, so that the next pass checks the bytes again).
+  // during the pass and its last change is older than the clock's step for file times could
+  // hide (otherwise none, so that the next pass checks the bytes again).
   auto identity_after = [&]() -> JournalFileIdentity {
     auto* file = dynamic_cast<FileJournalSource*>(source.get());
     const std::optional<JournalFileIdentity> now = IdentityOf(file->Descriptor());
-    return now && before && *now == *before ? *now : JournalFileIdentity{};
+    if (!now || !before || !(*now == *before) || !SettledLongAgo(*now)) return {};
+    return *now;
   };
 
   const JournalCheckpoint* start = index ? StartOf(*index, folds) : nullptr;
