@@ -182,7 +182,7 @@ bool MaskOf(std::string_view value, uint16_t& out) {
 }
 
 // An amount of the line that fits a Money.
-inline bool MoneyOf(std::string_view text, Money& out) {
+bool MoneyOf(std::string_view text, Money& out) {
   int64_t c = 0;
   if (!ParseAmount(text, c) || c < std::numeric_limits<Money>::min() ||
       c > std::numeric_limits<Money>::max())
@@ -195,7 +195,11 @@ inline bool MoneyOf(std::string_view text, Money& out) {
 
 uint64_t JournalKeyCode(std::string_view key) { return Pack(key); }
 
-PaycheckFields::PaycheckFields(PaycheckEvent& e) : e_(e) { e_ = PaycheckEvent{}; }
+PaycheckFields::PaycheckFields(PaycheckEvent& e) : e_(e) {
+  // From a blank paycheck kept for it: the texts keep their room, and nothing is made twice.
+  static const PaycheckEvent kBlank{};
+  e_ = kBlank;
+}
 
 bool PaycheckFields::Date(std::string_view value) {
   date_seen_ = true;
@@ -205,7 +209,7 @@ bool PaycheckFields::Date(std::string_view value) {
 }
 
 
-bool PaycheckFields::Take(uint64_t code, std::string_view key, std::string_view value) {
+[[gnu::always_inline]] inline bool PaycheckFields::Take(uint64_t code, std::string_view key, std::string_view value) {
   PaycheckEvent& e = e_;
   constexpr auto kFwh = static_cast<std::size_t>(TaxItem::kFwh);
   constexpr auto kSwh = static_cast<std::size_t>(TaxItem::kSwh);
@@ -388,7 +392,19 @@ struct FieldMarks {
 
 }  // namespace
 
-bool DecodePaycheckLine(std::string_view line, PaycheckEvent& e, uint32_t& checksum) {
+PaycheckKeys::PaycheckKeys(std::initializer_list<std::string_view> keys) {
+  auto add = [this](std::string_view key) {
+    const uint64_t code = Pack(key);
+    std::size_t i = Slot(code);
+    while (slots_[i] != 0 && slots_[i] != code) i = (i + 1) % kSlots;
+    slots_[i] = code;
+  };
+  for (std::string_view k : {"date", "ssn", "name", "no"}) add(k);
+  for (std::string_view k : keys) add(k);
+}
+
+bool DecodePaycheckLine(std::string_view line, PaycheckEvent& e, uint32_t& checksum,
+                        const PaycheckKeys* only) {
   const std::size_t size = line.size();
   if (size < 4 + 9 || line[0] != 'P' || line[1] != '\t' || line[2] != '1' || line[3] != '\t' ||
       line[size - 9] != '\t')
@@ -428,7 +444,7 @@ bool DecodePaycheckLine(std::string_view line, PaycheckEvent& e, uint32_t& check
       // The first key must be the date (as every line is written); otherwise the slow way.
       if (key != "date" || !fields.Date(value)) return false;
       first = false;
-    } else if (!fields.Take(code, key, value)) {
+    } else if ((only == nullptr || only->Has(code)) && !fields.Take(code, key, value)) {
       return false;
     }
     s = tab + 1;

@@ -14,7 +14,9 @@
 #pragma once
 
 #include <array>
+#include <initializer_list>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -39,7 +41,8 @@ class ShortText {
   ShortText(const std::string& s) : ShortText(std::string_view(s)) {}  // NOLINT
   void Assign(std::string_view s) {
     size_ = static_cast<uint8_t>(s.size() < kMax ? s.size() : kMax);
-    for (std::size_t i = 0; i < kMax; ++i) bytes_[i] = i < size_ ? s[i] : '\0';
+    bytes_.fill('\0');
+    if (size_ > 0) std::memcpy(bytes_.data(), s.data(), size_);
   }
   std::string_view View() const { return {bytes_.data(), size_}; }
   operator std::string_view() const { return View(); }  // NOLINT
@@ -207,11 +210,31 @@ std::string DecodeJournalEvent(const JournalFields& fields, JournalEvent& out);
 // A key of a line as the number the paycheck decoder tells keys apart by.
 uint64_t JournalKeyCode(std::string_view key);
 
+// Some of a paycheck line's keys (always with its date, number and names), for reading only what
+// a reader needs of a line already known to be readable.
+class PaycheckKeys {
+ public:
+  PaycheckKeys(std::initializer_list<std::string_view> keys);
+  bool Has(uint64_t code) const {
+    for (std::size_t i = Slot(code);; i = (i + 1) % kSlots) {
+      if (slots_[i] == code) return true;
+      if (slots_[i] == 0) return false;
+    }
+  }
+
+ private:
+  static constexpr std::size_t kSlots = 128;
+  static std::size_t Slot(uint64_t code) { return (code * 0x9E3779B97F4A7C15ull) >> 57; }
+  std::array<uint64_t, kSlots> slots_{};
+};
+
 // A paycheck line (without its line end) of this format whose first key is its date, read
 // straight from its text into `e` with its checksum: the quick way for the lines as they are
 // written. False for any other line, and for a line with anything wrong with it (whose reason
-// DecodeJournalEvent gives); `e` is then of no use.
-bool DecodePaycheckLine(std::string_view line, PaycheckEvent& e, uint32_t& checksum);
+// DecodeJournalEvent gives); `e` is then of no use. With `only`, the keys of a line read before
+// (whose values are known to be sound): the others are passed over.
+bool DecodePaycheckLine(std::string_view line, PaycheckEvent& e, uint32_t& checksum,
+                        const PaycheckKeys* only = nullptr);
 
 // A paycheck line's fields read one at a time, in the order of the line, by the rules of
 // DecodeJournalEvent, for a reader that splits the line itself. (Every key a paycheck knows is one
@@ -228,7 +251,8 @@ class PaycheckFields {
   std::string Finish();
 
  private:
-  friend bool DecodePaycheckLine(std::string_view line, PaycheckEvent& e, uint32_t& checksum);
+  friend bool DecodePaycheckLine(std::string_view line, PaycheckEvent& e, uint32_t& checksum,
+                                 const PaycheckKeys* only);
   bool Take(uint64_t code, std::string_view key, std::string_view value);
   bool Taxable(std::size_t tax, std::string_view value);
   [[gnu::cold]] void Malformed(std::string_view key);

@@ -76,6 +76,7 @@ void WriteDirectory(ByteWriter& w, const JournalIndex& x) {
   for (const JournalWarning& s : x.Skipped) {
     w.I32(s.Line);
     w.Text(s.Reason);
+    w.U64(s.Offset);
   }
   w.U32(static_cast<uint32_t>(x.VoidNotes.size()));
   for (const JournalNote& n : x.VoidNotes) {
@@ -109,11 +110,12 @@ bool ReadDirectory(ByteReader& r, JournalIndex& x) {
   x.Identity.Size = r.U64();
   x.Identity.ModifiedNs = r.I64();
   x.Identity.ChangedNs = r.I64();
-  const uint32_t skipped = r.Count(8);
+  const uint32_t skipped = r.Count(16);
   for (uint32_t i = 0; i < skipped && r.ok(); ++i) {
     JournalWarning& s = x.Skipped.emplace_back();
     s.Line = r.I32();
     s.Reason = std::string(r.Text());
+    s.Offset = r.U64();
   }
   const uint32_t notes = r.Count(8);
   for (uint32_t i = 0; i < notes && r.ok(); ++i) {

@@ -157,13 +157,14 @@ void SetEntryKey(JournalEntry& entry) {
   entry.KeyHash = EmployeeKeyHash(entry.Key);
 }
 
-std::string ReadJournalLine(std::string_view line, JournalEntry& entry, JournalFields& fields) {
+std::string ReadJournalLine(std::string_view line, JournalEntry& entry, JournalFields& fields,
+                            const PaycheckKeys* only) {
   std::string_view l = line;
   if (!l.empty() && l.back() == '\n') l.remove_suffix(1);
   if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
   auto* e = std::get_if<PaycheckEvent>(&entry.Event);
   if (e == nullptr) e = &entry.Event.emplace<PaycheckEvent>();
-  if (DecodePaycheckLine(l, *e, entry.Id)) {
+  if (DecodePaycheckLine(l, *e, entry.Id, only)) {
     AssignEmployeeKey(entry.Key, e->Ssn, e->Name);
     entry.KeyHash = EmployeeKeyHash(entry.Key);
     return {};

@@ -19,6 +19,7 @@ namespace wl {
 struct JournalWarning {
   int Line = 0;  // 1-based
   std::string Reason;
+  uint64_t Offset = 0;  // where the line starts in the file
 };
 
 struct JournalEntry {
@@ -49,7 +50,9 @@ void SetEntryKey(JournalEntry& entry);
 // checksum, key and key hash (not its number); `fields` is room to work in. Empty on success,
 // otherwise why the line is not read. The answer is that of ParseJournalLine and
 // DecodeJournalEvent; a paycheck line is read without splitting it into fields first.
-std::string ReadJournalLine(std::string_view line, JournalEntry& entry, JournalFields& fields);
+// With `only`, a line read before: of a paycheck only those keys are read.
+std::string ReadJournalLine(std::string_view line, JournalEntry& entry, JournalFields& fields,
+                            const PaycheckKeys* only = nullptr);
 
 struct JournalContents {
   std::vector<JournalEntry> Entries;

@@ -158,6 +158,7 @@ void Decode(Chunk& c, const JournalVisitor& visitor, uint64_t checksum_from) {
   const std::size_t first = pos;
   std::size_t whole_end = pos;  // past the last line end
   const bool prepares = visitor.Prepares();
+  const PaycheckKeys* only = visitor.KeysRead();
   JournalFields fields;
   int number = 0;
   while (pos < owned_end) {
@@ -166,7 +167,7 @@ void Decode(Chunk& c, const JournalVisitor& visitor, uint64_t checksum_from) {
         static_cast<const char*>(std::memchr(all.data() + pos, '\n', all.size() - pos));
     if (nlp == nullptr) {
       // The last line lacks its line end: it was being written when the writing stopped.
-      c.skipped.push_back({number, "torn line at the end of the journal"});
+      c.skipped.push_back({number, "torn line at the end of the journal", c.read_from + pos});
       c.torn = true;
       break;
     }
@@ -183,7 +184,7 @@ void Decode(Chunk& c, const JournalVisitor& visitor, uint64_t checksum_from) {
     }
     if (!c.entries[c.used]) c.entries[c.used] = std::make_unique<JournalEntry>();
     JournalEntry& entry = *c.entries[c.used];
-    std::string problem = ReadJournalLine(line, entry, fields);
+    std::string problem = ReadJournalLine(line, entry, fields, only);
     if (problem.empty()) {
       entry.Line = number;
       c.starts[c.used] = c.read_from + start;
@@ -191,7 +192,7 @@ void Decode(Chunk& c, const JournalVisitor& visitor, uint64_t checksum_from) {
       ++c.used;
       continue;
     }
-    c.skipped.push_back({number, std::move(problem)});
+    c.skipped.push_back({number, std::move(problem), c.read_from + start});
   }
   c.lines = number;
   c.complete_end = c.read_from + whole_end;

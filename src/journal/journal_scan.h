@@ -82,6 +82,9 @@ class JournalVisitor {
   // (several at once, so it must change nothing shared) for each entry of a chunk in order, its
   // Line counted from the chunk's first line, writing into the chunk's `out`; Prepared then
   // gets each chunk's `out` in journal order, before the chunk's entries are handed on.
+  // Of a journal read before (by a pass that found which of its lines cannot be read), only
+  // these keys of each paycheck; the visitor passes over the lines that pass could not read.
+  virtual const PaycheckKeys* KeysRead() const { return nullptr; }
   virtual bool Prepares() const { return false; }
   virtual void Prepare(const JournalEntry& entry, uint64_t offset, std::string& out) const {
     (void)entry;

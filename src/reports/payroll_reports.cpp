@@ -208,6 +208,14 @@ class RegisterRows : public JournalVisitor {
     if (const PaycheckEvent* e = Listed(entry, offset)) row_(*e);
   }
   void Skipped(JournalWarning) override {}
+  // The first pass read these lines: of a paycheck, what a row shows.
+  const PaycheckKeys* KeysRead() const override {
+    static const PaycheckKeys kRow = {"hrs",  "gross", "a1",   "a2",  "fwh",   "swh",    "lwh1",
+                                      "lwh2", "fica",  "mcare", "sdi", "sui",  "ed1",    "ed2",
+                                      "cd1",  "cd2",   "net",  "cfica", "cmcare", "csdi", "csui",
+                                      "futa", "er1",   "er2"};
+    return &kRow;
+  }
   bool Prepares() const override { return layout_ != nullptr; }
   void Prepare(const JournalEntry& entry, uint64_t offset, std::string& out) const override {
     if (const PaycheckEvent* e = Listed(entry, offset)) WriteRow(*e, out);
@@ -239,8 +247,10 @@ class RegisterRows : public JournalVisitor {
   }
 
  private:
+  // The lines left out: the checks not booked, and the lines the first pass could not read.
   void Sort() {
     not_booked_ = fold_.not_booked_;
+    for (const JournalWarning& w : fold_.in_->Journal.Skipped) not_booked_.push_back(w.Offset);
     std::sort(not_booked_.begin(), not_booked_.end());
   }
   // The paycheck of a line when the register lists it.

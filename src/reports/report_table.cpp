@@ -1,6 +1,7 @@
 #include "reports/report_table.h"
 
 #include <algorithm>
+#include <cstring>
 #include <sstream>
 
 namespace wl {
@@ -119,7 +120,7 @@ TextTableLayout TextTableLayout::Of(const Table& t) {
 
 void TextTableLayout::Put(std::string& line, std::size_t i, std::string_view c) const {
   if (i > 0) line.append(2, ' ');
-  const std::size_t pad = width_[i] - c.size();
+  const std::size_t pad = width_[i] > c.size() ? width_[i] - c.size() : 0;
   if (right_[i]) line.append(pad, ' ');
   line.append(c);
   if (!right_[i]) line.append(pad, ' ');
@@ -169,7 +170,25 @@ void CsvTexts(std::string& out, const std::string_view* cells, std::size_t n) {
 
 void TextTableLayout::Row(std::string& out, const std::string_view* cells, std::size_t n) const {
   const std::size_t start = out.size();
-  for (std::size_t i = 0; i < width_.size(); ++i) Put(out, i, i < n ? cells[i] : std::string_view());
+  // The line at its full width in blanks, each cell put in its place; a cell wider than its
+  // column the slow way.
+  const std::size_t full = rule_.size() - 1;
+  out.resize(start + full, ' ');
+  char* line = out.data() + start;
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < width_.size(); ++i) {
+    if (i > 0) at += 2;
+    const std::string_view c = i < n ? cells[i] : std::string_view();
+    if (c.size() > width_[i]) {
+      out.resize(start);
+      for (std::size_t k = 0; k < width_.size(); ++k)
+        Put(out, k, k < n ? cells[k] : std::string_view());
+      FinishLine(out, start);
+      return;
+    }
+    if (!c.empty()) std::memcpy(line + at + (right_[i] ? width_[i] - c.size() : 0), c.data(), c.size());
+    at += width_[i];
+  }
   FinishLine(out, start);
 }
 

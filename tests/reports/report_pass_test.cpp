@@ -130,8 +130,16 @@ TEST(ReportPassTest, SettlesEveryPaycheckAsTheWholeHistoryDoes) {
 
 TEST(ReportPassTest, TheRegisterWrittenRowByRowEqualsTheRegisterHeldWhole) {
   const test::SampleYear y;
-  // In pay-date order, and with the first quarter's paychecks booked after the rest.
-  const std::string ordered = y.Journal();
+  // In pay-date order, and with the first quarter's paychecks booked after the rest; with a
+  // paycheck whose checksum is good but one of whose values (of a key the rows do not show) is
+  // not an amount: a line not read, which the rows read a second time leave out as well.
+  const std::string good = JournalLine(test::SamplePaycheck({2026, 5, 1}, "444-44-4444", "Di Odd", 12345));
+  JournalFields f;
+  ASSERT_EQ(ParseJournalLine(good, f), "");
+  JournalLineWriter w('P');
+  for (const auto& [key, value] : f.Fields) w.Text(key, key == "w.fwh" ? "abc" : value);
+  const std::string odd_line = w.Finish();
+  const std::string ordered = y.Journal() + odd_line;
   const std::size_t april = ordered.rfind('\n', ordered.find("date=2026-04")) + 1;
   const std::string early = ordered.substr(0, april), late = ordered.substr(april);
   for (const std::string& text : {ordered, late + early}) {
@@ -145,6 +153,9 @@ TEST(ReportPassTest, TheRegisterWrittenRowByRowEqualsTheRegisterHeldWhole) {
     const Report r = RegisterReport(in, {2026, 1, 1}, {2026, 12, 31});
     for (std::size_t i = 1; i + 1 < r.Tables[0].Rows.size(); ++i)
       ASSERT_LE(r.Tables[0].Rows[i - 1][0].Text, r.Tables[0].Rows[i][0].Text) << "pay-date order";
+    EXPECT_EQ(RenderText(r).find("Di Odd"), std::string::npos);
+    ASSERT_EQ(in.Journal.Skipped.size(), 1u);
+    EXPECT_EQ(in.Journal.Skipped[0].Reason, "malformed value of w.fwh");
   }
 }
 
