@@ -37,8 +37,8 @@ std::size_t JournalPlayer::Lookup(const std::string& key, uint64_t hash) const {
   }
 }
 
-void JournalPlayer::Prefetch(const JournalEntry& entry, bool employee) const {
-  if (index_.empty() || entry.Key.empty()) return;
+std::size_t JournalPlayer::Prefetch(const JournalEntry& entry, bool employee) const {
+  if (index_.empty() || entry.Key.empty()) return kNoEmployee;
   const std::size_t mask = index_.size() - 1;
   const std::size_t first = entry.KeyHash & mask;
   auto fetch = [](const void* p, std::size_t bytes) {
@@ -48,20 +48,21 @@ void JournalPlayer::Prefetch(const JournalEntry& entry, bool employee) const {
     // The employee's place in the index.
     __builtin_prefetch(&index_[first]);
     if (const auto* p = std::get_if<PaycheckEvent>(&entry.Event)) __builtin_prefetch(p->Name.data());
-    return;
+    return kNoEmployee;
   }
   // The first slot of the same hash names the employee (almost always).
   for (std::size_t i = first, n = 0; n < 4; i = (i + 1) & mask, ++n) {
     const IndexSlot& s = index_[i];
-    if (s.id == 0) return;
+    if (s.id == 0) return kNoEmployee;
     if (s.id == kGone || s.hash != entry.KeyHash) continue;
     // The employee, and the paycheck held that this line may settle (which the folds read).
     const PlayedEmployee& emp = employees_[s.id - 1];
     fetch(&emp, sizeof emp);
     __builtin_prefetch(emp.Name.data());
     if (emp.Held) fetch(emp.Held.get(), sizeof(JournalEntry));
-    return;
+    return s.id - 1;
   }
+  return kNoEmployee;
 }
 
 void JournalPlayer::Insert(uint64_t hash, std::size_t id) {

@@ -129,8 +129,9 @@ class JournalPlayer {
   // The end of the journal: every paycheck still held is booked.
   void Finish();
   // A hint that `entry` is played soon: the place of its employee in the index is fetched into
-  // the cache, or (`employee`, some time later) the employee.
-  void Prefetch(const JournalEntry& entry, bool employee) const;
+  // the cache, or (`employee`, some time later) the employee, whose number it returns
+  // (kNoEmployee when it finds none).
+  std::size_t Prefetch(const JournalEntry& entry, bool employee) const;
 
   // What the player holds after the lines played so far, as bytes (the paychecks held by their
   // place in the journal, line number and checksum), for a pass that starts there later.

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <ctime>
+#include <cstdio>
+#include <cstdlib>
 #include <chrono>
 #include <deque>
 #include <map>
@@ -91,8 +94,12 @@ class Pass : public JournalVisitor, public SettledPaycheckSink {
     ++count_;
     // The employees of the lines waiting are fetched while they wait, in two steps.
     player_.Prefetch(*w.entry, false);
-    if (count_ > kWindow / 2)
-      player_.Prefetch(*waiting_[(first_ + count_ - 1 - kWindow / 2) % kWindow].entry, true);
+    if (count_ > kWindow / 2) {
+      const std::size_t id =
+          player_.Prefetch(*waiting_[(first_ + count_ - 1 - kWindow / 2) % kWindow].entry, true);
+      if (id != kNoEmployee)
+        for (const ReportFold* f : folds_) f->Prefetch(id);
+    }
   }
   void Skipped(JournalWarning w) override { skipped_.push_back(std::move(w)); }
   void Settled(const SettledPaycheck& p) override {
@@ -380,7 +387,10 @@ std::unique_ptr<JournalSource> OpenJournal(const ReportInput& in, std::string* e
   return file;
 }
 
+static double ThreadCpuDebug() { timespec ts; clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts); return ts.tv_sec + ts.tv_nsec * 1e-9; }
+struct CpuDebug { double t = ThreadCpuDebug(); ~CpuDebug() { if (getenv("WL_DEBUG_CPU")) fprintf(stderr, "pass main cpu %.3f\n", ThreadCpuDebug() - t); } };
 bool RunJournalPass(const ReportInput& in, std::initializer_list<ReportFold*> folds) {
+  CpuDebug cpu_debug;
   in.Journal = JournalFacts{};
   std::string error;
   std::unique_ptr<JournalSource> source = OpenJournal(in, &error);

@@ -56,6 +56,9 @@ class ReportFold {
   virtual void Played(const JournalEntry& entry) { (void)entry; }
   // Back to the state before the first paycheck, for a pass played again.
   virtual void Restart() = 0;
+  // A hint that a paycheck of this employee (by the player's number) is likely settled soon: a
+  // fold with a table of employees may fetch the employee's place in it into the cache.
+  virtual void Prefetch(std::size_t employee) const { (void)employee; }
   // The paychecks the fold reads. A pass gives a fold of a period every paycheck of it (and
   // perhaps others), and may leave out paychecks, and lines to Played, that come before the
   // first line of the period's earliest year; a fold of the whole journal (as by default) gets

@@ -355,17 +355,39 @@ void W2Fold::Paycheck(const SettledPaycheck& p, const JournalPlayer&) {
   s.Box5 += e.SubjectWages[Tax(TaxItem::kMcare)];
   s.Box6 += e.Mcare;
   for (const auto* list : {&e.EmployeeDeductions, &e.CompanyDeductions, &e.EmployerDeductions})
-    for (const PaycheckDeduction& d : *list)
-      if (!d.W2Code.empty() && d.Amount != 0) s.Box12[d.W2Code.Str()] += d.Amount;
+    for (const PaycheckDeduction& d : *list) {
+      if (d.W2Code.empty() || d.Amount == 0) continue;
+      std::size_t k = 0;
+      while (k < emp.codes && !(emp.code[k].code == d.W2Code)) ++k;
+      if (k == emp.codes && k < emp.code.size()) emp.code[emp.codes++].code = d.W2Code;
+      if (k < emp.codes) {
+        emp.code[k].amount += d.Amount;
+      } else {
+        s.Box12[d.W2Code.Str()] += d.Amount;
+      }
+    }
   const int32_t date = DateKey(e.PayDate);
-  auto add_line = [&](std::vector<W2StateLine>& lines, std::vector<Order>& order,
-                      std::string_view code, Cents wages, Cents tax, int slot) {
+  auto add_line = [&](auto& kept, uint8_t& count, std::vector<W2StateLine>& lines,
+                      std::vector<Order>& order, const ShortText& code, Cents wages, Cents tax,
+                      int slot) {
     if (code.empty()) return;
     const Order here{date, p.Line, slot};
+    std::size_t k = 0;
+    while (k < count && !(kept[k].code == code)) ++k;
+    if (k == count && k < kept.size()) {
+      kept[count++] = Place{code, 0, 0, here};
+    }
+    if (k < count) {
+      Place& place = kept[k];
+      if (here < place.first) place.first = here;
+      place.wages += wages;
+      place.tax += tax;
+      return;
+    }
     auto it = std::find_if(lines.begin(), lines.end(),
-                           [&](const W2StateLine& l) { return l.Code == code; });
+                           [&](const W2StateLine& l) { return l.Code == code.View(); });
     if (it == lines.end()) {
-      it = lines.insert(lines.end(), W2StateLine{std::string(code), 0, 0});
+      it = lines.insert(lines.end(), W2StateLine{code.Str(), 0, 0});
       order.push_back(here);
     }
     Order& first = order[static_cast<std::size_t>(it - lines.begin())];
@@ -373,9 +395,12 @@ void W2Fold::Paycheck(const SettledPaycheck& p, const JournalPlayer&) {
     it->Wages += wages;
     it->Tax += tax;
   };
-  add_line(s.States, emp.states, e.SwhTable, e.SubjectWages[Tax(TaxItem::kSwh)], e.Swh, 0);
-  add_line(s.Locals, emp.locals, e.Lwh1Table, e.SubjectWages[Tax(TaxItem::kLwh)], e.Lwh1, 0);
-  add_line(s.Locals, emp.locals, e.Lwh2Table, e.SubjectWages[Tax(TaxItem::kLwh)], e.Lwh2, 1);
+  add_line(emp.state, emp.states_kept, s.States, emp.states, e.SwhTable,
+           e.SubjectWages[Tax(TaxItem::kSwh)], e.Swh, 0);
+  add_line(emp.local, emp.locals_kept, s.Locals, emp.locals, e.Lwh1Table,
+           e.SubjectWages[Tax(TaxItem::kLwh)], e.Lwh1, 0);
+  add_line(emp.local, emp.locals_kept, s.Locals, emp.locals, e.Lwh2Table,
+           e.SubjectWages[Tax(TaxItem::kLwh)], e.Lwh2, 1);
 }
 
 W2Year W2Fold::Result(const ReportInput& in) const { return Gather(*this, in); }
@@ -409,8 +434,25 @@ W2Year W2Fold::Gather(Fold& fold, const ReportInput& in) {
       for (std::size_t i : idx) out.push_back(lines[i]);
       return out;
     };
-    s.States = in_order(s.States, e.states);
-    s.Locals = in_order(s.Locals, e.locals);
+    // The codes and places kept in the employee's slot join those of the statement.
+    for (std::size_t k = 0; k < e.codes; ++k) s.Box12[e.code[k].code.Str()] += e.code[k].amount;
+    auto with_kept = [](const auto& kept, std::size_t count, std::vector<W2StateLine>& lines,
+                        std::vector<Order> order) {
+      std::vector<W2StateLine> all;
+      std::vector<Order> first;
+      for (std::size_t k = 0; k < count; ++k) {
+        all.push_back({kept[k].code.Str(), kept[k].wages, kept[k].tax});
+        first.push_back(kept[k].first);
+      }
+      all.insert(all.end(), lines.begin(), lines.end());
+      first.insert(first.end(), order.begin(), order.end());
+      lines = std::move(all);
+      return first;
+    };
+    const std::vector<Order> state_order = with_kept(e.state, e.states_kept, s.States, e.states);
+    const std::vector<Order> local_order = with_kept(e.local, e.locals_kept, s.Locals, e.locals);
+    s.States = in_order(s.States, state_order);
+    s.Locals = in_order(s.Locals, local_order);
     s.Key = emp.Key;
     s.Ssn = emp.Ssn;
     s.Name = emp.Name;

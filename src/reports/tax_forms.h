@@ -59,6 +59,9 @@ class Form941Fold : public ReportFold {
             form_.Period.Year * 10000 + form_.Period.Number * 300 + 31, false};
   }
   Form941 Result() const;
+  void Prefetch(std::size_t employee) const override {
+    if (employee < employees_.size()) __builtin_prefetch(&employees_[employee]);
+  }
 
  private:
   struct Employee {
@@ -128,6 +131,12 @@ class W2Fold : public ReportFold {
   W2Year Result(const ReportInput& in) const;
   // The same, the statements moved out of the fold (which holds none after).
   W2Year TakeResult(const ReportInput& in);
+  void Prefetch(std::size_t employee) const override {
+    if (employee < employees_.size()) {
+      const char* at = reinterpret_cast<const char*>(&employees_[employee]);
+      for (std::size_t b = 0; b < sizeof(Employee); b += 64) __builtin_prefetch(at + b);
+    }
+  }
 
  private:
   // Boxes 15 to 20 list each state and locality in the order the year's paychecks, by pay date,
@@ -140,10 +149,25 @@ class W2Fold : public ReportFold {
       return std::tie(a.date, a.line, a.slot) < std::tie(b.date, b.line, b.slot);
     }
   };
+  // A few box 12 codes and state and local places are kept in the employee's own slot, off the
+  // heap (an employee has one or two of each): a paycheck then touches one place in memory.
+  // Those past them go into the statement's own map and lists.
+  struct Code {
+    ShortText code;
+    Cents amount = 0;
+  };
+  struct Place {
+    ShortText code;
+    Cents wages = 0, tax = 0;
+    Order first;
+  };
   struct Employee {
     bool paid = false;
-    W2Statement s;
-    std::vector<Order> states, locals;
+    uint8_t codes = 0, states_kept = 0, locals_kept = 0;
+    std::array<Code, 3> code;
+    std::array<Place, 2> state, local;
+    W2Statement s;                       // boxes 1 to 6, and the codes and places past those
+    std::vector<Order> states, locals;   // of the places in s
   };
   template <class Fold>
   static W2Year Gather(Fold& fold, const ReportInput& in);

@@ -167,6 +167,54 @@ TEST_F(TaxFormsTest, ACorrectedNumberGivesOneW2) {
   EXPECT_EQ(w.Statements[0].Box3, 18450000);
 }
 
+// An employee who moved about: five box 12 codes, three states and four localities over the year,
+// booked out of pay-date order. Each code's year total; the states and localities in the order of
+// the paychecks, by pay date, that first name them, each with its wages and tax.
+TEST(W2Test, ManyCodesStatesAndLocalitiesOfOneEmployee) {
+  struct Check {
+    Date day;
+    const char* state;
+    const char* local1;
+    const char* local2;
+    const char* code1;
+    const char* code2;
+  } checks[] = {
+      {{2026, 5, 1}, "NY", "07", "", "D", "W"},   {{2026, 1, 2}, "PA", "03", "04", "E", ""},
+      {{2026, 9, 4}, "NJ", "09", "03", "DD", "G"}, {{2026, 2, 6}, "PA", "04", "", "D", "E"},
+      {{2026, 7, 3}, "NY", "", "07", "W", "AA"},
+  };
+  std::string journal;
+  YtdAmounts totals{};
+  for (const Check& c : checks) {
+    PaycheckEvent p = test::SamplePaycheck(c.day, "555-55-5555", "Moe Ving", 100000, totals);
+    p.SwhTable = c.state;
+    p.Swh = 3000;
+    p.Lwh1Table = c.local1;
+    p.Lwh1 = 100;
+    p.Lwh2Table = c.local2;
+    p.Lwh2 = 50;
+    p.EmployeeDeductions[0] = {1000, "A", c.code1, 0};
+    p.EmployerDeductions[1] = {c.code2[0] != 0 ? 700 : 0, "B", c.code2, 0};
+    totals = AddYtd(totals, p.YtdAdded());
+    journal += JournalLine(p);
+  }
+  const W2Year w = ComputeW2(test::InputOf(journal), 2026);
+  ASSERT_EQ(w.Statements.size(), 1u);
+  const W2Statement& s = w.Statements[0];
+  EXPECT_EQ(s.Box12, (std::map<std::string, Cents>{
+                         {"AA", 700}, {"D", 2000}, {"DD", 1000}, {"E", 1700}, {"G", 700}, {"W", 1700}}));
+  std::vector<std::pair<std::string, Cents>> states, locals;
+  for (const W2StateLine& l : s.States) states.emplace_back(l.Code, l.Tax);
+  for (const W2StateLine& l : s.Locals) locals.emplace_back(l.Code, l.Tax);
+  EXPECT_EQ(states, (std::vector<std::pair<std::string, Cents>>{
+                        {"PA", 6000}, {"NY", 6000}, {"NJ", 3000}}));
+  EXPECT_EQ(locals, (std::vector<std::pair<std::string, Cents>>{
+                        {"03", 100 + 50}, {"04", 50 + 100}, {"07", 100 + 50}, {"09", 100}}));
+  EXPECT_EQ(s.States[0].Wages, 200000);
+  EXPECT_EQ(s.Locals[1].Wages, 200000) << "a locality of line 1 once and line 2 once";
+  EXPECT_EQ(w.Totals.Box12a, 2000 + 1700 + 700) << "D, E and G are deferred compensation";
+}
+
 TEST(StateWagesTest, GrossOverTheBaseAndTaxablePerState) {
   // Two checks of 5,000.00 in PA, the second with 3,000.00 under the SUI base; one of 1,000.00
   // in MI that is out of SUI; one with no state table.
