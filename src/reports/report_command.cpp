@@ -12,7 +12,6 @@
 #include "reports/reconcile.h"
 #include "reports/report_pdf.h"
 #include "reports/tax_forms.h"
-#include "reports/debug_rss.h"
 
 namespace wl {
 
@@ -361,13 +360,10 @@ int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, st
     report = Report940(in, f);
     if (want_pdf) pdf = paper::RenderWorksheets({Worksheet940(in, f)});
   } else if (o.Report == "w2") {
-    DebugRss("before");
     const W2Year w2 = ComputeW2(in, year);
-    DebugRss("computed");
     if (!in.Journal.Error.empty()) return unreadable();
     warnings();
     report = ReportW2(in, w2);
-    DebugRss("report");
     if (want_pdf) pdf = W2Pdf(in, w2);
     const std::string file = Need(o, "--efw2");
     if (!file.empty()) {
@@ -420,7 +416,6 @@ int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, st
   } else {
     WriteText(report, out);
   }
-  DebugRss("written");
   return kReportOk;
 }
 

@@ -2,9 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <ctime>
-#include <cstdio>
-#include <cstdlib>
 #include <chrono>
 #include <deque>
 #include <map>
@@ -387,10 +384,7 @@ std::unique_ptr<JournalSource> OpenJournal(const ReportInput& in, std::string* e
   return file;
 }
 
-static double ThreadCpuDebug() { timespec ts; clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts); return ts.tv_sec + ts.tv_nsec * 1e-9; }
-struct CpuDebug { double t = ThreadCpuDebug(); ~CpuDebug() { if (getenv("WL_DEBUG_CPU")) fprintf(stderr, "pass main cpu %.3f\n", ThreadCpuDebug() - t); } };
 bool RunJournalPass(const ReportInput& in, std::initializer_list<ReportFold*> folds) {
-  CpuDebug cpu_debug;
   in.Journal = JournalFacts{};
   std::string error;
   std::unique_ptr<JournalSource> source = OpenJournal(in, &error);

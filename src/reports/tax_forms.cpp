@@ -1,5 +1,4 @@
 #include "reports/tax_forms.h"
-#include "reports/debug_rss.h"
 
 #include <algorithm>
 #include <set>
@@ -494,7 +493,6 @@ W2Year W2Fold::Gather(Fold& fold, const ReportInput& in) {
 W2Year ComputeW2(const ReportInput& in, int year) {
   W2Fold fold(year);
   RunJournalPass(in, {&fold});
-  DebugRss("passed");
   return fold.TakeResult(in);
 }
 
