@@ -46,27 +46,18 @@ class Utf8Out : public std::streambuf {
     const char* p = s;
     const char* const end = s + n;
     while (p < end) {
-      // A run of bytes shown as they are (printable ASCII and the line ends) is copied whole.
-      const char* run = p;
-      for (;;) {
-        // Eight bytes at a time while none is below 0x20 or above 0x7F.
-        while (end - run >= 8) {
-          uint64_t x;
-          std::memcpy(&x, run, 8);
-          constexpr uint64_t kHigh = 0x8080808080808080ull, kBlank = 0x2020202020202020ull;
-          if (((x | ((x - kBlank) & ~x)) & kHigh) != 0) break;
-          run += 8;
-        }
-        if (run < end && Plain(*run)) {
-          ++run;
-          continue;
-        }
-        break;
-      }
+      // A run of bytes shown as they are (printable ASCII and the line ends) goes out whole:
+      // a long one straight from where it is, a short one through the buffer.
+      const char* run = PlainRun(p, end);
       if (run > p) {
-        out_.append(p, run);
+        if (static_cast<std::size_t>(run - p) >= kDirect) {
+          Drain();
+          Send(p, static_cast<std::size_t>(run - p));
+        } else {
+          out_.append(p, run);
+          if (out_.size() >= kBuffer) Drain();
+        }
         p = run;
-        if (out_.size() >= kBuffer) Drain();
         continue;
       }
       Put(*p++);
@@ -80,9 +71,29 @@ class Utf8Out : public std::streambuf {
 
  private:
   static constexpr std::size_t kBuffer = 64 * 1024;
+  // A run at least this long is written from where it is, without copying it.
+  static constexpr std::size_t kDirect = 16 * 1024;
   static bool Plain(char c) {
     const auto b = static_cast<uint8_t>(c);
     return (b >= 0x20 && b < 0x80) || c == '\n' || c == '\r';
+  }
+  // The end of the run of plain bytes from `p`.
+  static const char* PlainRun(const char* p, const char* end) {
+    for (;;) {
+      // Eight bytes at a time while none is below 0x20 or above 0x7F.
+      while (end - p >= 8) {
+        uint64_t x;
+        std::memcpy(&x, p, 8);
+        constexpr uint64_t kHigh = 0x8080808080808080ull, kBlank = 0x2020202020202020ull;
+        if (((x | ((x - kBlank) & ~x)) & kHigh) != 0) break;
+        p += 8;
+      }
+      if (p < end && Plain(*p)) {
+        ++p;
+        continue;
+      }
+      return p;
+    }
   }
   void Put(char c) {
     const auto b = static_cast<uint8_t>(c);
@@ -94,9 +105,13 @@ class Utf8Out : public std::streambuf {
     if (out_.size() >= kBuffer) Drain();
   }
   void Drain() {
+    Send(out_.data(), out_.size());
+    out_.clear();
+  }
+  void Send(const char* p, std::size_t size) {
     std::size_t done = 0;
-    while (ok_ && done < out_.size()) {
-      const ssize_t n = ::write(fd_, out_.data() + done, out_.size() - done);
+    while (ok_ && done < size) {
+      const ssize_t n = ::write(fd_, p + done, size - done);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
         ok_ = false;
@@ -104,7 +119,6 @@ class Utf8Out : public std::streambuf {
       }
       done += static_cast<std::size_t>(n);
     }
-    out_.clear();
   }
 
   int fd_;

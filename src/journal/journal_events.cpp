@@ -377,17 +377,28 @@ struct FieldMarks {
     tabs[n / 64] &= keep;
     eqs[n / 64] &= keep;
   }
-  // The first marked byte at or after `from`, or `n` when there is none.
-  static std::size_t Next(const Bits& bits, std::size_t from, std::size_t n) {
-    std::size_t w = from / 64;
-    uint64_t m = bits[w] & (~uint64_t{0} << (from % 64));
-    const std::size_t last = n / 64;
-    while (m == 0) {
-      if (++w > last) return n;
-      m = bits[w];
+  // The marked bytes one after another.
+  class Walk {
+   public:
+    Walk(const Bits& bits, std::size_t n) : bits_(bits), last_(n / 64), n_(n), cur_(bits[0]) {}
+    // The next marked byte at or after `from` (`n` when there is none); it is taken.
+    std::size_t From(std::size_t from) {
+      for (;;) {
+        while (cur_ == 0) {
+          if (++word_ > last_) return n_;
+          cur_ = bits_[word_];
+        }
+        const std::size_t at = word_ * 64 + static_cast<std::size_t>(std::countr_zero(cur_));
+        cur_ &= cur_ - 1;
+        if (at >= from) return at;
+      }
     }
-    return w * 64 + static_cast<std::size_t>(std::countr_zero(m));
-  }
+
+   private:
+    const Bits& bits_;
+    std::size_t word_ = 0, last_, n_;
+    uint64_t cur_;
+  };
 };
 
 }  // namespace
@@ -422,13 +433,15 @@ bool DecodePaycheckLine(std::string_view line, PaycheckEvent& e, uint32_t& check
   if (n > FieldMarks::kMaxBytes) return false;
   FieldMarks marks;
   marks.Find(text, n);
+  FieldMarks::Walk tabs(marks.tabs, n), eqs(marks.eqs, n);
   PaycheckFields fields(e);
   std::size_t s = 0;
   bool first = true;
   while (s < n) {
-    // The field runs to its TAB (the text ends with one); its name to its first =.
-    const std::size_t tab = FieldMarks::Next(marks.tabs, s, n);
-    const std::size_t eq = FieldMarks::Next(marks.eqs, s, n);
+    // The field runs to its TAB (the text ends with one); its name to its first = (those in
+    // the values before are passed over).
+    const std::size_t tab = tabs.From(s);
+    const std::size_t eq = eqs.From(s);
     if (eq >= tab || eq == s) return false;  // a field without a name
     const std::string_view key(text + s, eq - s);
     const std::string_view value(text + eq + 1, tab - eq - 1);

@@ -5,8 +5,13 @@
 #include <cctype>
 #include <functional>
 #include <limits>
+#include <condition_variable>
+#include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 #include "reports/report_pass.h"
 
@@ -269,6 +274,67 @@ class RegisterRows : public JournalVisitor {
   std::vector<uint64_t> not_booked_;
 };
 
+// Writes texts to a stream in the order given, on a thread of its own, so that the rows are made
+// and written side by side. At most a few texts wait at a time.
+class OrderedWriter {
+ public:
+  explicit OrderedWriter(std::ostream& out) : out_(out), thread_([this] { Work(); }) {}
+  ~OrderedWriter() { Finish(); }
+  OrderedWriter(const OrderedWriter&) = delete;
+  OrderedWriter& operator=(const OrderedWriter&) = delete;
+
+  // Takes the text (leaving an empty string of some room in its place).
+  void Write(std::string& text) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    room_.wait(lock, [this] { return queue_.size() < kWaiting; });
+    queue_.push_back(std::move(text));
+    text.clear();
+    if (!spare_.empty()) {
+      text = std::move(spare_.back());
+      spare_.pop_back();
+    }
+    work_.notify_one();
+  }
+  // Everything given is written.
+  void Finish() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (done_) return;
+      done_ = true;
+    }
+    work_.notify_one();
+    thread_.join();
+  }
+
+ private:
+  static constexpr std::size_t kWaiting = 16;
+  void Work() {
+    for (;;) {
+      std::string text;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        work_.wait(lock, [this] { return done_ || !queue_.empty(); });
+        if (queue_.empty()) return;
+        text = std::move(queue_.front());
+        queue_.pop_front();
+      }
+      room_.notify_one();
+      out_.write(text.data(), static_cast<std::streamsize>(text.size()));
+      text.clear();
+      std::lock_guard<std::mutex> lock(mutex_);
+      spare_.push_back(std::move(text));
+    }
+  }
+
+  std::ostream& out_;
+  std::mutex mutex_;
+  std::condition_variable work_, room_;
+  std::deque<std::string> queue_;
+  std::vector<std::string> spare_;
+  bool done_ = false;
+  std::thread thread_;
+};
+
 // The journal from where the latest pass started (the register's days are all after it).
 JournalRange FromPassStart(const ReportInput& in) {
   return {in.Journal.PassStart, std::numeric_limits<uint64_t>::max(), in.Journal.PassStartLine};
@@ -349,17 +415,20 @@ bool WriteRegister(const ReportInput& in, const Date& from, const Date& to, bool
   // day's paychecks were booked after a later day's (then they are held and sorted first).
   std::vector<std::pair<int32_t, std::vector<Cell>>> held;
   std::unique_ptr<RegisterRows> visit;
+  std::optional<OrderedWriter> writer;
   if (fold.in_date_order_) {
-    visit = std::make_unique<RegisterRows>(fold, layout, csv, [&](std::string& rows) {
-      flush(true);
-      out.write(rows.data(), static_cast<std::streamsize>(rows.size()));
-    });
+    flush(true);
+    writer.emplace(out);
+    visit = std::make_unique<RegisterRows>(fold, layout, csv,
+                                           [&](std::string& rows) { writer->Write(rows); });
   } else {
     visit = std::make_unique<RegisterRows>(fold, [&](const PaycheckEvent& e) {
       held.emplace_back(DateKey(e.PayDate), RegisterRow(in, e));
     });
   }
-  if (!ScanJournal(*source, FromPassStart(in), *visit)) {
+  const bool scanned = ScanJournal(*source, FromPassStart(in), *visit);
+  if (writer) writer->Finish();
+  if (!scanned) {
     in.Journal.Error = in.JournalPath.string() + ": cannot be read";
     flush(true);
     return false;
