@@ -76,8 +76,8 @@ class ReconcileFold : public ReportFold {
       std::erase_if(other_, [&](const auto& o) { return o.first < last_clear; });
     }
     if (p.Line < last_clear) return;
-    other_.emplace_back(p.Line, LineText(p.Line, e.PayDate, Who(e.Name, e.Ssn)) +
-                                    "a paycheck of another year: " + Amounts(e.YtdAdded()));
+    // Where its line is: its text is made at the end, for those still wanted then.
+    other_.emplace_back(p.Line, p.Offset);
   }
   void Restart() override { *this = ReconcileFold(year_); }
   // The year's paychecks, and those of other years since the totals were last cleared.
@@ -93,7 +93,7 @@ class ReconcileFold : public ReportFold {
   int last_line_ = 0;
   YtdAmounts sum_{};
   std::size_t clears_seen_ = 0;
-  std::vector<std::pair<int, std::string>> other_;
+  std::vector<std::pair<int, uint64_t>> other_;  // line, where it starts
 };
 
 // The year's booked paychecks before a line (the last WLCLEAR).
@@ -235,10 +235,21 @@ Reconciliation Reconcile(const ReportInput& in, int year) {
       }
     }
   }
-  std::sort(fold.other_.begin(), fold.other_.end(),
-            [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (auto& [line, text] : fold.other_)
-    if (line >= last_clear) explained.emplace(line, std::move(text));
+  std::sort(fold.other_.begin(), fold.other_.end());
+  if (!fold.other_.empty()) {
+    std::string error;
+    if (std::unique_ptr<JournalSource> source = OpenJournal(in, &error)) {
+      JournalLineReader read(*source);
+      JournalEntry entry;
+      for (const auto& [line, offset] : fold.other_) {
+        if (line < last_clear || !read(offset, entry)) continue;
+        const auto* e = std::get_if<PaycheckEvent>(&entry.Event);
+        if (e == nullptr) continue;
+        explained.emplace(line, LineText(line, e->PayDate, Who(e->Name, e->Ssn)) +
+                                    "a paycheck of another year: " + Amounts(e->YtdAdded()));
+      }
+    }
+  }
   if (last_clear > fold.first_line_) {
     BeforeClearFold before(year, last_clear);
     RunJournalPass(in, {&before});

@@ -250,53 +250,6 @@ void ReturnFreedMemory() {
 #endif
 }
 
-// Reads lines of the journal by where they start, a window of the file at a time (the paychecks
-// a state holds lie close together, near the line the state is of).
-class LineReader {
- public:
-  explicit LineReader(JournalSource& source) : source_(source) {}
-  bool operator()(uint64_t offset, JournalEntry& entry) {
-    std::string_view line;
-    if (!Find(offset, line)) return false;
-    return ReadJournalLine(line, entry, fields_).empty();
-  }
-
- private:
-  static constexpr std::size_t kWindowBytes = 1 << 20;
-  bool Load(uint64_t offset, std::size_t n) {
-    buf_.resize(n);
-    std::size_t got = 0;
-    while (got < n) {
-      const int64_t r = source_.ReadAt(offset + got, buf_.data() + got, n - got);
-      if (r < 0) return false;
-      if (r == 0) break;
-      got += static_cast<std::size_t>(r);
-    }
-    buf_.resize(got);
-    at_ = offset;
-    return true;
-  }
-  bool Find(uint64_t offset, std::string_view& line) {
-    for (std::size_t want = kWindowBytes;; want *= 2) {
-      if (offset < at_ || offset >= at_ + buf_.size() || want > kWindowBytes) {
-        if (!Load(offset, want)) return false;
-      }
-      const std::string_view rest = std::string_view(buf_).substr(offset - at_);
-      const std::size_t nl = rest.find('\n');
-      if (nl != std::string_view::npos) {
-        line = rest.substr(0, nl);
-        return true;
-      }
-      if (buf_.size() < want || want >= (std::size_t{64} << 20)) return false;  // no line end
-    }
-  }
-
-  JournalSource& source_;
-  std::string buf_;
-  uint64_t at_ = 0;
-  JournalFields fields_;
-};
-
 // Where a pass of these folds starts, in an index: the latest state at or before the first line
 // any of them needs (nullptr: the journal's first line).
 const JournalCheckpoint* StartOf(const JournalIndex& index,
@@ -376,6 +329,42 @@ bool WriteIndex(JournalIndexStore& store, const JournalIndex* old, IndexBuild& b
 
 }  // namespace
 
+bool JournalLineReader::operator()(uint64_t offset, JournalEntry& entry) {
+  std::string_view line;
+  if (!Find(offset, line)) return false;
+  return ReadJournalLine(line, entry, fields_).empty();
+}
+
+bool JournalLineReader::Load(uint64_t offset, std::size_t n) {
+  buf_.resize(n);
+  std::size_t got = 0;
+  while (got < n) {
+    const int64_t r = source_.ReadAt(offset + got, buf_.data() + got, n - got);
+    if (r < 0) return false;
+    if (r == 0) break;
+    got += static_cast<std::size_t>(r);
+  }
+  buf_.resize(got);
+  at_ = offset;
+  return true;
+}
+
+bool JournalLineReader::Find(uint64_t offset, std::string_view& line) {
+  constexpr std::size_t kWindowBytes = std::size_t{1} << 20;
+  for (std::size_t want = kWindowBytes;; want *= 2) {
+    if (offset < at_ || offset >= at_ + buf_.size() || want > kWindowBytes) {
+      if (!Load(offset, want)) return false;
+    }
+    const std::string_view rest = std::string_view(buf_).substr(offset - at_);
+    const std::size_t nl = rest.find('\n');
+    if (nl != std::string_view::npos) {
+      line = rest.substr(0, nl);
+      return true;
+    }
+    if (buf_.size() < want || want >= (std::size_t{64} << 20)) return false;  // no line end
+  }
+}
+
 std::unique_ptr<JournalSource> OpenJournal(const ReportInput& in, std::string* error) {
   if (in.JournalInMemory || !in.HasJournal)
     return std::make_unique<MemoryJournalSource>(in.JournalBytes);
@@ -430,7 +419,7 @@ bool RunJournalPass(const ReportInput& in, std::initializer_list<ReportFold*> fo
     JournalRange range;
     std::vector<JournalWarning> skipped_before;
     if (start != nullptr) {
-      LineReader reader(*source);
+      JournalLineReader reader(*source);
       const std::optional<std::string> state = store->State(*start);
       if (state && pass.Restore(*state, std::ref(reader))) {
         range = {start->Offset, std::numeric_limits<uint64_t>::max(), start->Line};

@@ -74,4 +74,21 @@ std::unique_ptr<JournalSource> OpenJournal(const ReportInput& in, std::string* e
 // (in.Journal.Error says why).
 bool RunJournalPass(const ReportInput& in, std::initializer_list<ReportFold*> folds);
 
+// Lines of a journal read again by where they start (for a fold that kept only that of some
+// lines), a window of the file at a time: lines asked for in their order cost one read a window.
+class JournalLineReader {
+ public:
+  explicit JournalLineReader(JournalSource& source) : source_(source) {}
+  // The line that starts at `offset`, as its entry; false when it cannot be read as one.
+  bool operator()(uint64_t offset, JournalEntry& entry);
+
+ private:
+  bool Load(uint64_t offset, std::size_t n);
+  bool Find(uint64_t offset, std::string_view& line);
+  JournalSource& source_;
+  std::string buf_;
+  uint64_t at_ = 0;
+  JournalFields fields_;
+};
+
 }  // namespace wl
