@@ -28,6 +28,22 @@ class Collect : public JournalVisitor {
 
 }  // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+#define WL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define WL_ASAN 1
+#endif
+#endif
+#if defined(WL_ASAN)
+#include <sanitizer/asan_interface.h>
+#define WL_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define WL_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define WL_POISON(p, n) ((void)(p), (void)(n))
+#define WL_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
 namespace {
 
 // Blocks of entries: each block's bytes are aligned to its size, so that an entry finds its
@@ -96,6 +112,7 @@ void* JournalEntry::operator new(std::size_t size) {
   void* slot;
   if (b->free != nullptr) {
     slot = b->free;
+    WL_UNPOISON(slot, SlotBytes());
     std::memcpy(&b->free, slot, sizeof(void*));
   } else {
     slot = reinterpret_cast<char*>(b) + FirstSlot() + b->fresh * SlotBytes();
@@ -118,12 +135,15 @@ void JournalEntry::operator delete(void* p, std::size_t size) noexcept {
   if (--b->live == 0) {
     if (b->listed) all.Unlist(b);
     b->~EntryBlock();
+    WL_UNPOISON(b, kBlockBytes);
     std::free(b);
     --all.count;
     return;
   }
   std::memcpy(p, &b->free, sizeof(void*));
   b->free = p;
+  // A freed entry is not to be touched (but for the link to the next free one).
+  WL_POISON(static_cast<char*>(p) + sizeof(void*), SlotBytes() - sizeof(void*));
   if (!b->listed) all.List(b);
 }
 

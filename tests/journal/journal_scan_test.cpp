@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,29 @@ TEST(JournalScanTest, TotalsOfWhatWasRead) {
     EXPECT_EQ(totals.Lines, j.number - j.good[100].first + 1 - (torn ? 1 : 0));
     EXPECT_EQ(totals.Crc, Crc32(std::string_view(j.text).substr(begin, whole - begin)));
   }
+}
+
+// Entries made with new live in blocks of their own: many of them take blocks, and once they are
+// all gone again (whatever the order) no block is left.
+TEST(JournalScanTest, EntriesGoBackToTheSystemOnceFreed) {
+  const std::size_t before = JournalEntryBlocks();
+  std::vector<std::unique_ptr<JournalEntry>> entries;
+  for (int i = 0; i < 2000; ++i) {
+    entries.push_back(std::make_unique<JournalEntry>());
+    entries.back()->Line = i;
+    entries.back()->Key = std::string(40, static_cast<char>('a' + i % 26));
+  }
+  EXPECT_GT(JournalEntryBlocks(), before);
+  for (int i = 0; i < 2000; ++i) EXPECT_EQ(entries[static_cast<std::size_t>(i)]->Line, i);
+  // Every other one freed and made again: the slots are used again, the rest untouched.
+  for (std::size_t i = 0; i < entries.size(); i += 2) entries[i].reset();
+  for (std::size_t i = 0; i < entries.size(); i += 2) entries[i] = std::make_unique<JournalEntry>();
+  for (std::size_t i = 1; i < entries.size(); i += 2) {
+    EXPECT_EQ(entries[i]->Line, static_cast<int>(i));
+    EXPECT_EQ(entries[i]->Key, std::string(40, static_cast<char>('a' + i % 26)));
+  }
+  for (std::size_t i = entries.size(); i-- > 0;) entries[i].reset();
+  EXPECT_EQ(JournalEntryBlocks(), before);
 }
 
 TEST(JournalScanTest, APartOfTheJournalIsReadWithItsOwnNumbers) {
