@@ -49,6 +49,9 @@ constexpr std::size_t kChunkBytes = 128 * 1024;
 // How much more a chunk reads at a time when its last line goes on.
 constexpr std::size_t kMoreBytes = 64 * 1024;
 constexpr std::size_t kMaxWorkers = 8;
+// A visitor that does its work on the decoding threads (and little as the lines are handed on)
+// gets more of them.
+constexpr std::size_t kMaxPreparingWorkers = 12;
 
 struct Chunk {
   // What the chunk owns: the lines that start in [begin, end) of the file.
@@ -329,8 +332,9 @@ bool ScanJournal(JournalSource& source, const JournalRange& range, JournalVisito
     count(chunks[0]);
     return finish(true);
   }
-  const std::size_t workers =
-      std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMaxWorkers);
+  const std::size_t workers = std::clamp<std::size_t>(
+      std::thread::hardware_concurrency(), 1,
+      visitor.Prepares() ? kMaxPreparingWorkers : kMaxWorkers);
   chunks.resize(2 * workers);
   DecodePool pool(workers, source, range, visitor, checksum_from);
   // The chunks go round in order: 1, 2, ..., then 0 again with the bytes after the last.
