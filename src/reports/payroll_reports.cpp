@@ -245,7 +245,7 @@ Report RegisterReport(const ReportInput& in, const Date& from, const Date& to) {
 }
 
 bool WriteRegister(const ReportInput& in, const Date& from, const Date& to, bool csv,
-                   std::ostream& out, const std::function<void()>& read) {
+                   std::ostream& out, const std::function<void()>& read, std::size_t width) {
   RegisterFold fold(in, from, to);
   if (!RunJournalPass(in, {&fold})) return false;
   if (read) read();
@@ -255,7 +255,7 @@ bool WriteRegister(const ReportInput& in, const Date& from, const Date& to, bool
     in.Journal.Error = error;
     return false;
   }
-  const TextTableLayout layout = fold.Layout();
+  const TextTableLayout layout = fold.Layout().Fitted(width);
   std::string buf;
   auto flush = [&](bool always) {
     if (!always && buf.size() < 64 * 1024) return;
@@ -325,7 +325,7 @@ bool WriteRegister(const ReportInput& in, const Date& from, const Date& to, bool
     if (csv) {
       CsvTexts(buf, {n});
     } else {
-      buf += n + "\n";
+      for (const std::string& l : WrapText(n, width, 2)) buf += l + "\n";
     }
   }
   flush(true);

@@ -23,6 +23,7 @@ struct Options {
   std::string Dir = ".";
   bool Csv = false;
   bool FullSsn = false;
+  bool Wide = false;  // text rows on one line each, however long
   std::string Report;
   std::vector<std::string> Positional;
   std::map<std::string, std::string> Values;
@@ -82,6 +83,8 @@ std::string Parse(const std::vector<std::string>& args, Options& o) {
       o.Csv = true;
     } else if (a == "--full-ssn") {
       o.FullSsn = true;
+    } else if (a == "--wide") {
+      o.Wide = true;
     } else if (ValueOptions().count(a) != 0) {
       if (i + 1 >= args.size()) return a + " needs a value";
       const std::string& v = args[++i];
@@ -304,7 +307,8 @@ int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, st
   auto unreadable = [&] { return bad(in.Journal.Error); };
 
   if (o.Report == "register") {
-    if (!WriteRegister(in, from, to, o.Csv, out, warnings)) return unreadable();
+    if (!WriteRegister(in, from, to, o.Csv, out, warnings, o.Wide ? 0 : kTextWidth))
+      return unreadable();
     return kReportOk;
   }
   Report report;
@@ -395,7 +399,7 @@ int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, st
   if (o.Csv) {
     WriteCsv(report, out);
   } else {
-    WriteText(report, out);
+    WriteText(report, out, o.Wide ? 0 : kTextWidth);
   }
   return kReportOk;
 }

@@ -271,6 +271,12 @@ std::vector<Case> Cases() {
   std::vector<Args> scripted = YearCommands("2026", "Ann Able", "100-00-0006");
   scripted.push_back({"employee", "an", "--year", "2026"});  // a part of several names
   scripted.push_back({"register", "--from", "2026-05-01", "--to", "2026-04-01"});
+  // The wide layout: each row on one line, however long.
+  scripted.push_back({"--wide", "register", "--from", "2026-04-01", "--to", "2026-06-30"});
+  scripted.push_back({"--wide", "employee", "Ann Able", "--year", "2026"});
+  scripted.push_back({"--wide", "w2", "--year", "2026"});
+  scripted.push_back({"--wide", "state-ui", "--quarter", "2026Q3"});
+  scripted.push_back({"--wide", "reconcile", "--year", "2026"});
   cases.push_back({"scripted.txt", CopyScripted, scripted});
   cases.push_back({"troubled.txt",
                    [](const fs::path& dir) {
