@@ -108,7 +108,8 @@ void TextTableLayout::MakeRule() {
   std::size_t longest = 0;
   for (std::size_t j = 0; j < lines_.size(); ++j) {
     std::size_t length = j == 0 ? 0 : indent_;
-    for (std::size_t k = 0; k < lines_[j].size(); ++k) length += (k > 0 ? 2 : 0) + width_[lines_[j][k]];
+    for (std::size_t k = 0; k < lines_[j].size(); ++k)
+      length += (k > 0 ? 2 : 0) + width_[lines_[j][k]];
     longest = std::max(longest, length);
   }
   rule_.assign(longest, '-');

@@ -65,8 +65,7 @@ void WriteCsv(const Report& r, std::ostream& out);
 
 // `text` broken into lines of at most `width` characters at its blanks (a word longer than the
 // width is cut), each line after the first starting with `indent` blanks. Width 0: one line.
-std::vector<std::string> WrapText(std::string_view text, std::size_t width,
-                                  std::size_t indent = 0);
+std::vector<std::string> WrapText(std::string_view text, std::size_t width, std::size_t indent = 0);
 
 // The length of an amount as text (with separators).
 std::size_t MoneyWidth(Cents cents);
