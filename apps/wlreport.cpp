@@ -10,12 +10,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <streambuf>
 #include <string>
 #include <vector>
 
 #include "console/cp437_unicode.h"
 #include "data_dir.h"
+#include "data_dir_lock.h"
 #include "reports/report_command.h"
 
 namespace {
@@ -103,7 +105,15 @@ int main(int argc, char** argv) {
   }
   Utf8Out converter(STDOUT_FILENO);
   std::ostream out(&converter);
-  int status = wl::RunReportCommand(args, out, std::cerr);
+  // A change of the deposits ledger holds the data directory's lock, as every program that
+  // writes the directory does: it is refused while another one holds it.
+  const wl::DataDirWriteLock lock = [](const std::string& dir,
+                                       std::string& refusal) -> std::shared_ptr<void> {
+    auto taken = wl::DataDirLock::Take(dir, "wlreport", refusal);
+    if (!taken) return nullptr;
+    return std::make_shared<wl::DataDirLock>(std::move(*taken));
+  };
+  int status = wl::RunReportCommand(args, out, std::cerr, lock);
   out.flush();
   if (!converter.Finish() && status == wl::kReportOk) {
     std::cerr << "wlreport: the report could not be written to standard output\n";

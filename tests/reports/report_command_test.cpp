@@ -71,7 +71,7 @@ TEST_F(ReportCommandTest, BadInputGetsOneLineAndStatusTwo) {
   } cases[] = {
       {{},
        "wlreport: no report named (register, employee, 941, 940, w2, state-ui, reconcile, "
-       "stubs)\n"},
+       "stubs, deposits, deposit)\n"},
       {{"payslips"}, "wlreport: unknown report payslips\n"},
       {{"register", "--from", "2026-13-01", "--to", "2026-12-31"},
        "wlreport: malformed date 2026-13-01 (YYYY-MM-DD, MM/DD/YYYY or MM/DD/YY)\n"},
