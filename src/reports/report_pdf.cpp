@@ -5,6 +5,7 @@
 #include "console/cp437_unicode.h"
 #include "paper/amounts.h"
 #include "reports/efw2.h"
+#include "reports/form_check.h"
 
 namespace wl {
 
@@ -295,15 +296,20 @@ paper::W2Form W2FormOf(const ReportInput& in, const W2Year& w, const W2Statement
   return f;
 }
 
-std::string W2Pdf(const ReportInput& in, const W2Year& w) {
+std::string W2Pdf(const ReportInput& in, const W2Year& w, const FormCheck* check) {
   std::vector<std::vector<paper::W2Page>> groups;
   for (const W2Statement& s : w.Statements)
     groups.push_back(paper::W2CopiesOf(W2FormOf(in, w, s), paper::W2Set::kEmployee));
   for (const W2Statement& s : w.Statements)
     groups.push_back(paper::W2CopiesOf(W2FormOf(in, w, s), paper::W2Set::kEmployer));
   paper::PdfPages pdf("Forms W-2 and W-3 for " + std::to_string(w.Year));
+  paper::FormWorksheet w3 = WorksheetW3(in, w);
+  if (check != nullptr) {
+    pdf.SetPageNotice(Cp437ToUtf8(check->PageNotice()));
+    MarkForced(*check, w3);
+  }
   paper::DrawW2Copies(pdf, groups);
-  paper::DrawWorksheet(pdf, WorksheetW3(in, w));
+  paper::DrawWorksheet(pdf, w3);
   return pdf.Finish();
 }
 

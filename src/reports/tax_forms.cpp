@@ -5,6 +5,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "reports/form_check.h"
+
 namespace wl {
 
 namespace {
@@ -139,9 +141,20 @@ Form941 Form941Fold::Result() const {
   return f;
 }
 
-Form941 Compute941(const ReportInput& in, const Quarter& q) {
+namespace {
+
+// The pass of a form: its folds behind the check of its period.
+void RunChecked(const ReportInput& in, const FormPeriod& period,
+                std::initializer_list<ReportFold*> folds, FormCheck* check) {
+  FormCheck ignored;
+  RunFormPass(in, period, folds, check != nullptr ? *check : ignored);
+}
+
+}  // namespace
+
+Form941 Compute941(const ReportInput& in, const Quarter& q, FormCheck* check) {
   Form941Fold fold(q);
-  RunJournalPass(in, {&fold});
+  RunChecked(in, FormPeriod::OfQuarter(q), {&fold}, check);
   return fold.Result();
 }
 
@@ -298,13 +311,13 @@ class FutaWagesFold : public ReportFold {
 
 }  // namespace
 
-Form940 Compute940(const ReportInput& in, int year) {
+Form940 Compute940(const ReportInput& in, int year, FormCheck* check) {
   Form940Fold fold(year);
-  RunJournalPass(in, {&fold});
+  RunChecked(in, FormPeriod::OfYear(year), {&fold}, check);
   std::array<Cents, 4> exact{};
   if (std::unordered_set<std::size_t> negative = fold.Negative(); !negative.empty()) {
     FutaWagesFold checks(year, std::move(negative));
-    RunJournalPass(in, {&checks});
+    RunChecked(in, FormPeriod::OfYear(year), {&checks}, nullptr);
     exact = checks.Taxable();
   }
   return fold.Result(exact);
@@ -438,9 +451,9 @@ W2Year W2Fold::Result(const ReportInput& in) const {
   return w;
 }
 
-W2Year ComputeW2(const ReportInput& in, int year) {
+W2Year ComputeW2(const ReportInput& in, int year, FormCheck* check) {
   W2Fold fold(year);
-  RunJournalPass(in, {&fold});
+  RunChecked(in, FormPeriod::OfYear(year), {&fold}, check);
   return fold.Result(in);
 }
 
@@ -575,9 +588,10 @@ class StateWagesFold : public ReportFold {
 
 }  // namespace
 
-std::vector<StateWageList> ComputeStateWages(const ReportInput& in, const Quarter& q) {
+std::vector<StateWageList> ComputeStateWages(const ReportInput& in, const Quarter& q,
+                                             FormCheck* check) {
   StateWagesFold fold(q);
-  RunJournalPass(in, {&fold});
+  RunChecked(in, FormPeriod::OfQuarter(q), {&fold}, check);
   return fold.Result(in);
 }
 
@@ -589,21 +603,28 @@ Report ReportStateWages(const ReportInput& in, const Quarter& q,
   r.Heading.push_back(CompanyLine(in));
   const std::string state_id(in.Settings.Trimmed(SettingsField::StateId));
   if (!state_id.empty()) r.Heading.push_back("State ID: " + state_id);
+  // One table of every state's employees (a spreadsheet sorts and filters it), each state's
+  // total under its lines.
+  Table t;
+  t.Name = "wages";
+  t.Headers = {"State",         "Employee",      "SSN",          "Gross wages",
+               "Over SUI base", "Taxable wages", "Employee SUI", "Employer SUI"};
   for (const StateWageList& list : lists) {
-    Table t;
-    t.Title = list.State.empty() ? "Paychecks without a state table" : "State " + list.State;
-    t.Headers = {"Employee",      "SSN",          "Gross wages", "Over SUI base",
-                 "Taxable wages", "Employee SUI", "Employer SUI"};
+    const std::string state = list.State.empty() ? "(none)" : list.State;
     for (const StateWageLine& l : list.Lines)
-      t.Add({TextCell(l.Name), TextCell(ShownSsn(in, l.Ssn)), MoneyCell(l.Gross),
+      t.Add({TextCell(state), TextCell(l.Name), TextCell(ShownSsn(in, l.Ssn)), MoneyCell(l.Gross),
              MoneyCell(l.OverBase), MoneyCell(l.Taxable), MoneyCell(l.EmployeeSui),
              MoneyCell(l.EmployerSui)});
-    t.AddTotal({TextCell("Total"), TextCell(std::to_string(list.Lines.size()) + " employees"),
+    t.AddTotal({TextCell(state), TextCell("Total"),
+                TextCell(std::to_string(list.Lines.size()) + " employees"),
                 MoneyCell(list.Total.Gross), MoneyCell(list.Total.OverBase),
                 MoneyCell(list.Total.Taxable), MoneyCell(list.Total.EmployeeSui),
                 MoneyCell(list.Total.EmployerSui)});
-    r.Tables.push_back(std::move(t));
   }
+  r.Tables.push_back(std::move(t));
+  if (std::any_of(lists.begin(), lists.end(),
+                  [](const StateWageList& l) { return l.State.empty(); }))
+    r.Notes.push_back("State (none): paychecks without a state table.");
   if (lists.empty()) r.Notes.push_back("No wages subject to SUI in this quarter.");
   AddSkippedNote(in, r);
   return r;

@@ -15,6 +15,12 @@
 
 namespace wl {
 
+struct FormCheck;  // form_check.h
+
+// Each Compute function reads the journal once with the form's fold behind the check of the
+// form's period (form_check.h), which leaves a paycheck written twice out; with `check`, the
+// check's result goes there (whether the form may be printed is the caller's to decide).
+
 // Rates and bases fixed by federal law for these forms (tenths of a percent, cents).
 inline constexpr int64_t kSocialSecurityCombinedPerMille = 124;  // 12.4 %
 inline constexpr int64_t kMedicareCombinedPerMille = 29;         // 2.9 %
@@ -65,7 +71,7 @@ class Form941Fold : public ReportFold {
   int64_t twelfth_ = 0;
   std::vector<Employee> employees_;
 };
-Form941 Compute941(const ReportInput& in, const Quarter& q);
+Form941 Compute941(const ReportInput& in, const Quarter& q, FormCheck* check = nullptr);
 Report Report941(const ReportInput& in, const Form941& f);
 
 struct Form940 {
@@ -80,7 +86,7 @@ struct Form940 {
   Cents Line17 = 0;
   Cents BookedFuta = 0;  // what the paychecks booked
 };
-Form940 Compute940(const ReportInput& in, int year);
+Form940 Compute940(const ReportInput& in, int year, FormCheck* check = nullptr);
 Report Report940(const ReportInput& in, const Form940& f);
 
 struct W2StateLine {
@@ -140,7 +146,7 @@ class W2Fold : public ReportFold {
   int year_;
   std::vector<Employee> employees_;
 };
-W2Year ComputeW2(const ReportInput& in, int year);
+W2Year ComputeW2(const ReportInput& in, int year, FormCheck* check = nullptr);
 Report ReportW2(const ReportInput& in, const W2Year& w);
 
 struct StateWageLine {
@@ -155,7 +161,8 @@ struct StateWageList {
   std::vector<StateWageLine> Lines;
   StateWageLine Total;
 };
-std::vector<StateWageList> ComputeStateWages(const ReportInput& in, const Quarter& q);
+std::vector<StateWageList> ComputeStateWages(const ReportInput& in, const Quarter& q,
+                                             FormCheck* check = nullptr);
 Report ReportStateWages(const ReportInput& in, const Quarter& q,
                         const std::vector<StateWageList>& lists);
 
