@@ -136,7 +136,8 @@ void ListPrograms(const wl::StateProgramSet& set) {
             << (set.SuiNote.empty() ? "" : " (" + set.SuiNote + ")") << "\n";
   for (const wl::StateProgram& p : set.Programs) {
     std::cout << "      program " << p.Id << ": " << p.Name << ", box 14 \"" << p.Label << "\""
-              << (p.PrivatePlanLabel.empty() ? "" : " (private plan \"" + p.PrivatePlanLabel + "\")")
+              << (p.PrivatePlanLabel.empty() ? ""
+                                             : " (private plan \"" + p.PrivatePlanLabel + "\")")
               << ", " << wl::ProgramRoleName(p.Role) << "\n";
     std::cout << "        " << wl::DescribeStateProgram(p) << "\n";
     if (!p.Source.empty()) std::cout << "        source: " << p.Source << "\n";
@@ -217,9 +218,10 @@ int Sample(const std::string& name, std::string_view date) {
               << "  " << inputs << "  " << (r.Problem.empty() ? r.Title : r.Problem) << "\n";
     for (const wl::StateProgramLine& l : r.Programs) {
       char line[128];
-      std::snprintf(line, sizeof line, "      %-16s employee %8d.%02d  employer %8d.%02d  box 14 %s\n",
-                    l.Name.c_str(), l.EmployeeAmount / 100, l.EmployeeAmount % 100,
-                    l.EmployerAmount / 100, l.EmployerAmount % 100, l.Label.c_str());
+      std::snprintf(line, sizeof line,
+                    "      %-16s employee %8d.%02d  employer %8d.%02d  box 14 %s\n", l.Name.c_str(),
+                    l.EmployeeAmount / 100, l.EmployeeAmount % 100, l.EmployerAmount / 100,
+                    l.EmployerAmount % 100, l.Label.c_str());
       std::cout << line;
     }
   }

@@ -65,7 +65,8 @@ class PartParser {
       for (char c : word) n = n * 10 + static_cast<uint32_t>(c - '0');
     }
     if (!ok || n == 0 || n > 65535)
-      return Fail(l.number, "\"" + std::string(word) + "\" is not a number of employees (1 to 65535)");
+      return Fail(l.number,
+                  "\"" + std::string(word) + "\" is not a number of employees (1 to 65535)");
     v = static_cast<uint16_t>(n);
     return true;
   }
@@ -77,8 +78,9 @@ class PartParser {
     while (i < l.words.size()) {
       std::string_view who = l.words[i];
       if ((who != "employee" && who != "employer") || i + 1 >= l.words.size())
-        return Fail(l.number, "expected \"employee RATE [share RATE]\" or \"employer RATE "
-                              "[share RATE]\"");
+        return Fail(l.number,
+                    "expected \"employee RATE [share RATE]\" or \"employer RATE "
+                    "[share RATE]\"");
       bool is_employee = who == "employee";
       if ((is_employee ? employee : employer))
         return Fail(l.number, "the " + std::string(who) + "'s rate is given twice");
@@ -99,8 +101,9 @@ class PartParser {
   // "KEY D AMOUNT W AMOUNT ... Y AMOUNT": a figure for each of the seven pay periods.
   bool PeriodAmounts(const SourceLine& l, std::array<int32_t, 7>& out) {
     if (l.words.size() != 15)
-      return Fail(l.number, std::string(l.words[0]) +
-                                " takes an amount for each pay period: D A W A B A S A M A Q A Y A");
+      return Fail(l.number,
+                  std::string(l.words[0]) +
+                      " takes an amount for each pay period: D A W A B A S A M A Q A Y A");
     for (std::size_t n = 0; n < 7; ++n) {
       std::string_view letter = l.words[1 + 2 * n];
       if (letter.size() != 1 || letter[0] != kPeriods[n])
@@ -119,7 +122,8 @@ class PartParser {
     if (!text.empty()) return Fail(l.number, std::string(what) + " is given twice");
     std::string_view rest = SourceRest(l, 1);
     if (rest.size() > max)
-      return Fail(l.number, std::string(what) + " is at most " + std::to_string(max) + " characters");
+      return Fail(l.number,
+                  std::string(what) + " is at most " + std::to_string(max) + " characters");
     text = std::string(rest);
     return true;
   }
@@ -137,7 +141,8 @@ class PartParser {
       if (l.words[1].size() != 2) return Fail(l.number, "a state code is two characters");
       for (const StateProgramSection& s : out_) {
         if (s.Code == l.words[1])
-          return Fail(l.number, "the state " + s.Code + " already has a section in this file (line " +
+          return Fail(l.number, "the state " + s.Code +
+                                    " already has a section in this file (line " +
                                     std::to_string(s.Line) + ")");
       }
       StateProgramSection s;
@@ -187,10 +192,14 @@ class PartParser {
     if (key == "role") {
       if (!Words(l, 2) || !Once(l)) return false;
       std::string_view r = l.words[1];
-      if (r == "insurance") p.Role = ProgramRole::kInsurance;
-      else if (r == "unemployment") p.Role = ProgramRole::kUnemployment;
-      else if (r == "disability") p.Role = ProgramRole::kDisability;
-      else return Fail(l.number, "role is insurance, unemployment or disability");
+      if (r == "insurance")
+        p.Role = ProgramRole::kInsurance;
+      else if (r == "unemployment")
+        p.Role = ProgramRole::kUnemployment;
+      else if (r == "disability")
+        p.Role = ProgramRole::kDisability;
+      else
+        return Fail(l.number, "role is insurance, unemployment or disability");
       return true;
     }
     if (key == "employee" || key == "employer") {

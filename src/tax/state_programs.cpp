@@ -136,9 +136,12 @@ std::string_view CheckStateProgramSet(const StateProgramSet& set) {
       return "a program's private plan label is at most 12 printable characters";
     if (!p.PrivatePlanLabel.empty() && (p.Flags & kProgramPrivatePlan) == 0)
       return "a program with a private plan label must allow a private plan";
-    if (p.Role == ProgramRole::kDisability) ++disability;
-    else if (p.Role == ProgramRole::kUnemployment) ++unemployment;
-    else if (p.Role != ProgramRole::kInsurance) return "a program's role is unknown";
+    if (p.Role == ProgramRole::kDisability)
+      ++disability;
+    else if (p.Role == ProgramRole::kUnemployment)
+      ++unemployment;
+    else if (p.Role != ProgramRole::kInsurance)
+      return "a program's role is unknown";
     if ((p.Flags & ~kProgramPrivatePlan) != 0) return "a program's flags are unknown";
     if (p.EmployeeBase < 0 || p.EmployerBase < 0 || p.EmployeeYearMax < 0)
       return "a program's wage base or yearly maximum is negative";
@@ -155,8 +158,7 @@ std::string_view CheckStateProgramSet(const StateProgramSet& set) {
         return "a tier's rate or share is above 100 %";
     }
     const ProgramTier& last = p.Tiers.back();
-    if (last.UpTo != 0 || last.Flags != 0)
-      return "a program's last tier must serve every employer";
+    if (last.UpTo != 0 || last.Flags != 0) return "a program's last tier must serve every employer";
     if (p.Source.size() > kMaxProgramTextLength || p.Note.size() > kMaxProgramTextLength ||
         !Printable(p.Source) || !Printable(p.Note))
       return "a program's source or note is not printable text of at most 255 characters";
@@ -238,7 +240,8 @@ std::string_view DecodeStateProgramPart(std::span<const uint8_t> bytes, StatePro
     for (int32_t& v : p.PeriodWageCap) v = r.I32();
     for (int32_t& v : p.PeriodEmployeeMax) v = r.I32();
     std::size_t tiers = r.U8();
-    if (tiers > static_cast<std::size_t>(kMaxProgramTiers)) return "a program has 1 to 4 rate tiers";
+    if (tiers > static_cast<std::size_t>(kMaxProgramTiers))
+      return "a program has 1 to 4 rate tiers";
     for (std::size_t t = 0; t < tiers && !r.bad; ++t) {
       ProgramTier tier;
       tier.UpTo = r.U16();
@@ -306,7 +309,8 @@ std::vector<StateProgramLine> StatePrograms(const StateProgramSet& set,
     const Wide wages = line.Wages;
     const Wide ytd = std::max(0, w.YtdWages);
     Wide ee_taxable = UnderBase(wages, ytd, p.EmployeeBase);
-    if (p.PeriodWageCap[period] != 0) ee_taxable = std::min<Wide>(ee_taxable, p.PeriodWageCap[period]);
+    if (p.PeriodWageCap[period] != 0)
+      ee_taxable = std::min<Wide>(ee_taxable, p.PeriodWageCap[period]);
     Wide er_taxable = UnderBase(wages, ytd, p.EmployerBase);
     line.EmployeeTaxable = ToMoney(ee_taxable);
     line.EmployerTaxable = ToMoney(er_taxable);
@@ -314,13 +318,14 @@ std::vector<StateProgramLine> StatePrograms(const StateProgramSet& set,
     Wide ee_rate = Wide{tier.EmployeeRate} * tier.EmployeeShare;
     Wide er_rate = choice->HasEmployerRate ? Wide{choice->EmployerRate} * kMillion
                                            : Wide{tier.EmployerRate} * tier.EmployerShare;
-    Wide ee = Share(ee_taxable, ee_rate, ytd, wages, p.EmployeeBase, std::max(0, w.YtdEmployee),
-                    periods);
+    Wide ee =
+        Share(ee_taxable, ee_rate, ytd, wages, p.EmployeeBase, std::max(0, w.YtdEmployee), periods);
     if (p.PeriodEmployeeMax[period] != 0) ee = std::min<Wide>(ee, p.PeriodEmployeeMax[period]);
     if (p.EmployeeYearMax != 0)
-      ee = std::min<Wide>(ee, std::max<Wide>(0, Wide{p.EmployeeYearMax} - std::max(0, w.YtdEmployee)));
-    Wide er = Share(er_taxable, er_rate, ytd, wages, p.EmployerBase, std::max(0, w.YtdEmployer),
-                    periods);
+      ee = std::min<Wide>(ee,
+                          std::max<Wide>(0, Wide{p.EmployeeYearMax} - std::max(0, w.YtdEmployee)));
+    Wide er =
+        Share(er_taxable, er_rate, ytd, wages, p.EmployerBase, std::max(0, w.YtdEmployer), periods);
     line.EmployeeAmount = ToMoney(ee);
     line.EmployerAmount = ToMoney(er);
     lines.push_back(line);
@@ -371,7 +376,9 @@ std::string_view ProgramRoleName(ProgramRole role) {
 }
 
 std::string DescribeStateProgram(const StateProgram& p) {
-  auto base = [](int32_t b) { return b == 0 ? std::string(" on all wages") : " up to " + ProgramAmountText(b); };
+  auto base = [](int32_t b) {
+    return b == 0 ? std::string(" on all wages") : " up to " + ProgramAmountText(b);
+  };
   std::string text;
   for (std::size_t n = 0; n < p.Tiers.size(); ++n) {
     const ProgramTier& t = p.Tiers[n];
@@ -396,10 +403,12 @@ std::string DescribeStateProgram(const StateProgram& p) {
       text += ", no employer share";
     }
   }
-  if (p.EmployeeYearMax != 0) text += "; employee at most " + ProgramAmountText(p.EmployeeYearMax) + " a year";
+  if (p.EmployeeYearMax != 0)
+    text += "; employee at most " + ProgramAmountText(p.EmployeeYearMax) + " a year";
   if (std::any_of(p.PeriodWageCap.begin(), p.PeriodWageCap.end(), [](int32_t v) { return v != 0; }))
     text += "; wages of a weekly pay at most " + ProgramAmountText(p.PeriodWageCap[1]);
-  if (std::any_of(p.PeriodEmployeeMax.begin(), p.PeriodEmployeeMax.end(), [](int32_t v) { return v != 0; }))
+  if (std::any_of(p.PeriodEmployeeMax.begin(), p.PeriodEmployeeMax.end(),
+                  [](int32_t v) { return v != 0; }))
     text += "; employee at most " + ProgramAmountText(p.PeriodEmployeeMax[1]) + " a weekly pay";
   if ((p.Flags & kProgramPrivatePlan) != 0) text += "; private plan allowed";
   return text;

@@ -112,13 +112,13 @@ enum class ProgramChoice : uint8_t {
 struct CompanyProgramChoice {
   std::string Id;
   ProgramChoice Choice = ProgramChoice::kNotTaken;
-  std::string PlanNumber;    // the private plan's number, for box 14
+  std::string PlanNumber;  // the private plan's number, for box 14
   bool HasEmployerRate = false;
   uint32_t EmployerRate = 0;  // millionths: the employer's own rate from its notice
 };
 struct CompanyPrograms {
-  int Employees = 0;          // the employer's size for the state's rules; 0: not given, which
-                              // takes the rule of the largest employers
+  int Employees = 0;           // the employer's size for the state's rules; 0: not given, which
+                               // takes the rule of the largest employers
   bool SmallEmployer = false;  // claims the reduced rate of a tier marked claimed
   std::vector<CompanyProgramChoice> Programs;
 };
@@ -132,8 +132,8 @@ struct ProgramWages {
   int32_t YtdEmployer = 0;  // the employer amounts so far
 };
 struct ProgramPay {
-  int PeriodIndex = -1;     // 0 to 6 for D W B S M Q Y
-  bool OwnSdiRate = false;  // the employee has an SDI rate of his own (Edit SDI/LWH)
+  int PeriodIndex = -1;                // 0 to 6 for D W B S M Q Y
+  bool OwnSdiRate = false;             // the employee has an SDI rate of his own (Edit SDI/LWH)
   std::vector<ProgramWages> Programs;  // a program not named here has no wages in this pay
 };
 

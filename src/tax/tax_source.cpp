@@ -461,8 +461,8 @@ bool PlainFileName(std::string_view name) {
 
 }  // namespace
 
-bool SplitSourceLines(std::string_view text, std::string_view file,
-                      std::vector<SourceLine>& lines, SourceError& error) {
+bool SplitSourceLines(std::string_view text, std::string_view file, std::vector<SourceLine>& lines,
+                      SourceError& error) {
   return SplitLines(text, file, lines, error);
 }
 

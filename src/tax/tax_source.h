@@ -46,8 +46,8 @@ struct SourceLine {
 };
 // Splits the text into lines of words; false when the file is larger than 64 KiB, or a line is
 // longer than 256 characters or holds a character other than printable ASCII, a blank or a tab.
-bool SplitSourceLines(std::string_view text, std::string_view file,
-                      std::vector<SourceLine>& lines, SourceError& error);
+bool SplitSourceLines(std::string_view text, std::string_view file, std::vector<SourceLine>& lines,
+                      SourceError& error);
 // The text of a line from its n-th word to its last.
 std::string_view SourceRest(const SourceLine& l, std::size_t n);
 

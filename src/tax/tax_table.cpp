@@ -389,7 +389,8 @@ std::string_view DecodeInto(const Source& src, TaxTable& out) {
   if (body_size > src.size() - kModuleHeaderSize)
     return "the module's tables run past the end of its bytes";
   const std::size_t end = kModuleHeaderSize + body_size;
-  if (!IsStateKind(out.Kind) || body_size == 0 || (src.At(kModuleHeaderSize) & kProgramPartFlag) == 0) {
+  if (!IsStateKind(out.Kind) || body_size == 0 ||
+      (src.At(kModuleHeaderSize) & kProgramPartFlag) == 0) {
     Reader<Source> r{src, kModuleHeaderSize, end};
     return DecodeKindTables(r, out);
   }

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "platform/memory.h"
+#include "tax/state_programs.h"
 #include "tax/tax_params.h"
 #include "tax/tax_program.h"
-#include "tax/state_programs.h"
 
 namespace wl {
 
