@@ -396,8 +396,9 @@ void OpenEntry(ScreenContext& ctx, ListState& st) {
   const StateSettingsEntry& e = st.file.Entries[static_cast<std::size_t>(st.current)];
   if (e.Damaged) {
     // A damaged line is shown, never edited: it can only be deleted and the state added anew.
+    // The box's lines hold 30 characters inside its frame.
     MessageBox(ctx.screen, "Attention!", "Line " + std::to_string(e.Number) + " Of WAGELINE.STX",
-               Fit(e.Reason, 32));
+               std::string_view(e.Reason).substr(0, 30));
     return;
   }
   StateProgramSet programs;

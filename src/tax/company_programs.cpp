@@ -15,7 +15,7 @@ CompanyPrograms CompanyProgramsFor(const StateSetting& setting) {
                     : p.Choice == 'P' ? ProgramChoice::kPrivatePlan
                                       : ProgramChoice::kNotTaken;
     choice.PlanNumber = p.PlanNumber;
-    if (!p.EmployerRate.empty() && !CheckNumberText(p.EmployerRate)) {
+    if (ValidPercentText(p.EmployerRate)) {
       // A percentage with four decimals is millionths of the base: 0.25 is 2500.
       const int32_t rate = ScaledValue(p.EmployerRate, 4);
       if (rate >= 0 && rate <= 1000000) {

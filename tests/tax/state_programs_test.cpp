@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "tax/company_programs.h"
 #include "tax_test_support.h"
 
 namespace wl {
@@ -291,6 +292,50 @@ TEST(StatePrograms, EveryShippedStateOfTheIssueCarriesItsPrograms) {
   EXPECT_EQ(Shipped("NJ").SuiBase, 4480000);
   EXPECT_EQ(Shipped("NY").SuiBase, 1760000);
   EXPECT_EQ(Shipped("PA").SuiBase, 1000000);
+}
+
+TEST(CompanyPrograms, TheSettingsOfAStatePayItsPrograms) {
+  const StateProgramSet& nj = Shipped("NJ");
+  // A state added anew takes every program and the base the module ships.
+  StateSetting added = NewStateSetting("NJ", nj);
+  EXPECT_EQ(added.State, "NJ");
+  EXPECT_EQ(added.SuiBase, 4480000);
+  ASSERT_EQ(added.Programs.size(), 3u);
+  for (const StateProgramSetting& p : added.Programs) EXPECT_EQ(p.Choice, 'Y') << p.Id;
+  // Then the company names a private plan for DI with its own employer rate, and leaves FLI out.
+  StateSetting s = added;
+  s.Programs[1] = {"di", 'P', "PP-4455", "0.25"};
+  s.Programs[2].Choice = 'N';
+  s.Employees = 40;
+  CompanyPrograms c = CompanyProgramsFor(s);
+  EXPECT_EQ(c.Employees, 40);
+  ASSERT_EQ(c.Programs.size(), 3u);
+  EXPECT_EQ(c.Programs[0].Choice, ProgramChoice::kTaken);
+  EXPECT_EQ(c.Programs[1].Choice, ProgramChoice::kPrivatePlan);
+  EXPECT_EQ(c.Programs[1].PlanNumber, "PP-4455");
+  EXPECT_TRUE(c.Programs[1].HasEmployerRate);
+  EXPECT_EQ(c.Programs[1].EmployerRate, 2500u);
+  EXPECT_EQ(c.Programs[2].Choice, ProgramChoice::kNotTaken);
+  ProgramPay pay{kBiweekly, false, {{"ui", 200000}, {"di", 200000}, {"fli", 200000}}};
+  std::vector<StateProgramLine> lines = StatePrograms(nj, c, pay);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].EmployeeAmount, 850);
+  EXPECT_EQ(lines[1].Status, ProgramStatus::kPrivatePlan);
+  EXPECT_EQ(lines[1].PlanNumber, "PP-4455");
+  // The employer's own rate for a program withheld: 0.25 % of 2,000.00.
+  s.Programs[1].Choice = 'Y';
+  lines = StatePrograms(nj, CompanyProgramsFor(s), pay);
+  EXPECT_EQ(lines[1].EmployerAmount, 500);
+  EXPECT_EQ(lines[1].EmployeeAmount, 380);
+  // An employer rate that is not a percentage of at most 100 leaves the state's rate.
+  for (const char* bad : {"abc", "101", "-1"}) {
+    s.Programs[1].EmployerRate = bad;
+    EXPECT_FALSE(CompanyProgramsFor(s).Programs[1].HasEmployerRate) << bad;
+  }
+  // A module without the part: no programs, no base.
+  StateSetting plain = NewStateSetting("CA", StateProgramSet{});
+  EXPECT_TRUE(plain.Programs.empty());
+  EXPECT_EQ(plain.SuiBase, 0);
 }
 
 // --- The part's bytes ---------------------------------------------------------------------
