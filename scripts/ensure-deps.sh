@@ -1,19 +1,21 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the named uses need, when some are missing (as root, or
 # through sudo without a password); otherwise says which ones to install.
-#   run      building and running the programs: compiler, CMake, Ninja, ncurses
-#   test     also the tests and benchmarks: GoogleTest, Google Benchmark, libpng, tmux
+#   run      building and running the programs: compiler, CMake, Ninja, ncurses, cairo and pango
+#            with the DejaVu fonts (the printed pages)
+#   test     also the tests and benchmarks: GoogleTest, Google Benchmark, libpng, tmux, poppler's
+#            pdftotext (the tests read the pages back)
 #   package  also the Debian package: dpkg-dev and file (for the library dependencies), groff
 #   clang    also clang for the fuzz target
 # Without an argument: test.
 set -euo pipefail
 uses=("$@")
 [ ${#uses[@]} -eq 0 ] && uses=(test)
-packages=(cmake ninja-build g++ libncurses-dev)
+packages=(cmake ninja-build g++ libncurses-dev pkg-config libcairo2-dev libpango1.0-dev fonts-dejavu-core)
 for use in "${uses[@]}"; do
   case "$use" in
     run) ;;
-    test) packages+=(libgtest-dev libgmock-dev libbenchmark-dev libpng-dev tmux) ;;
+    test) packages+=(libgtest-dev libgmock-dev libbenchmark-dev libpng-dev tmux poppler-utils) ;;
     package) packages+=(libpng-dev dpkg-dev file groff-base) ;;
     clang) packages+=(clang libclang-rt-dev) ;;
     *) echo "ensure-deps.sh: unknown use '$use' (run, test, package, clang)" >&2; exit 2 ;;

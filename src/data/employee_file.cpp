@@ -157,6 +157,8 @@ void ShellSort(std::vector<SortKey>& keys) {
 
 OpenResult OpenEmployeeFile(EmployeeFile& f) {
   CloseEmployeeFile(f);
+  f.NumbersGiven = false;
+  f.HighestNumber = 0;
   Dos& dos = *f.dos;
   OpenResult result;
   auto h = dos.Open(kEmployeeFileName, OpenMode::kReadWrite);

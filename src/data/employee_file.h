@@ -22,6 +22,10 @@ struct EmployeeFile {
   explicit EmployeeFile(Dos& d) : dos(&d) {}
   Dos* dos;
   std::optional<uint16_t> handle;  // open between OpenEmployeeFile and CloseEmployeeFile
+  // Every employee of the file has had a number since it was opened (GiveEmployeeNumbers), and
+  // the highest number its records held then.
+  bool NumbersGiven = false;
+  uint32_t HighestNumber = 0;
 };
 
 struct OpenResult {

@@ -191,6 +191,56 @@ bool ShowSelection(MainMenuContext& ctx) {
 
 Dos& DosOf(MainMenuContext& ctx) { return *ctx.file.dos; }
 
+// Before the first write of an employee's values in this opening of the file (an edit, an undo;
+// a paycheck takes care of its own, and an added employee gets only its own), every employee
+// gets a number; the
+// record buffer takes its own when it had none, so that writing it keeps the number. A delete,
+// a sort and the list's privacy move or touch records without changing what they hold, and the
+// numbers travel inside the records.
+bool NumberEmployees(MainMenuContext& ctx) {
+  if (!GiveEmployeeNumbers(ctx.file)) return false;
+  if (ctx.state.ListCurrent < 2 || !EmployeeNumber(ctx.record).empty()) return true;
+  EmployeeRecord on_file;
+  if (!ReadEmployee(ctx.file, ctx.state.ListCurrent, on_file)) return false;
+  ctx.record.Set(F::EmployeeNo, on_file.Get(F::EmployeeNo));
+  return true;
+}
+
+// A line of WAGELINE.EMX that should hold the employee's values and cannot be read: the user is
+// told before editing (saving replaces it) and before paying (which waits for that).
+void DamagedExtrasNotice(TextScreen& s, int line) {
+  MessageBox(s, "Attention!", "WAGELINE.EMX Line " + std::to_string(line) + " Damaged:",
+             "Check This Employee's Extras");
+}
+
+// The employee's (or the template's) values of WAGELINE.EMX, and the damaged line that stands
+// in for them (0: none). False when the file cannot be read.
+bool LoadExtras(MainMenuContext& ctx, bool is_template, EmployeeExtras& extras, int& damaged) {
+  CompanionFile file;
+  if (ReadEmployeeExtras(DosOf(ctx), file) == CompanionRead::kFailed) return false;
+  const std::string number = EmployeeNumber(ctx.record);
+  damaged = 0;
+  if (is_template) {
+    extras = TemplateExtras(file);
+    damaged = DamagedLineFor(file, "");
+  } else if (!number.empty()) {
+    extras = FindExtras(file, number).value_or(EmployeeExtras{});
+    damaged = DamagedLineFor(file, number);
+  } else {
+    extras = EmployeeExtras{};  // no number yet: nothing can be on file for the employee
+  }
+  return true;
+}
+
+// Stores the values of the employee `number` (empty: the template) in WAGELINE.EMX, read afresh
+// (numbers may have been given since it was read).
+bool SaveExtras(MainMenuContext& ctx, std::string_view number, const EmployeeExtras& extras) {
+  CompanionFile file;
+  if (ReadEmployeeExtras(DosOf(ctx), file) == CompanionRead::kFailed) return false;
+  PutExtras(file, number, extras);
+  return WriteEmployeeExtras(DosOf(ctx), file);
+}
+
 // Writes the record buffer with `write` after the journal's line of the hand edit that turned
 // the totals of `before` into the buffer's (no line when they are the same). False when the line
 // or the record could not be written; a record that could not be written takes its line back.
@@ -206,6 +256,7 @@ bool WriteWithEdit(MainMenuContext& ctx, const EmployeeRecord& before, Write&& w
 // "1. Clear Last Payroll": the previous year-to-date values and pay date back into the record,
 // journaled before the record is written. The buffer takes the undo only when it was written.
 bool ClearLastPayroll(MainMenuContext& ctx) {
+  if (!NumberEmployees(ctx)) return false;
   EmployeeRecord undone = ctx.record;
   UndoLastPayroll(undone);
   const Date day = JournalDay(DosOf(ctx), ctx.texts.TodayText);
@@ -239,13 +290,31 @@ KeyResult AddEmployee(MainMenuContext& ctx) {
     return {};
   }
   if (!ReadEmployee(ctx.file, 1, ctx.record)) return FileErrorKey(ctx);
+  // The new employee starts with the template's values beyond the record too.
+  EmployeeExtras extras;
+  int damaged = 0;
+  if (!LoadExtras(ctx, true, extras, damaged)) return FileErrorKey(ctx);
   ApplyNewEmployeeSettings(ctx.record, ctx.texts.TodayText);
   const EmployeeRecord blank = ctx.record;
   const int16_t remembered = st.ListCurrent;
   st.ListCurrent = 2;  // Edit Employee treats record 1 as the template
-  const KeyCode key = ctx.screens.EditEmployee("Add New Employee", true);
+  const KeyCode key = ctx.screens.EditEmployee("Add New Employee", true, extras);
   st.ListCurrent = remembered;
   if (key != Key::kEsc) {
+    // The employee's number, one above every number ever given, is kept in WAGELINE.EMX (with
+    // the employee's values) before the record is added: a number is never given twice, even
+    // when the record then cannot be written.
+    CompanionFile file;
+    if (ReadEmployeeExtras(DosOf(ctx), file) == CompanionRead::kFailed) return FileErrorKey(ctx);
+    const std::optional<std::string> number = NewEmployeeNumber(ctx.file, file);
+    if (!number) {
+      MessageBox(ctx.screen, "Attention!", "Every Employee Number", "Has Been Given");
+      st.RedrawList = true;
+      return {};
+    }
+    if (!extras.Empty()) PutExtras(file, *number, extras);
+    if (!WriteEmployeeExtras(DosOf(ctx), file)) return FileErrorKey(ctx);
+    ctx.record.Set(F::EmployeeNo, *number);
     // Year-to-date amounts typed for the new employee are a hand edit of blank totals.
     AppendResult appended = AppendResult::kFailed;
     const bool written = WriteWithEdit(ctx, blank, [&] {
@@ -293,10 +362,20 @@ KeyResult Pay(MainMenuContext& ctx) {
 KeyResult Edit(MainMenuContext& ctx) {
   MainMenuState& st = ctx.state;
   if (!ctx.screens.EditEmployee) return {};
-  const EmployeeRecord before = ctx.record;
-  const KeyCode key = ctx.screens.EditEmployee("Edit Employee", false);
-  if (st.ListCurrent == 1) ctx.record.Set(F::FullName, kTemplateName);
+  const bool is_template = st.ListCurrent == 1;
+  EmployeeExtras extras;
+  int damaged = 0;
+  if (!LoadExtras(ctx, is_template, extras, damaged)) return FileErrorKey(ctx);
+  if (damaged != 0) DamagedExtrasNotice(ctx.screen, damaged);
+  const EmployeeExtras extras_before = extras;
+  EmployeeRecord before = ctx.record;
+  const KeyCode key = ctx.screens.EditEmployee("Edit Employee", false, extras);
+  if (is_template) ctx.record.Set(F::FullName, kTemplateName);
   if (key != Key::kEsc) {
+    // The number is given first (an older file's first write), so that the journal's lines and
+    // WAGELINE.EMX name the employee by it.
+    if (!NumberEmployees(ctx)) return FileErrorKey(ctx);
+    before.Set(F::EmployeeNo, ctx.record.Get(F::EmployeeNo));
     auto write = [&] { return WriteEmployee(ctx.file, st.ListCurrent, ctx.record); };
     auto with_edit = [&] { return WriteWithEdit(ctx, before, write); };
     // The template's totals belong to no employee; an employee's edited totals are journaled,
@@ -304,7 +383,7 @@ KeyResult Edit(MainMenuContext& ctx) {
     const Date day = JournalDay(DosOf(ctx), ctx.texts.TodayText);
     const std::optional<RenameEvent> renamed = RenameFor(before, ctx.record, day);
     bool written = false;
-    if (st.ListCurrent == 1) {
+    if (is_template) {
       written = write();
     } else if (renamed) {
       written = WriteJournaled(DosOf(ctx), ctx.Backlog, JournalLine(*renamed), day, with_edit) ==
@@ -313,6 +392,11 @@ KeyResult Edit(MainMenuContext& ctx) {
       written = with_edit();
     }
     if (!written) return FileErrorKey(ctx);
+    // The values beyond the record follow it (a damaged line of the employee is replaced by
+    // what the user saved, having been told of it).
+    if ((extras != extras_before || damaged != 0) &&
+        !SaveExtras(ctx, is_template ? "" : EmployeeNumber(ctx.record), extras))
+      return FileErrorKey(ctx);
   }
   st.RedrawList = true;
   return {};

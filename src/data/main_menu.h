@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "data/employee_extras.h"
 #include "data/employee_file.h"
 #include "data/records.h"
 #include "journal/journal_appender.h"
@@ -37,8 +38,9 @@ struct MainMenuTexts {
 // The screens the menu opens; the program that runs the menu provides them. Each works on the
 // shared record buffer. An empty function makes its key do nothing.
 struct MainMenuScreens {
-  // Returns the key that ended the form; 27 = cancelled.
-  std::function<KeyCode(std::string_view title, bool adding)> EditEmployee;
+  // Returns the key that ended the form; 27 = cancelled. `extras` holds the employee's values of
+  // WAGELINE.EMX (the template's for the template and a new employee) and takes the edited ones.
+  std::function<KeyCode(std::string_view title, bool adding, EmployeeExtras& extras)> EditEmployee;
   std::function<void()> SetUpCompany;
   // Returns 10 when a check was written, 27 when left, 0 when refused before opening.
   std::function<KeyCode()> ComputePayroll;

@@ -24,6 +24,7 @@ UndoEvent UndoFor(const EmployeeRecord& before, const EmployeeRecord& after, con
   u.Day = day;
   u.Ssn = std::string(before.Trimmed(EmployeeField::Ssn));
   u.Name = std::string(before.Trimmed(EmployeeField::FullName));
+  u.EmployeeNo = EmployeeNumber(before);
   u.ClearedPayDate = std::string(TrimRight(before.Get(EmployeeField::LastPayDate)));
   u.Restored = RecordTotals(after);
   u.RestoredPayDate = std::string(TrimRight(after.Get(EmployeeField::LastPayDate)));
@@ -36,6 +37,7 @@ std::optional<YtdEditEvent> YtdEditFor(const EmployeeRecord& before, const Emplo
   e.Day = day;
   e.Ssn = std::string(after.Trimmed(EmployeeField::Ssn));
   e.Name = std::string(after.Trimmed(EmployeeField::FullName));
+  e.EmployeeNo = EmployeeNumber(after);
   e.Old = RecordTotals(before);
   e.New = RecordTotals(after);
   if (e.Old == e.New) return std::nullopt;
@@ -50,6 +52,7 @@ std::optional<RenameEvent> RenameFor(const EmployeeRecord& before, const Employe
   r.FromName = std::string(before.Trimmed(EmployeeField::FullName));
   r.Ssn = std::string(after.Trimmed(EmployeeField::Ssn));
   r.Name = std::string(after.Trimmed(EmployeeField::FullName));
+  r.EmployeeNo = EmployeeNumber(after);
   if (EmployeeKey(r.FromSsn, r.FromName) == EmployeeKey(r.Ssn, r.Name)) return std::nullopt;
   if (r.Ssn.empty() && r.Name.empty()) return std::nullopt;
   if (r.FromSsn.empty() && r.FromName.empty()) return std::nullopt;

@@ -1,5 +1,6 @@
 #include "data/records.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace wl {
@@ -56,7 +57,7 @@ constexpr FieldDef kEmployee[] = {
     {"W4Step4b", 654, 7, 60},        {"YtdHigh", 661, 8, kNoSlot},
     {"PrevYtdHigh", 669, 8, kNoSlot}, {"Ded1TaxMask", 677, 2, kNoSlot},
     {"Ded2TaxMask", 679, 2, kNoSlot}, {"Ded1W2Code", 681, 2, 62},
-    {"Ded2W2Code", 683, 2, 72},      {"Reserved", 685, 4, kNoSlot},
+    {"Ded2W2Code", 683, 2, 72},      {"EmployeeNo", 685, 4, kNoSlot},
 };
 // clang-format on
 static_assert(std::size(kEmployee) == static_cast<std::size_t>(EmployeeField::kCount));
@@ -228,6 +229,36 @@ void ApplyNewEmployeeSettings(EmployeeRecord& rec, std::string_view today) {
   rec.Set(F::Adjust2GrossNet, "G");
   rec.SetWord(F::Adjust1TaxMask, 0);
   rec.SetWord(F::Adjust2TaxMask, 0);
+  // The template has none, and the new employee gets its own when it is first written: until
+  // then the field holds zero bytes, as in a record from before numbers.
+  const FieldDef& no = Def(F::EmployeeNo);
+  std::fill_n(rec.bytes.begin() + no.offset, no.width, '\0');
+}
+
+std::optional<uint32_t> EmployeeNoValue(std::string_view text) {
+  if (text.size() != kEmployeeNoWidth) return std::nullopt;
+  uint32_t v = 0;
+  for (char c : text) {
+    int d = -1;
+    if (c >= '0' && c <= '9') d = c - '0';
+    if (c >= 'A' && c <= 'Z') d = c - 'A' + 10;
+    if (d < 0) return std::nullopt;
+    v = v * 36 + static_cast<uint32_t>(d);
+  }
+  if (v == 0) return std::nullopt;
+  return v;
+}
+
+std::string EmployeeNoText(uint32_t value) {
+  static constexpr char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  std::string out(kEmployeeNoWidth, '0');
+  for (std::size_t i = kEmployeeNoWidth; i-- > 0; value /= 36) out[i] = kDigits[value % 36];
+  return out;
+}
+
+std::string EmployeeNumber(const EmployeeRecord& rec) {
+  const std::string_view text = rec.Get(EmployeeField::EmployeeNo);
+  return EmployeeNoValue(text) ? std::string(text) : std::string();
 }
 
 namespace {

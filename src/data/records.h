@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -47,7 +48,7 @@ enum class EmployeeField : uint8_t {
   Adjust1TaxMask, Adjust2TaxMask, ListPrivacy,
   // Record extensions in the former reserved bytes: a zero byte or a blank means "not set".
   W4Form, W4Step2, W4Step3, W4Step4a, W4Step4b, YtdHigh, PrevYtdHigh,
-  Ded1TaxMask, Ded2TaxMask, Ded1W2Code, Ded2W2Code, Reserved,
+  Ded1TaxMask, Ded2TaxMask, Ded1W2Code, Ded2W2Code, EmployeeNo,
   kCount
 };
 // clang-format on
@@ -146,6 +147,17 @@ void PackEmployee(const FormSlots& slots, EmployeeRecord& rec);
 void UnpackSettings(const CompanySettings& rec, FormSlots& slots);
 void PackSettings(const FormSlots& slots, CompanySettings& rec);
 
+// The employee number (EmployeeNo): four characters 0-9 A-Z, a number in base 36 from 0001 to
+// ZZZZ. Blanks, zero bytes, "0000" or any other character mean that no number is given yet.
+inline constexpr std::size_t kEmployeeNoWidth = 4;
+inline constexpr uint32_t kLargestEmployeeNo = 36u * 36u * 36u * 36u - 1u;  // ZZZZ
+// The value of a number's four characters; nothing when they are no number (or 0000).
+std::optional<uint32_t> EmployeeNoValue(std::string_view text);
+// The four characters of 1 .. kLargestEmployeeNo ("0001", "000A", "ZZZZ").
+std::string EmployeeNoText(uint32_t value);
+// The record's number as its four characters; empty when it has none.
+std::string EmployeeNumber(const EmployeeRecord& rec);
+
 }  // namespace wl
 
 namespace wl {
@@ -157,7 +169,8 @@ void SaveLastPayroll(EmployeeRecord& rec, std::string_view date);
 // stay, so a second undo gives the same result.
 void UndoLastPayroll(EmployeeRecord& rec);
 // A new employee made from the template record: blank name, pay entries, adjustments and
-// year-to-date fields, HireDate = today, both adjustments "G" with tax masks 0.
+// year-to-date fields, HireDate = today, both adjustments "G" with tax masks 0, and no employee
+// number (it is given when the employee is first written).
 void ApplyNewEmployeeSettings(EmployeeRecord& rec, std::string_view today);
 
 // Year-to-date amounts. Each 7-character field (YtdFwh .. YtdMcare and their PrevYtd copies) has

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "host/check_register.h"
 #include "host/tillbox_internal.h"
 #include "platform/bios.h"
 #include "ui/cp437.h"
@@ -28,11 +29,13 @@ enum MenuItem : int {
   kCategoryList,
   kColourScheme,
   kCheckForm,
+  kPrintChecks,
   kExit,
   kMenuItemCount
 };
 constexpr const char* kMenuItems[kMenuItemCount] = {
-    "Write Checks", "Check Register", "Category List", "Colour Scheme", "Check Form", "Exit"};
+    "Write Checks", "Check Register", "Category List", "Colour Scheme",
+    "Check Form",   "Print Checks",   "Exit"};
 
 std::string DateText(const Date& d) {
   char buf[16];
@@ -159,23 +162,17 @@ void ListView(Tillbox& t, std::string_view title, const std::vector<std::string>
   RestoreScreenRows(s, kTop, saved);
 }
 
+// The register's checks as the view lists them: entry, date, Ref # (the check number given at
+// printing), payee and amount.
 std::vector<std::string> RegisterLines(Dos& dos) {
   std::vector<std::string> out;
-  for (const std::string& check : ReadRegisterChecks(dos)) {
-    std::vector<std::string> parts;
-    std::size_t pos = 0;
-    while (parts.size() < 3) {
-      std::size_t tab = check.find('\t', pos);
-      parts.push_back(check.substr(pos, tab == std::string::npos ? std::string::npos : tab - pos));
-      if (tab == std::string::npos) break;
-      pos = tab + 1;
-    }
-    parts.resize(3);
+  ForEachRegisterCheck(dos, [&](RegisterCheck&& c) {
     char buf[96];
-    std::snprintf(buf, sizeof buf, "%-8.8s  %-40.40s %12.12s", parts[0].c_str(), parts[1].c_str(),
-                  parts[2].c_str());
+    const std::string ref = c.Number == 0 ? std::string() : std::to_string(c.Number);
+    std::snprintf(buf, sizeof buf, "%4d %-8.8s %-7.7s %-30.30s %12.12s", c.Entry, c.Date.c_str(),
+                  ref.c_str(), c.Payee.c_str(), c.Amount.c_str());
     out.emplace_back(buf);
-  }
+  });
   return out;
 }
 
@@ -210,7 +207,7 @@ int TillboxMain(ProgramContext& ctx) {
         CheckScreen(t);
         break;
       case kRegister:
-        ListView(t, "Check Register", RegisterLines(dos));
+        ListView(t, "Check Register: entry, date, Ref #, payee, amount", RegisterLines(dos));
         break;
       case kCategoryList:
         ListView(t, "Categories, Accounts and Classes", t.Names);
@@ -227,6 +224,9 @@ int TillboxMain(ProgramContext& ctx) {
         ChangeSettings(t, next);
         break;
       }
+      case kPrintChecks:
+        PrintChecksScreen(t);
+        break;
       default: {
         // Back to DOS on a cleared screen.
         Regs r;

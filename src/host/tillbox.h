@@ -3,7 +3,9 @@
 // account and class names (TILLBOX.CAT) and appends every recorded check to TILLBOX.REG.
 //
 // Its settings (TILLBOX.CFG, one "NAME=VALUE" per line): COLOURS=COLOUR or MONO (the screen
-// scheme), CHECKFORM=STANDARD or MESSAGE (a check form with a message line, "Msg" at (11, 48)).
+// scheme), CHECKFORM=STANDARD or MESSAGE (a check form with a message line, "Msg" at (11, 48)),
+// NEXTCHECK=n (the number of the next printed check), ALIGNRIGHT=n and ALIGNDOWN=n (hundredths
+// of an inch that the printed checks move to meet the stock).
 #pragma once
 
 #include <string>

@@ -92,6 +92,23 @@ bool Append(Dos& dos, std::string_view name, std::string_view text) {
   return ok;
 }
 
+// "NAME=number" within [low, high] sets `value`; any other value leaves it.
+void SettingNumber(std::string_view line, std::string_view name, int32_t low, int32_t high,
+                   int32_t& value) {
+  if (!line.starts_with(name)) return;
+  std::string_view v = line.substr(name.size());
+  const bool negative = !v.empty() && v.front() == '-';
+  if (negative) v.remove_prefix(1);
+  if (v.empty() || v.size() > 9) return;
+  int32_t n = 0;
+  for (char c : v) {
+    if (c < '0' || c > '9') return;
+    n = n * 10 + (c - '0');
+  }
+  if (negative) n = -n;
+  if (n >= low && n <= high) value = n;
+}
+
 }  // namespace
 
 std::vector<std::string> StandardPayrollNames() {
@@ -126,13 +143,19 @@ Settings LoadSettings(Dos& dos) {
     if (line == "COLOURS=COLOUR") s.Mono = false;
     if (line == "CHECKFORM=MESSAGE") s.MessageLine = true;
     if (line == "CHECKFORM=STANDARD") s.MessageLine = false;
+    SettingNumber(line, "NEXTCHECK=", 1, kLastCheckNumber, s.NextCheck);
+    SettingNumber(line, "ALIGNRIGHT=", -kMaxAlign, kMaxAlign, s.AlignRight);
+    SettingNumber(line, "ALIGNDOWN=", -kMaxAlign, kMaxAlign, s.AlignDown);
   }
   return s;
 }
 
 bool SaveSettings(Dos& dos, const Settings& s) {
   std::string text = std::string("COLOURS=") + (s.Mono ? "MONO" : "COLOUR") + "\r\n" +
-                     "CHECKFORM=" + (s.MessageLine ? "MESSAGE" : "STANDARD") + "\r\n";
+                     "CHECKFORM=" + (s.MessageLine ? "MESSAGE" : "STANDARD") + "\r\n" +
+                     "NEXTCHECK=" + std::to_string(s.NextCheck) + "\r\n" +
+                     "ALIGNRIGHT=" + std::to_string(s.AlignRight) + "\r\n" +
+                     "ALIGNDOWN=" + std::to_string(s.AlignDown) + "\r\n";
   return WriteNewFile(dos, kTillboxSettingsFile, text);
 }
 

@@ -15,6 +15,12 @@
 
 namespace wl::tillbox {
 
+// Check numbers are 1 to 9999999 (the Ref # field holds them); a new register starts at 1001.
+constexpr int32_t kFirstCheckNumber = 1001;
+constexpr int32_t kLastCheckNumber = 9999999;
+// The alignment moves the print by at most an inch either way.
+constexpr int32_t kMaxAlign = 100;
+
 // Box characters that only the host draws.
 constexpr char kTopLeft = '\xDA';   // ┌
 constexpr char kTopRight = '\xBF';  // ┐
@@ -22,6 +28,11 @@ constexpr char kTopRight = '\xBF';  // ┐
 struct Settings {
   bool Mono = false;         // the monochrome scheme
   bool MessageLine = false;  // the check form with a message line ("Msg" at (11, 48))
+  // Printing: the number the next printed check gets, and how far the print moves to meet the
+  // check stock in the user's printer (hundredths of an inch, to the right and down).
+  int32_t NextCheck = kFirstCheckNumber;
+  int32_t AlignRight = 0;
+  int32_t AlignDown = 0;
 };
 
 struct Scheme {
@@ -121,6 +132,11 @@ bool AppendRegister(Dos& dos, std::string_view text);
 // The register's check lines ("C" lines), for the register view: every one, however long the
 // register has grown.
 std::vector<std::string> ReadRegisterChecks(Dos& dos);
+
+// --- Printing -----------------------------------------------------------------------------------
+// The Print Checks window of the main menu: prints every recorded check not yet printed, or a
+// range of the register, to a PDF on the data drive, numbering the new ones.
+void PrintChecksScreen(Tillbox& t);
 
 // --- Screens ------------------------------------------------------------------------------------
 void CheckScreen(Tillbox& t);

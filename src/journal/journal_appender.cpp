@@ -78,6 +78,7 @@ std::string VoidLineFor(std::string_view line, const Date& day) {
     v.LineId = fields.Checksum;
     v.Ssn = std::string(fields.Get("ssn"));
     v.Name = std::string(fields.Get("name"));
+    v.EmployeeNo = fields.Get("no");
   }
   return JournalLine(v);
 }

@@ -192,6 +192,7 @@ std::string DecodePaycheck(const JournalFields& f, PaycheckEvent& e) {
       // clang-format off
       case Pack("ssn"): text(e.Ssn); break;
       case Pack("name"): text(e.Name); break;
+      case Pack("no"): code(e.EmployeeNo); break;
       case Pack("per"): letter(e.PayPeriod); break;
       case Pack("h1"): amount(e.Hours[0]); break;
       case Pack("h2"): amount(e.Hours[1]); break;
@@ -305,6 +306,7 @@ std::string DecodeUndo(const JournalFields& f, UndoEvent& e) {
     if (known) continue;
     if (key == "ssn") e.Ssn = std::string(value);
     if (key == "name") e.Name = std::string(value);
+    if (key == "no") e.EmployeeNo = value;
     if (key == "paid") e.ClearedPayDate = std::string(value);
     if (key == "r.last") e.RestoredPayDate = std::string(value);
   }
@@ -322,6 +324,7 @@ std::string DecodeEdit(const JournalFields& f, YtdEditEvent& e) {
     if (known) continue;
     if (key == "ssn") e.Ssn = std::string(value);
     if (key == "name") e.Name = std::string(value);
+    if (key == "no") e.EmployeeNo = value;
   }
   if (e.Ssn.empty() && e.Name.empty()) return "a hand edit without an employee";
   return {};
@@ -341,6 +344,7 @@ std::string DecodeVoid(const JournalFields& f, VoidEvent& e) {
   e.LineId = v;
   e.Ssn = std::string(f.Get("ssn"));
   e.Name = std::string(f.Get("name"));
+  e.EmployeeNo = f.Get("no");
   return {};
 }
 
@@ -358,6 +362,7 @@ std::string DecodeRename(const JournalFields& f, RenameEvent& e) {
   e.Name = std::string(f.Get("name"));
   e.FromSsn = std::string(f.Get("from.ssn"));
   e.FromName = std::string(f.Get("from.name"));
+  e.EmployeeNo = f.Get("no");
   if ((e.Ssn.empty() && e.Name.empty()) || (e.FromSsn.empty() && e.FromName.empty()))
     return "a change of name without both employees";
   return {};
@@ -433,6 +438,7 @@ YtdAmounts PaycheckEvent::YtdAdded() const {
 std::string JournalLine(const PaycheckEvent& e) {
   JournalLineWriter w('P');
   w.Text("date", IsoDate(e.PayDate)).Text("ssn", e.Ssn).Text("name", e.Name);
+  w.TextIfSet("no", e.EmployeeNo);
   w.TextIfSet("per", std::string_view(&e.PayPeriod, 1));
   for (std::size_t i = 0; i < 3; ++i) {
     const std::string n = std::to_string(i + 1);
@@ -476,13 +482,14 @@ std::string JournalLine(const PaycheckEvent& e) {
 std::string JournalLine(const VoidEvent& e) {
   JournalLineWriter w('X');
   w.Text("date", IsoDate(e.Day)).Text("id", HexId(e.LineId));
-  w.Text("ssn", e.Ssn).Text("name", e.Name);
+  w.Text("ssn", e.Ssn).Text("name", e.Name).TextIfSet("no", e.EmployeeNo);
   return w.Finish();
 }
 
 std::string JournalLine(const UndoEvent& e) {
   JournalLineWriter w('U');
   w.Text("date", IsoDate(e.Day)).Text("ssn", e.Ssn).Text("name", e.Name);
+  w.TextIfSet("no", e.EmployeeNo);
   w.TextIfSet("paid", e.ClearedPayDate);
   WriteYtd(w, RestoredKeys(), e.Restored);
   w.TextIfSet("r.last", e.RestoredPayDate);
@@ -492,6 +499,7 @@ std::string JournalLine(const UndoEvent& e) {
 std::string JournalLine(const YtdEditEvent& e) {
   JournalLineWriter w('H');
   w.Text("date", IsoDate(e.Day)).Text("ssn", e.Ssn).Text("name", e.Name);
+  w.TextIfSet("no", e.EmployeeNo);
   WriteYtd(w, OldKeys(), e.Old);
   WriteYtd(w, NewKeys(), e.New);
   return w.Finish();
@@ -507,6 +515,7 @@ std::string JournalLine(const RenameEvent& e) {
   JournalLineWriter w('R');
   w.Text("date", IsoDate(e.Day)).Text("ssn", e.Ssn).Text("name", e.Name);
   w.Text("from.ssn", e.FromSsn).Text("from.name", e.FromName);
+  w.TextIfSet("no", e.EmployeeNo);
   return w.Finish();
 }
 

@@ -8,8 +8,9 @@
 //   R  an employee's social security number or name changed (the journal's name for them)
 //
 // Employees are named by social security number and name, never by record number (records move
-// when the file is sorted or an employee is deleted). Year-to-date amounts are the wide values
-// (the field's text plus its high character).
+// when the file is sorted or an employee is deleted); lines written since employees have numbers
+// also carry the employee's number (EmployeeNo, empty in older lines). Year-to-date amounts are
+// the wide values (the field's text plus its high character).
 #pragma once
 
 #include <array>
@@ -139,6 +140,7 @@ struct PaycheckEvent {
 
   // What this paycheck adds to each year-to-date total.
   YtdAmounts YtdAdded() const;
+  ShortText EmployeeNo{};  // the employee's number (empty in lines from before numbers)
   friend bool operator==(const PaycheckEvent&, const PaycheckEvent&) = default;
 };
 
@@ -147,6 +149,7 @@ struct VoidEvent {
   Date Day;
   std::string Ssn;
   std::string Name;
+  ShortText EmployeeNo{};  // the employee's number (empty in lines from before numbers)
   friend bool operator==(const VoidEvent&, const VoidEvent&) = default;
 };
 
@@ -157,6 +160,7 @@ struct UndoEvent {
   std::string ClearedPayDate;  // LastPayDate before the undo (MM/DD/YY): the check taken back
   YtdAmounts Restored{};       // the totals after the undo
   std::string RestoredPayDate;
+  ShortText EmployeeNo{};  // the employee's number (empty in lines from before numbers)
   friend bool operator==(const UndoEvent&, const UndoEvent&) = default;
 };
 
@@ -166,6 +170,7 @@ struct YtdEditEvent {
   std::string Name;
   YtdAmounts Old{};
   YtdAmounts New{};
+  ShortText EmployeeNo{};  // the employee's number (empty in lines from before numbers)
   friend bool operator==(const YtdEditEvent&, const YtdEditEvent&) = default;
 };
 
@@ -181,6 +186,7 @@ struct RenameEvent {
   std::string FromName;
   std::string Ssn;
   std::string Name;
+  ShortText EmployeeNo{};  // the employee's number, the same before and after
   friend bool operator==(const RenameEvent&, const RenameEvent&) = default;
 };
 

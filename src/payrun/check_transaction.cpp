@@ -6,6 +6,7 @@
 #include <limits>
 #include <utility>
 
+#include "data/employee_extras.h"
 #include "data/employee_file.h"
 #include "data/record_journal.h"
 #include "payrun/paycheck_journal.h"
@@ -246,6 +247,15 @@ CheckOutcome WriteCheck(PayrollContext& ctx, std::string_view tab_prefix) {
   EmployeeRecord booked = ctx.record;
   if (!BookPayroll(booked, ctx.form.Slots, ctx.pay, ctx.TodayText))
     return CheckOutcome::kYtdTooLarge;
+  // The first write of an older file gives every employee a number, this one's too: the record
+  // and the paycheck's journal line carry it.
+  if (!GiveEmployeeNumbers(ctx.file)) return CheckOutcome::kWriteFailed;
+  if (EmployeeNumber(ctx.record).empty()) {
+    EmployeeRecord on_file;
+    if (!ReadEmployee(ctx.file, ctx.record_number, on_file)) return CheckOutcome::kWriteFailed;
+    ctx.record.Set(F::EmployeeNo, on_file.Get(F::EmployeeNo));
+    booked.Set(F::EmployeeNo, on_file.Get(F::EmployeeNo));
+  }
   const Date day = JournalDay(ctx.machine.dos(), ctx.TodayText);
   const std::string line = JournalLine(PaycheckFor(ctx, ctx.record, day));
   switch (WriteJournaled(ctx.machine.dos(), ctx.Backlog, line, day,

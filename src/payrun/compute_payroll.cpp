@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "data/employee_extras.h"
 #include "data/main_menu.h"
 #include "data/settings_file.h"
 #include "payrun/check_transaction.h"
@@ -167,6 +168,22 @@ KeyCode ComputePayroll(PayrollContext& ctx) {
     MessageBox(s, "Attention!", "Pre-Tax Deduction Damaged For",
                TrimRight(ctx.record.Get(F::FullName)));
     return Key::kNone;
+  }
+  // The employee's values beyond the record (WAGELINE.EMX): a line of theirs that cannot be read
+  // would be paid as if they had none; the employee is looked at and saved in Edit Employee first.
+  EmployeeExtras extras;
+  if (const std::string number = EmployeeNumber(ctx.record); !number.empty()) {
+    CompanionFile file;
+    if (ReadEmployeeExtras(dos, file) == CompanionRead::kFailed) {
+      DriveNotReadyNotice(s);
+      return Key::kNone;
+    }
+    if (const int line = DamagedLineFor(file, number); line != 0) {
+      MessageBox(s, "Attention!", "WAGELINE.EMX Line " + std::to_string(line) + " Damaged:",
+                 "Check This Employee's Extras");
+      return Key::kNone;
+    }
+    extras = FindExtras(file, number).value_or(EmployeeExtras{});
   }
   if (w4.From2020 && !FederalCarriesW4From2020(ctx.tax)) {
     MessageBox(s, "Attention!", "Tax Tables Lack The Form", "W-4 2020 Or Later Method.");

@@ -49,6 +49,7 @@ PaycheckEvent PaycheckFor(const PayrollContext& ctx, const EmployeeRecord& befor
   e.PayDate = day;
   e.Ssn = std::string(before.Trimmed(F::Ssn));
   e.Name = std::string(before.Trimmed(F::FullName));
+  e.EmployeeNo = EmployeeNumber(before);
   e.PayPeriod = FirstChar(before.Get(F::PayPeriod));
   if (e.PayPeriod == '\0') e.PayPeriod = ' ';
   const PayEntry hours[] = {PayEntry::Rate1Hours, PayEntry::Rate2Hours, PayEntry::Rate3Hours};

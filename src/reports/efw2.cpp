@@ -52,11 +52,14 @@ constexpr CodeField kCodeFields[] = {
 // social security tips, dependent care, the nonqualified plans.
 constexpr int kRwOtherMoney[] = {254, 276, 353, 375};
 constexpr int kRtOtherMoney[] = {100, 130, 235, 265, 325};
-// The codes of an active participant in a retirement plan (W-2 box 13).
+}  // namespace
+
 bool RetirementCode(const std::string& code) {
   return code == "D" || code == "E" || code == "F" || code == "G" || code == "H" || code == "S" ||
          code == "AA" || code == "BB";
 }
+
+namespace {
 
 struct StateCode {
   std::string_view postal;

@@ -14,6 +14,10 @@ namespace wl {
 
 inline constexpr std::size_t kEfw2RecordLength = 512;
 
+// The box 12 codes of an active participant in a retirement plan: W-2 box 13, in the EFW2 file
+// and on the printed copies alike.
+bool RetirementCode(const std::string& code);
+
 // What the file needs that the company settings do not hold.
 struct Efw2Options {
   std::string UserId;  // the submitter's BSO user ID (8 characters)

@@ -10,6 +10,7 @@
 #include "reports/efw2.h"
 #include "reports/payroll_reports.h"
 #include "reports/reconcile.h"
+#include "reports/report_pdf.h"
 #include "reports/tax_forms.h"
 
 namespace wl {
@@ -35,6 +36,8 @@ const std::set<std::string>& ValueOptions() {
                                           "--year",
                                           "--quarter",
                                           "--efw2",
+                                          "--pdf",
+                                          "--date",
                                           "--state",
                                           "--bso-user-id",
                                           "--contact-name",
@@ -57,15 +60,16 @@ const std::map<std::string, std::set<std::string>>& ReportOptions() {
   static const std::map<std::string, std::set<std::string>> k = {
       {"register", {"--from", "--to"}},
       {"employee", {"--year"}},
-      {"941", {"--quarter"}},
-      {"940", {"--year"}},
+      {"941", {"--quarter", "--pdf"}},
+      {"940", {"--year", "--pdf"}},
       {"w2",
-       {"--year", "--efw2", "--bso-user-id", "--contact-name", "--contact-phone", "--contact-ext",
-        "--contact-email", "--contact-fax", "--software-code", "--vendor-code", "--preparer-code",
-        "--submitter-ein", "--submitter-name", "--submitter-address",
+       {"--year", "--efw2", "--pdf", "--bso-user-id", "--contact-name", "--contact-phone",
+        "--contact-ext", "--contact-email", "--contact-fax", "--software-code", "--vendor-code",
+        "--preparer-code", "--submitter-ein", "--submitter-name", "--submitter-address",
         "--submitter-city-state-zip"}},
-      {"state-ui", {"--quarter", "--state"}},
+      {"state-ui", {"--quarter", "--state", "--pdf"}},
       {"reconcile", {"--year"}},
+      {"stubs", {"--date", "--from", "--to", "--pdf"}},
   };
   return k;
 }
@@ -95,16 +99,22 @@ std::string Parse(const std::vector<std::string>& args, Options& o) {
     }
   }
   if (o.Report.empty())
-    return "no report named (register, employee, 941, 940, w2, state-ui, reconcile)";
+    return "no report named (register, employee, 941, 940, w2, state-ui, reconcile, stubs)";
   auto known = ReportOptions().find(o.Report);
   if (known == ReportOptions().end()) return "unknown report " + o.Report;
   for (const auto& [key, value] : o.Values)
     if (known->second.count(key) == 0) return "the " + o.Report + " report takes no " + key;
   const std::size_t positional = o.Report == "employee" ? 1 : 0;
-  if (o.Positional.size() != positional)
+  // Pay stubs are of every employee, or of the one named.
+  const bool positional_ok =
+      o.Report == "stubs" ? o.Positional.size() <= 1 : o.Positional.size() == positional;
+  if (!positional_ok)
     return o.Positional.size() < positional ? "the employee report needs a name or an SSN"
                                             : "unexpected argument " + o.Positional.back();
-  if (o.FullSsn && !o.Csv) return "--full-ssn is for --csv output only";
+  if (o.FullSsn && !o.Csv && o.Values.count("--pdf") == 0)
+    return "--full-ssn is for --csv and --pdf output only";
+  if (o.Report == "stubs" && o.Values.count("--pdf") == 0)
+    return "the stubs report is pages: it needs --pdf FILE";
   return {};
 }
 
@@ -142,7 +152,8 @@ bool QuarterOption(const Options& o, Quarter& q, std::string& error) {
 bool DateOption(const Options& o, const std::string& key, Date& d, std::string& error) {
   const std::string v = Need(o, key);
   if (v.empty()) {
-    error = "the register needs " + key + " DATE";
+    error = (o.Report == "register" ? std::string("the register") : "the " + o.Report + " report") +
+            " needs " + key + " DATE";
     return false;
   }
   if (!ParseReportDate(v, d)) {
@@ -215,10 +226,16 @@ void ReportHelp(std::ostream& out) {
          "                                   --submitter-city-state-zip)\n"
          "  state-ui --quarter YYYYQN [--state XX]  the state unemployment wage list\n"
          "  reconcile --year YYYY            the 941s against the W-3 and WAGELINE.TXT\n"
+         "  stubs [NAME-OR-SSN] --date DATE --pdf FILE   the pay stubs of the paychecks of a\n"
+         "                                   day (or --from DATE --to DATE), one per paycheck\n"
+         "\n"
+         "--pdf FILE (941, 940, w2, state-ui, stubs) writes the report's pages as PDF: the\n"
+         "forms as worksheets of numbered lines, for w2 Copies B, C and 2 of every employee,\n"
+         "Copies D and 1 and the W-3's figures.\n"
          "\n"
          "DATE is YYYY-MM-DD, MM/DD/YYYY or MM/DD/YY. Text output shows the last four digits of\n"
          "each social security number; --csv writes comma-separated values, and --full-ssn puts\n"
-         "the whole numbers into them (for filing the state's wage list).\n"
+         "the whole numbers into them or into the PDF (for filing the state's wage list).\n"
          "Exit status: 0 success; 1 a file could not be written; 2 a wrong command line or a\n"
          "missing data directory. Damaged journal lines are named on standard error and skipped.\n";
 }
@@ -249,6 +266,21 @@ int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, st
   bool ok = true;
   if (o.Report == "register") {
     ok = DateOption(o, "--from", from, error) && DateOption(o, "--to", to, error);
+  } else if (o.Report == "stubs") {
+    // One pay date, or a span of days.
+    if (!Need(o, "--date").empty()) {
+      ok = DateOption(o, "--date", from, error);
+      to = from;
+      if (ok && (!Need(o, "--from").empty() || !Need(o, "--to").empty())) {
+        error = "the stubs report takes --date or --from and --to, not both";
+        ok = false;
+      }
+    } else if (Need(o, "--from").empty() && Need(o, "--to").empty()) {
+      error = "the stubs report needs --date DATE, or --from DATE --to DATE";
+      ok = false;
+    } else {
+      ok = DateOption(o, "--from", from, error) && DateOption(o, "--to", to, error);
+    }
   } else if (o.Report == "941" || o.Report == "state-ui") {
     ok = QuarterOption(o, quarter, error);
   } else {
@@ -268,19 +300,36 @@ int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, st
         << " does not exist yet: no paycheck has been booked with the journal\n";
 
   Report report;
+  std::string pdf;  // the pages of --pdf
   if (o.Report == "register") {
     report = RegisterReport(in, from, to);
+  } else if (o.Report == "stubs") {
+    std::string key;
+    if (!o.Positional.empty()) {
+      key = FindEmployee(in, o.Positional[0], error);
+      if (key.empty()) return bad(error);
+    }
+    const std::vector<PaycheckStub> stubs = PayStubs(in, from, to, key);
+    report = StubsReport(in, from, to, stubs);
+    std::vector<paper::PayStub> pages;
+    for (const PaycheckStub& s : stubs) pages.push_back(s.Stub);
+    pdf = paper::RenderPayStubs(pages);
   } else if (o.Report == "employee") {
     const std::string key = FindEmployee(in, o.Positional[0], error);
     if (key.empty()) return bad(error);
     report = EmployeeReport(in, key, year);
   } else if (o.Report == "941") {
-    report = Report941(in, Compute941(in, quarter));
+    const Form941 f = Compute941(in, quarter);
+    report = Report941(in, f);
+    pdf = paper::RenderWorksheets({Worksheet941(in, f)});
   } else if (o.Report == "940") {
-    report = Report940(in, Compute940(in, year));
+    const Form940 f = Compute940(in, year);
+    report = Report940(in, f);
+    pdf = paper::RenderWorksheets({Worksheet940(in, f)});
   } else if (o.Report == "w2") {
     const W2Year w2 = ComputeW2(in, year);
     report = ReportW2(in, w2);
+    if (!Need(o, "--pdf").empty()) pdf = W2Pdf(in, w2);
     const std::string file = Need(o, "--efw2");
     if (!file.empty()) {
       Efw2File efw2 = MakeEfw2(in, w2, EfwOptions(o));
@@ -304,8 +353,19 @@ int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, st
     if (!state.empty())
       std::erase_if(lists, [&](const StateWageList& l) { return l.State != state; });
     report = ReportStateWages(in, quarter, lists);
+    std::vector<paper::FormWorksheet> sheets;
+    for (const StateWageList& l : lists) sheets.push_back(WorksheetStateWages(in, quarter, l));
+    if (sheets.empty()) sheets.push_back(WorksheetStateWages(in, quarter, StateWageList{}));
+    pdf = paper::RenderWorksheets(sheets);
   } else {
     report = ReportReconcile(in, Reconcile(in, year));
+  }
+  if (const std::string file = Need(o, "--pdf"); !file.empty()) {
+    if (pdf.empty() || !WriteWhole(file, pdf)) {
+      err << "wlreport: " << file << ": cannot be written\n";
+      return kReportFailed;
+    }
+    report.Notes.push_back("PDF written: " + file + ".");
   }
   out << (o.Csv ? RenderCsv(report) : RenderText(report));
   return kReportOk;

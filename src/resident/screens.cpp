@@ -8,8 +8,8 @@ namespace wl {
 
 MainMenuScreens WagelineScreens(Wageline& w) {
   MainMenuScreens screens;
-  screens.EditEmployee = [&w](std::string_view title, bool adding) {
-    ScreenContext ctx{w.Screen, w.Form, w.m, w.Tax, w.Record, w.Settings};
+  screens.EditEmployee = [&w](std::string_view title, bool adding, EmployeeExtras& extras) {
+    ScreenContext ctx{w.Screen, w.Form, w.m, w.Tax, w.Record, w.Settings, &extras};
     // Record 1 is the template: its edit skips the checks of an employee.
     return EditEmployee(ctx, title, adding, !adding && w.Menu.ListCurrent == 1);
   };

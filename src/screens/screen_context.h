@@ -2,6 +2,7 @@
 // machine (for DOS and the tax file), the tax modules, and the shared record buffers.
 #pragma once
 
+#include "data/employee_extras.h"
 #include "data/records.h"
 #include "platform/machine.h"
 #include "tax/tax_modules.h"
@@ -17,6 +18,9 @@ struct ScreenContext {
   TaxModules& tax;
   EmployeeRecord& record;      // the record buffer shared by the screens of the pop-up
   CompanySettings& settings;   // the one CompanySettings buffer
+  // Edit Employee: the employee's values of WAGELINE.EMX, edited with the record (none: the
+  // screens beyond the record have nothing to keep them in).
+  EmployeeExtras* extras = nullptr;
 };
 
 }  // namespace wl

@@ -10,7 +10,9 @@
 #include "data/records.h"
 #include "data/settings_file.h"
 #include "launcher.h"
+#include "paper/amounts.h"
 #include "platform/dos.h"
+#include "support/pdf_text.h"
 #include "support/test_machine.h"
 #include "tax/tax_test_support.h"
 
@@ -185,6 +187,92 @@ TEST(ScriptedRun, ABadScriptLineStopsBeforeAnythingRuns) {
   std::string out = RunScripted(dir, "key NoSuchKey\n", &status);
   EXPECT_EQ(status, 2);
   EXPECT_TRUE(out.empty());
+}
+
+// Two employees paid in one run, then their checks printed from Tillbox's menu: the PDF holds
+// each check's number, payee, amount in figures and words and every split line with its memo;
+// the register's Ref # holds the numbers; printing again prints nothing new; a reprint of the
+// range is marked.
+TEST(ScriptedRun, TillboxPrintsThePaidChecksOnce) {
+  test::TempDir dir;
+  SetUpCompany(dir, {"Ann Lee", "Bob Lee"});
+  const std::string print = "key End\nkey Up\nkey Enter\n";  // Print Checks, above Exit
+  int status = -1;
+  std::string out = RunScripted(dir,
+                                "key Enter\nkey F7\nkey Enter\ntype 40\nkey Tab\nkey Ctrl-Enter\n"
+                                "wait 300\nkey Enter\ntype 30\nkey Tab\nkey Ctrl-Enter\nwait 400\n"
+                                "key Esc\nkey Esc\n" +
+                                    print + "key Enter\ndump\nkey Enter\n" + print +
+                                    "key Enter\ndump\nkey Enter\n" + print +
+                                    "type R\nkey Tab\ntype 1\nkey Tab\ntype 2\nkey Enter\ndump\n"
+                                    "key Enter\nkey Esc\n",
+                                &status);
+  EXPECT_EQ(status, 0);
+  ASSERT_EQ(RegisterPayees(dir), (std::vector<std::string>{"Ann Lee", "Bob Lee"})) << out;
+  EXPECT_NE(out.find("2 checks printed to C0001001.PDF,"), std::string::npos) << out;
+  EXPECT_NE(out.find("No checks to print:"), std::string::npos) << out;
+  EXPECT_NE(out.find("2 checks printed again to R0001001.PDF,"), std::string::npos) << out;
+
+  // The register: each check's C line, its number, then its split lines.
+  std::ifstream in(dir / "TILLBOX.REG", std::ios::binary);
+  const std::vector<std::string> reg =
+      test::Lines(std::string(std::istreambuf_iterator<char>(in), {}));
+  struct Check {
+    std::string number, payee, amount;
+    std::vector<std::string> lines;  // "category memo amount", blanks squeezed
+  };
+  std::vector<Check> checks;
+  for (const std::string& line : reg) {
+    std::vector<std::string> f;
+    for (std::size_t at = 0;;) {
+      const std::size_t tab = line.find('\t', at);
+      f.push_back(line.substr(at, tab == std::string::npos ? std::string::npos : tab - at));
+      if (tab == std::string::npos) break;
+      at = tab + 1;
+    }
+    if (f[0] == "C") checks.push_back({"", f.at(2), f.at(3), {}});
+    if (f[0] == "N") checks.back().number = f.at(1);
+    if (f[0] == "S") {
+      std::string text = test::Squeezed(f.at(1) + " " + f.at(2) + " " + f.at(3));
+      text.erase(0, text.find_first_not_of(' '));
+      text.erase(text.find_last_not_of(' ') + 1);
+      checks.back().lines.push_back(text);
+    }
+  }
+  ASSERT_EQ(checks.size(), 2u);
+  EXPECT_EQ(checks[0].number, "1001");
+  EXPECT_EQ(checks[1].number, "1002");
+
+  auto pdf = [&](const std::string& name) {
+    std::ifstream f(dir / name, std::ios::binary);
+    return test::PdfPageTexts(std::string(std::istreambuf_iterator<char>(f), {}));
+  };
+  const std::vector<std::string> printed = pdf("C0001001.PDF");
+  const std::vector<std::string> again = pdf("R0001001.PDF");
+  ASSERT_EQ(printed.size(), 2u);
+  ASSERT_EQ(again.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    const std::string page = test::Squeezed(printed[i]);
+    const Check& c = checks[i];
+    EXPECT_NE(page.find("No. " + c.number), std::string::npos) << page;
+    EXPECT_NE(page.find(c.payee), std::string::npos);
+    EXPECT_NE(page.find("**" + c.amount), std::string::npos) << c.amount << "\n" << page;
+    const int64_t cents = ScaledValue(c.amount, 2);
+    EXPECT_NE(page.find(paper::AmountInWords(cents)), std::string::npos)
+        << paper::AmountInWords(cents) << "\n"
+        << page;
+    for (const std::string& line : c.lines) {
+      // The employer's shares come after the stub's 16 lines on voucher checks; the filler
+      // lines ("-") before them are left off.
+      if (line.find("Company") != std::string::npos || line == "-") continue;
+      EXPECT_NE(page.find(line), std::string::npos) << line << "\n" << page;
+    }
+    EXPECT_EQ(page.find("Company FICA"), std::string::npos)
+        << "the employer's lines: not on the stub";
+    EXPECT_EQ(page.find("REPRINT"), std::string::npos);
+    EXPECT_NE(again[i].find("REPRINT"), std::string::npos);
+    EXPECT_NE(again[i].find("No. " + c.number), std::string::npos);
+  }
 }
 
 }  // namespace

@@ -113,8 +113,7 @@ TEST(ReadmeWalkthrough, PaysBothEmployeesAndTheDeductionReachesItsAccount) {
   for (const auto& line : checks[1].lines)
     deduction |= line == std::vector<std::string>{"[Payroll-401K]", "401K", "-100.00"};
   EXPECT_TRUE(deduction) << "the 401(k) line of Bob's check";
-  EXPECT_NE(w.screens.find("Bob Diaz                                      1553.75"),
-            std::string::npos)
+  EXPECT_NE(w.screens.find("Bob Diaz" + std::string(28, ' ') + "1553.75"), std::string::npos)
       << "the register shows both checks";
 }
 

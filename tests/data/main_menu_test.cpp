@@ -10,6 +10,7 @@
 #include "data/data_fixture.h"
 #include "data/record_journal.h"
 #include "data/settings_file.h"
+#include "journal/journal_format.h"
 #include "journal/journal_history.h"
 #include "ui/cp437.h"
 #include "ui/number_text.h"
@@ -285,7 +286,7 @@ TEST_F(MenuTest, AddAppendsTheNewEmployeeMadeFromTheTemplate) {
     std::string title;
     bool adding = false;
     int current_during_form = 0;
-    screens.EditEmployee = [&](std::string_view t, bool a) {
+    screens.EditEmployee = [&](std::string_view t, bool a, EmployeeExtras&) {
       title = t;
       adding = a;
       current_during_form = state.ListCurrent;
@@ -307,7 +308,10 @@ TEST_F(MenuTest, AddAppendsTheNewEmployeeMadeFromTheTemplate) {
     EmployeeRecord expected = tmpl;
     ApplyNewEmployeeSettings(expected, "12/22/26");
     expected.Set(F::FullName, "Dan New");
+    expected.Set(F::EmployeeNo, "0001");  // the first number given; the others get theirs later
     EXPECT_EQ(after[3], expected);
+    EXPECT_EQ(after[1], Employee("Ann")) << "adding writes no other record";
+    EXPECT_EQ(after[2], Employee("Bob"));
     EXPECT_EQ(after[3].Get(F::PrevYtdGross), "1.00     ") << "kept from the template";
     EXPECT_EQ(Name(Last(), 11), "Dan New") << "the list shows the new employee";
   }
@@ -318,7 +322,7 @@ TEST_F(MenuTest, AddIsRefusedWhenTheFileHoldsTheMostRecords) {
   const uintmax_t full = uintmax_t{kMaxEmployeeRecords} * kEmployeeRecordSize;
   std::filesystem::resize_file(t.File(kEmployeeFileName), full);
   int edits = 0;
-  screens.EditEmployee = [&](std::string_view, bool) {
+  screens.EditEmployee = [&](std::string_view, bool, EmployeeExtras&) {
     ++edits;
     return KeyCode{10};
   };
@@ -361,7 +365,7 @@ TEST_F(MenuTest, EditWritesTheBufferBackUnlessCancelled) {
     WriteEmployees({tmpl, e});
     state.ListCurrent = static_cast<int16_t>(c.current);
     std::string title;
-    screens.EditEmployee = [&](std::string_view t, bool adding) {
+    screens.EditEmployee = [&](std::string_view t, bool adding, EmployeeExtras&) {
       title = t;
       EXPECT_FALSE(adding);
       FormSlots slots;
@@ -536,6 +540,7 @@ TEST_F(MenuTest, PayChecksReleaseAndTodaysPayroll) {
        nullptr},
   };
   for (const Case& c : cases) {
+    std::filesystem::remove(t.File(kEmployeeExtrasFileName));
     EmployeeRecord e = Employee("Ann");
     e.Set(F::ReleaseDate, c.release);
     e.Set(F::LastPayDate, c.last_pay);
@@ -554,7 +559,11 @@ TEST_F(MenuTest, PayChecksReleaseAndTodaysPayroll) {
     EXPECT_EQ(Run(c.keys), c.exit) << c.what;
     EXPECT_EQ(computes, c.computes) << c.what;
     EmployeeRecord expected = e;
-    if (c.undone) UndoLastPayroll(expected);
+    if (c.undone) {
+      // Clearing writes the record: the file's first write gives the employee a number.
+      UndoLastPayroll(expected);
+      expected.Set(F::EmployeeNo, "0001");
+    }
     EXPECT_EQ(Records(FileBytes()).at(1), expected) << c.what;
     if (c.computes) {
       EXPECT_EQ(seen, expected) << c.what;
@@ -671,7 +680,7 @@ TEST_F(MenuJournalTest, HandEditsOfTheTotalsAreJournaledWithOldAndNewAmounts) {
     std::filesystem::remove(t.File("WAGELINE.JNL"));
     const EmployeeRecord before = Records(FileBytes()).at(static_cast<std::size_t>(c.current - 1));
     state.ListCurrent = static_cast<int16_t>(c.current);
-    screens.EditEmployee = [&](std::string_view, bool) {
+    screens.EditEmployee = [&](std::string_view, bool, EmployeeExtras&) {
       c.edit(record);
       return c.result;
     };
@@ -687,7 +696,7 @@ TEST_F(MenuJournalTest, HandEditsOfTheTotalsAreJournaledWithOldAndNewAmounts) {
   // A new employee's typed totals are a hand edit of blank ones.
   std::filesystem::remove(t.File("WAGELINE.JNL"));
   state.ListCurrent = 1;
-  screens.EditEmployee = [&](std::string_view, bool adding) {
+  screens.EditEmployee = [&](std::string_view, bool adding, EmployeeExtras&) {
     EXPECT_TRUE(adding);
     record.Set(F::FullName, "Cy");
     record.Set(F::Ssn, "333-33-3333");
@@ -710,7 +719,7 @@ TEST_F(MenuJournalTest, ACorrectedNumberIsJournaledBeforeTheRecord) {
   e.Set(F::YtdGross, "1500.00");
   WriteEmployees({TemplateRecord(), e});
   state.ListCurrent = 2;
-  screens.EditEmployee = [&](std::string_view, bool) {
+  screens.EditEmployee = [&](std::string_view, bool, EmployeeExtras&) {
     record.Set(F::Ssn, "111-11-1112");
     record.Set(F::YtdFwh, "10.00");
     return KeyCode{10};
@@ -725,7 +734,7 @@ TEST_F(MenuJournalTest, ACorrectedNumberIsJournaledBeforeTheRecord) {
   ExpectJournalMatchesRecord(2);
   // A new name with the same number names the same employee: no line for it.
   std::filesystem::remove(t.File("WAGELINE.JNL"));
-  screens.EditEmployee = [&](std::string_view, bool) {
+  screens.EditEmployee = [&](std::string_view, bool, EmployeeExtras&) {
     record.Set(F::FullName, "Ann Q Lee");
     return KeyCode{10};
   };
@@ -903,7 +912,7 @@ TEST_F(MenuTest, FileErrorsShowDriveNotReadyAndLeave) {
     on_setup = [&] {
       if (c.in_setup) c.in_setup(*this);
     };
-    screens.EditEmployee = [](std::string_view, bool) { return KeyCode{10}; };
+    screens.EditEmployee = [](std::string_view, bool, EmployeeExtras&) { return KeyCode{10}; };
     if (c.before) c.before(*this);
     EXPECT_EQ(Run(c.keys), MainMenuExit::kFileError) << c.what;
     const std::string& notice = Last();
@@ -914,6 +923,117 @@ TEST_F(MenuTest, FileErrorsShowDriveNotReadyAndLeave) {
     EXPECT_EQ(FileBytes(), before) << c.what;
     EXPECT_FALSE(t.FileExists("WAGELINE.$$T")) << c.what;
   }
+}
+
+// Each employee's values of WAGELINE.EMX go with the employee's number, which travels inside the
+// record: they stay with the right employee through edits, a new employee (who starts with the
+// template's values), a sort and a delete, and a deleted employee's number is never given again.
+TEST_F(MenuTest, CompanionValuesFollowTheirEmployee) {
+  WriteEmployees(FileOf({"Zed Z", "Ann A", "Bob B"}));  // an older file, without numbers
+  {
+    CompanionFile f;
+    PutExtras(f, "", EmployeeExtras{{{"ot.rate", "2"}}});
+    ASSERT_TRUE(WriteEmployeeExtras(dos, f));
+  }
+  auto mark = [&](int current, std::string_view name) {
+    state.ListCurrent = static_cast<int16_t>(current);
+    screens.EditEmployee = [name](std::string_view, bool, EmployeeExtras& extras) {
+      EXPECT_TRUE(extras.Empty()) << "nothing on file for " << name << " yet";
+      extras.Set("mark", name);
+      return KeyCode{10};
+    };
+    Run({keys::Ctrl('E'), keys::Esc()});
+  };
+  mark(2, "Zed Z");
+  std::vector<EmployeeRecord> r = Records(FileBytes());
+  EXPECT_EQ(EmployeeNumber(r[0]), "") << "the template has none";
+  EXPECT_EQ(EmployeeNumber(r[1]), "0001");
+  EXPECT_EQ(EmployeeNumber(r[2]), "0002") << "the first write numbered every employee";
+  EXPECT_EQ(EmployeeNumber(r[3]), "0003");
+  mark(4, "Bob B");
+
+  auto add = [&](std::string_view name) {
+    state.ListCurrent = 1;
+    screens.EditEmployee = [&, name](std::string_view, bool adding, EmployeeExtras& extras) {
+      EXPECT_TRUE(adding);
+      EXPECT_EQ(extras.Get("ot.rate"), "2") << "the template's values";
+      extras.Set("mark", name);
+      record.Set(F::FullName, name);
+      return KeyCode{10};
+    };
+    Run({keys::Enter(), keys::Esc()});
+  };
+  add("Cy C");
+  state.ListCurrent = 2;
+  Run({keys::Ctrl('S'), K('1'), keys::Esc()});
+  EXPECT_EQ(Names(FileBytes()),
+            (std::vector<std::string>{"<New Employee>", "Ann A", "Bob B", "Cy C", "Zed Z"}));
+  state.ListCurrent = 2;
+  Run({keys::Ctrl('D'), K('2'), keys::Esc()});  // Ann A, number 0002
+  add("Dee D");
+
+  CompanionFile f;
+  ASSERT_EQ(ReadEmployeeExtras(dos, f), CompanionRead::kRead);
+  r = Records(FileBytes());
+  ASSERT_EQ(r.size(), 5u);
+  const std::vector<std::string> numbers = {"0003", "0004", "0001", "0005"};
+  for (std::size_t i = 1; i < r.size(); ++i) {
+    const std::string name(r[i].Trimmed(F::FullName));
+    EXPECT_EQ(EmployeeNumber(r[i]), numbers[i - 1]) << name;
+    ASSERT_TRUE(FindExtras(f, EmployeeNumber(r[i]))) << name;
+    EXPECT_EQ(FindExtras(f, EmployeeNumber(r[i]))->Get("mark"), name);
+  }
+  EXPECT_EQ(f.Entries.at(0).Line.Get("last"), "0005");
+  EXPECT_EQ(TemplateExtras(f).Get("ot.rate"), "2");
+}
+
+// A damaged line of the employee is named before the edit; saving replaces it.
+TEST_F(MenuTest, ADamagedCompanionLineIsNamedAndReplacedBySaving) {
+  EmployeeRecord e = Employee("Ann");
+  e.Set(F::EmployeeNo, "0007");
+  WriteEmployees({TemplateRecord(), e});
+  JournalLineWriter w('E');
+  w.Text("no", "0007").Text("ct.nocert", "Y");
+  std::string bad = w.Finish();
+  bad[bad.size() - 4] ^= 1;
+  t.WriteFile(kEmployeeExtrasFileName, "\r\n" + bad);
+  state.ListCurrent = 2;
+  bool edited = false;
+  screens.EditEmployee = [&](std::string_view, bool, EmployeeExtras& extras) {
+    edited = true;
+    EXPECT_TRUE(extras.Empty()) << "a damaged line gives no values";
+    extras.Set("ct.nocert", "Y");
+    return KeyCode{10};
+  };
+  Run({keys::Ctrl('E'), K('x'), keys::Esc()});
+  EXPECT_TRUE(edited);
+  EXPECT_TRUE(Shows(At(1), "WAGELINE.EMX Line 2 Damaged:"));
+  EXPECT_TRUE(Shows(At(1), "Check This Employee's Extras"));
+  CompanionFile f;
+  ASSERT_EQ(ReadEmployeeExtras(dos, f), CompanionRead::kRead);
+  EXPECT_TRUE(f.DamagedEntries().empty());
+  EXPECT_EQ(FindExtras(f, "0007")->Get("ct.nocert"), "Y");
+}
+
+// The journal's lines of the menu name the employee by number too, from the first write on.
+TEST_F(MenuJournalTest, NewLinesCarryTheEmployeeNumber) {
+  EmployeeRecord e = Employee("Ann", "111-11-1111");
+  e.Set(F::YtdGross, "1500.00");
+  e.Set(F::PrevYtdGross, "1000.00");
+  e.Set(F::LastPayDate, "12/15/26");
+  WriteEmployees({TemplateRecord(), Employee("Zed"), e});
+  state.ListCurrent = 3;
+  screens.EditEmployee = [&](std::string_view, bool, EmployeeExtras&) {
+    record.Set(F::YtdGross, "1600.00");
+    record.Set(F::Ssn, "111-11-1112");
+    return KeyCode{10};
+  };
+  Run({keys::Ctrl('E'), keys::Ctrl('C'), K('1'), keys::Esc()});
+  const JournalContents j = Journal();
+  ASSERT_EQ(j.Entries.size(), 3u);
+  EXPECT_EQ(std::get<RenameEvent>(j.Entries[0].Event).EmployeeNo, "0002");
+  EXPECT_EQ(std::get<YtdEditEvent>(j.Entries[1].Event).EmployeeNo, "0002");
+  EXPECT_EQ(std::get<UndoEvent>(j.Entries[2].Event).EmployeeNo, "0002");
 }
 
 }  // namespace

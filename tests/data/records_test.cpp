@@ -65,7 +65,7 @@ TEST(TemplateRecord, FormFieldsBlankOthersZeroThenDefaults) {
        {EmployeeField::W4Form, EmployeeField::W4Step2, EmployeeField::W4Step3,
         EmployeeField::W4Step4a, EmployeeField::W4Step4b, EmployeeField::YtdHigh,
         EmployeeField::PrevYtdHigh, EmployeeField::Ded1TaxMask, EmployeeField::Ded2TaxMask,
-        EmployeeField::Ded1W2Code, EmployeeField::Ded2W2Code, EmployeeField::Reserved})
+        EmployeeField::Ded1W2Code, EmployeeField::Ded2W2Code, EmployeeField::EmployeeNo})
     EXPECT_EQ(t.Get(f), std::string(Def(f).width, '\0')) << Def(f).name;
   EXPECT_EQ(t.Word(EmployeeField::Adjust1TaxMask), 0);
 }
@@ -190,7 +190,7 @@ TEST(WideYtd, EveryFieldRoundTripsAtTheEdges) {
     for (const Value& v : values) {
       SCOPED_TRACE(std::string(Def(w.field).name) + " " + v.text);
       EmployeeRecord r = TemplateRecord();
-      r.bytes[Def(F::Reserved).offset] = 'r';
+      r.bytes[Def(F::EmployeeNo).offset] = 'r';
       EmployeeRecord want = r;
       ASSERT_TRUE(WriteYtd(r, w.field, v.text));
       want.Set(w.field, v.stored);

@@ -49,6 +49,7 @@ PaycheckEvent FullPaycheck() {
   p.TaxableWages[static_cast<std::size_t>(TaxItem::kSui)] = 0;
   p.TaxableWages[static_cast<std::size_t>(TaxItem::kFuta)] = 12000;
   p.LastPayDateBefore = "02/27/26";
+  p.EmployeeNo = "00A7";
   return p;
 }
 
@@ -58,22 +59,56 @@ TEST(JournalEventsTest, EveryEventReadsBackAsWritten) {
   const PaycheckEvent plain = test::SamplePaycheck({2026, 1, 2}, "", "Bo Yu", 0);
   EXPECT_EQ(std::get<PaycheckEvent>(ReadBack(JournalLine(plain))), plain);
 
-  const VoidEvent v{0x00ab12cd, {2026, 3, 13}, "123-45-6789", "Ann Q Lee"};
+  const VoidEvent v{0x00ab12cd, {2026, 3, 13}, "123-45-6789", "Ann Q Lee", "00A7"};
   EXPECT_EQ(std::get<VoidEvent>(ReadBack(JournalLine(v))), v);
   const UndoEvent u{
       {2026, 3, 14}, "123-45-6789", "Ann Q Lee", "03/13/26", {1, 2, 3, 4, 5, 6, 7, 8, -9},
-      "02/27/26"};
+      "02/27/26", "00A7"};
   EXPECT_EQ(std::get<UndoEvent>(ReadBack(JournalLine(u))), u);
   const YtdEditEvent h{{2026, 4, 1},
                        "",
                        "Cy Dee",
                        {0, 0, 0, 0, 0, 0, 0, 0, 0},
-                       {3500000, 350000, 0, 0, 0, 0, 0, 217000, 50750}};
+                       {3500000, 350000, 0, 0, 0, 0, 0, 217000, 50750},
+                       "0001"};
   EXPECT_EQ(std::get<YtdEditEvent>(ReadBack(JournalLine(h))), h);
   const ClearEvent c{{2027, 1, 2}, 12};
   EXPECT_EQ(std::get<ClearEvent>(ReadBack(JournalLine(c))), c);
-  const RenameEvent r{{2026, 5, 4}, "123-45-6788", "Ann Lee", "123-45-6789", "Ann Q Lee"};
+  const RenameEvent r{{2026, 5, 4}, "123-45-6788", "Ann Lee", "123-45-6789", "Ann Q Lee", "00A7"};
   EXPECT_EQ(std::get<RenameEvent>(ReadBack(JournalLine(r))), r);
+  // The number follows the name, and a line without one has no key for it.
+  EXPECT_NE(JournalLine(paycheck).find("\tname=Ann Q Lee\tno=00A7\t"), std::string::npos);
+  EXPECT_EQ(JournalLine(plain).find("\tno="), std::string::npos);
+}
+
+// Lines written before employees had numbers read exactly as they did: these two were written by
+// the program before the number existed.
+TEST(JournalEventsTest, LinesFromBeforeNumbersReadAsBefore) {
+  const std::string paycheck =
+      "P\t1\tdate=2026-03-13\tssn=123-45-6789\tname=Ann Q Lee\tper=W\th1=40.00\tr1=30.86\t"
+      "hrs=40.00\tgross=1234.56\tgw=1234.56\tag=1234.56\tnet=978.77\ta1=10.00\ta1t=G\t"
+      "a1c=Payroll:Gross\ta1d=Bonus\ta1m=48\tfwh=123.45\tswh=37.90\tswht=PA\tfica=76.54\t"
+      "mcare=17.90\tcfica=76.54\tcmcare=17.90\ted2=60.00\ted2a=401K\ted2w2=D\ted2pre=1\t"
+      "w.fwh=1234.56\tw.swh=1234.56\tw.lwh=1234.56\tw.sdi=1234.56\tw.sui=1234.56\t"
+      "w.futa=1234.56\tw.fica=1234.56\tw.mcare=1234.56\tb.gross=9000.00\tb.fwh=900.00\t"
+      "b.swh=27.63\tb.lwh1=0.01\tb.lwh2=0.02\tb.sdi=0.03\tb.sui=0.04\tb.fica=558.00\t"
+      "b.mcare=130.50\t5205a2a0\r\n";
+  PaycheckEvent want = test::SamplePaycheck({2026, 3, 13}, "123-45-6789", "Ann Q Lee", 123456,
+                                            {900000, 90000, 2763, 1, 2, 3, 4, 55800, 13050});
+  want.Adjustments[0] = {1000, 'G', "Payroll:Gross", "Bonus", 0x30};
+  want.EmployeeDeductions[1] = {6000, "401K", "D", 0x01};
+  EXPECT_EQ(std::get<PaycheckEvent>(ReadBack(paycheck)), want);
+  EXPECT_EQ(JournalLine(want), paycheck) << "and an event without a number writes it the same";
+
+  const std::string undo =
+      "U\t1\tdate=2026-03-14\tssn=123-45-6789\tname=Ann Q Lee\tpaid=03/13/26\tr.gross=0.01\t"
+      "r.fwh=0.02\tr.swh=0.03\tr.lwh1=0.04\tr.lwh2=0.05\tr.sdi=0.06\tr.sui=0.07\t"
+      "r.fica=0.08\tr.mcare=-0.09\tr.last=02/27/26\taa600cc8\r\n";
+  const UndoEvent u{
+      {2026, 3, 14}, "123-45-6789", "Ann Q Lee", "03/13/26", {1, 2, 3, 4, 5, 6, 7, 8, -9},
+      "02/27/26"};
+  EXPECT_EQ(std::get<UndoEvent>(ReadBack(undo)), u);
+  EXPECT_EQ(JournalLine(u), undo);
 }
 
 TEST(JournalEventsTest, TaxableWagesAreWrittenOnlyWhereACeilingCut) {

@@ -119,7 +119,7 @@ TEST(BookPayroll, AmountsPastTenThousandAreBookedAndTypedWhole) {
   EXPECT_EQ(rec.Get(F::YtdHigh), std::string({'1', '\0', '\0', '\0', '\0', '\0', '1', '\0'}));
   EXPECT_EQ(rec.Get(F::PrevYtdHigh), before.Get(F::YtdHigh));
   for (F f : {F::W4Form, F::W4Step2, F::W4Step3, F::W4Step4a, F::W4Step4b, F::Ded1TaxMask,
-              F::Ded2TaxMask, F::Ded1W2Code, F::Ded2W2Code, F::Reserved})
+              F::Ded2TaxMask, F::Ded1W2Code, F::Ded2W2Code, F::EmployeeNo})
     EXPECT_EQ(rec.Get(f), before.Get(f)) << Def(f).name;
 
   const std::string keys = ComposeCheck(rec, Company(), ExamplePay(), "", "").Keys;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "journal/journal_format.h"
+
 #include <functional>
 #include <string>
 
@@ -85,6 +87,37 @@ TEST(ComputePayrollScreen, RefusesToOpenWithoutPayPeriodNameOrSettings) {
     const PayrunRig::Box box = r.RefusedOnOpening();
     EXPECT_EQ(box.line1, c.line1);
     EXPECT_EQ(box.line2, c.line2);
+  }
+}
+
+// A damaged line of WAGELINE.EMX blocks paying the employee it names (and, when its number
+// cannot be read, those without a readable line), and no one else.
+TEST(ComputePayrollScreen, ADamagedCompanionLineBlocksOnlyItsEmployee) {
+  auto line = [](std::string_view no, bool damaged) {
+    JournalLineWriter w('E');
+    w.Text("no", no).Text("il.line2", "1");
+    std::string text = w.Finish();
+    if (damaged) text[text.size() - 4] ^= 1;
+    return text;
+  };
+  struct Case {
+    const char* number;
+    bool blocked;
+  } cases[] = {{"0002", true}, {"0003", false}, {"", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number);
+    EmployeeRecord ann = AnnLee();
+    ann.Set(F::EmployeeNo, c.number);
+    PayrunRig r({ann});
+    r.t.WriteFile("WAGELINE.EMX", line("0003", false) + line("0002", true));
+    if (c.blocked) {
+      const PayrunRig::Box box = r.RefusedOnOpening();
+      EXPECT_EQ(box.line1, "WAGELINE.EMX Line 2 Damaged:");
+      EXPECT_EQ(box.line2, "Check This Employee's Extras");
+    } else {
+      r.Keys({k::Esc()});
+      EXPECT_EQ(r.Run(), Key::kEsc) << "the screen opens";
+    }
   }
 }
 

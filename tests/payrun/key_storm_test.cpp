@@ -215,7 +215,7 @@ struct StormRun {
     options.Screens = [this](Wageline& w) {
       storm.wageline = &w;
       MainMenuScreens screens = WagelineScreens(w);
-      screens.EditEmployee = [](std::string_view, bool) { return Key::kEsc; };
+      screens.EditEmployee = [](std::string_view, bool, EmployeeExtras&) { return Key::kEsc; };
       screens.SetUpCompany = [] {};
       screens.ComputePayroll = [this, &w, compute = screens.ComputePayroll] {
         const KeyCode k = compute();

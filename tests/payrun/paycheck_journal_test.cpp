@@ -3,6 +3,7 @@
 // record then cannot be written. A paycheck is in the journal exactly when it is in the totals.
 #include <gtest/gtest.h>
 
+#include "data/employee_extras.h"
 #include "data/record_journal.h"
 #include "journal/journal_history.h"
 #include "payrun/payrun_rig.h"
@@ -51,6 +52,10 @@ TEST(PaycheckJournal, TheExampleCheckIsJournaledAsBooked) {
   EXPECT_EQ(p.YtdBefore, (YtdAmounts{360000, 36000, 0, 0, 0, 0, 0, 22320, 5220}));
   EXPECT_EQ(p.LastPayDateBefore, "12/15/26");
   EXPECT_EQ(JournalTotals(r, EmployeeKey("", "Ann Lee")), RecordTotals(r.Stored(2)));
+  // The check is the older file's first write: the employee gets a number, and the line has it.
+  EXPECT_EQ(p.EmployeeNo, "0001");
+  EXPECT_EQ(EmployeeNumber(r.Stored(2)), "0001");
+  EXPECT_EQ(EmployeeNumber(r.record), "0001");
 }
 
 // The taxable part of each tax's wages under its yearly ceiling, as the computation taxed it.
@@ -111,6 +116,8 @@ TEST(PaycheckJournal, WithoutItsJournalLineNothingIsBooked) {
 // back, and when even that cannot be written it is owed, and written before the next line.
 TEST(PaycheckJournal, ARecordThatCannotBeWrittenTakesItsLineBack) {
   PayrunRig r;
+  ASSERT_TRUE(GiveEmployeeNumbers(r.file));  // the numbers are in the file before the check
+  r.Select(2);
   r.BeforeNextKey([&] { r.t.m->dos().Close(*r.file.handle); });  // the record write fails
   EXPECT_EQ(r.BookingFailed().line1, "Drive Not Ready");
   const JournalContents j = JournalOf(r);

@@ -69,11 +69,25 @@ TEST_F(ReportCommandTest, BadInputGetsOneLineAndStatusTwo) {
     std::vector<std::string> args;
     std::string message;
   } cases[] = {
-      {{}, "wlreport: no report named (register, employee, 941, 940, w2, state-ui, reconcile)\n"},
+      {{},
+       "wlreport: no report named (register, employee, 941, 940, w2, state-ui, reconcile, "
+       "stubs)\n"},
       {{"payslips"}, "wlreport: unknown report payslips\n"},
       {{"register", "--from", "2026-13-01", "--to", "2026-12-31"},
        "wlreport: malformed date 2026-13-01 (YYYY-MM-DD, MM/DD/YYYY or MM/DD/YY)\n"},
       {{"register", "--from", "2026-01-01"}, "wlreport: the register needs --to DATE\n"},
+      {{"stubs", "--date", "2026-01-09"},
+       "wlreport: the stubs report is pages: it needs --pdf FILE\n"},
+      {{"stubs", "--pdf", "x.pdf"},
+       "wlreport: the stubs report needs --date DATE, or --from DATE --to DATE\n"},
+      {{"stubs", "--date", "2026-01-09", "--to", "2026-01-10", "--pdf", "x.pdf"},
+       "wlreport: the stubs report takes --date or --from and --to, not both\n"},
+      {{"stubs", "--from", "2026-01-01", "--pdf", "x.pdf"},
+       "wlreport: the stubs report needs --to DATE\n"},
+      {{"stubs", "ann", "bo", "--date", "2026-01-09", "--pdf", "x.pdf"},
+       "wlreport: unexpected argument bo\n"},
+      {{"register", "--from", "2026-01-01", "--to", "2026-01-02", "--pdf", "x.pdf"},
+       "wlreport: the register report takes no --pdf\n"},
       {{"941", "--quarter", "2026Q5"},
        "wlreport: malformed quarter 2026Q5 (YYYYQN, such as 2026Q1)\n"},
       {{"941", "--year", "2026"}, "wlreport: the 941 report takes no --year\n"},
@@ -84,7 +98,8 @@ TEST_F(ReportCommandTest, BadInputGetsOneLineAndStatusTwo) {
        "wlreport: no employee named \"Nobody\" in the journal\n"},
       {{"employee", "e", "--year", "2026"}, "wlreport: \"e\" names 2 employees: Ann Lee; Cy Dee\n"},
       {{"940", "--year", "2026", "--bogus"}, "wlreport: unknown option --bogus\n"},
-      {{"940", "--year", "2026", "--full-ssn"}, "wlreport: --full-ssn is for --csv output only\n"},
+      {{"940", "--year", "2026", "--full-ssn"},
+       "wlreport: --full-ssn is for --csv and --pdf output only\n"},
       {{"w2", "--year", "2026", "--efw2", "x"},
        "wlreport: no EFW2 file written: the BSO user ID (--bso-user-id) must be 8 characters; "
        "a contact name (--contact-name) is needed; a contact telephone number (--contact-phone) "

@@ -143,3 +143,9 @@ KeyEvent F(int n) { return Extended(static_cast<uint8_t>(Scan::kF1 + n - 1)); }
 }  // namespace keys
 
 }  // namespace wl::test
+
+// LeakSanitizer, in the sanitizer builds of the tests: fontconfig (under pango, which lays out
+// the printed pages) keeps what it parsed of its configuration files for the life of the
+// process, partly where no pointer leads to it. That is the library's own, once per process;
+// every leak of this program's code is still reported. Test support is in every test program.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

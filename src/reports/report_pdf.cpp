@@ -1,0 +1,437 @@
+#include "reports/report_pdf.h"
+
+#include <algorithm>
+
+#include "console/cp437_unicode.h"
+#include "paper/amounts.h"
+#include "reports/efw2.h"
+
+namespace wl {
+
+namespace {
+
+// The figures as the forms take them: cents always shown, no dollar sign, no commas.
+std::string Figure(Cents v) { return paper::MoneyText(v, false); }
+
+std::string Settings(const ReportInput& in, SettingsField f) {
+  return Cp437ToUtf8(in.Settings.Trimmed(f));
+}
+
+std::vector<std::string> EmployerLines(const ReportInput& in) {
+  std::vector<std::string> lines;
+  for (SettingsField f : {SettingsField::CompanyName, SettingsField::CompanyAddress,
+                          SettingsField::CompanyCityStateZip}) {
+    std::string v = Settings(in, f);
+    if (!v.empty()) lines.push_back(std::move(v));
+  }
+  return lines;
+}
+
+std::vector<std::string> Heading(const ReportInput& in) {
+  std::string name = Settings(in, SettingsField::CompanyName);
+  const std::string ein = Settings(in, SettingsField::FederalId);
+  std::vector<std::string> out;
+  out.push_back(
+      "Employer: " + (name.empty() ? std::string("(Set Up Company holds no name)") : name) +
+      (ein.empty() ? "" : "    EIN " + ein));
+  const std::string address = Settings(in, SettingsField::CompanyAddress);
+  const std::string city = Settings(in, SettingsField::CompanyCityStateZip);
+  if (!address.empty() || !city.empty())
+    out.push_back("Address: " + address + (address.empty() || city.empty() ? "" : ", ") + city);
+  return out;
+}
+
+void SkippedNote(const ReportInput& in, paper::FormWorksheet& w) {
+  const std::size_t n = in.History.Contents.Skipped.size();
+  if (n != 0)
+    w.Notes.push_back("Skipped " + std::to_string(n) + " damaged journal line" +
+                      (n == 1 ? "" : "s") + ": see wlreport's warnings before copying any figure.");
+}
+
+paper::WorksheetLine Line(std::string number, std::string caption, Cents amount) {
+  return {std::move(number), std::move(caption), {Figure(amount)}};
+}
+paper::WorksheetLine Line2(std::string number, std::string caption, Cents col1, Cents col2) {
+  return {std::move(number), std::move(caption), {Figure(col1), Figure(col2)}};
+}
+
+const char* QuarterMonths(int q) {
+  static const char* kNames[] = {"", "January, February, March", "April, May, June",
+                                 "July, August, September", "October, November, December"};
+  return q >= 1 && q <= 4 ? kNames[q] : "";
+}
+
+const char* PeriodName(char period) {
+  switch (period) {
+    case 'D':
+      return "Daily";
+    case 'W':
+      return "Weekly";
+    case 'B':
+      return "Biweekly";
+    case 'S':
+      return "Semimonthly";
+    case 'M':
+      return "Monthly";
+    case 'Q':
+      return "Quarterly";
+    case 'Y':
+      return "Yearly";
+    default:
+      return "";
+  }
+}
+
+std::string UsDate(const Date& d) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", d.month, d.day, d.year);
+  return buf;
+}
+
+std::string Hundredths(int64_t v) { return paper::MoneyText(v, false); }
+
+}  // namespace
+
+paper::FormWorksheet Worksheet941(const ReportInput& in, const Form941& f) {
+  paper::FormWorksheet w;
+  w.Title = "Form 941 for " + std::to_string(f.Period.Year) + ": quarter " +
+            std::to_string(f.Period.Number) + " (" + QuarterMonths(f.Period.Number) + ")";
+  w.Heading = Heading(in);
+  paper::WorksheetSection part1;
+  part1.Title = "Part 1: Answer these questions for this quarter";
+  part1.Headers = {"Column 1", "Column 2"};
+  part1.Lines = {
+      {"1",
+       "Number of employees who received wages, tips, or other compensation for the pay "
+       "period including the 12th of the quarter's last month",
+       {"", std::to_string(f.Line1)}},
+      {"2", "Wages, tips, and other compensation", {"", Figure(f.Line2)}},
+      {"3",
+       "Federal income tax withheld from wages, tips, and other compensation",
+       {"", Figure(f.Line3)}},
+      Line2("5a", "Taxable social security wages (x 0.124)", f.Line5aWages, f.Line5aTax),
+      Line2("5b", "Taxable social security tips (x 0.124)", f.Line5bTips, f.Line5bTax),
+      Line2("5c", "Taxable Medicare wages & tips (x 0.029)", f.Line5cWages, f.Line5cTax),
+      Line2("5d", "Taxable wages & tips subject to Additional Medicare Tax withholding (x 0.009)",
+            f.Line5dWages, f.Line5dTax),
+      {"5e", "Total social security and Medicare taxes", {"", Figure(f.Line5e)}},
+      {"6", "Total taxes before adjustments", {"", Figure(f.Line6)}},
+      {"7", "Current quarter's adjustment for fractions of cents", {"", Figure(f.Line7)}},
+      {"10", "Total taxes after adjustments", {"", Figure(f.Line10)}},
+      {"12", "Total taxes after adjustments and nonrefundable credits", {"", Figure(f.Line12)}}};
+  paper::WorksheetSection part2;
+  part2.Title = "Part 2, line 16: tax liability for the quarter (a monthly schedule depositor)";
+  Cents total = 0;
+  for (std::size_t m = 0; m < 3; ++m) {
+    part2.Lines.push_back(Line("16", "Month " + std::to_string(m + 1), f.Month[m]));
+    total += f.Month[m];
+  }
+  part2.Lines.push_back(Line("16", "Total liability for quarter (equals line 12)", total));
+  w.Sections = {part1, part2};
+  w.Notes.push_back(
+      "Line 7 is the social security and Medicare the paychecks withheld and owe (" +
+      Figure(f.BookedFica + f.BookedCompanyFica + f.BookedMcare + f.BookedCompanyMcare) +
+      ") less line 5e.");
+  w.Notes.push_back(
+      "The figures to copy onto the official Form 941, or to keep as its worksheet. Lines 4, 5f, "
+      "8, 9, 11 and 13 to 15 are not kept here: fill them from your records. A semiweekly "
+      "schedule depositor attaches Schedule B instead of line 16's months.");
+  SkippedNote(in, w);
+  return w;
+}
+
+paper::FormWorksheet Worksheet940(const ReportInput& in, const Form940& f) {
+  paper::FormWorksheet w;
+  w.Title = "Form 940 for " + std::to_string(f.Year);
+  w.Heading = Heading(in);
+  paper::WorksheetSection part2;
+  part2.Title = "Part 2: Determine your FUTA tax before adjustments";
+  part2.Lines = {
+      Line("3", "Total payments to all employees", f.Line3),
+      Line("4", "Payments exempt from FUTA tax", f.Line4),
+      Line("5", "Total of payments made to each employee in excess of 7,000.00", f.Line5),
+      Line("6", "Subtotal (line 4 + line 5)", f.Line6),
+      Line("7", "Total taxable FUTA wages (line 3 - line 6)", f.Line7),
+      Line("8", "FUTA tax before adjustments (line 7 x 0.006)", f.Line8)};
+  paper::WorksheetSection part5;
+  part5.Title = "Part 5: Report your FUTA tax liability by quarter";
+  static const char* kQuarters[4] = {"16a", "16b", "16c", "16d"};
+  for (std::size_t q = 0; q < 4; ++q)
+    part5.Lines.push_back(Line(kQuarters[q],
+                               std::string(q == 0   ? "1st quarter (January 1 - March 31)"
+                                           : q == 1 ? "2nd quarter (April 1 - June 30)"
+                                           : q == 2 ? "3rd quarter (July 1 - September 30)"
+                                                    : "4th quarter (October 1 - December 31)"),
+                               f.Quarter[q]));
+  part5.Lines.push_back(Line("17", "Total tax liability for the year", f.Line17));
+  w.Sections = {part2, part5};
+  w.Notes.push_back("FUTA booked by the paychecks: " + Figure(f.BookedFuta) + ".");
+  if (f.Line17 != f.Line8)
+    w.Notes.push_back("Line 17 differs from line 8 by " + Figure(f.Line17 - f.Line8) +
+                      " of rounding by quarter.");
+  w.Notes.push_back(
+      "The figures to copy onto the official Form 940. Lines 1a, 1b, 2 and 9 to 15 depend on the "
+      "states you paid unemployment tax to and on your deposits: fill them from your records.");
+  SkippedNote(in, w);
+  return w;
+}
+
+paper::FormWorksheet WorksheetStateWages(const ReportInput& in, const Quarter& q,
+                                         const StateWageList& list) {
+  paper::FormWorksheet w;
+  w.Title = "State unemployment wages for " + std::to_string(q.Year) + ", quarter " +
+            std::to_string(q.Number) + (list.State.empty() ? "" : ": " + list.State);
+  w.Heading = Heading(in);
+  const std::string state_id = Settings(in, SettingsField::StateId);
+  if (!state_id.empty()) w.Heading.push_back("State ID: " + state_id);
+  paper::WorksheetSection employees;
+  employees.Title = list.State.empty() ? "Paychecks without a state table" : "Employees";
+  employees.Headers = {"Gross wages", "Taxable wages", "Employee SUI", "Employer SUI"};
+  int n = 0;
+  for (const StateWageLine& l : list.Lines)
+    employees.Lines.push_back(
+        {std::to_string(++n),
+         Cp437ToUtf8(l.Name) + "   " + ShownSsn(in, l.Ssn),
+         {Figure(l.Gross), Figure(l.Taxable), Figure(l.EmployeeSui), Figure(l.EmployerSui)}});
+  paper::WorksheetSection totals;
+  totals.Title = "Totals";
+  totals.Lines = {{"", std::to_string(list.Lines.size()) + " employees", {}},
+                  Line("", "Gross wages subject to SUI", list.Total.Gross),
+                  Line("", "Wages over the SUI wage base", list.Total.OverBase),
+                  Line("", "Taxable wages", list.Total.Taxable),
+                  Line("", "Employee SUI withheld", list.Total.EmployeeSui),
+                  Line("", "Employer SUI", list.Total.EmployerSui)};
+  w.Sections = {employees, totals};
+  w.Notes.push_back(
+      "The figures for the state's quarterly wage report; the state's own form or "
+      "upload says which of them it takes.");
+  SkippedNote(in, w);
+  return w;
+}
+
+paper::FormWorksheet WorksheetW3(const ReportInput& in, const W2Year& w) {
+  paper::FormWorksheet f;
+  f.Title = "Form W-3 for " + std::to_string(w.Year) + ": Transmittal of Wage and Tax Statements";
+  f.Heading = Heading(in);
+  const W3Totals& x = w.Totals;
+  paper::WorksheetSection boxes;
+  boxes.Lines = {
+      {"b", "Kind of payer: 941    Kind of employer: None apply", {}},
+      {"c", "Total number of Forms W-2", {std::to_string(x.Forms)}},
+      {"e", "Employer identification number (EIN): " + Settings(in, SettingsField::FederalId), {}},
+      Line("1", "Wages, tips, other compensation", x.Box1),
+      Line("2", "Federal income tax withheld", x.Box2),
+      Line("3", "Social security wages", x.Box3),
+      Line("4", "Social security tax withheld", x.Box4),
+      Line("5", "Medicare wages and tips", x.Box5),
+      Line("6", "Medicare tax withheld", x.Box6),
+      Line("12a", "Deferred compensation", x.Box12a)};
+  std::vector<std::string> states;
+  for (const W2Statement& s : w.Statements)
+    for (const W2StateLine& l : s.States)
+      if (std::find(states.begin(), states.end(), l.Code) == states.end()) states.push_back(l.Code);
+  const std::string state_id = Settings(in, SettingsField::StateId);
+  boxes.Lines.push_back({"15",
+                         "State: " + (states.size() > 1 ? std::string("X (more than one)")
+                                      : states.empty()  ? std::string()
+                                                        : states[0] +
+                                                             "    Employer's state ID "
+                                                             "number: " +
+                                                             state_id),
+                         {}});
+  boxes.Lines.push_back(Line("16", "State wages, tips, etc.", x.Box16));
+  boxes.Lines.push_back(Line("17", "State income tax", x.Box17));
+  boxes.Lines.push_back(Line("18", "Local wages, tips, etc.", x.Box18));
+  boxes.Lines.push_back(Line("19", "Local income tax", x.Box19));
+  f.Sections = {boxes};
+  f.Notes.push_back(
+      "A W-3 printed on plain paper is not filed: copy these figures onto the official red-ink "
+      "Form W-3 (or an approved substitute) that goes to the Social Security Administration with "
+      "Copy A of every Form W-2, or file them electronically. Copy A is never printed here.");
+  f.Notes.push_back(
+      "Copy A and the W-3 are due at the SSA, and Copies B, C and 2 with the employees, by "
+      "January 31 of the following year (the next business day when it falls on a weekend or "
+      "legal holiday: February 1, 2027 for 2026).");
+  SkippedNote(in, f);
+  return f;
+}
+
+paper::W2Form W2FormOf(const ReportInput& in, const W2Year& w, const W2Statement& s) {
+  paper::W2Form f;
+  f.Year = w.Year;
+  f.Ssn = ShownSsn(in, s.Ssn);
+  f.Ein = Settings(in, SettingsField::FederalId);
+  f.Employer = EmployerLines(in);
+  f.Employee.push_back(Cp437ToUtf8(s.Name));
+  for (const std::string* line : {&s.Address1, &s.Address2, &s.CityStateZip})
+    if (!line->empty()) f.Employee.push_back(Cp437ToUtf8(*line));
+  f.Box[1] = s.Box1;
+  f.Box[2] = s.Box2;
+  f.Box[3] = s.Box3;
+  f.Box[4] = s.Box4;
+  f.Box[5] = s.Box5;
+  f.Box[6] = s.Box6;
+  for (const auto& [code, amount] : s.Box12) {
+    f.Box12.push_back({code, amount});
+    if (RetirementCode(code)) f.RetirementPlan = true;  // box 13, as the EFW2 file marks it
+  }
+  const std::string state_id = Settings(in, SettingsField::StateId);
+  const std::size_t rows = std::max(s.States.size(), s.Locals.size());
+  for (std::size_t i = 0; i < rows; ++i) {
+    paper::W2StateRow row;
+    if (i < s.States.size()) {
+      row.State = s.States[i].Code;
+      row.StateId = state_id;
+      row.StateWages = s.States[i].Wages;
+      row.StateTax = s.States[i].Tax;
+    }
+    if (i < s.Locals.size()) {
+      row.LocalWages = s.Locals[i].Wages;
+      row.LocalTax = s.Locals[i].Tax;
+      row.Locality = s.Locals[i].Code;
+    }
+    f.States.push_back(std::move(row));
+  }
+  return f;
+}
+
+std::string W2Pdf(const ReportInput& in, const W2Year& w) {
+  std::vector<std::vector<paper::W2Page>> groups;
+  for (const W2Statement& s : w.Statements)
+    groups.push_back(paper::W2CopiesOf(W2FormOf(in, w, s), paper::W2Set::kEmployee));
+  for (const W2Statement& s : w.Statements)
+    groups.push_back(paper::W2CopiesOf(W2FormOf(in, w, s), paper::W2Set::kEmployer));
+  paper::PdfPages pdf("Forms W-2 and W-3 for " + std::to_string(w.Year));
+  paper::DrawW2Copies(pdf, groups);
+  paper::DrawWorksheet(pdf, WorksheetW3(in, w));
+  return pdf.Finish();
+}
+
+void StubYearToDate::Add(const PaycheckEvent& e) {
+  Gross += e.AdjustedGross;
+  Net += e.NetPay;
+  Fwh += e.Fwh;
+  Swh += e.Swh;
+  Lwh1 += e.Lwh1;
+  Lwh2 += e.Lwh2;
+  Fica += e.Fica;
+  Mcare += e.Mcare;
+  Sdi += e.Sdi;
+  Sui += e.Sui;
+  for (const auto* list : {&e.EmployeeDeductions, &e.CompanyDeductions})
+    for (const PaycheckDeduction& d : *list)
+      if (d.Amount != 0) Deductions[d.Account.Str()] += d.Amount;
+  for (const PaycheckAdjustment& a : e.Adjustments)
+    if (a.Value != 0 && a.Type != 'G') NetAdjustments[a.Description] += a.Value;
+}
+
+paper::PayStub PayStubOf(const ReportInput& in, const PaycheckEvent& e, const StubYearToDate& ytd) {
+  paper::PayStub s;
+  s.Company = EmployerLines(in);
+  s.Employee.push_back(Cp437ToUtf8(e.Name));
+  if (const EmployeeRecord* rec = FindEmployeeRecord(in, EmployeeKey(e.Ssn, e.Name)))
+    for (EmployeeField f :
+         {EmployeeField::Address1, EmployeeField::Address2, EmployeeField::CityStateZip})
+      if (!rec->Trimmed(f).empty()) s.Employee.push_back(Cp437ToUtf8(rec->Trimmed(f)));
+  s.EmployeeId = "SSN " + ShownSsn(in, e.Ssn);
+  s.PayDate = UsDate(e.PayDate);
+  s.Period = PeriodName(e.PayPeriod);
+
+  // The hours at each rate, as the pay computation multiplies them (the fraction of a cent
+  // dropped); whatever else the gross pay holds is the salary and the commission.
+  Cents hourly = 0;
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (e.Hours[i] == 0 && e.Rates[i] == 0) continue;
+    const Cents pay = Cents{e.Hours[i]} * e.Rates[i] / 100;
+    hourly += pay;
+    s.Earnings.push_back(
+        {"Rate " + std::to_string(i + 1), Hundredths(e.Hours[i]), Hundredths(e.Rates[i]), pay});
+  }
+  const Cents rest = Cents{e.GrossPay} - hourly;
+  if (rest != 0) {
+    const bool commission = e.CommissionBase != 0;
+    const bool salary =
+        !e.SalaryHours.empty() && e.SalaryHours.View()[0] != 'N' && e.SalaryHours.View()[0] != 'n';
+    std::string name = commission && salary ? "Salary and commission"
+                       : commission         ? "Commission"
+                                            : "Salary";
+    std::string hours = salary || !commission ? std::string(TrimRight(e.SalaryHours.View())) : "";
+    std::string rate = commission ? std::string(TrimRight(e.CommissionPct.View())) + "%" : "";
+    s.Earnings.push_back({std::move(name), std::move(hours), std::move(rate), rest});
+  }
+  for (const PaycheckAdjustment& a : e.Adjustments)
+    if (a.Value != 0 && a.Type == 'G')
+      s.Earnings.push_back({Cp437ToUtf8(a.Description), "", "", a.Value});
+  if (e.TotalHours != 0) s.TotalHours = Hundredths(e.TotalHours);
+  s.Gross = {"Gross pay", e.AdjustedGross, ytd.Gross};
+
+  auto tax = [&](std::string name, Money now, Cents so_far) {
+    if (now != 0 || so_far != 0) s.Taxes.push_back({std::move(name), now, so_far});
+  };
+  tax("Federal income tax", e.Fwh, ytd.Fwh);
+  tax("State income tax" + (e.SwhTable.empty() ? "" : " " + e.SwhTable.Str()), e.Swh, ytd.Swh);
+  tax("Local tax" + (e.Lwh1Table.empty() ? "" : " " + e.Lwh1Table.Str()), e.Lwh1, ytd.Lwh1);
+  tax("Local tax" + (e.Lwh2Table.empty() ? " 2" : " " + e.Lwh2Table.Str()), e.Lwh2, ytd.Lwh2);
+  tax("Social security", e.Fica, ytd.Fica);
+  tax("Medicare", e.Mcare, ytd.Mcare);
+  tax("State disability (SDI)", e.Sdi, ytd.Sdi);
+  tax("State unemployment (SUI)", e.Sui, ytd.Sui);
+  for (const auto* list : {&e.EmployeeDeductions, &e.CompanyDeductions})
+    for (const PaycheckDeduction& d : *list)
+      if (d.Amount != 0) {
+        const std::string account = d.Account.Str();
+        auto it = ytd.Deductions.find(account);
+        s.Deductions.push_back({Cp437ToUtf8(std::string(TrimRight(account))), d.Amount,
+                                it == ytd.Deductions.end() ? 0 : it->second});
+      }
+  for (const PaycheckAdjustment& a : e.Adjustments)
+    if (a.Value != 0 && a.Type != 'G') {
+      auto it = ytd.NetAdjustments.find(a.Description);
+      s.NetAdjustments.push_back(
+          {Cp437ToUtf8(a.Description), a.Value, it == ytd.NetAdjustments.end() ? 0 : it->second});
+    }
+  s.Net = {"Net pay", e.NetPay, ytd.Net};
+  return s;
+}
+
+std::vector<PaycheckStub> PayStubs(const ReportInput& in, const Date& from, const Date& to,
+                                   const std::string& key) {
+  std::vector<PaycheckStub> out;
+  for (int year = from.year; year <= to.year; ++year) {
+    std::map<std::string, StubYearToDate> ytd;
+    for (const JournalPaycheck* p : BookedPaychecks(in.History, year)) {
+      if (!key.empty() && p->Key != key) continue;
+      StubYearToDate& sums = ytd[p->Key];
+      sums.Add(*p->Event);
+      const int32_t day = DateKey(p->Event->PayDate);
+      if (day >= DateKey(from) && day <= DateKey(to))
+        out.push_back({p->Event, PayStubOf(in, *p->Event, sums)});
+    }
+  }
+  return out;
+}
+
+Report StubsReport(const ReportInput& in, const Date& from, const Date& to,
+                   const std::vector<PaycheckStub>& stubs) {
+  Report r;
+  r.Title = "Pay stubs";
+  r.Heading.push_back("Paychecks from " + IsoDate(from) + " to " + IsoDate(to));
+  Table t;
+  t.Headers = {"Pay date", "Employee", "SSN", "Gross", "Net"};
+  Cents gross = 0, net = 0;
+  for (const PaycheckStub& s : stubs) {
+    const PaycheckEvent& e = *s.Event;
+    t.Add({TextCell(IsoDate(e.PayDate)), TextCell(e.Name), TextCell(ShownSsn(in, e.Ssn)),
+           MoneyCell(e.AdjustedGross), MoneyCell(e.NetPay)});
+    gross += e.AdjustedGross;
+    net += e.NetPay;
+  }
+  t.AddTotal({TextCell("Total"),
+              TextCell(std::to_string(stubs.size()) + (stubs.size() == 1 ? " stub" : " stubs")),
+              TextCell(""), MoneyCell(gross), MoneyCell(net)});
+  r.Tables.push_back(std::move(t));
+  AddSkippedNote(in, r);
+  return r;
+}
+
+}  // namespace wl
