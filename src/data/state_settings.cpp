@@ -3,15 +3,12 @@
 #include <algorithm>
 #include <vector>
 
+#include "data/companion_file.h"
 #include "journal/journal_format.h"
-#include "platform/dos_files.h"
 
 namespace wl {
 
 namespace {
-
-// A file of settings per state is a few lines per state; anything far larger is not one.
-constexpr uint32_t kMaxFileBytes = 1u << 20;
 
 constexpr std::string_view kState = "st";
 constexpr std::string_view kWithholding = "wh.acct";
@@ -64,22 +61,22 @@ StateProgramSetting& ProgramOf(StateSetting& s, std::string_view id) {
 }
 
 // The setting of a line that reads; an empty reason when every value is of its form.
-std::string ReadSetting(const JournalFields& f, StateSetting& s) {
+std::string ReadSetting(const CompanionLine& line, StateSetting& s) {
   std::vector<std::string> seen;
-  for (const auto& [key, value] : f.Fields) {
+  for (const auto& [key, value] : line.Fields) {
     if (std::find(seen.begin(), seen.end(), key) != seen.end())
       return "the key " + std::string(key) + " is given twice";
     seen.emplace_back(key);
     if (key == kState) {
       if (!ValidStateCode(value)) return "st is not a state code";
-      s.State = std::string(value);
+      s.State = value;
     } else if (key == kWithholding || key == kUnemployment) {
       if (!Printable(value, kMaxAccountLength))
         return std::string(key) + " is longer than 20 characters";
-      (key == kWithholding ? s.WithholdingAccount : s.UnemploymentAccount) = std::string(value);
+      (key == kWithholding ? s.WithholdingAccount : s.UnemploymentAccount) = value;
     } else if (key == kSuiRate) {
       if (!ValidPercentText(value)) return "sui.rate is not a percentage";
-      s.SuiRate = std::string(value);
+      s.SuiRate = value;
     } else if (key == kSuiBase) {
       int64_t cents = 0;
       if (!ParseAmount(value, cents) || cents < 0 || cents > 2147483647)
@@ -92,31 +89,98 @@ std::string ReadSetting(const JournalFields& f, StateSetting& s) {
     } else if (key == kSmall) {
       if (value != "Y" && value != "N") return "small is not Y or N";
       s.SmallEmployer = value == "Y";
-    } else if (key.starts_with(kChoice) && ValidProgramId(key.substr(kChoice.size()))) {
+    } else if (key.starts_with(kChoice) &&
+               ValidProgramId(std::string_view(key).substr(kChoice.size()))) {
       if (value != "Y" && value != "N" && value != "P")
         return std::string(key) + " is not Y, N or P";
-      ProgramOf(s, key.substr(kChoice.size())).Choice = value[0];
-    } else if (key.starts_with(kPlan) && ValidProgramId(key.substr(kPlan.size()))) {
+      ProgramOf(s, std::string_view(key).substr(kChoice.size())).Choice = value[0];
+    } else if (key.starts_with(kPlan) &&
+               ValidProgramId(std::string_view(key).substr(kPlan.size()))) {
       if (!Printable(value, kMaxPlanNumberLength))
         return std::string(key) + " is longer than 12 characters";
-      ProgramOf(s, key.substr(kPlan.size())).PlanNumber = std::string(value);
-    } else if (key.starts_with(kEmployerRate) && ValidProgramId(key.substr(kEmployerRate.size()))) {
+      ProgramOf(s, std::string_view(key).substr(kPlan.size())).PlanNumber = value;
+    } else if (key.starts_with(kEmployerRate) &&
+               ValidProgramId(std::string_view(key).substr(kEmployerRate.size()))) {
       if (!ValidPercentText(value)) return std::string(key) + " is not a percentage";
-      ProgramOf(s, key.substr(kEmployerRate.size())).EmployerRate = std::string(value);
+      ProgramOf(s, std::string_view(key).substr(kEmployerRate.size())).EmployerRate = value;
     } else {
-      s.OtherKeys.emplace_back(std::string(key), std::string(value));
+      s.OtherKeys.emplace_back(key, value);
     }
   }
   if (s.State.empty()) return "the line names no state (st=)";
   return {};
 }
 
-// The st= value of a line that does not read, as far as it can be made out.
-std::string LooseState(std::string_view raw) {
-  std::size_t at = raw.find("\tst=");
-  if (at == std::string_view::npos) return {};
-  std::string_view v = raw.substr(at + 4, 2);
-  return ValidStateCode(v) ? std::string(v) : std::string();
+// The settings of a state as a companion line: every key that is set, in the file's order.
+CompanionLine LineOf(const StateSetting& s) {
+  CompanionLine line;
+  line.Kind = kStateSettingsKind;
+  line.Version = kStateSettingsVersion;
+  line.Set(kState, s.State);
+  line.Set(kWithholding, s.WithholdingAccount);
+  line.Set(kUnemployment, s.UnemploymentAccount);
+  line.Set(kSuiRate, s.SuiRate);
+  if (s.SuiBase != 0) line.Set(kSuiBase, CentsToText(s.SuiBase));
+  if (s.Employees > 0) line.Set(kEmployees, std::to_string(s.Employees));
+  if (s.SmallEmployer) line.Set(kSmall, "Y");
+  for (const StateProgramSetting& p : s.Programs) {
+    line.Set(std::string(kChoice) + p.Id, std::string(1, p.Choice));
+    line.Set(std::string(kPlan) + p.Id, p.PlanNumber);
+    line.Set(std::string(kEmployerRate) + p.Id, p.EmployerRate);
+  }
+  for (const auto& [key, value] : s.OtherKeys) line.Fields.emplace_back(key, value);
+  return line;
+}
+
+// The settings per state of a companion file's entries.
+StateSettingsFile FromCompanion(const CompanionFile& cf) {
+  StateSettingsFile file;
+  file.Exists = cf.Exists;
+  for (const CompanionEntry& ce : cf.Entries) {
+    StateSettingsEntry e;
+    e.Number = ce.Number;
+    std::string reason;
+    if (ce.Damaged) {
+      reason = ce.Reason;
+    } else if (ce.Line.Kind != kStateSettingsKind) {
+      reason = std::string("a line of kind ") + ce.Line.Kind + ", not S";
+    } else {
+      reason = ReadSetting(ce.Line, e.Setting);
+    }
+    if (reason.empty()) {
+      for (const StateSettingsEntry& before : file.Entries) {
+        if (!before.Damaged && before.Setting.State == e.Setting.State)
+          reason = "the state " + e.Setting.State + " is given on line " +
+                   std::to_string(before.Number) + " too";
+      }
+    }
+    if (!reason.empty()) {
+      e.Damaged = true;
+      e.Reason = std::move(reason);
+      const std::string_view st = ce.LooseGet(kState);
+      e.State = ValidStateCode(st) ? std::string(st) : std::string();
+      e.Setting = {};
+      e.Kept = ce;
+    }
+    file.Entries.push_back(std::move(e));
+  }
+  return file;
+}
+
+CompanionFile ToCompanion(const StateSettingsFile& file) {
+  CompanionFile cf;
+  cf.Exists = file.Exists;
+  for (const StateSettingsEntry& e : file.Entries) {
+    if (e.Damaged) {
+      cf.Entries.push_back(e.Kept);
+    } else {
+      CompanionEntry ce;
+      ce.Number = e.Number;
+      ce.Line = LineOf(e.Setting);
+      cf.Entries.push_back(std::move(ce));
+    }
+  }
+  return cf;
 }
 
 }  // namespace
@@ -170,100 +234,32 @@ void StateSettingsFile::Remove(std::size_t index) {
 }
 
 StateSettingsFile ParseStateSettings(std::string_view text) {
-  StateSettingsFile file;
-  file.Exists = true;
-  int number = 0;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t end = text.find('\n', pos);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(pos, end - pos);
-    pos = end + 1;
-    ++number;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.find_first_not_of(' ') == std::string_view::npos) continue;
-    StateSettingsEntry e;
-    e.Number = number;
-    JournalFields f;
-    std::string reason = ParseJournalLine(line, f);
-    if (reason.empty() && f.Kind != kStateSettingsKind)
-      reason = std::string("a line of kind ") + f.Kind + ", not S";
-    if (reason.empty() && f.Version > kStateSettingsVersion)
-      reason = "written by a later version (" + std::to_string(f.Version) + ")";
-    if (reason.empty()) reason = ReadSetting(f, e.Setting);
-    if (reason.empty()) {
-      for (const StateSettingsEntry& before : file.Entries) {
-        if (!before.Damaged && before.Setting.State == e.Setting.State)
-          reason = "the state " + e.Setting.State + " is given on line " +
-                   std::to_string(before.Number) + " too";
-      }
-    }
-    if (!reason.empty()) {
-      e.Damaged = true;
-      e.Raw = std::string(line);
-      e.Reason = std::move(reason);
-      e.State = e.Setting.State.empty() ? LooseState(line) : e.Setting.State;
-      e.Setting = {};
-    }
-    file.Entries.push_back(std::move(e));
-  }
-  return file;
+  return FromCompanion(ParseCompanionText(text));
 }
 
-std::string StateSettingLine(const StateSetting& s) {
-  JournalLineWriter w(kStateSettingsKind, kStateSettingsVersion);
-  w.Text(kState, s.State);
-  w.TextIfSet(kWithholding, s.WithholdingAccount);
-  w.TextIfSet(kUnemployment, s.UnemploymentAccount);
-  w.TextIfSet(kSuiRate, s.SuiRate);
-  w.Amount(kSuiBase, s.SuiBase);
-  if (s.Employees > 0) w.Number(kEmployees, s.Employees);
-  if (s.SmallEmployer) w.Text(kSmall, "Y");
-  for (const StateProgramSetting& p : s.Programs) {
-    w.Text(std::string(kChoice) + p.Id, std::string(1, p.Choice));
-    w.TextIfSet(std::string(kPlan) + p.Id, p.PlanNumber);
-    w.TextIfSet(std::string(kEmployerRate) + p.Id, p.EmployerRate);
-  }
-  for (const auto& [key, value] : s.OtherKeys) w.Text(key, value);
-  return w.Finish();
-}
+std::string StateSettingLine(const StateSetting& s) { return CompanionLineText(LineOf(s)); }
 
 std::string StateSettingsText(const StateSettingsFile& file) {
-  std::string out;
-  for (const StateSettingsEntry& e : file.Entries)
-    out += e.Damaged ? e.Raw + "\r\n" : StateSettingLine(e.Setting);
-  return out;
+  return CompanionText(ToCompanion(file));
 }
 
 StateSettingsRead ReadStateSettings(Dos& dos, StateSettingsFile& out) {
   out = StateSettingsFile{};
-  auto h = dos.Open(kStateSettingsFileName, OpenMode::kRead);
-  if (!h)
-    return h.error == DosError::kFileNotFound ? StateSettingsRead::kMissing
-                                              : StateSettingsRead::kFailed;
-  auto size = dos.FileSize(h.value);
-  bool ok = size.ok() && size.value <= kMaxFileBytes;
-  std::string bytes(ok ? size.value : 0, '\0');
-  for (std::size_t done = 0; ok && done < bytes.size();) {
-    auto r = dos.Read(h.value, std::span<uint8_t>(reinterpret_cast<uint8_t*>(bytes.data()) + done,
-                                                  bytes.size() - done));
-    ok = r.ok() && r.value > 0;
-    if (ok) done += r.value;
+  CompanionFile cf;
+  switch (ReadCompanionFile(dos, kStateSettingsFileName, cf)) {
+    case CompanionRead::kMissing:
+      return StateSettingsRead::kMissing;
+    case CompanionRead::kFailed:
+      return StateSettingsRead::kFailed;
+    case CompanionRead::kRead:
+      break;
   }
-  dos.Close(h.value);
-  if (!ok) return StateSettingsRead::kFailed;
-  out = ParseStateSettings(bytes);
+  out = FromCompanion(cf);
   return StateSettingsRead::kRead;
 }
 
 bool WriteStateSettings(Dos& dos, const StateSettingsFile& file) {
-  // A temporary file left by an earlier failed write is removed first, so that whatever stands at
-  // its name is replaced, never written through.
-  dos.Delete(WholeFileTempName(kStateSettingsFileName));
-  const std::string text = StateSettingsText(file);
-  return WriteWholeFile(
-      dos, kStateSettingsFileName,
-      std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+  return WriteCompanionFile(dos, kStateSettingsFileName, ToCompanion(file));
 }
 
 SuiTerms SuiTermsFor(const StateSettingsFile& file, const CompanySettings& company,

@@ -1,16 +1,18 @@
 // WAGELINE.STX, the company's settings per state: one line per state the company pays in, with
 // the state's withholding and unemployment account numbers, the employer's SUI rate, the state's
 // SUI wage base, the employer's size, and the state programs that apply (with any private plan
-// and the employer's own rate). The line format is the journal's (journal_format.h):
+// and the employer's own rate). It is a companion file (companion_file.h), in the journal's line
+// format:
 //
 //   S TAB 1 TAB st=NJ TAB wh.acct=... TAB ui.acct=... TAB sui.rate=2.6825 TAB sui.base=44800.00
 //     TAB employees=12 TAB small=Y TAB prog.di=P TAB plan.di=12345 TAB errate.di=0.25 ... CHECKSUM
 //
-// (layout in docs/state-settings.md). The file is read tolerantly: keys this program does not
+// (layout in docs/companion-files.md). The file is read tolerantly: keys this program does not
 // know are kept and written back; a line that does not read (a checksum that does not match, a
 // later version, a value that is not of its form, a state given twice) is kept as it stands,
 // reported by its number, and blocks pay only for the state it names. It is written whole,
-// through a temporary file renamed over the old one. No file means that no state has settings
+// through a temporary file renamed over the old one, never written through what stands at the
+// temporary file's name. No file means that no state has settings
 // of its own: every employee is paid with Set Up Company's SUI lines, as before.
 #pragma once
 
@@ -20,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "data/companion_file.h"
 #include "data/records.h"
 #include "platform/dos.h"
 #include "ui/number_text.h"
@@ -60,9 +63,9 @@ struct StateSettingsEntry {
   int Number = 0;  // the line's number in the file as read; 0 for a line added since
   bool Damaged = false;
   StateSetting Setting;  // a line that reads
-  std::string Raw;       // a damaged line, as it stands (without its line end)
   std::string Reason;    // why a damaged line does not read
   std::string State;     // a damaged line's state as far as it can be made out; may be empty
+  CompanionEntry Kept;   // a damaged line as it was read, written back as it stands
 };
 
 struct StateSettingsFile {
@@ -87,7 +90,7 @@ bool ValidStateCode(std::string_view code);
 // characters ("2.6825", "0.5").
 bool ValidPercentText(std::string_view text);
 
-// The entries of a file's text; blank lines are skipped.
+// The entries of a file's text (companion_file.h); blank lines are skipped.
 StateSettingsFile ParseStateSettings(std::string_view text);
 // The file's text: each sound line written anew, each damaged line as it was read.
 std::string StateSettingsText(const StateSettingsFile& file);

@@ -265,14 +265,15 @@ TEST(StateSettingsScreen, ADamagedLineIsShownExplainedAndCanBeDeletedAlone) {
 TEST(StateSettingsScreen, AFileThatCannotBeReadOrWrittenIsLeftAsItWas) {
   {
     StatesRig r;
-    const std::string big((1u << 20) + 1, 'x');
-    r.t.WriteFile(kStateSettingsFileName, big);
+    r.t.WriteFile(kStateSettingsFileName, NjLine());
+    r.t.m->dos().Drive('C').not_ready = true;
     std::string box;
     r.SnapBox(box);
     r.Keys({k::Enter()});
     r.Run();
     EXPECT_EQ(box, "Unable To Read State Settings/Please Try Again");
-    EXPECT_EQ(r.File(), big);
+    r.t.m->dos().Drive('C').not_ready = false;
+    EXPECT_EQ(r.File(), NjLine());
   }
   {
     StatesRig r;
