@@ -299,7 +299,7 @@ std::vector<StateProgramLine> StatePrograms(const StateProgramSet& set,
       line.PlanNumber = choice->PlanNumber;
     } else if ((tier.Flags & kTierNotCovered) != 0) {
       line.Status = ProgramStatus::kNotCovered;
-    } else if (pay.OwnSdiRate && p.Role == ProgramRole::kDisability) {
+    } else if (pay.OwnSdiRate && p.Role != ProgramRole::kUnemployment) {
       line.Status = ProgramStatus::kOwnSdiRate;
     }
     if (line.Status != ProgramStatus::kWithheld || !period_known) {

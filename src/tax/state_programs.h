@@ -31,10 +31,9 @@ inline constexpr std::size_t kMaxProgramTextLength = 255;
 
 // What a program is to the rest of the pay.
 enum class ProgramRole : uint8_t {
-  kInsurance = 0,     // disability or paid leave insurance, beside everything else
+  kInsurance = 0,     // paid leave or long-term care insurance
   kUnemployment = 1,  // the employee's share of unemployment insurance
-  kDisability = 2,    // the state's disability insurance: what an employee's own SDI rate stands
-                      // in for (at most one program of a state)
+  kDisability = 2,    // the state's disability insurance (at most one program of a state)
 };
 
 inline constexpr uint8_t kProgramPrivatePlan = 0x01;  // a private plan may take the state's place
@@ -160,9 +159,11 @@ struct StateProgramLine {
 };
 
 // One line per program of `set` that the company takes part in (kTaken or kPrivatePlan), in the
-// module's order. An employee's own SDI rate stands in for the state's disability program (the
-// one of role kDisability): that line keeps its wages but no amounts, so that the two are never
-// withheld for the same program. A pay period outside D to Y gives lines without amounts.
+// module's order. An employee with an SDI rate of his own (Edit SDI/LWH) keeps it, as before,
+// for every insurance program of his state (disability, paid leave, long-term care): those lines
+// keep their wages but no amounts, so that a program is never withheld twice, whichever of them
+// the one rate was set up for; the employee's share of unemployment insurance is withheld. A pay
+// period outside D to Y gives lines without amounts.
 std::vector<StateProgramLine> StatePrograms(const StateProgramSet& set,
                                             const CompanyPrograms& company, const ProgramPay& pay);
 

@@ -192,20 +192,29 @@ TEST(StatePrograms, OnlyTheProgramsTakenHaveLinesInTheModulesOrder) {
   EXPECT_EQ(lines[1].EmployeeAmount, 0);
 }
 
-TEST(StatePrograms, AnEmployeesOwnSdiRateStandsInForTheDisabilityProgramOnly) {
+TEST(StatePrograms, AnEmployeesOwnSdiRateStandsInForEveryInsuranceProgramOfHisState) {
+  // An existing setup typed New Jersey's TDI and FLI together as the one SDI rate: neither is
+  // withheld again from the table, and the UI/WF/SWF share (never an SDI rate) is.
   const StateProgramSet& nj = Shipped("NJ");
-  Year di = PayYear(nj, TakeAll(nj), "di", kBiweekly, 200000, true);
-  Year fli = PayYear(nj, TakeAll(nj), "fli", kBiweekly, 200000, true);
-  EXPECT_EQ(di.employee, 0);
-  EXPECT_EQ(di.employer, 0);
-  EXPECT_EQ(di.pays[0].Status, ProgramStatus::kOwnSdiRate);
-  EXPECT_EQ(di.pays[0].Wages, 200000);  // the wages are still the program's
-  EXPECT_EQ(fli.employee, 26 * 460);
-  EXPECT_EQ(fli.pays[0].Status, ProgramStatus::kWithheld);
-  // New York: DBL is the disability program, PFL is not.
+  for (const char* id : {"di", "fli"}) {
+    Year y = PayYear(nj, TakeAll(nj), id, kBiweekly, 200000, true);
+    EXPECT_EQ(y.employee + y.employer, 0) << id;
+    EXPECT_EQ(y.pays[0].Status, ProgramStatus::kOwnSdiRate) << id;
+    EXPECT_EQ(y.pays[0].Wages, 200000) << id;  // the wages are still the program's
+  }
+  Year ui = PayYear(nj, TakeAll(nj), "ui", kBiweekly, 200000, true);
+  EXPECT_EQ(ui.employee, 19040);
+  EXPECT_EQ(ui.pays[0].Status, ProgramStatus::kWithheld);
+  // New York's DBL and PFL, Washington's paid leave and WA Cares alike.
   const StateProgramSet& ny = Shipped("NY");
   EXPECT_EQ(PayYear(ny, TakeAll(ny), "dbl", kWeekly, 200000, true).employee, 0);
-  EXPECT_EQ(PayYear(ny, TakeAll(ny), "pfl", kWeekly, 200000, true).employee, 41191);
+  EXPECT_EQ(PayYear(ny, TakeAll(ny), "pfl", kWeekly, 200000, true).employee, 0);
+  const StateProgramSet& wa = Shipped("WA");
+  EXPECT_EQ(PayYear(wa, TakeAll(wa), "pfml", kWeekly, 200000, true).employer, 0);
+  EXPECT_EQ(PayYear(wa, TakeAll(wa), "ltc", kWeekly, 200000, true).employee, 0);
+  // Without an own rate the same pays are withheld.
+  EXPECT_EQ(PayYear(nj, TakeAll(nj), "fli", kBiweekly, 200000).employee, 26 * 460);
+  EXPECT_EQ(PayYear(ny, TakeAll(ny), "pfl", kWeekly, 200000).employee, 41191);
 }
 
 TEST(StatePrograms, APrivatePlanWithholdsNothingAndNamesThePlan) {
