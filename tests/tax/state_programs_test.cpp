@@ -7,6 +7,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "tax/company_programs.h"
 #include "tax_test_support.h"
 
@@ -345,6 +347,22 @@ TEST(CompanyPrograms, TheSettingsOfAStatePayItsPrograms) {
   StateSetting plain = NewStateSetting("CA", StateProgramSet{});
   EXPECT_TRUE(plain.Programs.empty());
   EXPECT_EQ(plain.SuiBase, 0);
+}
+
+TEST(StatePrograms, TheSamplePayShowsEachStatesPrograms) {
+  // What `wltax sample` prints below each state: biweekly 2,000.00, every program taken.
+  std::map<std::string, std::vector<std::pair<int32_t, int32_t>>> got;
+  for (const SampleRow& row : SampleWithholding(taxtest::ShippedTaxFile(), SamplePay{})) {
+    for (const StateProgramLine& l : row.Programs)
+      got[row.Code].emplace_back(l.EmployeeAmount, l.EmployerAmount);
+  }
+  using Amounts = std::vector<std::pair<int32_t, int32_t>>;
+  EXPECT_EQ(got["NJ"], (Amounts{{850, 0}, {380, 1000}, {460, 0}}));
+  EXPECT_EQ(got["NY"], (Amounts{{120, 0}, {864, 0}}));
+  EXPECT_EQ(got["WA"], (Amounts{{1614, 646}, {1160, 0}}));
+  EXPECT_EQ(got["HI"], (Amounts{{1000, 0}}));
+  EXPECT_EQ(got["PA"], (Amounts{{140, 0}}));
+  EXPECT_EQ(got.count("TX"), 0u);  // no programs
 }
 
 // --- The part's bytes ---------------------------------------------------------------------
