@@ -6,25 +6,40 @@ set -euo pipefail
 cd "$(dirname "$0")"
 scripts/ensure-deps.sh run
 
-targets=(wageline wlback wlclear wltax taxfile)
 first=no
 if [ ! -f build/build.ninja ]; then
-  echo "Building Wageline (about a minute, once)..." >&2
+  echo "Building Wageline (a few minutes on a small machine, once):" >&2
   first=yes
   scripts/configure.sh build -DBUILD_TESTING=OFF
 fi
+
+# The build's progress from its own "[n/N] ..." lines: in a terminal on one line written over
+# and over, otherwise a line each. An up-to-date build shows nothing; the whole output is in
+# the log.
+show_progress() {
+  local line said=no width
+  width=$(tput cols 2>/dev/null || echo 80)
+  while IFS= read -r line; do
+    case "$line" in
+      \[[1-9]*/[0-9]*\]*) ;; # not "[0/N]", the look at the source folders before any step
+      *) continue ;;
+    esac
+    if [ "$said" = no ]; then
+      said=yes
+      [ "$first" = no ] && echo "Updating the build of Wageline:" >&2
+    fi
+    if [ -t 2 ]; then
+      printf '\r\033[K%s' "${line:0:$((width - 1))}" >&2
+    else
+      printf '%s\n' "$line" >&2
+    fi
+  done
+  if [ "$said" = yes ] && [ -t 2 ]; then printf '\n' >&2; fi
+  return 0
+}
+# `programs`: every program of the README and the manual, and all that `cpack` packs with them.
 log=build/run-build.log
-cmake --build build --target "${targets[@]}" >"$log" 2>&1 &
-build_pid=$!
-# A build that has work to do says so; an up-to-date one is over within a moment.
-for _ in 1 2 3 4 5 6 7 8 9 10; do
-  kill -0 "$build_pid" 2>/dev/null || break
-  sleep 0.2
-done
-if [ "$first" = no ] && kill -0 "$build_pid" 2>/dev/null; then
-  echo "Updating the build of Wageline..." >&2
-fi
-if ! wait "$build_pid"; then
+if ! cmake --build build --target programs 2>&1 | tee "$log" | show_progress; then
   cat "$log" >&2
   echo "wageline.sh: the build failed (the whole log is in $log)" >&2
   exit 1

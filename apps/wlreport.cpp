@@ -1,9 +1,16 @@
 // wlreport: the employer's reports from the payroll journal of a data directory, printed as
 // aligned text or CSV (the code page 437 of the data shown as UTF-8), and the SSA wage file.
+// The report is converted and written to standard output as it is made.
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
-#include <sstream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -13,20 +20,72 @@
 
 namespace {
 
-// The report's line ends stay as they are; every other byte is shown as the PC shows it.
-std::string ToUtf8(const std::string& cp437) {
-  std::string out;
-  out.reserve(cp437.size());
-  for (char c : cp437) {
-    const auto b = static_cast<uint8_t>(c);
-    if (b < 0x80 && (b >= 0x20 || c == '\n' || c == '\r')) {
-      out += c;
-    } else {
-      wl::AppendUtf8(out, wl::Cp437ToUnicode(b));
+// Code page 437 in, UTF-8 out to a file descriptor, through a buffer. The report's line ends
+// stay as they are; every other byte is shown as the PC shows it.
+class Utf8Out : public std::streambuf {
+ public:
+  explicit Utf8Out(int fd) : fd_(fd) {
+    for (int b = 0; b < 256; ++b) {
+      const auto c = static_cast<char>(b);
+      std::string& s = utf8_[static_cast<std::size_t>(b)];
+      if (b < 0x80 && (b >= 0x20 || c == '\n' || c == '\r')) {
+        s = c;
+      } else {
+        wl::AppendUtf8(s, wl::Cp437ToUnicode(static_cast<uint8_t>(b)));
+      }
     }
+    out_.reserve(kBuffer + 8);
   }
-  return out;
-}
+  // False when a write failed (a full disk, a closed pipe).
+  bool Finish() {
+    Drain();
+    return ok_;
+  }
+
+ protected:
+  int_type overflow(int_type ch) override {
+    if (ch != traits_type::eof()) Put(static_cast<char>(ch));
+    return traits_type::not_eof(ch);
+  }
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    for (std::streamsize i = 0; i < n; ++i) Put(s[i]);
+    return n;
+  }
+  int sync() override {
+    Drain();
+    return ok_ ? 0 : -1;
+  }
+
+ private:
+  static constexpr std::size_t kBuffer = 64 * 1024;
+  void Put(char c) {
+    const auto b = static_cast<uint8_t>(c);
+    if (b >= 0x20 && b < 0x80) {
+      out_.push_back(c);
+    } else {
+      out_ += utf8_[b];
+    }
+    if (out_.size() >= kBuffer) Drain();
+  }
+  void Drain() {
+    std::size_t done = 0;
+    while (ok_ && done < out_.size()) {
+      const ssize_t n = ::write(fd_, out_.data() + done, out_.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        ok_ = false;
+        break;
+      }
+      done += static_cast<std::size_t>(n);
+    }
+    out_.clear();
+  }
+
+  int fd_;
+  std::array<std::string, 256> utf8_;
+  std::string out_;
+  bool ok_ = true;
+};
 
 }  // namespace
 
@@ -42,8 +101,16 @@ int main(int argc, char** argv) {
     }
     args.insert(args.begin(), {"--dir", choice->dir.string()});
   }
-  std::ostringstream out;
-  const int status = wl::RunReportCommand(args, out, std::cerr);
-  std::cout << ToUtf8(out.str());
-  return status;
+  Utf8Out converter(STDOUT_FILENO);
+  std::ostream out(&converter);
+  int status = wl::RunReportCommand(args, out, std::cerr);
+  out.flush();
+  if (!converter.Finish() && status == wl::kReportOk) {
+    std::cerr << "wlreport: the report could not be written to standard output\n";
+    status = wl::kReportFailed;
+  }
+  std::cerr.flush();
+  // Everything is written: the memory goes back with the process, without freeing it piece by
+  // piece.
+  std::_Exit(status);
 }

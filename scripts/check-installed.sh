@@ -1,20 +1,28 @@
 #!/usr/bin/env bash
 # Checks an installed Wageline (the tree of `cmake --install --prefix ROOT` or of `dpkg -x` of the
-# package, programs in ROOT/bin or ROOT/usr/bin) from outside the source tree, as a new user:
-# the help names the data directory; the README walk-through pays both employees in a data
-# directory that the program makes itself with the shipped tax tables; the tables rebuild
-# from the installed sources; the man pages render.
+# package, or / after installing the package; programs in ROOT/bin or ROOT/usr/bin) from outside
+# the source tree, as a new user: every file is there (the licences, the changelog, the README
+# with its walk-through); the help names the data directory; the installed walk-through pays
+# both employees in a data directory that the program makes itself with the shipped tax
+# tables; the tables rebuild from the installed sources; the man pages render; every link of
+# the installed README and manual leads somewhere.
 set -euo pipefail
 root=$(cd "${1:?usage: check-installed.sh ROOT}" && pwd)
 src=$(cd "$(dirname "$0")/.." && pwd)
 prefix=$root
 [ -x "$root/usr/bin/wageline" ] && prefix=$root/usr
-for f in bin/wageline bin/wlback bin/wlclear bin/wltax bin/wlreport share/wageline/WAGELINE.DAT \
-  share/wageline/taxtables/2026/manifest.txt share/doc/wageline/manual.md \
-  share/man/man1/wageline.1 share/man/man1/wlback.1 share/man/man1/wlclear.1 share/man/man1/wltax.1 \
-  share/man/man1/wlreport.1; do
+doc=share/doc/wageline
+programs=(wageline wlback wlclear wltax wlreport)
+for f in "${programs[@]/#/bin/}" "${programs[@]/%/.1.gz}" share/wageline/WAGELINE.DAT \
+  share/wageline/taxtables/2026/manifest.txt $doc/README.md $doc/manual.md $doc/copyright \
+  $doc/changelog.gz $doc/scripts/walkthrough.script $doc/pictures/main-menu.png; do
+  [[ $f == *.1.gz ]] && f=share/man/man1/$f
   [ -e "$prefix/$f" ] || { echo "check-installed: $f is not installed" >&2; exit 1; }
 done
+grep -q '^License: Expat$' "$prefix/$doc/copyright" && grep -q '^License: OFL-1.1$' "$prefix/$doc/copyright" ||
+  { echo "check-installed: the copyright file lacks a licence" >&2; exit 1; }
+"$src/scripts/check-doc-links.sh" "$prefix/$doc"/*.md ||
+  { echo "check-installed: the installed documents have broken links" >&2; exit 1; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -28,7 +36,7 @@ data=$HOME/.local/share/wageline
 "$prefix/bin/wageline" --help | grep -qF "Without --dir the data is here: $data" ||
   { echo "check-installed: --help does not name $data" >&2; exit 1; }
 
-"$prefix/bin/wageline" --date 2026-01-09 --script "$src/docs/scripts/walkthrough.script" >screens.txt
+"$prefix/bin/wageline" --date 2026-01-09 --script "$prefix/$doc/scripts/walkthrough.script" >screens.txt
 cmp "$data/WAGELINE.DAT" "$prefix/share/wageline/WAGELINE.DAT"
 checks=$(grep -c '^C' "$data/TILLBOX.REG" || true)
 [ "$checks" = 2 ] || { echo "check-installed: $checks checks recorded, not 2" >&2; exit 1; }
@@ -48,8 +56,9 @@ fi
 cmp rebuilt.DAT "$prefix/share/wageline/WAGELINE.DAT"
 "$prefix/bin/wltax" check "$prefix/share/wageline/WAGELINE.DAT" >/dev/null
 
-for page in "$prefix"/share/man/man1/*.1; do
-  warnings=$(groff -man -ww -z "$page" 2>&1)
+for program in "${programs[@]}"; do
+  page=$prefix/share/man/man1/$program.1.gz
+  warnings=$(gzip -dc "$page" | groff -man -ww -z 2>&1)
   [ -z "$warnings" ] || { echo "check-installed: $page: $warnings" >&2; exit 1; }
 done
 echo "check-installed: the installed Wageline in $root paid 2 employees from $work"

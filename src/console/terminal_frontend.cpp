@@ -10,9 +10,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <stdexcept>
 #include <string_view>
 
@@ -137,6 +139,32 @@ bool LocaleIsUtf8() {
   return cs != nullptr && (std::strcmp(cs, "UTF-8") == 0 || std::strcmp(cs, "utf8") == 0);
 }
 
+// Whether the locale's character set has the character `c`.
+bool LocaleHas(char32_t c) {
+  char bytes[MB_LEN_MAX];
+  std::mbstate_t state{};
+  return std::wcrtomb(bytes, static_cast<wchar_t>(c), &state) != static_cast<std::size_t>(-1);
+}
+
+// A terminal that Wageline can draw on: one with a type it knows, which can place the cursor.
+// Otherwise why not, in a line that names what is needed.
+void CheckTerminalType() {
+  const char* term = std::getenv("TERM");
+  const std::string needed =
+      "Wageline needs a full-screen terminal of at least 80 x 25, such as TERM=xterm-256color";
+  if (term == nullptr || *term == '\0') throw std::runtime_error("TERM is not set: " + needed);
+  int error = 0;
+  if (setupterm(term, STDOUT_FILENO, &error) != OK) {
+    throw std::runtime_error("unknown terminal type TERM=" + std::string(term) + ": " + needed);
+  }
+  const bool places_cursor = Capability("cup") != nullptr;
+  del_curterm(cur_term);
+  if (!places_cursor) {
+    throw std::runtime_error("the terminal TERM=" + std::string(term) +
+                             " cannot place the cursor: " + needed);
+  }
+}
+
 bool TerminalKnowsModifyOtherKeys() {
   const char* term = std::getenv("TERM");
   if (term == nullptr) return false;
@@ -172,9 +200,18 @@ TerminalFrontend::TerminalFrontend(FeedPace pace)
   if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
     throw std::runtime_error("standard input and output must be a terminal");
   }
+  CheckTerminalType();
+  // The screen's characters in the locale's character set: all of them under UTF-8; otherwise
+  // those it has, and plain ASCII for the rest (box lines as '-', '|' and '+').
   std::setlocale(LC_CTYPE, "");
-  utf8_ = LocaleIsUtf8();
-  if (!utf8_) utf8_ = std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr && LocaleIsUtf8();
+  const bool utf8 = LocaleIsUtf8();
+  for (int byte = 0; byte < 256; ++byte) {
+    const auto b = static_cast<uint8_t>(byte);
+    const char32_t c = Cp437ToUnicode(b);
+    glyphs_[b] = utf8 || c < 0x80 || LocaleHas(c)
+                     ? static_cast<wchar_t>(c)
+                     : static_cast<wchar_t>(static_cast<unsigned char>(Cp437ToAscii(b)));
+  }
 
   g_restore.in_fd = STDIN_FILENO;
   g_restore.out_fd = STDOUT_FILENO;
@@ -303,18 +340,29 @@ bool TerminalFrontend::CanTakeKey(const Machine& m) const {
   return next != head;  // hold keys back while the BIOS buffer is full
 }
 
+bool TerminalFrontend::TooSmall(const Machine& m) {
+  HandleResize();
+  return LINES < m.bios().Rows() || COLS < kColumns;
+}
+
 bool TerminalFrontend::DeliverKey(Machine& m) {
-  while (!input_.empty() && CanTakeKey(m)) {
+  // While the terminal is too small to show the PC's screen, each key typed is dropped with a
+  // beep: kept, it would act on a screen that the user cannot see once the terminal is larger.
+  const bool drop = TooSmall(m);
+  while (!input_.empty() && (drop || CanTakeKey(m))) {
     DecodeResult r = DecodeKey(input_);
     if (r.status == DecodeStatus::kNeedMore) {
       if (Clock::now() - last_input_ < esc_delay_) return false;
       r = DecodeKeyAfterTimeout(input_);
     }
     input_.erase(0, r.length);
-    if (r.status == DecodeStatus::kAccepted) {
-      m.PressKey(r.key);
-      return true;
+    if (r.status != DecodeStatus::kAccepted) continue;
+    if (drop) {
+      Bell();
+      continue;
     }
+    m.PressKey(r.key);
+    return true;
   }
   return false;
 }
@@ -339,7 +387,7 @@ bool TerminalFrontend::Sleep(const Machine& m) {
   Clock::time_point now = Clock::now();
   Clock::time_point until = clock_.NextTick();
   bool want_input = !input_closed_ && input_.size() < kMaxPendingInput;
-  if (!input_.empty() && CanTakeKey(m)) {
+  if (!input_.empty() && (CanTakeKey(m) || TooSmall(m))) {
     // Only an unfinished sequence is left: decide it when its time is up.
     until = std::min(until, last_input_ + esc_delay_);
   }
@@ -454,9 +502,7 @@ void TerminalFrontend::DrawCell(int row, int col, uint8_t ch, uint8_t attr, bool
       }
       break;
   }
-  wchar_t text[2] = {utf8_ ? static_cast<wchar_t>(Cp437ToUnicode(ch))
-                           : static_cast<wchar_t>(static_cast<unsigned char>(Cp437ToAscii(ch))),
-                     L'\0'};
+  wchar_t text[2] = {glyphs_[ch], L'\0'};
   cchar_t cell;
 #if defined(NCURSES_EXT_COLORS) && NCURSES_VERSION_MAJOR >= 6
   setcchar(&cell, text, extra, 0, &pair);
@@ -484,9 +530,8 @@ void TerminalFrontend::ShowCursor(const CursorState& c) {
 }
 
 void TerminalFrontend::Present(const Machine& m) {
-  HandleResize();
   int rows = m.bios().Rows();
-  if (LINES < rows || COLS < kColumns) {
+  if (TooSmall(m)) {
     ShowNotice(rows);
     return;
   }

@@ -9,6 +9,11 @@
 // typed meanwhile meet the keyboard as it is then (locked during a check). FeedPace::kRealTime
 // keeps one portion per tick of the clock.
 //
+// While the terminal is smaller than the PC's screen it shows a notice asking for a larger one,
+// and every key typed meanwhile is dropped with a beep. The screen's characters are sent in the
+// locale's character set: under a locale that is not UTF-8, those it lacks (the box lines) as
+// plain ASCII.
+//
 // The terminal is put into raw mode on the alternate screen while the object lives, and given
 // back on every way out: the destructor, exit(), and the signals SIGSEGV, SIGABRT, SIGBUS,
 // SIGFPE, SIGTERM, SIGHUP, SIGINT and SIGQUIT (restored, then the signal is raised again). Only
@@ -32,8 +37,9 @@ class TerminalFrontend : public Frontend {
  public:
   static constexpr double kTicksPerSecond = RealClock::kTicksPerSecond;
 
-  // Takes over the terminal of standard input and output. Throws std::runtime_error when they
-  // are no terminal, the terminal type is unknown, or another TerminalFrontend exists.
+  // Takes over the terminal of standard input and output. Throws std::runtime_error, with a
+  // one-line reason, when they are no terminal, TERM is not set or names a type that is unknown
+  // or cannot place the cursor (TERM=dumb), or another TerminalFrontend exists.
   explicit TerminalFrontend(FeedPace pace = FeedPace::kFast);
   ~TerminalFrontend() override;
   TerminalFrontend(const TerminalFrontend&) = delete;
@@ -57,6 +63,7 @@ class TerminalFrontend : public Frontend {
   bool DeliverExtraTick(Machine& m);  // true when it delivered a key or an extra tick
   bool Sleep(const Machine& m);       // true when the terminal has input
   bool CanTakeKey(const Machine& m) const;
+  bool TooSmall(const Machine& m);  // for the PC's screen (looks at a resize first)
   void HandleResize();
   void ShowNotice(int rows);
   void DrawCell(int row, int col, uint8_t ch, uint8_t attr, bool mono);
@@ -64,7 +71,7 @@ class TerminalFrontend : public Frontend {
 
   ::screen* screen_ = nullptr;
   int in_fd_;
-  bool utf8_ = true;
+  wchar_t glyphs_[256] = {};  // what each character byte is drawn as, in the locale's set
   ColourMode colours_ = ColourMode::kNone;
 
   RealClock clock_;

@@ -1,7 +1,6 @@
 #include "journal/journal_history.h"
 
 #include <algorithm>
-#include <unordered_map>
 #include <utility>
 
 namespace wl {
@@ -26,207 +25,286 @@ bool IsZero(const YtdAmounts& a) {
   return true;
 }
 
+std::size_t JournalPlayer::Lookup(const std::string& key, uint64_t hash) const {
+  if (index_.empty()) return kNoEmployee;
+  const std::size_t mask = index_.size() - 1;
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    const IndexSlot& s = index_[i];
+    if (s.id == 0) return kNoEmployee;
+    if (s.id != kGone && s.hash == hash && employees_[s.id - 1].Key == key) return s.id - 1;
+  }
+}
+
+void JournalPlayer::Insert(uint64_t hash, std::size_t id) {
+  if (2 * (index_used_ + 1) > index_.size()) {
+    // Twice as many slots, without the keys that moved.
+    std::vector<IndexSlot> old;
+    old.swap(index_);
+    index_.assign(std::max<std::size_t>(64, old.size() * 2), IndexSlot{});
+    index_used_ = 0;
+    for (const IndexSlot& s : old)
+      if (s.id != 0 && s.id != kGone) Insert(s.hash, s.id - 1);
+  }
+  const std::size_t mask = index_.size() - 1;
+  std::size_t i = hash & mask;
+  while (index_[i].id != 0) i = (i + 1) & mask;
+  index_[i] = {hash, static_cast<uint32_t>(id + 1)};
+  ++index_used_;
+}
+
+void JournalPlayer::Erase(uint64_t hash, std::size_t id) {
+  const std::size_t mask = index_.size() - 1;
+  for (std::size_t i = hash & mask; index_[i].id != 0; i = (i + 1) & mask)
+    if (index_[i].id == id + 1) {
+      index_[i].id = kGone;
+      return;
+    }
+}
+
+std::size_t JournalPlayer::Find(const std::string& key) const {
+  return Lookup(key, EmployeeKeyHash(key));
+}
+
+std::size_t JournalPlayer::Employee(const std::string& key, uint64_t hash, const std::string& ssn,
+                                    const std::string& name) {
+  std::size_t id = Lookup(key, hash);
+  if (id == kNoEmployee) {
+    id = employees_.size();
+    employees_.emplace_back();
+    employees_.back().Key = key;
+    // An employee first named after a clearing had blank totals then.
+    employees_.back().Known = cleared_once_;
+    Insert(hash, id);
+  }
+  PlayedEmployee& emp = employees_[id];
+  if (!ssn.empty() && emp.Ssn != ssn) emp.Ssn = ssn;
+  if (!name.empty() && emp.Name != name) emp.Name = name;
+  return id;
+}
+
+std::size_t JournalPlayer::Employee(const JournalEntry& entry, const std::string& ssn,
+                                    const std::string& name) {
+  if (!entry.Key.empty()) return Employee(entry.Key, entry.KeyHash, ssn, name);
+  const std::string key = EmployeeKey(ssn, name);
+  return Employee(key, EmployeeKeyHash(key), ssn, name);
+}
+
+void JournalPlayer::Release(PlayedEmployee& emp, std::size_t id, PaycheckFate fate,
+                            int undone_at) {
+  emp.Holding = false;
+  sink_.Settled({&emp.Held, emp.HeldLine, emp.HeldId, emp.HeldOffset, fate, undone_at, id});
+}
+
+void JournalPlayer::Paycheck(JournalEntry& entry, PaycheckEvent& e, uint64_t offset,
+                             int voided_at) {
+  if (voided_at != 0) {
+    // The booking never happened: the line changes nothing.
+    sink_.Settled({&e, entry.Line, entry.Id, offset, PaycheckFate::kVoided, voided_at,
+                   kNoEmployee});
+    return;
+  }
+  const std::size_t id = Employee(entry, e.Ssn, e.Name);
+  PlayedEmployee& emp = employees_[id];
+  // The totals this paycheck was added to: the journal's, unless something changed them
+  // without a line (or the journal starts here).
+  if (!emp.Known) {
+    if (!IsZero(e.YtdBefore))
+      emp.Changes.push_back({entry.Line, e.PayDate, TotalsChange::kBeforeJournal, e.YtdBefore});
+  } else if (emp.Totals != e.YtdBefore) {
+    emp.Changes.push_back({entry.Line, e.PayDate, TotalsChange::kUnexplained,
+                           SubtractYtd(e.YtdBefore, emp.Totals)});
+    notes_.push_back({entry.Line, "the totals before this paycheck differ from the journal's"});
+  }
+  emp.Known = true;
+  emp.Totals = AddYtd(e.YtdBefore, e.YtdAdded());
+  // The paycheck before can no longer be taken back.
+  if (emp.Holding) Release(emp, id, PaycheckFate::kBooked, 0);
+  emp.Held = std::move(e);
+  emp.HeldLine = entry.Line;
+  emp.HeldId = entry.Id;
+  emp.HeldOffset = offset;
+  emp.Holding = true;
+}
+
+void JournalPlayer::Undo(const JournalEntry& entry, const UndoEvent& u) {
+  const std::size_t id = Employee(entry, u.Ssn, u.Name);
+  PlayedEmployee& emp = employees_[id];
+  YtdAmounts expected = emp.Totals;
+  if (emp.Holding) {
+    Date cleared{};
+    const bool same_day = ParseRecordDate(u.ClearedPayDate, cleared) &&
+                          DateKey(cleared) == DateKey(emp.Held.PayDate);
+    if (same_day && emp.Held.YtdBefore == u.Restored) {
+      expected = SubtractYtd(expected, emp.Held.YtdAdded());
+      Release(emp, id, PaycheckFate::kTakenBack, entry.Line);
+    }
+  }
+  if (emp.Known && expected != u.Restored)
+    emp.Changes.push_back(
+        {entry.Line, u.Day, TotalsChange::kUndo, SubtractYtd(u.Restored, expected)});
+  else if (!emp.Known && !IsZero(u.Restored))
+    emp.Changes.push_back({entry.Line, u.Day, TotalsChange::kBeforeJournal, u.Restored});
+  emp.Totals = u.Restored;
+  emp.Known = true;
+}
+
+void JournalPlayer::Edit(const JournalEntry& entry, const YtdEditEvent& e) {
+  PlayedEmployee& emp = employees_[Employee(entry, e.Ssn, e.Name)];
+  if (!emp.Known) {
+    if (!IsZero(e.Old))
+      emp.Changes.push_back({entry.Line, e.Day, TotalsChange::kBeforeJournal, e.Old});
+  } else if (emp.Totals != e.Old) {
+    emp.Changes.push_back(
+        {entry.Line, e.Day, TotalsChange::kUnexplained, SubtractYtd(e.Old, emp.Totals)});
+    notes_.push_back({entry.Line, "the totals before this edit differ from the journal's"});
+  }
+  emp.Changes.push_back({entry.Line, e.Day, TotalsChange::kHandEdit, SubtractYtd(e.New, e.Old)});
+  emp.Totals = e.New;
+  emp.Known = true;
+}
+
+// The employee's lines so far go with the new number or name.
+void JournalPlayer::Rename(const JournalEntry& entry, const RenameEvent& r) {
+  const std::string from = EmployeeKey(r.FromSsn, r.FromName);
+  const std::string to = EmployeeKey(r.Ssn, r.Name);
+  const uint64_t from_hash = EmployeeKeyHash(from), to_hash = EmployeeKeyHash(to);
+  const std::size_t id = Lookup(from, from_hash);
+  if (from == to || id == kNoEmployee) {
+    Employee(to, to_hash, r.Ssn, r.Name);
+    return;
+  }
+  if (Lookup(to, to_hash) != kNoEmployee) {
+    notes_.push_back({entry.Line, "a change of number or name onto an employee already known"});
+    return;
+  }
+  Erase(from_hash, id);
+  Insert(to_hash, id);
+  PlayedEmployee& emp = employees_[id];
+  emp.Key = to;
+  emp.Ssn = r.Ssn;
+  emp.Name = r.Name;
+}
+
+void JournalPlayer::Clear(const JournalEntry& entry, const ClearEvent& c) {
+  clear_lines_.push_back(entry.Line);
+  for (PlayedEmployee& emp : employees_) {
+    if (!IsZero(emp.Totals))
+      emp.Changes.push_back(
+          {entry.Line, c.Day, TotalsChange::kCleared, SubtractYtd(YtdAmounts{}, emp.Totals)});
+    emp.Totals = YtdAmounts{};
+    emp.Known = true;
+  }
+  cleared_once_ = true;
+}
+
+void JournalPlayer::Play(JournalEntry& entry, uint64_t offset, int voided_at) {
+  std::visit(
+      [&](auto& e) {
+        using T = std::decay_t<decltype(e)>;
+        if constexpr (std::is_same_v<T, PaycheckEvent>) {
+          Paycheck(entry, e, offset, voided_at);
+        } else if constexpr (std::is_same_v<T, VoidEvent>) {
+          // Taken into account before the lines it takes back are played.
+        } else if (voided_at != 0) {
+          // An undo, hand edit, clearing or change of name never written changes nothing.
+        } else if constexpr (std::is_same_v<T, UndoEvent>) {
+          Undo(entry, e);
+        } else if constexpr (std::is_same_v<T, YtdEditEvent>) {
+          Edit(entry, e);
+        } else if constexpr (std::is_same_v<T, RenameEvent>) {
+          Rename(entry, e);
+        } else {
+          Clear(entry, e);
+        }
+      },
+      entry.Event);
+}
+
+void JournalPlayer::Finish() {
+  for (std::size_t id = 0; id < employees_.size(); ++id)
+    if (employees_[id].Holding) Release(employees_[id], id, PaycheckFate::kBooked, 0);
+}
+
+void VoidResolver::Entry(const JournalEntry& entry) {
+  const auto* v = std::get_if<VoidEvent>(&entry.Event);
+  if (v == nullptr) {
+    if (only_ == nullptr || only_->count(entry.Id) != 0) open_[entry.Id].push_back(entry.Line);
+    return;
+  }
+  auto it = open_.find(v->LineId);
+  if (it == open_.end() || it->second.empty()) {
+    notes_.push_back({entry.Line, "a void line whose line is not in the journal"});
+    return;
+  }
+  voided_[it->second.back()] = entry.Line;
+  it->second.pop_back();
+}
+
 namespace {
 
-class HistoryBuilder {
+// Keeps what the player settles, for a history of the whole journal.
+class HistorySink : public SettledPaycheckSink {
  public:
-  explicit HistoryBuilder(JournalHistory& h) : h_(h) {}
-
-  void Paycheck(const JournalEntry& entry, const PaycheckEvent& e, int voided_at) {
-    const std::size_t index = h_.Paychecks.size();
-    JournalPaycheck p;
-    p.Event = &e;
-    p.Line = entry.Line;
-    p.Id = entry.Id;
-    p.Key = EmployeeKey(e.Ssn, e.Name);
-    if (voided_at != 0) {
-      // The booking never happened: the line changes nothing.
-      p.Fate = PaycheckFate::kVoided;
-      p.UndoneAtLine = voided_at;
-      h_.Paychecks.push_back(std::move(p));
-      return;
-    }
-    JournalEmployee& emp = Employee(p.Key, e.Ssn, e.Name);
-    // The totals this paycheck was added to: the journal's, unless something changed them
-    // without a line (or the journal starts here).
-    if (!emp.Known) {
-      if (!IsZero(e.YtdBefore))
-        emp.Changes.push_back({entry.Line, e.PayDate, TotalsChange::kBeforeJournal, e.YtdBefore});
-    } else if (emp.Totals != e.YtdBefore) {
-      emp.Changes.push_back({entry.Line, e.PayDate, TotalsChange::kUnexplained,
-                             SubtractYtd(e.YtdBefore, emp.Totals)});
-      h_.Notes.push_back({entry.Line, "the totals before this paycheck differ from the journal's"});
-    }
-    emp.Known = true;
-    emp.Totals = AddYtd(e.YtdBefore, e.YtdAdded());
-    emp.Paychecks.push_back(index);
-    h_.Paychecks.push_back(std::move(p));
+  explicit HistorySink(JournalHistory& h) : h_(h) {}
+  void Settled(const SettledPaycheck& p) override {
+    JournalPaycheck& out = h_.Paychecks[by_line_.at(p.Line)];
+    out.Fate = p.Fate;
+    out.UndoneAtLine = p.UndoneAtLine;
+    employee_.emplace_back(by_line_.at(p.Line), p.Employee);
   }
-
-  void Undo(const JournalEntry& entry, const UndoEvent& u) {
-    JournalEmployee& emp = Employee(EmployeeKey(u.Ssn, u.Name), u.Ssn, u.Name);
-    YtdAmounts expected = emp.Totals;
-    if (!emp.Paychecks.empty()) {
-      JournalPaycheck& last = h_.Paychecks[emp.Paychecks.back()];
-      Date cleared{};
-      const bool same_day = ParseRecordDate(u.ClearedPayDate, cleared) &&
-                            DateKey(cleared) == DateKey(last.Event->PayDate);
-      if (last.Fate == PaycheckFate::kBooked && same_day && last.Event->YtdBefore == u.Restored) {
-        last.Fate = PaycheckFate::kTakenBack;
-        last.UndoneAtLine = entry.Line;
-        expected = SubtractYtd(expected, last.Event->YtdAdded());
-      }
-    }
-    if (emp.Known && expected != u.Restored)
-      emp.Changes.push_back(
-          {entry.Line, u.Day, TotalsChange::kUndo, SubtractYtd(u.Restored, expected)});
-    else if (!emp.Known && !IsZero(u.Restored))
-      emp.Changes.push_back({entry.Line, u.Day, TotalsChange::kBeforeJournal, u.Restored});
-    emp.Totals = u.Restored;
-    emp.Known = true;
-  }
-
-  void Edit(const JournalEntry& entry, const YtdEditEvent& e) {
-    JournalEmployee& emp = Employee(EmployeeKey(e.Ssn, e.Name), e.Ssn, e.Name);
-    if (!emp.Known) {
-      if (!IsZero(e.Old))
-        emp.Changes.push_back({entry.Line, e.Day, TotalsChange::kBeforeJournal, e.Old});
-    } else if (emp.Totals != e.Old) {
-      emp.Changes.push_back(
-          {entry.Line, e.Day, TotalsChange::kUnexplained, SubtractYtd(e.Old, emp.Totals)});
-      h_.Notes.push_back({entry.Line, "the totals before this edit differ from the journal's"});
-    }
-    emp.Changes.push_back({entry.Line, e.Day, TotalsChange::kHandEdit, SubtractYtd(e.New, e.Old)});
-    emp.Totals = e.New;
-    emp.Known = true;
-  }
-
-  // The employee's lines so far go with the new number or name.
-  void Rename(const JournalEntry& entry, const RenameEvent& r) {
-    const std::string from = EmployeeKey(r.FromSsn, r.FromName);
-    const std::string to = EmployeeKey(r.Ssn, r.Name);
-    auto it = h_.Employees.find(from);
-    if (from == to || it == h_.Employees.end()) {
-      Employee(to, r.Ssn, r.Name);
-      return;
-    }
-    if (h_.Employees.count(to) != 0) {
-      h_.Notes.push_back({entry.Line, "a change of number or name onto an employee already known"});
-      return;
-    }
-    auto node = h_.Employees.extract(it);
-    node.key() = to;
-    JournalEmployee& emp = node.mapped();
-    emp.Key = to;
-    emp.Ssn = r.Ssn;
-    emp.Name = r.Name;
-    for (std::size_t i : emp.Paychecks) h_.Paychecks[i].Key = to;
-    auto moved = h_.Employees.insert(std::move(node));
-    index_.erase(from);
-    index_[to] = &moved.position->second;
-  }
-
-  void Clear(const JournalEntry& entry, const ClearEvent& c) {
-    h_.ClearLines.push_back(entry.Line);
-    for (auto& [key, emp] : h_.Employees) {
-      if (!IsZero(emp.Totals))
-        emp.Changes.push_back(
-            {entry.Line, c.Day, TotalsChange::kCleared, SubtractYtd(YtdAmounts{}, emp.Totals)});
-      emp.Totals = YtdAmounts{};
-      emp.Known = true;
-    }
-    cleared_once_ = true;
-  }
+  std::unordered_map<int, std::size_t> by_line_;
+  std::vector<std::pair<std::size_t, std::size_t>> employee_;  // paycheck, player's employee
 
  private:
-  JournalEmployee& Employee(const std::string& key, const std::string& ssn,
-                            const std::string& name) {
-    // The map's nodes stay where they are, so a hash index in front of it is safe.
-    JournalEmployee* found = nullptr;
-    if (auto at = index_.find(key); at != index_.end()) found = at->second;
-    bool added = false;
-    if (found == nullptr) {
-      auto [it, inserted] = h_.Employees.try_emplace(key);
-      found = &it->second;
-      index_.emplace(key, found);
-      added = inserted;
-    }
-    JournalEmployee& emp = *found;
-    if (added) {
-      emp.Key = key;
-      // An employee first named after a clearing had blank totals then.
-      emp.Known = cleared_once_;
-    }
-    if (!ssn.empty() && emp.Ssn != ssn) emp.Ssn = ssn;
-    if (!name.empty() && emp.Name != name) emp.Name = name;
-    return emp;
-  }
-
   JournalHistory& h_;
-  std::unordered_map<std::string, JournalEmployee*>
-      index_;  // per paycheck: whether the employee's totals were known
-  bool cleared_once_ = false;
 };
 
 }  // namespace
 
-// For each entry, the line of the void line that takes it back (0: none). A void line names the
-// checksum of the line it takes back: the latest line before it with that checksum that no other
-// void has taken back.
-std::vector<int> VoidedLines(JournalHistory& h) {
-  const auto& entries = h.Contents.Entries;
-  std::vector<int> voided(entries.size(), 0);
-  const bool any = std::any_of(entries.begin(), entries.end(), [](const JournalEntry& e) {
-    return std::holds_alternative<VoidEvent>(e.Event);
-  });
-  if (!any) return voided;
-  std::unordered_map<uint32_t, std::vector<std::size_t>> open;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    const auto* v = std::get_if<VoidEvent>(&entries[i].Event);
-    if (v == nullptr) {
-      open[entries[i].Id].push_back(i);
-      continue;
-    }
-    auto it = open.find(v->LineId);
-    if (it == open.end() || it->second.empty()) {
-      h.Notes.push_back({entries[i].Line, "a void line whose line is not in the journal"});
-      continue;
-    }
-    voided[it->second.back()] = entries[i].Line;
-    it->second.pop_back();
-  }
-  return voided;
-}
-
 JournalHistory BuildHistory(JournalContents contents) {
   JournalHistory h;
   h.Contents = std::move(contents);
-  h.Paychecks.reserve(h.Contents.Entries.size());
-  const std::vector<int> voided = VoidedLines(h);
-  HistoryBuilder b(h);
-  for (std::size_t i = 0; i < h.Contents.Entries.size(); ++i) {
-    const JournalEntry& entry = h.Contents.Entries[i];
-    std::visit(
-        [&](const auto& e) {
-          using T = std::decay_t<decltype(e)>;
-          if constexpr (std::is_same_v<T, PaycheckEvent>) {
-            b.Paycheck(entry, e, voided[i]);
-          } else if constexpr (std::is_same_v<T, VoidEvent>) {
-            // Taken into account before the others are played.
-          } else if (voided[i] != 0) {
-            // An undo, hand edit, clearing or change of name never written changes nothing.
-          } else if constexpr (std::is_same_v<T, UndoEvent>) {
-            b.Undo(entry, e);
-          } else if constexpr (std::is_same_v<T, YtdEditEvent>) {
-            b.Edit(entry, e);
-          } else if constexpr (std::is_same_v<T, RenameEvent>) {
-            b.Rename(entry, e);
-          } else {
-            b.Clear(entry, e);
-          }
-        },
-        entry.Event);
+  HistorySink sink(h);
+  for (const JournalEntry& entry : h.Contents.Entries) {
+    if (const auto* p = std::get_if<PaycheckEvent>(&entry.Event)) {
+      sink.by_line_[entry.Line] = h.Paychecks.size();
+      JournalPaycheck out;
+      out.Event = p;
+      out.Line = entry.Line;
+      out.Id = entry.Id;
+      out.Key = EmployeeKey(p->Ssn, p->Name);
+      h.Paychecks.push_back(std::move(out));
+    }
   }
+  VoidResolver voids;
+  for (const JournalEntry& entry : h.Contents.Entries) voids.Entry(entry);
+  h.Notes = voids.Notes();
+  JournalPlayer player(sink);
+  for (const JournalEntry& entry : h.Contents.Entries) {
+    JournalEntry copy = entry;  // the player may keep the event; the history keeps its own
+    auto v = voids.Voided().find(entry.Line);
+    player.Play(copy, 0, v == voids.Voided().end() ? 0 : v->second);
+  }
+  player.Finish();
+  // Every paycheck that was not voided goes with its employee's key at the end of the journal.
+  std::sort(sink.employee_.begin(), sink.employee_.end());
+  for (const auto& [paycheck, id] : sink.employee_) {
+    if (id == kNoEmployee) continue;
+    const PlayedEmployee& emp = player.Employees()[id];
+    h.Paychecks[paycheck].Key = emp.Key;
+    h.Employees[emp.Key].Paychecks.push_back(paycheck);
+  }
+  for (const PlayedEmployee& emp : player.Employees()) {
+    JournalEmployee& out = h.Employees[emp.Key];
+    out.Key = emp.Key;
+    out.Ssn = emp.Ssn;
+    out.Name = emp.Name;
+    out.Totals = emp.Totals;
+    out.Known = emp.Known;
+    out.Changes = emp.Changes;
+  }
+  h.ClearLines = player.ClearLines();
+  h.Notes.insert(h.Notes.end(), player.Notes().begin(), player.Notes().end());
   return h;
 }
 

@@ -5,8 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "journal/journal_reader.h"
@@ -72,6 +75,110 @@ struct JournalHistory {
   JournalHistory& operator=(const JournalHistory&) = delete;
   JournalHistory(JournalHistory&&) = default;
   JournalHistory& operator=(JournalHistory&&) = default;
+};
+
+// A paycheck whose fate is settled, as the journal is played: booked (no later line can take it
+// back any more, or the journal ends), taken back by "Clear Last Payroll", or voided.
+struct SettledPaycheck {
+  const PaycheckEvent* Event = nullptr;
+  int Line = 0;
+  uint32_t Id = 0;
+  uint64_t Offset = 0;  // where its line starts in the file
+  PaycheckFate Fate = PaycheckFate::kBooked;
+  int UndoneAtLine = 0;
+  // The employee's number in the player's table (kNoEmployee for a voided paycheck, which names
+  // nobody); the table's entry gives the employee's key at the end of the journal.
+  std::size_t Employee = 0;
+};
+inline constexpr std::size_t kNoEmployee = static_cast<std::size_t>(-1);
+
+class SettledPaycheckSink {
+ public:
+  virtual ~SettledPaycheckSink() = default;
+  virtual void Settled(const SettledPaycheck& p) = 0;
+};
+
+// An employee while the journal is played.
+struct PlayedEmployee {
+  std::string Key;
+  std::string Ssn, Name;  // as last written
+  YtdAmounts Totals{};
+  bool Known = false;
+  std::vector<TotalsChangeLine> Changes;
+  // The employee's last paycheck while it is booked: the one "Clear Last Payroll" can still take
+  // back, held until the employee's next paycheck (or the end of the journal) settles it.
+  bool Holding = false;
+  PaycheckEvent Held;
+  int HeldLine = 0;
+  uint32_t HeldId = 0;
+  uint64_t HeldOffset = 0;
+};
+
+// Plays the journal's events one at a time, in journal order, each with the line of the void
+// line that takes it back (0: none), and settles every paycheck into a sink. What it keeps is one
+// entry per employee (with their last paycheck), never the journal.
+class JournalPlayer {
+ public:
+  explicit JournalPlayer(SettledPaycheckSink& sink) : sink_(sink) {}
+  // The entry's event may be moved from.
+  void Play(JournalEntry& entry, uint64_t offset, int voided_at);
+  // The end of the journal: every paycheck still held is booked.
+  void Finish();
+
+  const std::deque<PlayedEmployee>& Employees() const { return employees_; }
+  // The employee of a key, kNoEmployee when the journal does not name them.
+  std::size_t Find(const std::string& key) const;
+  const std::vector<int>& ClearLines() const { return clear_lines_; }
+  const std::vector<JournalNote>& Notes() const { return notes_; }
+
+ private:
+  void Paycheck(JournalEntry& entry, PaycheckEvent& e, uint64_t offset, int voided_at);
+  void Undo(const JournalEntry& entry, const UndoEvent& u);
+  void Edit(const JournalEntry& entry, const YtdEditEvent& e);
+  void Rename(const JournalEntry& entry, const RenameEvent& r);
+  void Clear(const JournalEntry& entry, const ClearEvent& c);
+  std::size_t Employee(const std::string& key, uint64_t hash, const std::string& ssn,
+                       const std::string& name);
+  std::size_t Employee(const JournalEntry& entry, const std::string& ssn, const std::string& name);
+  void Release(PlayedEmployee& emp, std::size_t id, PaycheckFate fate, int undone_at);
+
+  SettledPaycheckSink& sink_;
+  std::deque<PlayedEmployee> employees_;  // a deque: a new employee moves none of the others
+  // The employees by key: open addressing on the key's hash, the keys themselves in the
+  // employees (small enough to stay in the cache while the journal is played).
+  struct IndexSlot {
+    uint64_t hash = 0;
+    uint32_t id = 0;  // the employee's number + 1; 0 empty, kGone a key that moved
+  };
+  static constexpr uint32_t kGone = 0xFFFFFFFFu;
+  std::size_t Lookup(const std::string& key, uint64_t hash) const;
+  void Insert(uint64_t hash, std::size_t id);
+  void Erase(uint64_t hash, std::size_t id);
+  std::vector<IndexSlot> index_;
+  std::size_t index_used_ = 0;
+  std::vector<int> clear_lines_;
+  std::vector<JournalNote> notes_;
+  bool cleared_once_ = false;
+};
+
+// Which lines the journal's void lines take back: a void line names the checksum of the line
+// it takes back, the latest line before it with that checksum that no other void has taken back.
+// Fed every entry in order; `Voided` gives, by line number, the line of the void line.
+class VoidResolver {
+ public:
+  // With `only`, just the void lines of those checksums are followed (the rest of the journal's
+  // checksums need not be kept).
+  explicit VoidResolver(const std::unordered_set<uint32_t>* only = nullptr) : only_(only) {}
+  void Entry(const JournalEntry& entry);
+  const std::unordered_map<int, int>& Voided() const { return voided_; }
+  // Void lines whose line is not in the journal.
+  const std::vector<JournalNote>& Notes() const { return notes_; }
+
+ private:
+  const std::unordered_set<uint32_t>* only_;
+  std::unordered_map<uint32_t, std::vector<int>> open_;
+  std::unordered_map<int, int> voided_;
+  std::vector<JournalNote> notes_;
 };
 
 // Plays the journal's events in order:

@@ -25,7 +25,16 @@ struct JournalEntry {
   int Line = 0;     // 1-based line number in the file
   uint32_t Id = 0;  // the line's checksum: how a void line names the paycheck it takes back
   JournalEvent Event;
+  // The employee a paycheck, undo or hand edit names (EmployeeKey), and a hash of it, worked out
+  // as the line is decoded; empty for the other kinds.
+  std::string Key;
+  uint64_t KeyHash = 0;
 };
+
+// The hash of an employee's key that JournalEntry::KeyHash holds.
+uint64_t EmployeeKeyHash(std::string_view key);
+// Sets the entry's Key and KeyHash from its event.
+void SetEntryKey(JournalEntry& entry);
 
 struct JournalContents {
   std::vector<JournalEntry> Entries;

@@ -3,6 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <functional>
+#include <limits>
+#include <map>
+#include <memory>
+
+#include "reports/report_pass.h"
 
 namespace wl {
 
@@ -22,17 +28,6 @@ std::string Upper(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return out;
-}
-
-int TakenBack(const JournalHistory& h, const Date& from, const Date& to, const std::string* key) {
-  int n = 0;
-  for (const JournalPaycheck& p : h.Paychecks) {
-    const int32_t d = DateKey(p.Event->PayDate);
-    if (p.Fate == PaycheckFate::kTakenBack && d >= DateKey(from) && d <= DateKey(to) &&
-        (key == nullptr || p.Key == *key))
-      ++n;
-  }
-  return n;
 }
 
 void TakenBackNote(Report& r, int n) {
@@ -79,78 +74,344 @@ void PaycheckSums::Add(const PaycheckEvent& p) {
   for (const PaycheckDeduction& d : p.EmployerDeductions) Employer += d.Amount;
 }
 
-Report RegisterReport(const ReportInput& in, const Date& from, const Date& to) {
-  Report r;
-  r.Title = "Payroll register";
-  r.Heading.push_back("Paychecks from " + IsoDate(from) + " to " + IsoDate(to));
-  Table t;
-  t.Headers = {"Date", "Employee", "SSN"};
-  t.Headers.insert(t.Headers.end(), kAmountHeaders.begin(), kAmountHeaders.end());
-  const std::vector<const JournalPaycheck*> list = BookedPaychecks(in.History, from, to);
-  t.Rows.reserve(list.size() + 1);
-  PaycheckSums total;
-  for (const JournalPaycheck* p : list) {
-    const PaycheckEvent& e = *p->Event;
-    PaycheckSums one;
-    one.Add(e);
-    total.Add(e);
-    std::vector<Cell> row;
-    row.reserve(t.Headers.size());
-    row.push_back(TextCell(IsoDate(e.PayDate)));
-    row.push_back(TextCell(e.Name));
-    row.push_back(TextCell(ShownSsn(in, e.Ssn)));
-    AppendSums(row, one);
-    t.Add(std::move(row));
-  }
+namespace {
+
+std::vector<std::string> RegisterHeaders() {
+  std::vector<std::string> h = {"Date", "Employee", "SSN"};
+  h.insert(h.end(), kAmountHeaders.begin(), kAmountHeaders.end());
+  return h;
+}
+
+std::vector<Cell> RegisterRow(const ReportInput& in, const PaycheckEvent& e) {
+  PaycheckSums one;
+  one.Add(e);
+  std::vector<Cell> row;
+  row.reserve(3 + kAmountHeaders.size());
+  row.push_back(TextCell(IsoDate(e.PayDate)));
+  row.push_back(TextCell(e.Name));
+  row.push_back(TextCell(ShownSsn(in, e.Ssn)));
+  AppendSums(row, one);
+  return row;
+}
+
+std::vector<Cell> RegisterTotal(const PaycheckSums& total) {
   std::vector<Cell> sum = {
       TextCell("Total"),
       TextCell(std::to_string(total.Count) + (total.Count == 1 ? " paycheck" : " paychecks")),
       TextCell("")};
   AppendSums(sum, total);
-  t.AddTotal(std::move(sum));
-  r.Tables.push_back(std::move(t));
-  TakenBackNote(r, TakenBack(in.History, from, to, nullptr));
+  return sum;
+}
+
+std::array<Cents, 13> SumValues(const PaycheckSums& s) {
+  return {s.Hours, s.Gross, s.Adjustments, s.Fwh, s.Swh, s.Lwh, s.Fica, s.Mcare, s.Sdi,
+          s.Sui, s.Deductions, s.Net, s.Employer};
+}
+
+// The register's first pass: which paychecks of the days stay booked, their totals, and how wide
+// each column of the text form must be.
+class RegisterFold : public ReportFold {
+ public:
+  RegisterFold(const ReportInput& in, const Date& from, const Date& to)
+      : in_(&in), from_(DateKey(from)), to_(DateKey(to)) {}
+  bool InRange(const Date& d) const {
+    const int32_t k = DateKey(d);
+    return k >= from_ && k <= to_;
+  }
+  void Played(const JournalEntry& entry) override {
+    const auto* e = std::get_if<PaycheckEvent>(&entry.Event);
+    if (e == nullptr || !InRange(e->PayDate)) return;
+    const int32_t d = DateKey(e->PayDate);
+    if (d < last_date_) in_date_order_ = false;
+    last_date_ = d;
+  }
+  void Paycheck(const SettledPaycheck& p, const JournalPlayer&) override {
+    const PaycheckEvent& e = *p.Event;
+    if (!InRange(e.PayDate)) return;
+    if (p.Fate != PaycheckFate::kBooked) {
+      not_booked_.push_back(p.Line);
+      if (p.Fate == PaycheckFate::kTakenBack) ++taken_back_;
+      return;
+    }
+    total_.Add(e);
+    PaycheckSums one;
+    one.Add(e);
+    const std::array<Cents, 13> v = SumValues(one);
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      high_[i] = std::max(high_[i], v[i]);
+      low_[i] = std::min(low_[i], v[i]);
+    }
+    name_width_ = std::max(name_width_, e.Name.size());
+    ssn_width_ = std::max(ssn_width_, ShownSsn(*in_, e.Ssn).size());
+  }
+  void Restart() override {
+    total_ = PaycheckSums{};
+    taken_back_ = 0;
+    not_booked_.clear();
+    in_date_order_ = true;
+    last_date_ = std::numeric_limits<int32_t>::min();
+    name_width_ = ssn_width_ = 0;
+    high_ = {};
+    low_ = {};
+  }
+
+  TextTableLayout Layout() const {
+    const std::vector<std::string> headers = RegisterHeaders();
+    std::vector<std::size_t> width(headers.size());
+    for (std::size_t i = 0; i < headers.size(); ++i) width[i] = headers[i].size();
+    const std::vector<Cell> total = RegisterTotal(total_);
+    width[0] = std::max<std::size_t>(width[0], 5);  // "Total"
+    if (total_.Count > 0) width[0] = std::max<std::size_t>(width[0], 10);
+    width[1] = std::max({width[1], name_width_, total[1].Text.size()});
+    width[2] = std::max(width[2], ssn_width_);
+    const std::array<Cents, 13> sums = SumValues(total_);
+    for (std::size_t i = 0; i < sums.size(); ++i) {
+      std::size_t w = std::max(width[3 + i], MoneyWidth(sums[i]));
+      if (total_.Count > 0) w = std::max({w, MoneyWidth(high_[i]), MoneyWidth(low_[i])});
+      width[3 + i] = w;
+    }
+    std::vector<bool> right(headers.size(), true);
+    right[0] = right[1] = right[2] = false;
+    return TextTableLayout(std::move(width), std::move(right));
+  }
+
+  const ReportInput* in_;
+  int32_t from_, to_;
+  PaycheckSums total_;
+  int taken_back_ = 0;
+  std::vector<int> not_booked_;
+  bool in_date_order_ = true;
+
+ private:
+  int32_t last_date_ = std::numeric_limits<int32_t>::min();
+  std::size_t name_width_ = 0, ssn_width_ = 0;
+  std::array<Cents, 13> high_{}, low_{};
+};
+
+// The register's second pass: the rows, as the journal holds them.
+class RegisterRows : public JournalVisitor {
+ public:
+  RegisterRows(const RegisterFold& fold, std::function<void(const PaycheckEvent&, int)> row)
+      : fold_(fold), row_(std::move(row)) {
+    not_booked_ = fold.not_booked_;
+    std::sort(not_booked_.begin(), not_booked_.end());
+  }
+  void Entry(JournalEntry& entry, uint64_t) override {
+    const auto* e = std::get_if<PaycheckEvent>(&entry.Event);
+    if (e == nullptr || !fold_.InRange(e->PayDate)) return;
+    if (std::binary_search(not_booked_.begin(), not_booked_.end(), entry.Line)) return;
+    row_(*e, entry.Line);
+  }
+  void Skipped(JournalWarning) override {}
+
+ private:
+  const RegisterFold& fold_;
+  std::function<void(const PaycheckEvent&, int)> row_;
+  std::vector<int> not_booked_;
+};
+
+void RegisterNotes(const ReportInput& in, const RegisterFold& fold, Report& r) {
+  TakenBackNote(r, fold.taken_back_);
   AddSkippedNote(in, r);
+}
+
+std::string RegisterHeading(const Date& from, const Date& to) {
+  return "Paychecks from " + IsoDate(from) + " to " + IsoDate(to);
+}
+
+}  // namespace
+
+Report RegisterReport(const ReportInput& in, const Date& from, const Date& to) {
+  RegisterFold fold(in, from, to);
+  RunJournalPass(in, {&fold});
+  Report r;
+  r.Title = "Payroll register";
+  r.Heading.push_back(RegisterHeading(from, to));
+  Table t;
+  t.Headers = RegisterHeaders();
+  std::vector<std::pair<int32_t, std::vector<Cell>>> rows;
+  RegisterRows visit(fold, [&](const PaycheckEvent& e, int) {
+    rows.emplace_back(DateKey(e.PayDate), RegisterRow(in, e));
+  });
+  if (std::unique_ptr<JournalSource> source = OpenJournal(in, nullptr))
+    ScanJournal(*source, {}, visit);
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (auto& [date, row] : rows) t.Add(std::move(row));
+  t.AddTotal(RegisterTotal(fold.total_));
+  r.Tables.push_back(std::move(t));
+  RegisterNotes(in, fold, r);
   return r;
 }
 
-std::string FindEmployee(const ReportInput& in, std::string_view name_or_ssn, std::string& error) {
-  const auto& employees = in.History.Employees;
-  std::string digits;
-  for (char c : name_or_ssn)
-    if (c >= '0' && c <= '9') digits += c;
-  const bool looks_like_ssn =
-      !digits.empty() && name_or_ssn.find_first_not_of("0123456789-. ") == std::string_view::npos;
-  if (looks_like_ssn) {
-    if (employees.count(digits) != 0) return digits;
-    error = "no employee with that social security number in the journal";
-    return {};
+bool WriteRegister(const ReportInput& in, const Date& from, const Date& to, bool csv,
+                   std::ostream& out, const std::function<void()>& read) {
+  RegisterFold fold(in, from, to);
+  if (!RunJournalPass(in, {&fold})) return false;
+  if (read) read();
+  std::string error;
+  std::unique_ptr<JournalSource> source = OpenJournal(in, &error);
+  if (!source) {
+    in.Journal.Error = error;
+    return false;
   }
-  const std::string wanted = Upper(name_or_ssn);
-  std::vector<std::string> partial;
-  for (const auto& [key, emp] : employees) {
-    const std::string name = Upper(emp.Name);
-    if (name == wanted) return key;
-    if (!wanted.empty() && name.find(wanted) != std::string::npos) partial.push_back(key);
-  }
-  if (partial.size() == 1) return partial[0];
-  if (partial.empty()) {
-    error = "no employee named \"" + std::string(name_or_ssn) + "\" in the journal";
+  const TextTableLayout layout = fold.Layout();
+  std::string buf;
+  auto flush = [&](bool always) {
+    if (!always && buf.size() < 64 * 1024) return;
+    out.write(buf.data(), static_cast<std::streamsize>(buf.size()));
+    buf.clear();
+  };
+  auto line = [&](const std::vector<Cell>& row) {
+    if (csv) {
+      CsvCells(buf, row);
+    } else {
+      layout.Row(buf, row);
+    }
+    flush(false);
+  };
+  const std::vector<std::string> headers = RegisterHeaders();
+  if (csv) {
+    CsvTexts(buf, {"Payroll register"});
+    CsvTexts(buf, {RegisterHeading(from, to)});
+    buf += "\r\n";
+    CsvTexts(buf, headers);
   } else {
-    error = "\"" + std::string(name_or_ssn) + "\" names " + std::to_string(partial.size()) +
-            " employees:";
-    for (const std::string& k : partial) error += " " + employees.at(k).Name + ";";
-    error.pop_back();
+    buf = "Payroll register\n" + RegisterHeading(from, to) + "\n\n";
+    layout.Header(buf, headers);
+    layout.Rule(buf);
   }
-  return {};
+  // Rows in pay-date order: the journal's order, unless some day's paychecks were booked after
+  // a later day's (then they are sorted first). A row is written straight from the paycheck,
+  // as the cells of RegisterRow would write it.
+  std::vector<std::pair<int32_t, std::vector<Cell>>> held;
+  char money[13][32];
+  RegisterRows visit(fold, [&](const PaycheckEvent& e, int) {
+    if (!fold.in_date_order_) {
+      held.emplace_back(DateKey(e.PayDate), RegisterRow(in, e));
+      return;
+    }
+    PaycheckSums one;
+    one.Add(e);
+    const std::array<Cents, 13> v = SumValues(one);
+    const std::string date = IsoDate(e.PayDate), ssn = ShownSsn(in, e.Ssn);
+    std::array<std::string_view, 16> cells;
+    cells[0] = date;
+    cells[1] = e.Name;
+    cells[2] = ssn;
+    for (std::size_t i = 0; i < 13; ++i)
+      cells[3 + i] = std::string_view(money[i], WriteMoney(money[i], v[i], !csv));
+    if (csv) {
+      CsvTexts(buf, cells.data(), cells.size());
+    } else {
+      layout.Row(buf, cells.data(), cells.size());
+    }
+    flush(false);
+  });
+  if (!ScanJournal(*source, {}, visit)) {
+    in.Journal.Error = in.JournalPath.string() + ": cannot be read";
+    flush(true);
+    return false;
+  }
+  std::stable_sort(held.begin(), held.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [date, row] : held) line(row);
+  if (!csv) layout.Rule(buf);
+  line(RegisterTotal(fold.total_));
+  Report notes;
+  RegisterNotes(in, fold, notes);
+  if (!notes.Notes.empty()) buf += csv ? "\r\n" : "\n";
+  for (const std::string& n : notes.Notes) {
+    if (csv) {
+      CsvTexts(buf, {n});
+    } else {
+      buf += n + "\n";
+    }
+  }
+  flush(true);
+  return true;
 }
 
-Report EmployeeReport(const ReportInput& in, const std::string& key, int year) {
-  const JournalEmployee& emp = in.History.Employees.at(key);
+namespace {
+
+// An employee's paycheck of the year, as the earnings record shows it.
+struct EarningsRow {
+  Date Day;
+  PaycheckSums One;
+  Cents W2 = 0, Fica = 0, Mcare = 0, Futa = 0, Sui = 0, Swh = 0;
+};
+
+// The earnings records of the employees `wanted` says (asked again whenever an employee's key or
+// name changes), with a mark for each employee one of whose paychecks of the year came while
+// they were not wanted.
+class EarningsFold : public ReportFold {
+ public:
+  using Wanted = std::function<bool(std::size_t id, const PlayedEmployee&)>;
+  EarningsFold(int year, Wanted wanted) : year_(year), wanted_(std::move(wanted)) {}
+  void Paycheck(const SettledPaycheck& p, const JournalPlayer& journal) override {
+    if (p.Fate == PaycheckFate::kVoided || p.Event->PayDate.year != year_) return;
+    Employee& emp = Slot(p.Employee);
+    const PlayedEmployee& who = journal.Employees()[p.Employee];
+    if (!emp.asked || emp.key != who.Key || emp.name != who.Name) {
+      emp.asked = true;
+      emp.key = who.Key;
+      emp.name = who.Name;
+      emp.wanted = wanted_(p.Employee, who);
+    }
+    if (!emp.wanted) {
+      emp.missed = true;
+      return;
+    }
+    if (p.Fate == PaycheckFate::kTakenBack) {
+      ++emp.taken_back;
+      return;
+    }
+    const PaycheckEvent& e = *p.Event;
+    EarningsRow row;
+    row.Day = e.PayDate;
+    row.One.Add(e);
+    row.W2 = e.SubjectWages[static_cast<std::size_t>(TaxItem::kFwh)];
+    row.Fica = e.TaxableWages[static_cast<std::size_t>(TaxItem::kFica)];
+    row.Mcare = e.SubjectWages[static_cast<std::size_t>(TaxItem::kMcare)];
+    row.Futa = e.SubjectWages[static_cast<std::size_t>(TaxItem::kFuta)];
+    row.Sui = e.SubjectWages[static_cast<std::size_t>(TaxItem::kSui)];
+    row.Swh = e.SubjectWages[static_cast<std::size_t>(TaxItem::kSwh)];
+    emp.rows.push_back(row);
+  }
+  void Restart() override { employees_.clear(); }
+
+  struct Employee {
+    bool asked = false, wanted = false, missed = false;
+    std::string key, name;
+    int taken_back = 0;
+    std::vector<EarningsRow> rows;
+  };
+  // The employee's record when every paycheck of theirs was kept; nullptr otherwise.
+  const Employee* Complete(std::size_t id) const {
+    if (id >= employees_.size()) {
+      static const Employee kNone;
+      return &kNone;  // no paycheck of the year at all
+    }
+    const Employee& e = employees_[id];
+    return e.missed ? nullptr : &e;
+  }
+
+ private:
+  Employee& Slot(std::size_t id) {
+    if (id >= employees_.size()) employees_.resize(id + 1);
+    return employees_[id];
+  }
+  int year_;
+  Wanted wanted_;
+  std::vector<Employee> employees_;
+};
+
+Report EarningsReport(const ReportInput& in, const JournalEmployee& emp, int year,
+                      const EarningsFold::Employee& e) {
   Report r;
   r.Title = "Earnings record " + std::to_string(year);
   r.Heading.push_back("Employee: " + emp.Name + "   SSN " + ShownSsn(in, emp.Ssn));
-  if (const EmployeeRecord* rec = FindEmployeeRecord(in, key)) {
+  if (const EmployeeRecord* rec = FindEmployeeRecord(in, emp.Key)) {
     std::string address;
     for (EmployeeField f :
          {EmployeeField::Address1, EmployeeField::Address2, EmployeeField::CityStateZip}) {
@@ -173,25 +434,41 @@ Report EmployeeReport(const ReportInput& in, const std::string& key, int year) {
     Cents w2 = 0, fica = 0, mcare = 0, futa = 0, sui = 0, swh = 0;
   };
   std::array<Wages, 5> wages;  // four quarters and the year
-  for (const JournalPaycheck* p : BookedPaychecks(in.History, year)) {
-    if (p->Key != key) continue;
-    const PaycheckEvent& e = *p->Event;
-    PaycheckSums one;
-    one.Add(e);
-    total.Add(e);
-    const int q = QuarterOf(e.PayDate);
-    quarters[static_cast<std::size_t>(q - 1)].Add(e);
+  std::vector<EarningsRow> rows = e.rows;
+  std::stable_sort(rows.begin(), rows.end(), [](const EarningsRow& a, const EarningsRow& b) {
+    return DateKey(a.Day) < DateKey(b.Day);
+  });
+  auto add = [](PaycheckSums& to, const PaycheckSums& one) {
+    to.Count += one.Count;
+    to.Hours += one.Hours;
+    to.Gross += one.Gross;
+    to.Adjustments += one.Adjustments;
+    to.Fwh += one.Fwh;
+    to.Swh += one.Swh;
+    to.Lwh += one.Lwh;
+    to.Fica += one.Fica;
+    to.Mcare += one.Mcare;
+    to.Sdi += one.Sdi;
+    to.Sui += one.Sui;
+    to.Deductions += one.Deductions;
+    to.Net += one.Net;
+    to.Employer += one.Employer;
+  };
+  for (const EarningsRow& row : rows) {
+    add(total, row.One);
+    const int q = QuarterOf(row.Day);
+    add(quarters[static_cast<std::size_t>(q - 1)], row.One);
     for (std::size_t i : {static_cast<std::size_t>(q - 1), std::size_t{4}}) {
-      wages[i].w2 += e.SubjectWages[static_cast<std::size_t>(TaxItem::kFwh)];
-      wages[i].fica += e.TaxableWages[static_cast<std::size_t>(TaxItem::kFica)];
-      wages[i].mcare += e.SubjectWages[static_cast<std::size_t>(TaxItem::kMcare)];
-      wages[i].futa += e.SubjectWages[static_cast<std::size_t>(TaxItem::kFuta)];
-      wages[i].sui += e.SubjectWages[static_cast<std::size_t>(TaxItem::kSui)];
-      wages[i].swh += e.SubjectWages[static_cast<std::size_t>(TaxItem::kSwh)];
+      wages[i].w2 += row.W2;
+      wages[i].fica += row.Fica;
+      wages[i].mcare += row.Mcare;
+      wages[i].futa += row.Futa;
+      wages[i].sui += row.Sui;
+      wages[i].swh += row.Swh;
     }
-    std::vector<Cell> row = {TextCell(IsoDate(e.PayDate))};
-    AppendSums(row, one);
-    by_date.Add(std::move(row));
+    std::vector<Cell> cells = {TextCell(IsoDate(row.Day))};
+    AppendSums(cells, row.One);
+    by_date.Add(std::move(cells));
   }
   std::vector<Cell> sum = {TextCell("Year")};
   AppendSums(sum, total);
@@ -244,9 +521,88 @@ Report EmployeeReport(const ReportInput& in, const std::string& key, int year) {
                 (c.Delta[i] > 0 ? "+" : "") + MoneyText(c.Delta[i]);
     r.Notes.push_back(text);
   }
-  TakenBackNote(r, TakenBack(in.History, Date{year, 1, 1}, Date{year, 12, 31}, &key));
+  TakenBackNote(r, e.taken_back);
   AddSkippedNote(in, r);
   return r;
+}
+
+// The test of FindEmployee, for one employee as the journal names them at some point.
+EarningsFold::Wanted Matches(std::string_view name_or_ssn) {
+  std::string digits;
+  for (char c : name_or_ssn)
+    if (c >= '0' && c <= '9') digits += c;
+  const bool looks_like_ssn =
+      !digits.empty() && name_or_ssn.find_first_not_of("0123456789-. ") == std::string_view::npos;
+  if (looks_like_ssn)
+    return [digits](std::size_t, const PlayedEmployee& e) { return e.Key == digits; };
+  const std::string wanted = Upper(name_or_ssn);
+  return [wanted](std::size_t, const PlayedEmployee& e) {
+    const std::string name = Upper(e.Name);
+    return name == wanted || (!wanted.empty() && name.find(wanted) != std::string::npos);
+  };
+}
+
+// The employee's paychecks by the player's number, which stays with them through a change of
+// number or name (and is the same in every pass).
+Report EarningsOf(const ReportInput& in, std::size_t id, int year) {
+  EarningsFold fold(year, [id](std::size_t other, const PlayedEmployee&) { return other == id; });
+  RunJournalPass(in, {&fold});
+  static const EarningsFold::Employee kNone;
+  const EarningsFold::Employee* e = fold.Complete(id);
+  return EarningsReport(in, in.Journal.Employees[id], year, e != nullptr ? *e : kNone);
+}
+
+}  // namespace
+
+std::string FindEmployee(const ReportInput& in, std::string_view name_or_ssn, std::string& error) {
+  if (!in.Journal.Read) RunJournalPass(in, {});
+  std::map<std::string, const JournalEmployee*> employees;
+  for (const JournalEmployee& e : in.Journal.Employees) employees.emplace(e.Key, &e);
+  std::string digits;
+  for (char c : name_or_ssn)
+    if (c >= '0' && c <= '9') digits += c;
+  const bool looks_like_ssn =
+      !digits.empty() && name_or_ssn.find_first_not_of("0123456789-. ") == std::string_view::npos;
+  if (looks_like_ssn) {
+    if (employees.count(digits) != 0) return digits;
+    error = "no employee with that social security number in the journal";
+    return {};
+  }
+  const std::string wanted = Upper(name_or_ssn);
+  std::vector<std::string> partial;
+  for (const auto& [key, emp] : employees) {
+    const std::string name = Upper(emp->Name);
+    if (name == wanted) return key;
+    if (!wanted.empty() && name.find(wanted) != std::string::npos) partial.push_back(key);
+  }
+  if (partial.size() == 1) return partial[0];
+  if (partial.empty()) {
+    error = "no employee named \"" + std::string(name_or_ssn) + "\" in the journal";
+  } else {
+    error = "\"" + std::string(name_or_ssn) + "\" names " + std::to_string(partial.size()) +
+            " employees:";
+    for (const std::string& k : partial) error += " " + employees.at(k)->Name + ";";
+    error.pop_back();
+  }
+  return {};
+}
+
+Report EmployeeReport(const ReportInput& in, const std::string& key, int year) {
+  if (!in.Journal.Read) RunJournalPass(in, {});
+  return EarningsOf(in, in.Journal.ByKey.at(key), year);
+}
+
+std::optional<Report> EmployeeReportFor(const ReportInput& in, std::string_view name_or_ssn,
+                                        int year, std::string& error) {
+  EarningsFold fold(year, Matches(name_or_ssn));
+  RunJournalPass(in, {&fold});
+  const std::string key = FindEmployee(in, name_or_ssn, error);
+  if (key.empty()) return std::nullopt;
+  const std::size_t id = in.Journal.ByKey.at(key);
+  if (const EarningsFold::Employee* e = fold.Complete(id))
+    return EarningsReport(in, in.Journal.Employees[id], year, *e);
+  // The name matched only after some of the employee's paychecks: read again for them alone.
+  return EarningsOf(in, id, year);
 }
 
 }  // namespace wl

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <limits>
 #include <set>
 
 #include "data/record_journal.h"
@@ -46,14 +47,79 @@ std::string Who(const std::string& name, const std::string& ssn) {
 
 }  // namespace
 
+namespace {
+
+std::string LineText(int line, const Date& day, const std::string& who) {
+  return "Line " + std::to_string(line) + " (" + IsoDate(day) + "), " + who + ": ";
+}
+
+// What the reconciliation needs of the paychecks besides the forms: the year's booked paychecks
+// (how many, where the last is, what they added), and the booked paychecks of other years since
+// the totals were last cleared (pruned at each clearing).
+class ReconcileFold : public ReportFold {
+ public:
+  explicit ReconcileFold(int year) : year_(year) {}
+  void Paycheck(const SettledPaycheck& p, const JournalPlayer& journal) override {
+    if (p.Fate != PaycheckFate::kBooked) return;
+    const PaycheckEvent& e = *p.Event;
+    if (e.PayDate.year == year_) {
+      ++count_;
+      first_line_ = std::min(first_line_, p.Line);
+      last_line_ = std::max(last_line_, p.Line);
+      sum_ = AddYtd(sum_, e.YtdAdded());
+      return;
+    }
+    const std::vector<int>& clears = journal.ClearLines();
+    const int last_clear = clears.empty() ? 0 : clears.back();
+    if (clears.size() != clears_seen_) {
+      clears_seen_ = clears.size();
+      std::erase_if(other_, [&](const auto& o) { return o.first < last_clear; });
+    }
+    if (p.Line < last_clear) return;
+    other_.emplace_back(p.Line, LineText(p.Line, e.PayDate, Who(e.Name, e.Ssn)) +
+                                    "a paycheck of another year: " + Amounts(e.YtdAdded()));
+  }
+  void Restart() override { *this = ReconcileFold(year_); }
+
+  int year_;
+  int64_t count_ = 0;
+  int first_line_ = std::numeric_limits<int>::max();
+  int last_line_ = 0;
+  YtdAmounts sum_{};
+  std::size_t clears_seen_ = 0;
+  std::vector<std::pair<int, std::string>> other_;
+};
+
+// The year's booked paychecks before a line (the last WLCLEAR).
+class BeforeClearFold : public ReportFold {
+ public:
+  BeforeClearFold(int year, int clear) : year_(year), clear_(clear) {}
+  void Paycheck(const SettledPaycheck& p, const JournalPlayer&) override {
+    if (p.Fate != PaycheckFate::kBooked || p.Event->PayDate.year != year_ || p.Line >= clear_)
+      return;
+    lines_.emplace_back(p.Line, LineText(p.Line, p.Event->PayDate, Who(p.Event->Name, p.Event->Ssn)) +
+                                    "a paycheck before WLCLEAR on line " + std::to_string(clear_));
+  }
+  void Restart() override { lines_.clear(); }
+  int year_, clear_;
+  std::vector<std::pair<int, std::string>> lines_;
+};
+
+}  // namespace
+
 Reconciliation Reconcile(const ReportInput& in, int year) {
   Reconciliation r;
   r.Year = year;
 
-  // The four quarters of Form 941 against the W-3.
+  // The four quarters of Form 941 against the W-3, in one pass with the rest.
+  std::array<Form941Fold, 4> quarters = {Form941Fold({year, 1}), Form941Fold({year, 2}),
+                                         Form941Fold({year, 3}), Form941Fold({year, 4})};
+  W2Fold w2_fold(year);
+  ReconcileFold fold(year);
+  RunJournalPass(in, {&quarters[0], &quarters[1], &quarters[2], &quarters[3], &w2_fold, &fold});
   std::array<Form941, 4> q;
-  for (int i = 0; i < 4; ++i) q[static_cast<std::size_t>(i)] = Compute941(in, Quarter{year, i + 1});
-  const W2Year w2 = ComputeW2(in, year);
+  for (std::size_t i = 0; i < 4; ++i) q[i] = quarters[i].Result();
+  const W2Year w2 = w2_fold.Result(in);
   auto form_row = [&](std::string item, Cents Form941::*line, Cents W3Totals::*box) {
     ReconcileFormRow row;
     row.Item = std::move(item);
@@ -76,16 +142,14 @@ Reconciliation Reconcile(const ReportInput& in, int year) {
   form_row("Medicare withheld (box 6)", &Form941::BookedMcare, &W3Totals::Box6);
 
   // The year's paychecks against WAGELINE.TXT: only while the file still holds this year's totals.
-  const auto paychecks = BookedPaychecks(in.History, year);
-  int last_line = 0;
-  for (const JournalPaycheck* p : paychecks) last_line = std::max(last_line, p->Line);
-  const auto& clears = in.History.ClearLines;
+  const int last_line = fold.last_line_;
+  const auto& clears = in.Journal.ClearLines;
   const int last_clear = clears.empty() ? 0 : clears.back();
   if (!in.HasEmployeeFile) {
     r.FileNote = "There is no WAGELINE.TXT to compare with.";
     return r;
   }
-  if (paychecks.empty()) {
+  if (fold.count_ == 0) {
     r.FileNote = "The journal holds no paychecks of " + std::to_string(year) + ".";
     return r;
   }
@@ -96,12 +160,12 @@ Reconciliation Reconcile(const ReportInput& in, int year) {
     return r;
   }
   r.FileCompared = true;
-  YtdAmounts year_sum{}, journal_sum{}, file_sum{};
-  for (const JournalPaycheck* p : paychecks) year_sum = AddYtd(year_sum, p->Event->YtdAdded());
+  const YtdAmounts year_sum = fold.sum_;
+  YtdAmounts journal_sum{}, file_sum{};
 
   // Every employee either the journal or the file knows.
   std::set<std::string> keys;
-  for (const auto& [key, emp] : in.History.Employees) keys.insert(key);
+  for (const JournalEmployee& emp : in.Journal.Employees) keys.insert(emp.Key);
   std::map<std::string, const EmployeeRecord*> records;
   for (const EmployeeRecord& rec : in.Employees) {
     const std::string key =
@@ -117,20 +181,20 @@ Reconciliation Reconcile(const ReportInput& in, int year) {
     keys.insert(key);
   }
   for (const std::string& key : keys) {
-    auto e = in.History.Employees.find(key);
+    const JournalEmployee* e = in.Journal.Find(key);
     auto f = records.find(key);
-    const YtdAmounts journal = e != in.History.Employees.end() ? e->second.Totals : YtdAmounts{};
+    const YtdAmounts journal = e != nullptr ? e->Totals : YtdAmounts{};
     const YtdAmounts file = f != records.end() ? RecordTotals(*f->second) : YtdAmounts{};
     journal_sum = AddYtd(journal_sum, journal);
     file_sum = AddYtd(file_sum, file);
     if (journal == file) continue;
-    const std::string who = e != in.History.Employees.end()
-                                ? Who(e->second.Name, e->second.Ssn)
+    const std::string who = e != nullptr
+                                ? Who(e->Name, e->Ssn)
                                 : Who(std::string(f->second->Trimmed(EmployeeField::FullName)),
                                       std::string(f->second->Trimmed(EmployeeField::Ssn)));
     std::string text = who + ": ";
     if (f == records.end()) text += "not in WAGELINE.TXT; ";
-    if (e == in.History.Employees.end()) text += "not in the journal; ";
+    if (e == nullptr) text += "not in the journal; ";
     text += "WAGELINE.TXT less the journal: " + Amounts(SubtractYtd(file, journal));
     r.Differences.push_back(text);
   }
@@ -145,15 +209,17 @@ Reconciliation Reconcile(const ReportInput& in, int year) {
     r.Totals.push_back(row);
   }
 
-  // What the journal says besides the year's paychecks, since the totals were last cleared.
+  // What the journal says besides the year's paychecks, since the totals were last cleared: by
+  // line, and on one line the employees' changes (by key) before the paychecks.
   std::multimap<int, std::string> explained;
-  auto line_text = [](int line, const Date& day, const std::string& who) {
-    return "Line " + std::to_string(line) + " (" + IsoDate(day) + "), " + who + ": ";
-  };
-  for (const auto& [key, emp] : in.History.Employees) {
-    for (const TotalsChangeLine& c : emp.Changes) {
+  std::vector<const JournalEmployee*> by_key;
+  for (const JournalEmployee& emp : in.Journal.Employees) by_key.push_back(&emp);
+  std::sort(by_key.begin(), by_key.end(),
+            [](const JournalEmployee* a, const JournalEmployee* b) { return a->Key < b->Key; });
+  for (const JournalEmployee* emp : by_key) {
+    for (const TotalsChangeLine& c : emp->Changes) {
       if (c.Line < last_clear) continue;
-      std::string text = line_text(c.Line, c.Day, Who(emp.Name, emp.Ssn)) + ChangeText(c.Kind) +
+      std::string text = LineText(c.Line, c.Day, Who(emp->Name, emp->Ssn)) + ChangeText(c.Kind) +
                          ": " + Amounts(c.Delta);
       if (c.Kind == TotalsChange::kUnexplained) {
         r.Differences.push_back(std::move(text));
@@ -162,18 +228,17 @@ Reconciliation Reconcile(const ReportInput& in, int year) {
       }
     }
   }
-  for (const JournalPaycheck& p : in.History.Paychecks) {
-    if (p.Fate != PaycheckFate::kBooked || p.Line < last_clear || p.Event->PayDate.year == year)
-      continue;
-    explained.emplace(p.Line,
-                      line_text(p.Line, p.Event->PayDate, Who(p.Event->Name, p.Event->Ssn)) +
-                          "a paycheck of another year: " + Amounts(p.Event->YtdAdded()));
+  std::sort(fold.other_.begin(), fold.other_.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (auto& [line, text] : fold.other_)
+    if (line >= last_clear) explained.emplace(line, std::move(text));
+  if (last_clear > fold.first_line_) {
+    BeforeClearFold before(year, last_clear);
+    RunJournalPass(in, {&before});
+    std::sort(before.lines_.begin(), before.lines_.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [line, text] : before.lines_) explained.emplace(line, std::move(text));
   }
-  for (const JournalPaycheck* p : paychecks)
-    if (p->Line < last_clear)
-      explained.emplace(p->Line,
-                        line_text(p->Line, p->Event->PayDate, Who(p->Event->Name, p->Event->Ssn)) +
-                            "a paycheck before WLCLEAR on line " + std::to_string(last_clear));
   for (auto& [line, text] : explained) r.Explained.push_back(std::move(text));
   return r;
 }

@@ -292,42 +292,62 @@ int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, st
   in.FullSsn = o.FullSsn;
   error = LoadReportInput(o.Dir, in);
   if (!error.empty()) return bad(error);
-  for (const JournalWarning& w : in.History.Contents.Skipped)
-    err << "wlreport: " << kJournalFileName << " line " << w.Line << ": " << w.Reason
-        << "; skipped\n";
-  if (!in.HasJournal)
-    err << "wlreport: " << (fs::path(o.Dir) / kJournalFileName).string()
-        << " does not exist yet: no paycheck has been booked with the journal\n";
+  // What the pass found that the reader should know, on standard error before the report.
+  auto warnings = [&] {
+    for (const JournalWarning& w : in.Journal.Skipped)
+      err << "wlreport: " << kJournalFileName << " line " << w.Line << ": " << w.Reason
+          << "; skipped\n";
+    if (!in.HasJournal)
+      err << "wlreport: " << (fs::path(o.Dir) / kJournalFileName).string()
+          << " does not exist yet: no paycheck has been booked with the journal\n";
+  };
+  auto unreadable = [&] { return bad(in.Journal.Error); };
 
+  if (o.Report == "register") {
+    if (!WriteRegister(in, from, to, o.Csv, out, warnings)) return unreadable();
+    return kReportOk;
+  }
   Report report;
   std::string pdf;  // the pages of --pdf
-  if (o.Report == "register") {
-    report = RegisterReport(in, from, to);
-  } else if (o.Report == "stubs") {
+  if (o.Report == "stubs") {
     std::string key;
     if (!o.Positional.empty()) {
       key = FindEmployee(in, o.Positional[0], error);
-      if (key.empty()) return bad(error);
+      if (!in.Journal.Error.empty()) return unreadable();
+      if (key.empty()) {
+        warnings();
+        return bad(error);
+      }
     }
     const std::vector<PaycheckStub> stubs = PayStubs(in, from, to, key);
+    if (!in.Journal.Error.empty()) return unreadable();
+    warnings();
     report = StubsReport(in, from, to, stubs);
     std::vector<paper::PayStub> pages;
     for (const PaycheckStub& s : stubs) pages.push_back(s.Stub);
     pdf = paper::RenderPayStubs(pages);
   } else if (o.Report == "employee") {
-    const std::string key = FindEmployee(in, o.Positional[0], error);
-    if (key.empty()) return bad(error);
-    report = EmployeeReport(in, key, year);
+    std::optional<Report> r = EmployeeReportFor(in, o.Positional[0], year, error);
+    if (!in.Journal.Error.empty()) return unreadable();
+    warnings();
+    if (!r) return bad(error);
+    report = std::move(*r);
   } else if (o.Report == "941") {
     const Form941 f = Compute941(in, quarter);
+    if (!in.Journal.Error.empty()) return unreadable();
+    warnings();
     report = Report941(in, f);
     pdf = paper::RenderWorksheets({Worksheet941(in, f)});
   } else if (o.Report == "940") {
     const Form940 f = Compute940(in, year);
+    if (!in.Journal.Error.empty()) return unreadable();
+    warnings();
     report = Report940(in, f);
     pdf = paper::RenderWorksheets({Worksheet940(in, f)});
   } else if (o.Report == "w2") {
     const W2Year w2 = ComputeW2(in, year);
+    if (!in.Journal.Error.empty()) return unreadable();
+    warnings();
     report = ReportW2(in, w2);
     if (!Need(o, "--pdf").empty()) pdf = W2Pdf(in, w2);
     const std::string file = Need(o, "--efw2");
@@ -349,6 +369,8 @@ int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, st
     }
   } else if (o.Report == "state-ui") {
     std::vector<StateWageList> lists = ComputeStateWages(in, quarter);
+    if (!in.Journal.Error.empty()) return unreadable();
+    warnings();
     const std::string state = Need(o, "--state");
     if (!state.empty())
       std::erase_if(lists, [&](const StateWageList& l) { return l.State != state; });
@@ -358,7 +380,10 @@ int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, st
     if (sheets.empty()) sheets.push_back(WorksheetStateWages(in, quarter, StateWageList{}));
     pdf = paper::RenderWorksheets(sheets);
   } else {
-    report = ReportReconcile(in, Reconcile(in, year));
+    const Reconciliation r = Reconcile(in, year);
+    if (!in.Journal.Error.empty()) return unreadable();
+    warnings();
+    report = ReportReconcile(in, r);
   }
   if (const std::string file = Need(o, "--pdf"); !file.empty()) {
     if (pdf.empty() || !WriteWhole(file, pdf)) {
@@ -367,7 +392,11 @@ int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, st
     }
     report.Notes.push_back("PDF written: " + file + ".");
   }
-  out << (o.Csv ? RenderCsv(report) : RenderText(report));
+  if (o.Csv) {
+    WriteCsv(report, out);
+  } else {
+    WriteText(report, out);
+  }
   return kReportOk;
 }
 

@@ -1,9 +1,11 @@
 #include "reports/report_input.h"
 
 #include <algorithm>
+#include <fstream>
 #include <system_error>
 
 #include "journal/journal_reader.h"
+#include "journal/journal_scan.h"
 
 namespace wl {
 
@@ -29,42 +31,104 @@ bool ReadDataFile(const std::filesystem::path& dir, const char* name, std::strin
 
 }  // namespace
 
-void BuildReportInput(std::string_view journal, bool has_journal, std::string_view settings,
-                      bool has_settings, std::string_view employees, bool has_employees,
-                      ReportInput& out) {
-  out.HasJournal = has_journal;
-  out.History = BuildHistory(ParseJournal(journal));
+namespace {
+
+void TakeSettings(std::string_view settings, bool has_settings, ReportInput& out) {
   out.HasSettings = has_settings;
   out.Settings = CompanySettings{};
   out.Settings.bytes.fill(' ');
   if (has_settings)
     std::copy_n(settings.begin(), std::min(settings.size(), out.Settings.bytes.size()),
                 out.Settings.bytes.begin());
+}
+
+// Record `number` (0 the template, which is skipped) of WAGELINE.TXT.
+void TakeRecord(const char* bytes, std::size_t number, ReportInput& out) {
+  if (number == 0) return;
+  EmployeeRecord& rec = out.Employees.emplace_back();
+  std::copy_n(bytes, kEmployeeRecordSize, rec.bytes.begin());
+  out.EmployeeIndex.try_emplace(
+      EmployeeKey(rec.Trimmed(EmployeeField::Ssn), rec.Trimmed(EmployeeField::FullName)),
+      out.Employees.size() - 1);
+}
+
+void TakeFiles(std::string_view settings, bool has_settings, std::string_view employees,
+               bool has_employees, ReportInput& out) {
+  TakeSettings(settings, has_settings, out);
   out.HasEmployeeFile = has_employees;
   out.Employees.clear();
   out.EmployeeIndex.clear();
   const std::size_t count = employees.size() / kEmployeeRecordSize;
-  for (std::size_t k = 1; k < count; ++k) {
-    EmployeeRecord rec;
-    std::copy_n(employees.begin() + static_cast<std::ptrdiff_t>(k * kEmployeeRecordSize),
-                kEmployeeRecordSize, rec.bytes.begin());
-    out.Employees.push_back(rec);
-    out.EmployeeIndex.try_emplace(
-        EmployeeKey(rec.Trimmed(EmployeeField::Ssn), rec.Trimmed(EmployeeField::FullName)),
-        out.Employees.size() - 1);
+  out.Employees.reserve(count);
+  for (std::size_t k = 0; k < count; ++k)
+    TakeRecord(employees.data() + k * kEmployeeRecordSize, k, out);
+}
+
+// The employee file straight into the records, a block at a time (a large file is not held
+// twice).
+bool ReadEmployeeFile(const std::filesystem::path& path, ReportInput& out) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  std::ifstream in(path, std::ios::binary);
+  if (ec || !in) return false;
+  out.Employees.clear();
+  out.EmployeeIndex.clear();
+  out.Employees.reserve(static_cast<std::size_t>(size / kEmployeeRecordSize));
+  std::vector<char> block(kEmployeeRecordSize * 64);
+  std::size_t number = 0;
+  while (in) {
+    in.read(block.data(), static_cast<std::streamsize>(block.size()));
+    const auto got = static_cast<std::size_t>(in.gcount());
+    for (std::size_t at = 0; at + kEmployeeRecordSize <= got; at += kEmployeeRecordSize)
+      TakeRecord(block.data() + at, number++, out);
+    if (got < block.size()) break;
   }
+  return !in.bad();
+}
+
+}  // namespace
+
+const JournalEmployee* JournalFacts::Find(const std::string& key) const {
+  auto it = ByKey.find(key);
+  return it == ByKey.end() ? nullptr : &Employees[it->second];
+}
+
+void BuildReportInput(std::string_view journal, bool has_journal, std::string_view settings,
+                      bool has_settings, std::string_view employees, bool has_employees,
+                      ReportInput& out) {
+  out.HasJournal = has_journal;
+  out.JournalInMemory = true;
+  out.JournalPath.clear();
+  out.JournalBytes.assign(journal);
+  out.Journal = JournalFacts{};
+  TakeFiles(settings, has_settings, employees, has_employees, out);
 }
 
 std::string LoadReportInput(const std::filesystem::path& dir, ReportInput& out) {
   std::error_code ec;
   if (!std::filesystem::is_directory(dir, ec)) return dir.string() + ": no such data directory";
-  std::string journal, settings, employees, error;
-  bool has_journal = false, has_settings = false, has_employees = false;
-  if (!ReadDataFile(dir, kJournalFileName, journal, has_journal, error) ||
-      !ReadDataFile(dir, kSettingsFile, settings, has_settings, error) ||
-      !ReadDataFile(dir, kEmployeeFile, employees, has_employees, error))
-    return error;
-  BuildReportInput(journal, has_journal, settings, has_settings, employees, has_employees, out);
+  std::string settings, error;
+  bool has_settings = false;
+  if (!ReadDataFile(dir, kSettingsFile, settings, has_settings, error)) return error;
+  TakeSettings(settings, has_settings, out);
+  out.HasEmployeeFile = false;
+  out.Employees.clear();
+  out.EmployeeIndex.clear();
+  if (auto path = FindDataFile(dir, kEmployeeFile)) {
+    if (!ReadEmployeeFile(*path, out)) return path->string() + ": cannot be read";
+    out.HasEmployeeFile = true;
+  }
+  out.JournalInMemory = false;
+  out.JournalBytes.clear();
+  out.Journal = JournalFacts{};
+  out.HasJournal = false;
+  out.JournalPath.clear();
+  if (auto path = FindDataFile(dir, kJournalFileName)) {
+    // Read as the reports go; here only whether it can be.
+    if (!FileJournalSource::Open(*path)) return path->string() + ": cannot be read";
+    out.JournalPath = *path;
+    out.HasJournal = true;
+  }
   return {};
 }
 
@@ -95,29 +159,6 @@ bool ParseReportDate(std::string_view text, Date& out) {
 
 int QuarterOf(const Date& d) { return (d.month - 1) / 3 + 1; }
 
-std::vector<const JournalPaycheck*> BookedPaychecks(const JournalHistory& h, const Date& from,
-                                                    const Date& to) {
-  const int32_t first = DateKey(from), last = DateKey(to);
-  std::vector<const JournalPaycheck*> out;
-  for (const JournalPaycheck& p : h.Paychecks) {
-    const int32_t d = DateKey(p.Event->PayDate);
-    if (p.Fate == PaycheckFate::kBooked && d >= first && d <= last) out.push_back(&p);
-  }
-  auto by_date = [](const JournalPaycheck* a, const JournalPaycheck* b) {
-    return DateKey(a->Event->PayDate) < DateKey(b->Event->PayDate);
-  };
-  // Checks are booked day after day, so the journal's order is nearly always the pay dates'.
-  if (!std::is_sorted(out.begin(), out.end(), by_date))
-    std::stable_sort(out.begin(), out.end(), by_date);
-  return out;
-}
-
-std::vector<const JournalPaycheck*> BookedPaychecks(const JournalHistory& h, int year,
-                                                    int quarter) {
-  if (quarter == 0) return BookedPaychecks(h, Date{year, 1, 1}, Date{year, 12, 31});
-  return BookedPaychecks(h, Date{year, quarter * 3 - 2, 1}, Date{year, quarter * 3, 31});
-}
-
 const EmployeeRecord* FindEmployeeRecord(const ReportInput& in, const std::string& key) {
   auto it = in.EmployeeIndex.find(key);
   return it == in.EmployeeIndex.end() ? nullptr : &in.Employees[it->second];
@@ -128,7 +169,7 @@ std::string ShownSsn(const ReportInput& in, std::string_view ssn) {
 }
 
 void AddSkippedNote(const ReportInput& in, Report& r) {
-  const std::size_t n = in.History.Contents.Skipped.size();
+  const std::size_t n = in.Journal.Skipped.size();
   if (n == 0) return;
   r.Notes.push_back("Skipped " + std::to_string(n) + " damaged journal line" + (n == 1 ? "" : "s") +
                     " (see the warnings).");

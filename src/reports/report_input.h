@@ -16,8 +16,27 @@
 
 namespace wl {
 
+// What a pass over the journal found besides what its folds gathered: the lines it could not
+// read, every employee the journal names (with the totals WAGELINE.TXT holds according to it,
+// and the changes of those totals that were not paychecks), the lines of WLCLEAR.
+struct JournalFacts {
+  bool Read = false;          // a pass has run
+  std::string Error;          // the journal could not be read (then nothing else is known)
+  std::vector<JournalWarning> Skipped;
+  std::vector<JournalEmployee> Employees;  // by the player's number (Paychecks left empty)
+  std::unordered_map<std::string, std::size_t> ByKey;
+  std::vector<int> ClearLines;
+  std::vector<JournalNote> Notes;
+
+  // The employee of a key; nullptr when the journal does not name them.
+  const JournalEmployee* Find(const std::string& key) const;
+};
+
 struct ReportInput {
-  JournalHistory History;
+  // The journal: a file of the host, or bytes held here (the tests' journals).
+  std::filesystem::path JournalPath;
+  std::string JournalBytes;
+  bool JournalInMemory = false;
   bool HasJournal = false;
   CompanySettings Settings{};
   bool HasSettings = false;
@@ -27,12 +46,15 @@ struct ReportInput {
       EmployeeIndex;  // the journal's key: the first record
   // Reports show the last four digits of a social security number unless asked for all.
   bool FullSsn = false;
+  // What the latest pass over the journal found (each pass finds the same).
+  mutable JournalFacts Journal;
 };
 
 // A social security number as the reports show it.
 std::string ShownSsn(const ReportInput& in, std::string_view ssn);
 
-// Reads the three files of a data directory. Returns an empty string on success, otherwise one
+// Reads the settings and the employee file of a data directory and finds its journal (which the
+// reports read as they go). Returns an empty string on success, otherwise one
 // line saying what is wrong (the directory is missing, or a file exists but cannot be read).
 std::string LoadReportInput(const std::filesystem::path& dir, ReportInput& out);
 // The same over bytes already in memory (a missing file is an empty view with `has_*` false).
@@ -53,13 +75,6 @@ bool ParseYear(std::string_view text, int& out);
 bool ParseReportDate(std::string_view text, Date& out);
 
 int QuarterOf(const Date& d);
-// The booked paychecks of a year (or of one quarter of it when `quarter` is 1 to 4), in pay-date
-// order (journal order within a day).
-std::vector<const JournalPaycheck*> BookedPaychecks(const JournalHistory& h, int year,
-                                                    int quarter = 0);
-// The booked paychecks paid from `from` to `to`, both days included, in the same order.
-std::vector<const JournalPaycheck*> BookedPaychecks(const JournalHistory& h, const Date& from,
-                                                    const Date& to);
 
 // The employee's record in WAGELINE.TXT, by the journal's key; nullptr when there is none.
 const EmployeeRecord* FindEmployeeRecord(const ReportInput& in, const std::string& key);

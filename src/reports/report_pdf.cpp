@@ -42,7 +42,7 @@ std::vector<std::string> Heading(const ReportInput& in) {
 }
 
 void SkippedNote(const ReportInput& in, paper::FormWorksheet& w) {
-  const std::size_t n = in.History.Contents.Skipped.size();
+  const std::size_t n = in.Journal.Skipped.size();
   if (n != 0)
     w.Notes.push_back("Skipped " + std::to_string(n) + " damaged journal line" +
                       (n == 1 ? "" : "s") + ": see wlreport's warnings before copying any figure.");
@@ -394,20 +394,56 @@ paper::PayStub PayStubOf(const ReportInput& in, const PaycheckEvent& e, const St
   return s;
 }
 
+namespace {
+
+// The year to date of every employee through each of their paychecks, in journal order, and the
+// stubs of the paychecks paid in the days asked for.
+class StubsFold : public ReportFold {
+ public:
+  StubsFold(const ReportInput& in, const Date& from, const Date& to)
+      : in_(in), from_(from), to_(to) {}
+  void Paycheck(const SettledPaycheck& p, const JournalPlayer&) override {
+    if (p.Fate != PaycheckFate::kBooked) return;
+    const PaycheckEvent& e = *p.Event;
+    if (e.PayDate.year < from_.year || e.PayDate.year > to_.year) return;
+    StubYearToDate& sums = ytd_[{p.Employee, e.PayDate.year}];
+    sums.Add(e);
+    const int32_t day = DateKey(e.PayDate);
+    if (day >= DateKey(from_) && day <= DateKey(to_))
+      stubs_.push_back({p.Employee, p.Line, PaycheckStub{e, PayStubOf(in_, e, sums)}});
+  }
+  void Restart() override {
+    ytd_.clear();
+    stubs_.clear();
+  }
+  struct Found {
+    std::size_t Employee = 0;
+    int Line = 0;
+    PaycheckStub Stub;
+  };
+  std::vector<Found>& Stubs() { return stubs_; }
+
+ private:
+  const ReportInput& in_;
+  Date from_, to_;
+  std::map<std::pair<std::size_t, int>, StubYearToDate> ytd_;  // by employee and year
+  std::vector<Found> stubs_;  // in the order their fates were settled
+};
+
+}  // namespace
+
 std::vector<PaycheckStub> PayStubs(const ReportInput& in, const Date& from, const Date& to,
                                    const std::string& key) {
+  StubsFold fold(in, from, to);
   std::vector<PaycheckStub> out;
-  for (int year = from.year; year <= to.year; ++year) {
-    std::map<std::string, StubYearToDate> ytd;
-    for (const JournalPaycheck* p : BookedPaychecks(in.History, year)) {
-      if (!key.empty() && p->Key != key) continue;
-      StubYearToDate& sums = ytd[p->Key];
-      sums.Add(*p->Event);
-      const int32_t day = DateKey(p->Event->PayDate);
-      if (day >= DateKey(from) && day <= DateKey(to))
-        out.push_back({p->Event, PayStubOf(in, *p->Event, sums)});
-    }
-  }
+  if (!RunJournalPass(in, {&fold})) return out;
+  // By pay date, in journal order within a day.
+  std::sort(fold.Stubs().begin(), fold.Stubs().end(), [](const auto& a, const auto& b) {
+    const int32_t da = DateKey(a.Stub.Event.PayDate), db = DateKey(b.Stub.Event.PayDate);
+    return da != db ? da < db : a.Line < b.Line;
+  });
+  for (auto& f : fold.Stubs())
+    if (key.empty() || in.Journal.Employees[f.Employee].Key == key) out.push_back(std::move(f.Stub));
   return out;
 }
 
@@ -420,7 +456,7 @@ Report StubsReport(const ReportInput& in, const Date& from, const Date& to,
   t.Headers = {"Pay date", "Employee", "SSN", "Gross", "Net"};
   Cents gross = 0, net = 0;
   for (const PaycheckStub& s : stubs) {
-    const PaycheckEvent& e = *s.Event;
+    const PaycheckEvent& e = s.Event;
     t.Add({TextCell(IsoDate(e.PayDate)), TextCell(e.Name), TextCell(ShownSsn(in, e.Ssn)),
            MoneyCell(e.AdjustedGross), MoneyCell(e.NetPay)});
     gross += e.AdjustedGross;

@@ -11,6 +11,7 @@
 #include "paper/form_worksheet.h"
 #include "paper/pay_stub.h"
 #include "paper/w2_copies.h"
+#include "reports/report_pass.h"
 #include "reports/tax_forms.h"
 
 namespace wl {
@@ -39,9 +40,10 @@ struct StubYearToDate {
 paper::PayStub PayStubOf(const ReportInput& in, const PaycheckEvent& e, const StubYearToDate& ytd);
 
 // The stubs of the booked paychecks paid from `from` to `to` (of one employee when `key` is not
-// empty), in pay-date order, each with its year to date.
+// empty), in pay-date order, each with its year to date (the employee's paychecks of the year up
+// to this one, in journal order). Nothing when the journal cannot be read (in.Journal.Error).
 struct PaycheckStub {
-  const PaycheckEvent* Event = nullptr;
+  PaycheckEvent Event;  // a copy: the journal's pass keeps no event
   paper::PayStub Stub;
 };
 std::vector<PaycheckStub> PayStubs(const ReportInput& in, const Date& from, const Date& to,

@@ -1,6 +1,7 @@
 #include "reports/report_table.h"
 
 #include <algorithm>
+#include <sstream>
 
 namespace wl {
 
@@ -84,89 +85,176 @@ void CsvRow(std::string& out, const std::vector<std::string>& cells) {
 
 }  // namespace
 
-std::string RenderText(const Report& r) {
-  std::string out = r.Title + "\n";
-  for (const std::string& line : r.Heading) out += line + "\n";
-  char buf[32];
-  for (const Table& t : r.Tables) {
-    out += "\n";
-    if (!t.Title.empty()) out += t.Title + "\n";
-    std::size_t cols = t.Headers.size();
-    for (const auto& row : t.Rows) cols = std::max(cols, row.size());
-    // First the widths of the columns, then the lines.
-    std::vector<std::size_t> width(cols, 0);
-    for (std::size_t i = 0; i < t.Headers.size(); ++i) width[i] = t.Headers[i].size();
-    std::size_t bytes = 0;
-    for (const auto& row : t.Rows)
-      for (std::size_t i = 0; i < row.size(); ++i)
-        width[i] = std::max(width[i], CellText(row[i], true, buf).size());
-    std::vector<bool> right(cols);
-    for (std::size_t i = 0; i < cols; ++i) right[i] = RightAligned(t, i);
-    std::size_t total_width = 0;
-    for (std::size_t w : width) total_width += w;
-    total_width += cols > 0 ? 2 * (cols - 1) : 0;
-    bytes = (total_width + 1) * (t.Rows.size() + t.RuleBefore.size() + 2);
-    out.reserve(out.size() + bytes);
+std::size_t WriteMoney(char* out, Cents cents, bool separators) {
+  return FormatMoney(out, cents, separators);
+}
 
-    std::string line;
-    auto finish = [&] {
-      while (!line.empty() && line.back() == ' ') line.pop_back();
-      out += line;
-      out += '\n';
-      line.clear();
-    };
-    auto put = [&](std::size_t i, std::string_view c) {
-      if (i > 0) line.append(2, ' ');
-      const std::size_t pad = width[i] - c.size();
-      if (right[i]) line.append(pad, ' ');
-      line.append(c);
-      if (!right[i]) line.append(pad, ' ');
-    };
-    const std::string rule(total_width, '-');
-    if (!t.Headers.empty()) {
-      for (std::size_t i = 0; i < cols; ++i)
-        put(i, i < t.Headers.size() ? std::string_view(t.Headers[i]) : std::string_view());
-      finish();
-      out += rule + "\n";
-    }
-    std::size_t next_rule = 0;
-    std::vector<std::size_t> rules = t.RuleBefore;
-    std::sort(rules.begin(), rules.end());
-    for (std::size_t r_i = 0; r_i < t.Rows.size(); ++r_i) {
-      while (next_rule < rules.size() && rules[next_rule] == r_i) {
-        out += rule + "\n";
-        ++next_rule;
-      }
-      const auto& row = t.Rows[r_i];
-      for (std::size_t i = 0; i < cols; ++i)
-        put(i, i < row.size() ? CellText(row[i], true, buf) : std::string_view());
-      finish();
+std::size_t MoneyWidth(Cents cents) {
+  char buf[32];
+  return FormatMoney(buf, cents, true);
+}
+
+TextTableLayout::TextTableLayout(std::vector<std::size_t> widths, std::vector<bool> right)
+    : width_(std::move(widths)), right_(std::move(right)) {
+  std::size_t total = 0;
+  for (std::size_t w : width_) total += w;
+  total += width_.empty() ? 0 : 2 * (width_.size() - 1);
+  rule_.assign(total, '-');
+  rule_ += '\n';
+}
+
+TextTableLayout TextTableLayout::Of(const Table& t) {
+  std::size_t cols = t.Headers.size();
+  for (const auto& row : t.Rows) cols = std::max(cols, row.size());
+  std::vector<std::size_t> width(cols, 0);
+  for (std::size_t i = 0; i < t.Headers.size(); ++i) width[i] = t.Headers[i].size();
+  char buf[32];
+  for (const auto& row : t.Rows)
+    for (std::size_t i = 0; i < row.size(); ++i)
+      width[i] = std::max(width[i], CellText(row[i], true, buf).size());
+  std::vector<bool> right(cols);
+  for (std::size_t i = 0; i < cols; ++i) right[i] = RightAligned(t, i);
+  return TextTableLayout(std::move(width), std::move(right));
+}
+
+void TextTableLayout::Put(std::string& line, std::size_t i, std::string_view c) const {
+  if (i > 0) line.append(2, ' ');
+  const std::size_t pad = width_[i] - c.size();
+  if (right_[i]) line.append(pad, ' ');
+  line.append(c);
+  if (!right_[i]) line.append(pad, ' ');
+}
+
+namespace {
+
+void FinishLine(std::string& out, std::size_t start) {
+  std::size_t end = out.size();
+  while (end > start && out[end - 1] == ' ') --end;
+  out.resize(end);
+  out += '\n';
+}
+
+}  // namespace
+
+void TextTableLayout::Header(std::string& out, const std::vector<std::string>& headers) const {
+  const std::size_t start = out.size();
+  for (std::size_t i = 0; i < width_.size(); ++i)
+    Put(out, i, i < headers.size() ? std::string_view(headers[i]) : std::string_view());
+  FinishLine(out, start);
+}
+
+void TextTableLayout::Rule(std::string& out) const { out += rule_; }
+
+void TextTableLayout::Row(std::string& out, const std::vector<Cell>& row) const {
+  const std::size_t start = out.size();
+  char buf[32];
+  for (std::size_t i = 0; i < width_.size(); ++i)
+    Put(out, i, i < row.size() ? CellText(row[i], true, buf) : std::string_view());
+  FinishLine(out, start);
+}
+
+void CsvTexts(std::string& out, const std::vector<std::string>& cells) { CsvRow(out, cells); }
+
+void CsvTexts(std::string& out, const std::string_view* cells, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i > 0) out += ',';
+    if (cells[i].find_first_of(",\"\r\n") == std::string_view::npos) {
+      out.append(cells[i]);
+    } else {
+      out += CsvField(std::string(cells[i]));
     }
   }
-  if (!r.Notes.empty()) out += "\n";
-  for (const std::string& n : r.Notes) out += n + "\n";
-  return out;
+  out += "\r\n";
+}
+
+void TextTableLayout::Row(std::string& out, const std::string_view* cells, std::size_t n) const {
+  const std::size_t start = out.size();
+  for (std::size_t i = 0; i < width_.size(); ++i) Put(out, i, i < n ? cells[i] : std::string_view());
+  FinishLine(out, start);
+}
+
+void CsvCells(std::string& out, const std::vector<Cell>& row) {
+  char buf[32];
+  for (std::size_t i = 0; i < row.size(); ++i) {
+    if (i > 0) out += ',';
+    const std::string_view text = CellText(row[i], false, buf);
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+      out.append(text);
+    } else {
+      out += CsvField(std::string(text));
+    }
+  }
+  out += "\r\n";
+}
+
+namespace {
+
+// Writes `buf` out once it holds this much.
+constexpr std::size_t kFlushBytes = 64 * 1024;
+void Flush(std::string& buf, std::ostream& out, bool always) {
+  if (!always && buf.size() < kFlushBytes) return;
+  out.write(buf.data(), static_cast<std::streamsize>(buf.size()));
+  buf.clear();
+}
+
+}  // namespace
+
+void WriteText(const Report& r, std::ostream& out) {
+  std::string buf = r.Title + "\n";
+  for (const std::string& line : r.Heading) buf += line + "\n";
+  for (const Table& t : r.Tables) {
+    buf += "\n";
+    if (!t.Title.empty()) buf += t.Title + "\n";
+    const TextTableLayout layout = TextTableLayout::Of(t);
+    if (!t.Headers.empty()) {
+      layout.Header(buf, t.Headers);
+      layout.Rule(buf);
+    }
+    std::vector<std::size_t> rules = t.RuleBefore;
+    std::sort(rules.begin(), rules.end());
+    std::size_t next_rule = 0;
+    for (std::size_t i = 0; i < t.Rows.size(); ++i) {
+      while (next_rule < rules.size() && rules[next_rule] == i) {
+        layout.Rule(buf);
+        ++next_rule;
+      }
+      layout.Row(buf, t.Rows[i]);
+      Flush(buf, out, false);
+    }
+  }
+  if (!r.Notes.empty()) buf += "\n";
+  for (const std::string& n : r.Notes) buf += n + "\n";
+  Flush(buf, out, true);
+}
+
+void WriteCsv(const Report& r, std::ostream& out) {
+  std::string buf;
+  CsvRow(buf, {r.Title});
+  for (const std::string& line : r.Heading) CsvRow(buf, {line});
+  for (const Table& t : r.Tables) {
+    buf += "\r\n";
+    if (!t.Title.empty()) CsvRow(buf, {t.Title});
+    if (!t.Headers.empty()) CsvRow(buf, t.Headers);
+    for (const auto& row : t.Rows) {
+      CsvCells(buf, row);
+      Flush(buf, out, false);
+    }
+  }
+  if (!r.Notes.empty()) buf += "\r\n";
+  for (const std::string& n : r.Notes) CsvRow(buf, {n});
+  Flush(buf, out, true);
+}
+
+std::string RenderText(const Report& r) {
+  std::ostringstream out;
+  WriteText(r, out);
+  return std::move(out).str();
 }
 
 std::string RenderCsv(const Report& r) {
-  std::string out;
-  CsvRow(out, {r.Title});
-  for (const std::string& line : r.Heading) CsvRow(out, {line});
-  for (const Table& t : r.Tables) {
-    out += "\r\n";
-    if (!t.Title.empty()) CsvRow(out, {t.Title});
-    if (!t.Headers.empty()) CsvRow(out, t.Headers);
-    char buf[32];
-    for (const auto& row : t.Rows) {
-      std::vector<std::string> cells;
-      cells.reserve(row.size());
-      for (const Cell& c : row) cells.emplace_back(CellText(c, false, buf));
-      CsvRow(out, cells);
-    }
-  }
-  if (!r.Notes.empty()) out += "\r\n";
-  for (const std::string& n : r.Notes) CsvRow(out, {n});
-  return out;
+  std::ostringstream out;
+  WriteCsv(r, out);
+  return std::move(out).str();
 }
 
 }  // namespace wl

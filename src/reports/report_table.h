@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,5 +48,39 @@ std::string MoneyText(Cents cents, bool separators = true);
 
 std::string RenderText(const Report& r);
 std::string RenderCsv(const Report& r);
+// The same, written to `out` as they are made.
+void WriteText(const Report& r, std::ostream& out);
+void WriteCsv(const Report& r, std::ostream& out);
+
+// The length of an amount as text (with separators).
+std::size_t MoneyWidth(Cents cents);
+// The amount as text into `out` (room for 32 characters); its length.
+std::size_t WriteMoney(char* out, Cents cents, bool separators);
+
+// The lines of one table in the text form, with the widths of its columns known beforehand
+// (so that a long table can be written row by row). A column is right-aligned when any of its
+// cells is a number.
+class TextTableLayout {
+ public:
+  TextTableLayout(std::vector<std::size_t> widths, std::vector<bool> right);
+  // The widths and alignment of a whole table.
+  static TextTableLayout Of(const Table& t);
+  void Header(std::string& out, const std::vector<std::string>& headers) const;
+  void Rule(std::string& out) const;
+  void Row(std::string& out, const std::vector<Cell>& row) const;
+  // A row of texts already made (numbers written as their cells would be).
+  void Row(std::string& out, const std::string_view* cells, std::size_t n) const;
+
+ private:
+  void Put(std::string& line, std::size_t i, std::string_view text) const;
+  std::vector<std::size_t> width_;
+  std::vector<bool> right_;
+  std::string rule_;
+};
+
+// A row of the CSV form.
+void CsvCells(std::string& out, const std::vector<Cell>& row);
+void CsvTexts(std::string& out, const std::vector<std::string>& cells);
+void CsvTexts(std::string& out, const std::string_view* cells, std::size_t n);
 
 }  // namespace wl

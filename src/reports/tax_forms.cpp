@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace wl {
 
@@ -76,42 +77,57 @@ Cents PerMille(Cents base, int64_t per_mille) {
   return p >= 0 ? (p + 500) / 1000 : -((-p + 500) / 1000);
 }
 
-Form941 Compute941(const ReportInput& in, const Quarter& q) {
-  Form941 f;
-  f.Period = q;
+// The employee's slot of a fold's table, grown as the journal names more employees.
+template <class T>
+T& Slot(std::vector<T>& table, std::size_t id) {
+  if (id >= table.size()) table.resize(id + 1);
+  return table[id];
+}
+
+Form941Fold::Form941Fold(const Quarter& q) {
+  form_.Period = q;
+  twelfth_ = DayNumber(Date{q.Year, q.Number * 3, 12});
+}
+
+void Form941Fold::Paycheck(const SettledPaycheck& p, const JournalPlayer&) {
+  if (p.Fate != PaycheckFate::kBooked) return;
+  const PaycheckEvent& e = *p.Event;
+  const Quarter& q = form_.Period;
+  if (e.PayDate.year != q.Year) return;
+  const int quarter = QuarterOf(e.PayDate);
+  if (quarter > q.Number) return;
+  Employee& emp = Slot(employees_, p.Employee);
+  const Cents mcare_wages = e.SubjectWages[Tax(TaxItem::kMcare)];
+  if (quarter < q.Number) {
+    emp.before += mcare_wages;
+    return;
+  }
+  emp.during += mcare_wages;
+  const int64_t pay_day = DayNumber(e.PayDate);
+  if (pay_day >= twelfth_ && pay_day - PeriodDays(e.PayPeriod) < twelfth_) emp.twelfth = true;
+  Form941& f = form_;
+  f.Line2 += e.SubjectWages[Tax(TaxItem::kFwh)];
+  f.Line3 += e.Fwh;
+  f.Line5aWages += e.TaxableWages[Tax(TaxItem::kFica)];
+  f.Line5cWages += mcare_wages;
+  f.BookedFica += e.Fica;
+  f.BookedMcare += e.Mcare;
+  f.BookedCompanyFica += e.CompanyFica;
+  f.BookedCompanyMcare += e.CompanyMcare;
+  const int month = (e.PayDate.month - 1) % 3;
+  f.Month[static_cast<std::size_t>(month)] +=
+      Cents{e.Fwh} + e.Fica + e.CompanyFica + e.Mcare + e.CompanyMcare;
+}
+
+Form941 Form941Fold::Result() const {
+  Form941 f = form_;
   // Additional Medicare Tax: each employee's Medicare wages of the year above 200,000.00, counted
   // in the order they were paid.
-  std::unordered_map<std::string, Cents> medicare_so_far;
-  const int last_month = q.Number * 3;
-  const int64_t twelfth = DayNumber(Date{q.Year, last_month, 12});
-  std::set<std::string> paid_on_twelfth;
-  for (const JournalPaycheck* p : BookedPaychecks(in.History, q.Year)) {
-    const PaycheckEvent& e = *p->Event;
-    const int quarter = QuarterOf(e.PayDate);
-    Cents& so_far = medicare_so_far[p->Key];
-    const Cents mcare_wages = e.SubjectWages[Tax(TaxItem::kMcare)];
-    const Cents above_before = std::max<Cents>(0, so_far - kAdditionalMedicareThreshold);
-    so_far += mcare_wages;
-    const Cents above_after = std::max<Cents>(0, so_far - kAdditionalMedicareThreshold);
-    if (quarter != q.Number) continue;
-
-    const int64_t pay_day = DayNumber(e.PayDate);
-    if (pay_day >= twelfth && pay_day - PeriodDays(e.PayPeriod) < twelfth)
-      paid_on_twelfth.insert(p->Key);
-    f.Line2 += e.SubjectWages[Tax(TaxItem::kFwh)];
-    f.Line3 += e.Fwh;
-    f.Line5aWages += e.TaxableWages[Tax(TaxItem::kFica)];
-    f.Line5cWages += mcare_wages;
-    f.Line5dWages += above_after - above_before;
-    f.BookedFica += e.Fica;
-    f.BookedMcare += e.Mcare;
-    f.BookedCompanyFica += e.CompanyFica;
-    f.BookedCompanyMcare += e.CompanyMcare;
-    const int month = (e.PayDate.month - 1) % 3;
-    f.Month[static_cast<std::size_t>(month)] +=
-        Cents{e.Fwh} + e.Fica + e.CompanyFica + e.Mcare + e.CompanyMcare;
+  auto above = [](Cents wages) { return std::max<Cents>(0, wages - kAdditionalMedicareThreshold); };
+  for (const Employee& e : employees_) {
+    f.Line5dWages += above(e.before + e.during) - above(e.before);
+    if (e.twelfth) ++f.Line1;
   }
-  f.Line1 = static_cast<int64_t>(paid_on_twelfth.size());
   f.Line5aTax = PerMille(f.Line5aWages, kSocialSecurityCombinedPerMille);
   f.Line5cTax = PerMille(f.Line5cWages, kMedicareCombinedPerMille);
   f.Line5dTax = PerMille(f.Line5dWages, kAdditionalMedicarePerMille);
@@ -121,6 +137,12 @@ Form941 Compute941(const ReportInput& in, const Quarter& q) {
   f.Line10 = f.Line6 + f.Line7;
   f.Line12 = f.Line10;
   return f;
+}
+
+Form941 Compute941(const ReportInput& in, const Quarter& q) {
+  Form941Fold fold(q);
+  RunJournalPass(in, {&fold});
+  return fold.Result();
 }
 
 Report Report941(const ReportInput& in, const Form941& f) {
@@ -165,32 +187,127 @@ Report Report941(const ReportInput& in, const Form941& f) {
   return r;
 }
 
-Form940 Compute940(const ReportInput& in, int year) {
-  Form940 f;
-  f.Year = year;
-  std::unordered_map<std::string, Cents> futa_so_far;
-  std::array<Cents, 4> taxable{};
-  for (const JournalPaycheck* p : BookedPaychecks(in.History, year)) {
-    const PaycheckEvent& e = *p->Event;
+namespace {
+
+// Form 940 as a fold. The FUTA wages of each quarter are those under each employee's 7,000.00 of
+// the year, counted in pay-date order; while an employee's wages are never negative, that is what
+// the year's wages reach (up to 7,000.00) by the quarter's end less what they had reached before
+// it, so four sums per employee are enough. An employee with a negative amount of FUTA wages is
+// counted again paycheck by paycheck, in a second pass.
+class Form940Fold : public ReportFold {
+ public:
+  explicit Form940Fold(int year) { form_.Year = year; }
+  void Paycheck(const SettledPaycheck& p, const JournalPlayer&) override {
+    if (p.Fate != PaycheckFate::kBooked || p.Event->PayDate.year != form_.Year) return;
+    const PaycheckEvent& e = *p.Event;
     const Cents wages = e.SubjectWages[Tax(TaxItem::kFuta)];
-    Cents& so_far = futa_so_far[p->Key];
-    const Cents room = std::max<Cents>(0, kFutaWageBase - so_far);
-    taxable[static_cast<std::size_t>(QuarterOf(e.PayDate) - 1)] +=
-        std::min(std::max<Cents>(wages, 0), room);
-    so_far += wages;
-    f.Line3 += e.AdjustedGross;
-    f.Line4 += Cents{e.AdjustedGross} - wages;
-    f.BookedFuta += e.Futa;
+    Employee& emp = Slot(employees_, p.Employee);
+    emp.paid = true;
+    emp.quarters[static_cast<std::size_t>(QuarterOf(e.PayDate) - 1)] += wages;
+    if (wages < 0) emp.negative = true;
+    form_.Line3 += e.AdjustedGross;
+    form_.Line4 += Cents{e.AdjustedGross} - wages;
+    form_.BookedFuta += e.Futa;
   }
-  for (const auto& [key, wages] : futa_so_far) f.Line5 += std::max<Cents>(0, wages - kFutaWageBase);
-  f.Line6 = f.Line4 + f.Line5;
-  f.Line7 = f.Line3 - f.Line6;
-  f.Line8 = PerMille(f.Line7, kFutaNetPerMille);
-  for (std::size_t q = 0; q < 4; ++q) {
-    f.Quarter[q] = PerMille(taxable[q], kFutaNetPerMille);
-    f.Line17 += f.Quarter[q];
+  void Restart() override { *this = Form940Fold(form_.Year); }
+
+  // The employees to count paycheck by paycheck.
+  std::unordered_set<std::size_t> Negative() const {
+    std::unordered_set<std::size_t> out;
+    for (std::size_t i = 0; i < employees_.size(); ++i)
+      if (employees_[i].negative) out.insert(i);
+    return out;
   }
-  return f;
+  // `exact`: the taxable wages by quarter of the employees counted paycheck by paycheck.
+  Form940 Result(const std::array<Cents, 4>& exact) const {
+    Form940 f = form_;
+    std::array<Cents, 4> taxable = exact;
+    for (const Employee& e : employees_) {
+      if (!e.paid) continue;
+      Cents before = 0;
+      for (std::size_t q = 0; q < 4; ++q) {
+        if (!e.negative)
+          taxable[q] += std::min(before + e.quarters[q], kFutaWageBase) -
+                        std::min(before, kFutaWageBase);
+        before += e.quarters[q];
+      }
+      f.Line5 += std::max<Cents>(0, before - kFutaWageBase);
+    }
+    f.Line6 = f.Line4 + f.Line5;
+    f.Line7 = f.Line3 - f.Line6;
+    f.Line8 = PerMille(f.Line7, kFutaNetPerMille);
+    for (std::size_t q = 0; q < 4; ++q) {
+      f.Quarter[q] = PerMille(taxable[q], kFutaNetPerMille);
+      f.Line17 += f.Quarter[q];
+    }
+    return f;
+  }
+
+ private:
+  struct Employee {
+    bool paid = false;
+    bool negative = false;
+    std::array<Cents, 4> quarters{};
+  };
+  Form940 form_;
+  std::vector<Employee> employees_;
+};
+
+// The FUTA wages of some employees paycheck by paycheck, for counting them in pay-date order.
+class FutaWagesFold : public ReportFold {
+ public:
+  FutaWagesFold(int year, std::unordered_set<std::size_t> employees)
+      : year_(year), employees_(std::move(employees)) {}
+  void Paycheck(const SettledPaycheck& p, const JournalPlayer&) override {
+    if (p.Fate != PaycheckFate::kBooked || p.Event->PayDate.year != year_ ||
+        employees_.count(p.Employee) == 0)
+      return;
+    checks_.push_back({p.Employee, DateKey(p.Event->PayDate), p.Line, QuarterOf(p.Event->PayDate),
+                       p.Event->SubjectWages[Tax(TaxItem::kFuta)]});
+  }
+  void Restart() override { checks_.clear(); }
+  std::array<Cents, 4> Taxable() {
+    std::sort(checks_.begin(), checks_.end(), [](const Check& a, const Check& b) {
+      return std::tie(a.employee, a.date, a.line) < std::tie(b.employee, b.date, b.line);
+    });
+    std::array<Cents, 4> taxable{};
+    Cents so_far = 0;
+    for (std::size_t i = 0; i < checks_.size(); ++i) {
+      if (i == 0 || checks_[i].employee != checks_[i - 1].employee) so_far = 0;
+      const Cents wages = checks_[i].wages;
+      const Cents room = std::max<Cents>(0, kFutaWageBase - so_far);
+      taxable[static_cast<std::size_t>(checks_[i].quarter - 1)] +=
+          std::min(std::max<Cents>(wages, 0), room);
+      so_far += wages;
+    }
+    return taxable;
+  }
+
+ private:
+  struct Check {
+    std::size_t employee;
+    int32_t date;
+    int line;
+    int quarter;
+    Cents wages;
+  };
+  int year_;
+  std::unordered_set<std::size_t> employees_;
+  std::vector<Check> checks_;
+};
+
+}  // namespace
+
+Form940 Compute940(const ReportInput& in, int year) {
+  Form940Fold fold(year);
+  RunJournalPass(in, {&fold});
+  std::array<Cents, 4> exact{};
+  if (std::unordered_set<std::size_t> negative = fold.Negative(); !negative.empty()) {
+    FutaWagesFold checks(year, std::move(negative));
+    RunJournalPass(in, {&checks});
+    exact = checks.Taxable();
+  }
+  return fold.Result(exact);
 }
 
 Report Report940(const ReportInput& in, const Form940& f) {
@@ -222,41 +339,71 @@ Report Report940(const ReportInput& in, const Form940& f) {
   return r;
 }
 
-W2Year ComputeW2(const ReportInput& in, int year) {
+void W2Fold::Paycheck(const SettledPaycheck& p, const JournalPlayer&) {
+  if (p.Fate != PaycheckFate::kBooked || p.Event->PayDate.year != year_) return;
+  const PaycheckEvent& e = *p.Event;
+  Employee& emp = Slot(employees_, p.Employee);
+  emp.paid = true;
+  W2Statement& s = emp.s;
+  s.Box1 += e.SubjectWages[Tax(TaxItem::kFwh)];
+  s.Box2 += e.Fwh;
+  s.Box3 += e.TaxableWages[Tax(TaxItem::kFica)];
+  s.Box4 += e.Fica;
+  s.Box5 += e.SubjectWages[Tax(TaxItem::kMcare)];
+  s.Box6 += e.Mcare;
+  for (const auto* list : {&e.EmployeeDeductions, &e.CompanyDeductions, &e.EmployerDeductions})
+    for (const PaycheckDeduction& d : *list)
+      if (!d.W2Code.empty() && d.Amount != 0) s.Box12[d.W2Code.Str()] += d.Amount;
+  const int32_t date = DateKey(e.PayDate);
+  auto add_line = [&](std::vector<W2StateLine>& lines, std::vector<Order>& order,
+                      std::string_view code, Cents wages, Cents tax, int slot) {
+    if (code.empty()) return;
+    const Order here{date, p.Line, slot};
+    auto it = std::find_if(lines.begin(), lines.end(),
+                           [&](const W2StateLine& l) { return l.Code == code; });
+    if (it == lines.end()) {
+      it = lines.insert(lines.end(), W2StateLine{std::string(code), 0, 0});
+      order.push_back(here);
+    }
+    Order& first = order[static_cast<std::size_t>(it - lines.begin())];
+    if (here < first) first = here;
+    it->Wages += wages;
+    it->Tax += tax;
+  };
+  add_line(s.States, emp.states, e.SwhTable, e.SubjectWages[Tax(TaxItem::kSwh)], e.Swh, 0);
+  add_line(s.Locals, emp.locals, e.Lwh1Table, e.SubjectWages[Tax(TaxItem::kLwh)], e.Lwh1, 0);
+  add_line(s.Locals, emp.locals, e.Lwh2Table, e.SubjectWages[Tax(TaxItem::kLwh)], e.Lwh2, 1);
+}
+
+W2Year W2Fold::Result(const ReportInput& in) const {
   W2Year w;
-  w.Year = year;
-  std::map<std::string, W2Statement> by_key;
-  for (const JournalPaycheck* p : BookedPaychecks(in.History, year)) {
-    const PaycheckEvent& e = *p->Event;
-    W2Statement& s = by_key[p->Key];
-    s.Key = p->Key;
-    s.Box1 += e.SubjectWages[Tax(TaxItem::kFwh)];
-    s.Box2 += e.Fwh;
-    s.Box3 += e.TaxableWages[Tax(TaxItem::kFica)];
-    s.Box4 += e.Fica;
-    s.Box5 += e.SubjectWages[Tax(TaxItem::kMcare)];
-    s.Box6 += e.Mcare;
-    for (const auto* list : {&e.EmployeeDeductions, &e.CompanyDeductions, &e.EmployerDeductions})
-      for (const PaycheckDeduction& d : *list)
-        if (!d.W2Code.empty() && d.Amount != 0) s.Box12[d.W2Code.Str()] += d.Amount;
-    auto add_line = [](std::vector<W2StateLine>& lines, std::string_view code, Cents wages,
-                       Cents tax) {
-      if (code.empty()) return;
-      auto it = std::find_if(lines.begin(), lines.end(),
-                             [&](const W2StateLine& l) { return l.Code == code; });
-      if (it == lines.end()) it = lines.insert(lines.end(), W2StateLine{std::string(code), 0, 0});
-      it->Wages += wages;
-      it->Tax += tax;
+  w.Year = year_;
+  // By the journal's key, then by name.
+  std::vector<std::pair<const std::string*, std::size_t>> paid;
+  for (std::size_t id = 0; id < employees_.size(); ++id)
+    if (employees_[id].paid) paid.emplace_back(&in.Journal.Employees[id].Key, id);
+  std::sort(paid.begin(), paid.end(),
+            [](const auto& a, const auto& b) { return *a.first < *b.first; });
+  for (const auto& [key_ptr, id] : paid) {
+    const Employee& e = employees_[id];
+    const JournalEmployee& emp = in.Journal.Employees[id];
+    W2Statement s = e.s;
+    // Lines in the order of their first paycheck.
+    auto in_order = [](const std::vector<W2StateLine>& lines, const std::vector<Order>& order) {
+      std::vector<std::size_t> idx(lines.size());
+      for (std::size_t i = 0; i < idx.size(); ++i) idx[i] = i;
+      std::sort(idx.begin(), idx.end(),
+                [&](std::size_t a, std::size_t b) { return order[a] < order[b]; });
+      std::vector<W2StateLine> out;
+      for (std::size_t i : idx) out.push_back(lines[i]);
+      return out;
     };
-    add_line(s.States, e.SwhTable, e.SubjectWages[Tax(TaxItem::kSwh)], e.Swh);
-    add_line(s.Locals, e.Lwh1Table, e.SubjectWages[Tax(TaxItem::kLwh)], e.Lwh1);
-    add_line(s.Locals, e.Lwh2Table, e.SubjectWages[Tax(TaxItem::kLwh)], e.Lwh2);
-  }
-  for (auto& [key, s] : by_key) {
-    const JournalEmployee& emp = in.History.Employees.at(key);
+    s.States = in_order(e.s.States, e.states);
+    s.Locals = in_order(e.s.Locals, e.locals);
+    s.Key = emp.Key;
     s.Ssn = emp.Ssn;
     s.Name = emp.Name;
-    if (const EmployeeRecord* rec = FindEmployeeRecord(in, key)) {
+    if (const EmployeeRecord* rec = FindEmployeeRecord(in, emp.Key)) {
       // The name as the employee file holds it now: a correction made during the year counts.
       if (!rec->Trimmed(EmployeeField::FullName).empty())
         s.Name = std::string(rec->Trimmed(EmployeeField::FullName));
@@ -265,7 +412,7 @@ W2Year ComputeW2(const ReportInput& in, int year) {
       s.CityStateZip = std::string(rec->Trimmed(EmployeeField::CityStateZip));
     }
     for (const TotalsChangeLine& c : emp.Changes)
-      if (c.Day.year == year && c.Kind != TotalsChange::kCleared) s.ChangedOutsidePaychecks = true;
+      if (c.Day.year == year_ && c.Kind != TotalsChange::kCleared) s.ChangedOutsidePaychecks = true;
     W3Totals& t = w.Totals;
     ++t.Forms;
     t.Box1 += s.Box1;
@@ -289,6 +436,12 @@ W2Year ComputeW2(const ReportInput& in, int year) {
   std::stable_sort(w.Statements.begin(), w.Statements.end(),
                    [](const W2Statement& a, const W2Statement& b) { return a.Name < b.Name; });
   return w;
+}
+
+W2Year ComputeW2(const ReportInput& in, int year) {
+  W2Fold fold(year);
+  RunJournalPass(in, {&fold});
+  return fold.Result(in);
 }
 
 Report ReportW2(const ReportInput& in, const W2Year& w) {
@@ -364,42 +517,68 @@ Report ReportW2(const ReportInput& in, const W2Year& w) {
   return r;
 }
 
-std::vector<StateWageList> ComputeStateWages(const ReportInput& in, const Quarter& q) {
-  // The taxable part is what each paycheck booked under the SUI wage base of the settings.
-  std::map<std::string, std::map<std::string, StateWageLine>> lines;
-  for (const JournalPaycheck* p : BookedPaychecks(in.History, q.Year, q.Number)) {
-    const PaycheckEvent& e = *p->Event;
+namespace {
+
+// Each state's wage list of a quarter as a fold: per state table code, per employee.
+class StateWagesFold : public ReportFold {
+ public:
+  explicit StateWagesFold(const Quarter& q) : q_(q) {}
+  void Paycheck(const SettledPaycheck& p, const JournalPlayer&) override {
+    if (p.Fate != PaycheckFate::kBooked) return;
+    const PaycheckEvent& e = *p.Event;
+    if (e.PayDate.year != q_.Year || QuarterOf(e.PayDate) != q_.Number) return;
+    // The taxable part is what each paycheck booked under the SUI wage base of the settings.
     const Cents wages = e.SubjectWages[Tax(TaxItem::kSui)];
-    if (wages == 0 && e.Sui == 0 && e.CompanySui == 0) continue;
-    StateWageLine& l = lines[e.SwhTable.Str()][p->Key];
-    l.Key = p->Key;
+    if (wages == 0 && e.Sui == 0 && e.CompanySui == 0) return;
+    StateWageLine& l = lines_[e.SwhTable.Str()][p.Employee];
     l.Gross += wages;
     l.Taxable += e.TaxableWages[Tax(TaxItem::kSui)];
     l.OverBase = l.Gross - l.Taxable;
     l.EmployeeSui += e.Sui;
     l.EmployerSui += e.CompanySui;
   }
-  std::vector<StateWageList> out;
-  for (auto& [state, employees] : lines) {
-    StateWageList list;
-    list.State = state;
-    for (auto& [key, l] : employees) {
-      const JournalEmployee& emp = in.History.Employees.at(key);
-      l.Ssn = emp.Ssn;
-      l.Name = emp.Name;
-      list.Total.Gross += l.Gross;
-      list.Total.OverBase += l.OverBase;
-      list.Total.Taxable += l.Taxable;
-      list.Total.EmployeeSui += l.EmployeeSui;
-      list.Total.EmployerSui += l.EmployerSui;
-      list.Lines.push_back(l);
+  void Restart() override { lines_.clear(); }
+
+  std::vector<StateWageList> Result(const ReportInput& in) const {
+    std::vector<StateWageList> out;
+    for (const auto& [state, employees] : lines_) {
+      StateWageList list;
+      list.State = state;
+      for (const auto& [id, line] : employees) {
+        const JournalEmployee& emp = in.Journal.Employees[id];
+        StateWageLine l = line;
+        l.Key = emp.Key;
+        l.Ssn = emp.Ssn;
+        l.Name = emp.Name;
+        list.Total.Gross += l.Gross;
+        list.Total.OverBase += l.OverBase;
+        list.Total.Taxable += l.Taxable;
+        list.Total.EmployeeSui += l.EmployeeSui;
+        list.Total.EmployerSui += l.EmployerSui;
+        list.Lines.push_back(std::move(l));
+      }
+      // By the journal's key, then by name.
+      std::sort(list.Lines.begin(), list.Lines.end(),
+                [](const StateWageLine& a, const StateWageLine& b) { return a.Key < b.Key; });
+      std::stable_sort(
+          list.Lines.begin(), list.Lines.end(),
+          [](const StateWageLine& a, const StateWageLine& b) { return a.Name < b.Name; });
+      out.push_back(std::move(list));
     }
-    std::stable_sort(
-        list.Lines.begin(), list.Lines.end(),
-        [](const StateWageLine& a, const StateWageLine& b) { return a.Name < b.Name; });
-    out.push_back(std::move(list));
+    return out;
   }
-  return out;
+
+ private:
+  Quarter q_;
+  std::map<std::string, std::unordered_map<std::size_t, StateWageLine>> lines_;
+};
+
+}  // namespace
+
+std::vector<StateWageList> ComputeStateWages(const ReportInput& in, const Quarter& q) {
+  StateWagesFold fold(q);
+  RunJournalPass(in, {&fold});
+  return fold.Result(in);
 }
 
 Report ReportStateWages(const ReportInput& in, const Quarter& q,

@@ -7,9 +7,11 @@
 #include <array>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "reports/report_input.h"
+#include "reports/report_pass.h"
 
 namespace wl {
 
@@ -41,6 +43,27 @@ struct Form941 {
   std::array<Cents, 3> Month{};  // line 16: the tax liability of each month
   // What the paychecks booked: employee and employer shares of social security and Medicare.
   Cents BookedFica = 0, BookedMcare = 0, BookedCompanyFica = 0, BookedCompanyMcare = 0;
+};
+// Form 941 of a quarter as a fold. Additional Medicare Tax is figured on each employee's
+// Medicare wages of the year in pay-date order; the part above 200,000.00 that falls in the
+// quarter is what the year's wages reach by its end above what they had reached before it, so
+// the fold keeps two sums per employee.
+class Form941Fold : public ReportFold {
+ public:
+  explicit Form941Fold(const Quarter& q);
+  void Paycheck(const SettledPaycheck& p, const JournalPlayer& journal) override;
+  void Restart() override { *this = Form941Fold(form_.Period); }
+  Form941 Result() const;
+
+ private:
+  struct Employee {
+    Cents before = 0;  // Medicare wages of the year's earlier quarters
+    Cents during = 0;  // and of this one
+    bool twelfth = false;
+  };
+  Form941 form_;
+  int64_t twelfth_ = 0;
+  std::vector<Employee> employees_;
 };
 Form941 Compute941(const ReportInput& in, const Quarter& q);
 Report Report941(const ReportInput& in, const Form941& f);
@@ -89,6 +112,33 @@ struct W2Year {
   int Year = 0;
   std::vector<W2Statement> Statements;  // by name
   W3Totals Totals;
+};
+class W2Fold : public ReportFold {
+ public:
+  explicit W2Fold(int year) : year_(year) {}
+  void Paycheck(const SettledPaycheck& p, const JournalPlayer& journal) override;
+  void Restart() override { *this = W2Fold(year_); }
+  // After the pass (it names the employees from in.Journal and WAGELINE.TXT).
+  W2Year Result(const ReportInput& in) const;
+
+ private:
+  // Boxes 15 to 20 list each state and locality in the order the year's paychecks, by pay date,
+  // first name them: each line keeps the first (date, line, place) that named it.
+  struct Order {
+    int32_t date = 0;
+    int line = 0;
+    int slot = 0;
+    friend bool operator<(const Order& a, const Order& b) {
+      return std::tie(a.date, a.line, a.slot) < std::tie(b.date, b.line, b.slot);
+    }
+  };
+  struct Employee {
+    bool paid = false;
+    W2Statement s;
+    std::vector<Order> states, locals;
+  };
+  int year_;
+  std::vector<Employee> employees_;
 };
 W2Year ComputeW2(const ReportInput& in, int year);
 Report ReportW2(const ReportInput& in, const W2Year& w);

@@ -12,6 +12,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -51,12 +53,27 @@ bool BufferEmpty(const Machine& m) {
   return m.mem().Peek16(Bda::kSeg, Bda::kKbdHead) == m.mem().Peek16(Bda::kSeg, Bda::kKbdTail);
 }
 
+// The terminal type and locale the child runs with (TERM unset for a null term).
+struct ChildEnv {
+  const char* term = "xterm-256color";
+  const char* lc_all = "C.UTF-8";
+};
+
+// Row 1 of the child's screen: READY, a horizontal and a vertical box line, and an e acute.
+constexpr std::string_view kReadyLine = "READY \xC4\xB3\x82";
+
 // The child: shows READY, then the word and shift state of every key it reads, until Enter.
+// When the terminal cannot be taken over, it prints why and ends with status 3.
 [[noreturn]] void RunChild(const std::string& drive, Ending ending, const char* escdelay,
-                           FeedPace pace) {
+                           FeedPace pace, ChildEnv env) {
   rlimit no_core{0, 0};
   ::setrlimit(RLIMIT_CORE, &no_core);
-  ::setenv("TERM", "xterm-256color", 1);
+  if (env.term != nullptr) {
+    ::setenv("TERM", env.term, 1);
+  } else {
+    ::unsetenv("TERM");
+  }
+  ::setenv("LC_ALL", env.lc_all, 1);
   if (escdelay != nullptr) ::setenv("ESCDELAY", escdelay, 1);
   int code = 0;
   try {
@@ -75,7 +92,7 @@ bool BufferEmpty(const Machine& m) {
       store.cx = 'x';
       mm.Int(0x16, store);
     }));
-    Write(m, 1, 1, "READY");
+    Write(m, 1, 1, kReadyLine);
     int after_lock = -1;
     int flags = 0;
     for (;;) {
@@ -125,6 +142,9 @@ bool BufferEmpty(const Machine& m) {
       std::snprintf(text, sizeof text, "KEY %04X %02X", r.ax, m.KeyboardLatch().shift);
       Write(m, 2, 1, text);
     }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "refused: %s\n", e.what());
+    code = 3;
   } catch (...) {
     code = 3;
   }
@@ -134,12 +154,12 @@ bool BufferEmpty(const Machine& m) {
 class PtySession {
  public:
   PtySession(const std::string& drive, Ending ending, const char* escdelay = nullptr,
-             FeedPace pace = FeedPace::kFast) {
+             FeedPace pace = FeedPace::kFast, ChildEnv env = {}) {
     winsize ws{};
     ws.ws_row = 25;
     ws.ws_col = 80;
     pid_ = ::forkpty(&fd_, nullptr, nullptr, &ws);
-    if (pid_ == 0) RunChild(drive, ending, escdelay, pace);
+    if (pid_ == 0) RunChild(drive, ending, escdelay, pace, env);
   }
   ~PtySession() {
     if (pid_ > 0 && !reaped_) {
@@ -285,7 +305,7 @@ TEST(TerminalFrontend, DrawsDecodesAndGivesTheTerminalBack) {
   EXPECT_TRUE(Cooked(s.Settings()));
 }
 
-TEST(TerminalFrontend, KeysStillReachTheMachineWhileTheTerminalIsTooSmall) {
+TEST(TerminalFrontend, KeysTypedWhileTheTerminalIsTooSmallAreDroppedWithABeep) {
   test::TempDir dir;
   PtySession s(dir.path().string(), Ending::kEnter);
   ASSERT_TRUE(s.started());
@@ -293,12 +313,98 @@ TEST(TerminalFrontend, KeysStillReachTheMachineWhileTheTerminalIsTooSmall) {
   s.Forget();
   s.Resize(20, 60);
   ASSERT_TRUE(s.WaitForText("enlarge"));
-  // Enter ends the child: it must end while the notice is still shown.
+  // A letter, a function key and Enter (which would end the child): none may reach the PC,
+  // now or after the resize, and each one beeps.
+  s.Send("a");
+  s.Send("\x1b[18~");
   s.Send("\r");
-  int status = s.Finish();
-  ASSERT_TRUE(WIFEXITED(status)) << "the key never reached the machine";
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  Clock::time_point end = Clock::now() + 5s;
+  while (std::count(s.raw().begin(), s.raw().end(), '\a') < 3 && Clock::now() < end) {
+    s.WaitForText("never shown", 50ms);
+  }
+  EXPECT_EQ(std::count(s.raw().begin(), s.raw().end(), '\a'), 3) << "one beep per key";
+  s.Forget();
+  s.Resize(25, 80);
+  ASSERT_TRUE(s.WaitForText("READY"));
+  int status = 0;
+  ASSERT_EQ(::waitpid(s.pid(), &status, WNOHANG), 0) << "the Enter typed meanwhile reached the PC";
+  // At full size keys reach the PC again; the dropped ones never come.
+  s.Send("b");
+  ASSERT_TRUE(s.WaitForText("KEY 3062"));
+  EXPECT_EQ(s.raw().find("1E61"), std::string::npos) << "the dropped 'a' came after all";
+  s.Send("\r");
+  EXPECT_EQ(s.Finish(), 0);
 }
+
+struct RefusalCase {
+  const char* name;
+  const char* term;  // nullptr: unset
+  const char* says;
+};
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
+class TerminalRefusals : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(TerminalRefusals, ATerminalThatCannotShowTheScreenIsRefusedInOneLine) {
+  test::TempDir dir;
+  PtySession s(dir.path().string(), Ending::kEnter, nullptr, FeedPace::kFast,
+               ChildEnv{GetParam().term, "C.UTF-8"});
+  ASSERT_TRUE(s.started());
+  const std::string line = std::string("refused: ") + GetParam().says +
+                           ": Wageline needs a full-screen terminal of at least 80 x 25, such as "
+                           "TERM=xterm-256color";
+  EXPECT_TRUE(s.WaitForText(line)) << s.raw();
+  int status = s.Finish();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 3);
+  EXPECT_EQ(s.raw().find("READY"), std::string::npos);
+  EXPECT_EQ(s.raw().find(kLeaveAlternateScreen), std::string::npos) << "the terminal was taken";
+  EXPECT_TRUE(Cooked(s.Settings()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, TerminalRefusals,
+    ::testing::Values(RefusalCase{"Dumb", "dumb", "the terminal TERM=dumb cannot place the cursor"},
+                      RefusalCase{"Unset", nullptr, "TERM is not set"},
+                      RefusalCase{"Unknown", "no-such-terminal-type",
+                                  "unknown terminal type TERM=no-such-terminal-type"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct LocaleCase {
+  const char* locale;
+  std::string_view sent;  // how row 1 reaches the terminal
+};
+void PrintTo(const LocaleCase& c, std::ostream* os) { *os << c.locale; }
+
+class TerminalLocales : public ::testing::TestWithParam<LocaleCase> {};
+
+TEST_P(TerminalLocales, TheScreenIsSentInTheLocalesCharacters) {
+  test::TempDir dir;
+  PtySession s(dir.path().string(), Ending::kEnter, nullptr, FeedPace::kFast,
+               ChildEnv{"xterm-256color", GetParam().locale});
+  ASSERT_TRUE(s.started());
+  ASSERT_TRUE(s.WaitForText("READY"));
+  s.WaitForText("never shown", 200ms);  // the rest of the first screen
+  EXPECT_NE(s.raw().find(GetParam().sent), std::string::npos) << s.raw();
+  if (!GetParam().sent.ends_with("\xC3\xA9")) {
+    EXPECT_EQ(std::count_if(s.raw().begin(), s.raw().end(),
+                            [](char c) { return static_cast<unsigned char>(c) >= 0x80; }),
+              0)
+        << "a byte outside ASCII reached a terminal of an ASCII locale";
+  }
+  s.Send("\r");
+  EXPECT_EQ(s.Finish(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locales, TerminalLocales,
+    ::testing::Values(LocaleCase{"C.UTF-8", "READY \xE2\x94\x80\xE2\x94\x82\xC3\xA9"},
+                      LocaleCase{"C", "READY -|?"}, LocaleCase{"POSIX", "READY -|?"}),
+    [](const auto& info) {
+      std::string name = info.param.locale;
+      std::erase_if(name, [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); });
+      return name;
+    });
 
 TEST(TerminalFrontend, AnEscapeSequenceSplitWithinTheEscDelayIsOneKey) {
   test::TempDir dir;

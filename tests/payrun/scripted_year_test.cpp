@@ -423,10 +423,11 @@ TEST(ScriptedYear, TheReportsAgreeWithTheRegisterAndTheEmployeeFile) {
 
   ReportInput in;
   ASSERT_EQ(LoadReportInput(y.dir.path(), in), "");
-  EXPECT_TRUE(in.History.Contents.Skipped.empty());
-  EXPECT_TRUE(in.History.Notes.empty());
+  const JournalHistory history = BuildHistory(ParseJournal(y.Read("WAGELINE.JNL")));
+  EXPECT_TRUE(history.Contents.Skipped.empty());
+  EXPECT_TRUE(history.Notes.empty());
   int taken_back = 0;
-  for (const JournalPaycheck& p : in.History.Paychecks)
+  for (const JournalPaycheck& p : history.Paychecks)
     if (p.Fate == PaycheckFate::kTakenBack) ++taken_back;
   EXPECT_EQ(taken_back, 1);
 

@@ -118,7 +118,15 @@ TEST_F(ReportPdfTest, FullNumbersOnlyWhenAskedFor) {
 // year to date, which ends at the W-2's figures.
 TEST_F(ReportPdfTest, EveryStubHoldsItsPaycheckAndTheYearToDate) {
   const ReportInput in = Input();
-  const std::vector<const JournalPaycheck*> paychecks = BookedPaychecks(in.History, 2026);
+  // The year's booked paychecks in pay-date order (journal order within a day), from the
+  // journal's whole history.
+  const JournalHistory history = BuildHistory(ParseJournal(year.Journal()));
+  std::vector<const JournalPaycheck*> paychecks;
+  for (const JournalPaycheck& p : history.Paychecks)
+    if (p.Fate == PaycheckFate::kBooked && p.Event->PayDate.year == 2026) paychecks.push_back(&p);
+  std::stable_sort(paychecks.begin(), paychecks.end(), [](const auto* a, const auto* b) {
+    return DateKey(a->Event->PayDate) < DateKey(b->Event->PayDate);
+  });
   const std::string text =
       Squeezed(test::PdfText(Pdf({"stubs", "--from", "2026-01-01", "--to", "2026-12-31"})));
   auto pairs = [&](const std::string& caption) {

@@ -1,0 +1,80 @@
+// Reading the payroll journal as a stream: its bytes in chunks, from a file of the host or from
+// memory, each line checked (checksum, format) and decoded into its event while later chunks are
+// still being read, and handed on in order with its number and place in the file. Nothing is
+// kept: memory is a few chunks, whatever the length of the journal. Large journals are decoded
+// on several threads, one chunk each, and still handed on in order.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <limits>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "journal/journal_reader.h"
+
+namespace wl {
+
+// Where the bytes of a journal come from.
+class JournalSource {
+ public:
+  virtual ~JournalSource() = default;
+  // Up to `n` bytes from `offset` into `buf`: how many were read (0 at the end), -1 when the
+  // source cannot be read.
+  virtual int64_t ReadAt(uint64_t offset, char* buf, std::size_t n) = 0;
+};
+
+// The bytes of a journal already in memory (they must outlive the source).
+class MemoryJournalSource : public JournalSource {
+ public:
+  explicit MemoryJournalSource(std::string_view bytes) : bytes_(bytes) {}
+  int64_t ReadAt(uint64_t offset, char* buf, std::size_t n) override;
+
+ private:
+  std::string_view bytes_;
+};
+
+// A file of the host, opened for reading only.
+class FileJournalSource : public JournalSource {
+ public:
+  // nullptr when the file cannot be opened.
+  static std::unique_ptr<FileJournalSource> Open(const std::filesystem::path& path);
+  ~FileJournalSource() override;
+  FileJournalSource(const FileJournalSource&) = delete;
+  FileJournalSource& operator=(const FileJournalSource&) = delete;
+  int64_t ReadAt(uint64_t offset, char* buf, std::size_t n) override;
+  int Descriptor() const { return fd_; }
+
+ private:
+  explicit FileJournalSource(int fd) : fd_(fd) {}
+  int fd_ = -1;
+};
+
+// Which part of the journal a scan reads: from `Begin` (a line start, whose line number is
+// `FirstLine`) to `End` (a line start, or the end of the file).
+struct JournalRange {
+  uint64_t Begin = 0;
+  uint64_t End = std::numeric_limits<uint64_t>::max();
+  int FirstLine = 1;
+};
+
+// What a scan hands on. The entry may be moved from: the scan does not look at it again.
+class JournalVisitor {
+ public:
+  virtual ~JournalVisitor() = default;
+  // A line read as its event; `offset` is where the line starts in the file.
+  virtual void Entry(JournalEntry& entry, uint64_t offset) = 0;
+  // A line that is not read (torn, damaged, of a later format).
+  virtual void Skipped(JournalWarning warning) = 0;
+  // The entries handed on so far stay where they are until this is called: a visitor may keep
+  // pointers to them until then, and must move what it still needs.
+  virtual void ChunkEnd() {}
+};
+
+// Reads the lines of `range` in order. Blank lines are counted but not handed on; a last line
+// without its line end (at the end of the source) is torn. Returns false when the source could
+// not be read (what was read before has been handed on).
+bool ScanJournal(JournalSource& source, const JournalRange& range, JournalVisitor& visitor);
+
+}  // namespace wl
