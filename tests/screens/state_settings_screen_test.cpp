@@ -189,7 +189,7 @@ TEST(StateSettingsScreen, AProgramsChoiceIsYNOrAPrivatePlanWhereTheStateAllowsOn
 TEST(StateSettingsScreen, ARateWithoutAWageBaseIsNotSaved) {
   StatesRig r;
   std::string box, message;
-  r.AddState("ky");  // the shipped table has no 2026 base for Kentucky
+  r.AddState("nh");  // the shipped table has no 2026 base for New Hampshire
   r.Tabs(2);
   r.Type("2.7");
   r.Keys({k::CtrlEnter()});
@@ -204,7 +204,7 @@ TEST(StateSettingsScreen, ARateWithoutAWageBaseIsNotSaved) {
   r.Run();
   EXPECT_EQ(box, "Please Enter The State's/SUI Wage Base.");
   EXPECT_EQ(message, "Please enter a valid amount.");
-  EXPECT_THAT(r.File(), HasSubstr("\tst=KY\tsui.rate=2.7\tsui.base=11700.00\t"));
+  EXPECT_THAT(r.File(), HasSubstr("\tst=NH\tsui.rate=2.7\tsui.base=11700.00\t"));
 }
 
 TEST(StateSettingsScreen, AnEditLeftWithoutRecordingChangesNothing) {
