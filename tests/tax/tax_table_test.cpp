@@ -423,7 +423,7 @@ TEST(TaxTable, MalformedTablesAreRejected) {
       {"kind 0", &state, 5, 0, "kind is unknown"},
       {"kind 8", &state, 5, 8, "kind is unknown"},
       {"declared size past the bytes", &state, 6, 0xFF, "past the end"},
-      {"unknown flag", &state, 8, 0x80, "flags"},
+      {"unknown flag", &state, 8, 0x40 | kProgramPartFlag, "flags"},
       {"reserved byte", &state, 9, 1, "flags"},
       {"negative allowance", &state, 13, 0x80, "negative"},
       {"no brackets", &state, 30, 0, "1 to 16 brackets"},
