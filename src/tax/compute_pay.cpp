@@ -99,6 +99,24 @@ void FillProgramInputs(PayContext& ctx, TaxParams& p) {
   if (!Blank(e.Get(F::Misc))) given |= kGivenMisc;
   if (!Blank(e.Get(F::SwhExemptions))) given |= kGivenExemptions;
   p.Set(TaxField::InputsGiven, given);
+  p.Set(TaxField::CertificateGiven, ctx.Certificate.Given);
+  for (std::size_t i = 0; i < kCertificateLineCount; ++i)
+    p.SetCertificate(i, ctx.Certificate.Values[i]);
+}
+
+// The certificate lines that the table in TableBlock reads, when it is a program.
+uint16_t LinesReadByLoadedTable(const TaxModules& tax) {
+  const std::optional<TaxTable>& t = tax.LoadedTable;
+  if (!t || (t->Kind != TaxKind::kStateProgram && t->Kind != TaxKind::kLocalProgram)) return 0;
+  return CertificateLinesRead(t->Program);
+}
+
+// The first line given that no table read, named with `code`.
+std::optional<TableInputProblem> UnreadLine(uint16_t given, uint16_t read, std::string_view code) {
+  const uint16_t unread = static_cast<uint16_t>(given & ~read);
+  for (std::size_t i = 0; i < kCertificateLineCount; ++i)
+    if ((unread >> i) & 1) return CertificateLineProblem(i, code);
+  return std::nullopt;
 }
 
 // The input check of the step's table; the first refusal of the computation is kept.
@@ -213,6 +231,42 @@ std::optional<TableInputProblem> CheckLoadedTableInputs(const TaxModules& tax, T
   return CheckProgramInputs(tax.LoadedTable->Program, local, inputs, code);
 }
 
+TableInputProblem CertificateLineProblem(std::size_t line, std::string_view code) {
+  TableInputProblem p;
+  p.Field = TableInput::kCertificateLine;
+  p.CertificateLine = static_cast<int>(line);
+  const std::string name(CertificateLines()[line].Name);
+  if (code.empty()) {
+    p.Line1 = "Check " + name + ":";
+    p.Line2 = "No Tax Table Here Reads It";
+  } else {
+    p.Line1 = "Check " + name + " For " + std::string(code) + ":";
+    p.Line2 = std::string(code) + "'s Form Has No Such Line";
+  }
+  return p;
+}
+
+std::optional<TableInputProblem> UnreadCertificateLine(Machine& m, TaxModules& tax,
+                                                       const EmployeeRecord& e,
+                                                       const CertificateValues& values) {
+  if (values.Given == 0) return std::nullopt;
+  uint16_t read = 0;
+  std::string named;
+  const std::string state(e.Trimmed(F::SwhTable));
+  auto look = [&](const std::string& code) {
+    if (code.empty()) return;
+    if (named.empty()) named = code;
+    if (code != tax.LoadedTableCode) LoadTaxTable(m, tax, code);
+    if (tax.LoadedTableCode == code) read = static_cast<uint16_t>(read | LinesReadByLoadedTable(tax));
+  };
+  look(state);
+  for (F table : {F::Lwh1Table, F::Lwh2Table}) {
+    const std::string_view code = e.Trimmed(table);
+    look(code.empty() ? std::string() : LocalCode(code));
+  }
+  return UnreadLine(values.Given, read, named);
+}
+
 uint16_t PeriodsPerYearOf(char pay_period) {
   std::size_t p = kPayPeriodLetters.find(pay_period);
   return pay_period == '\0' || p == std::string_view::npos ? 0 : kPeriodsPerYear[p];
@@ -297,6 +351,7 @@ void StateStep(PayContext& ctx) {
   r.SwhTableCode = std::string(e.Trimmed(F::SwhTable));
   if (r.SwhTableCode.empty()) return;
   if (!EnsureTable(ctx, r.SwhTableCode)) return;
+  ctx.CertificateRead = static_cast<uint16_t>(ctx.CertificateRead | LinesReadByLoadedTable(ctx.tax));
 
   TaxParams p = ParamsOf(ctx.machine, ctx.tax);
   p.Set(TaxField::Wages, TaxableWages(ctx, TaxBit::kSwh));
@@ -339,6 +394,7 @@ void LocalStep(PayContext& ctx, int slot) {
   }
   code_out = LocalCode(table);
   if (!EnsureTable(ctx, code_out)) return;
+  ctx.CertificateRead = static_cast<uint16_t>(ctx.CertificateRead | LinesReadByLoadedTable(ctx.tax));
 
   p.Set(TaxField::Wages, TaxableWages(ctx, TaxBit::kLwh));
   p.Set(TaxField::LocalTable, TextToLong(code_out));
@@ -427,6 +483,7 @@ void ComputePay(PayContext& ctx) {
   r.DamagedTable.clear();
   r.TableProblem.reset();
   ctx.StateBeforeExtra = 0;
+  ctx.CertificateRead = 0;
 
   // 2. Hours in hundredths.
   int32_t h1 = Amount(r, Entry(ctx, PayEntry::Rate1Hours), 2);
@@ -520,6 +577,13 @@ void ComputePay(PayContext& ctx) {
   LocalStep(ctx, 1);
   LocalStep(ctx, 2);
   r.NetPay = Fit(r, int64_t{r.NetPay} - r.Lwh1Amount - r.Lwh2Amount);
+  // A certificate line that none of the employee's tables reads would be silently left out.
+  if (!r.TableProblem) {
+    const std::string& code = !r.SwhTableCode.empty()    ? r.SwhTableCode
+                              : !r.Lwh1TableCode.empty() ? r.Lwh1TableCode
+                                                         : r.Lwh2TableCode;
+    r.TableProblem = UnreadLine(ctx.Certificate.Given, ctx.CertificateRead, code);
+  }
 
   // 20. Net adjustments: a percentage is one of this net.
   if (net1)

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "data/records.h"
+#include "tax/certificate_lines.h"
 #include "platform/machine.h"
 #include "tax/tax_modules.h"
 #include "ui/form_slots.h"
@@ -105,6 +106,9 @@ struct PayContext {
   PayResult& result;
 
   int32_t PayDate = 0;       // the check's date as YYYYMMDD; 0: the system date
+  // The employee's certificate lines beyond the record (WAGELINE.EMX; none given: as before).
+  CertificateValues Certificate{};
+  uint16_t CertificateRead = 0;  // the lines that the tables of this pay read (working value)
   Money NetBeforeLocal = 0;  // the net pay handed to both local steps
   Money StateBeforeExtra = 0;  // the state withholding without SwhExtra, for the local tables
   int16_t SummaryRow = 14;   // where the next summary line is drawn
@@ -125,6 +129,16 @@ TableInputs EmployeeTableInputs(const EmployeeRecord& e, int slot);
 std::optional<TableInputProblem> CheckLoadedTableInputs(const TaxModules& tax, TaxCall call,
                                                         const TableInputs& inputs,
                                                         std::string_view code);
+
+// The refusal of a certificate line that none of the employee's tables reads: "Check IL-W-4 Line
+// 2 For PA:" / "PA's Form Has No Such Line" (the code of the state table, else of a local one).
+TableInputProblem CertificateLineProblem(std::size_t line, std::string_view code);
+// The first certificate line of `values` that neither the employee's state table nor either local
+// table reads (each loaded into TableBlock in turn), or nothing. Tables that are not programs
+// read none.
+std::optional<TableInputProblem> UnreadCertificateLine(Machine& m, TaxModules& tax,
+                                                       const EmployeeRecord& e,
+                                                       const CertificateValues& values);
 
 void ComputePay(PayContext& ctx);
 
