@@ -1,5 +1,6 @@
 #include "payrun/compute_payroll.h"
 
+#include <array>
 #include <string>
 
 #include "data/employee_extras.h"
@@ -55,6 +56,7 @@ void Recompute(PayrollContext& ctx) {
   PayContext pc{ctx.machine, ctx.screen,   ctx.tax, ctx.form.Slots,
                 ctx.record,  ctx.settings, ctx.pay};
   pc.PayDate = PayDateNumber(ctx.TodayText);
+  pc.Certificate = ctx.Certificate;
   ComputePay(pc);
 }
 
@@ -171,7 +173,8 @@ KeyCode ComputePayroll(PayrollContext& ctx) {
   }
   // The employee's values beyond the record (WAGELINE.EMX): a line of theirs that cannot be read
   // would be paid as if they had none; the employee is looked at and saved in Edit Employee first.
-  EmployeeExtras extras;
+  EmployeeExtras& extras = ctx.Extras;
+  extras = EmployeeExtras{};
   if (const std::string number = EmployeeNumber(ctx.record); !number.empty()) {
     CompanionFile file;
     if (ReadEmployeeExtras(dos, file) == CompanionRead::kFailed) {
@@ -184,6 +187,18 @@ KeyCode ComputePayroll(PayrollContext& ctx) {
       return Key::kNone;
     }
     extras = FindExtras(file, number).value_or(EmployeeExtras{});
+  }
+  // Values that are kept but do not read (another program wrote them) are never guessed at.
+  std::array<std::string, 2> tip_codes;
+  if (!ReadCertificateValues(extras, ctx.Certificate)) {
+    MessageBox(s, "Attention!", "Certificate Line Damaged For",
+               TrimRight(ctx.record.Get(F::FullName)));
+    return Key::kNone;
+  }
+  if (!ReadOvertime(extras, ctx.Overtime) || !ReadTipOccupations(extras, tip_codes)) {
+    MessageBox(s, "Attention!", "Overtime Or Tips Damaged For",
+               TrimRight(ctx.record.Get(F::FullName)));
+    return Key::kNone;
   }
   if (w4.From2020 && !FederalCarriesW4From2020(ctx.tax)) {
     MessageBox(s, "Attention!", "Tax Tables Lack The Form", "W-4 2020 Or Later Method.");
