@@ -49,6 +49,8 @@ struct PayrollContext {
   EmployeeExtras Extras{};
   CertificateValues Certificate{};
   OvertimeSetting Overtime{};
+  std::array<std::string, 2> TipOccupations{};
+  Money Tips = 0;  // this pay's cash tips, entered on the screen (Ctrl-T); 0 when it opens
 };
 
 }  // namespace wl
