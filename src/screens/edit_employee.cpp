@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "journal/journal_events.h"
 #include "tax/certificate_lines.h"
 #include "tax/compute_pay.h"
 #include "ui/cp437.h"
@@ -151,6 +152,18 @@ Refusal CheckEmployee(ScreenContext& ctx) {
   return r;
 }
 
+// A release date before the hire date is most likely a typing error, but it may stand (a date
+// corrected later): the user is told, and the employee is saved as typed.
+void WarnOfDates(ScreenContext& ctx) {
+  constexpr int kHireSlot = 18, kReleaseSlot = 19;
+  Date hire, release;
+  if (!ParseRecordDate(ctx.form.Slots[kHireSlot].value, hire) ||
+      !ParseRecordDate(ctx.form.Slots[kReleaseSlot].value, release) ||
+      DateKey(release) >= DateKey(hire))
+    return;
+  MessageBox(ctx.screen, "Attention!", "The Release Date Is Before", "The Hire Date (Saved).");
+}
+
 void CloseScreen(ScreenContext& ctx) {
   RestoreRows(ctx.screen, 1, 25, ctx.screen.ScreenSave);
   ClearForm(ctx.form);
@@ -257,6 +270,7 @@ KeyCode EditEmployee(ScreenContext& ctx, std::string_view title, bool adding, bo
       }
     }
 
+    if (!state.IsTemplate) WarnOfDates(ctx);
     PackEmployee(f.Slots, ctx.record);
     if (ctx.extras) PackExtras(f.Slots, *ctx.extras);
     CloseScreen(ctx);
