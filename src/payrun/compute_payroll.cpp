@@ -69,8 +69,8 @@ void Recompute(PayrollContext& ctx) {
 }
 
 void ShowTips(PayrollContext& ctx) {
-  PutText(ctx.screen, "Ctrl-T Tips $" + RightJustify(CentsToText(ctx.Tips), 9), kTipsRow,
-          kTipsCol, ctx.screen.TextAttr);
+  PutText(ctx.screen, "Ctrl-T Tips $" + RightJustify(CentsToText(ctx.Tips), 9), kTipsRow, kTipsCol,
+          ctx.screen.TextAttr);
 }
 
 // The cash tips window (Ctrl-T): the tips the employee reported for this pay. Whatever key

@@ -100,7 +100,8 @@ Refusal StateInputRefusal(ScreenContext& ctx) {
                                           TrimRight(code));
     if (!problem) return {};
     // A table that takes S, M and H asks for them as every such table does.
-    if (problem->Field == TableInput::kFilingStatus && ctx.tax.LoadedTable->Program.Statuses == "SMH")
+    if (problem->Field == TableInput::kFilingStatus &&
+        ctx.tax.LoadedTable->Program.Statuses == "SMH")
       return {"Please Enter Filing Status.", "", kSwhStatusSlot};
     int slot = problem->Field == TableInput::kPayPeriod    ? kPayPeriodSlot
                : problem->Field == TableInput::kExemptions ? kSwhExemptionsSlot

@@ -22,16 +22,11 @@ constexpr KeyCode kDone = Key::kCtrlEnter;
 // One label per certificate line, in the order of CertificateLines(): Illinois and Indiana on the
 // left, Connecticut and New York on the right, the values in columns 33 and 69.
 constexpr std::array<std::string_view, kCertificateLineCount> kCertificateLabels = {
-    "0805012IL-W-4 line 2, 65+/blind #: ",
-    "1005022WH-4 line 6, dependents  #: ",
-    "1105022WH-4 line 7, first year  #: ",
-    "1205022WH-4 line 8, adopted     #: ",
-    "1305079WH-4 line 10, county     $: ",
-    "0841014No CT-W4 given       (Y/N): ",
-    "0941079CT-W4 line 3, reduced    $: ",
-    "1141022IT-2104 line 2, NYC      #: ",
-    "1241079IT-2104 line 4, NYC      $: ",
-    "1341079IT-2104 line 5, Yonkers  $: ",
+    "0805012IL-W-4 line 2, 65+/blind #: ", "1005022WH-4 line 6, dependents  #: ",
+    "1105022WH-4 line 7, first year  #: ", "1205022WH-4 line 8, adopted     #: ",
+    "1305079WH-4 line 10, county     $: ", "0841014No CT-W4 given       (Y/N): ",
+    "0941079CT-W4 line 3, reduced    $: ", "1141022IT-2104 line 2, NYC      #: ",
+    "1241079IT-2104 line 4, NYC      $: ", "1341079IT-2104 line 5, Yonkers  $: ",
 };
 
 constexpr std::array<std::string_view, 4> kOvertimeLabels = {

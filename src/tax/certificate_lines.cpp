@@ -76,8 +76,7 @@ bool ParseCertificateValue(const CertificateLine& line, std::string_view text, i
   return false;
 }
 
-bool ReadCertificateValues(const EmployeeExtras& extras, CertificateValues& out,
-                           std::size_t* bad) {
+bool ReadCertificateValues(const EmployeeExtras& extras, CertificateValues& out, std::size_t* bad) {
   out = CertificateValues{};
   for (std::size_t i = 0; i < kCertificateLineCount; ++i) {
     bool given = false;

@@ -260,7 +260,8 @@ std::optional<TableInputProblem> UnreadCertificateLine(Machine& m, TaxModules& t
     if (code.empty()) return;
     if (named.empty()) named = code;
     if (code != tax.LoadedTableCode) LoadTaxTable(m, tax, code);
-    if (tax.LoadedTableCode == code) read = static_cast<uint16_t>(read | LinesReadByLoadedTable(tax));
+    if (tax.LoadedTableCode == code)
+      read = static_cast<uint16_t>(read | LinesReadByLoadedTable(tax));
   };
   look(state);
   for (F table : {F::Lwh1Table, F::Lwh2Table}) {
@@ -355,7 +356,8 @@ void StateStep(PayContext& ctx) {
   r.SwhTableCode = std::string(e.Trimmed(F::SwhTable));
   if (r.SwhTableCode.empty()) return;
   if (!EnsureTable(ctx, r.SwhTableCode)) return;
-  ctx.CertificateRead = static_cast<uint16_t>(ctx.CertificateRead | LinesReadByLoadedTable(ctx.tax));
+  ctx.CertificateRead =
+      static_cast<uint16_t>(ctx.CertificateRead | LinesReadByLoadedTable(ctx.tax));
 
   TaxParams p = ParamsOf(ctx.machine, ctx.tax);
   p.Set(TaxField::Wages, TaxableWages(ctx, TaxBit::kSwh));
@@ -398,7 +400,8 @@ void LocalStep(PayContext& ctx, int slot) {
   }
   code_out = LocalCode(table);
   if (!EnsureTable(ctx, code_out)) return;
-  ctx.CertificateRead = static_cast<uint16_t>(ctx.CertificateRead | LinesReadByLoadedTable(ctx.tax));
+  ctx.CertificateRead =
+      static_cast<uint16_t>(ctx.CertificateRead | LinesReadByLoadedTable(ctx.tax));
 
   p.Set(TaxField::Wages, TaxableWages(ctx, TaxBit::kLwh));
   p.Set(TaxField::LocalTable, TextToLong(code_out));
@@ -561,8 +564,7 @@ bool ComputeAmounts(PayContext& ctx) {
 
   // 10, 11. A blank summary, and nothing more for a pay of nothing.
   ClearSummary(ctx);
-  if (r.GrossPay == 0 && r.Adjust1Value == 0 && r.Adjust2Value == 0 && ctx.Tips == 0)
-    return false;
+  if (r.GrossPay == 0 && r.Adjust1Value == 0 && r.Adjust2Value == 0 && ctx.Tips == 0) return false;
 
   // 12. Deductions on the adjusted gross.
   auto deduction = [&](std::string_view text) {
@@ -633,7 +635,8 @@ Money FinalNet(PayContext& ctx) {
 void TakeBackTipTaxes(PayContext& ctx, Money shortfall) {
   PayResult& r = ctx.result;
   PayResult without;
-  PayContext base{ctx.machine, ctx.screen, ctx.tax, ctx.entries, ctx.employee, ctx.settings, without};
+  PayContext base{ctx.machine,  ctx.screen,   ctx.tax, ctx.entries,
+                  ctx.employee, ctx.settings, without};
   base.PayDate = ctx.PayDate;
   base.Certificate = ctx.Certificate;
   base.Overtime = ctx.Overtime;

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "data/records.h"
+#include "platform/machine.h"
 #include "tax/certificate_lines.h"
 #include "tax/overtime_tips.h"
-#include "platform/machine.h"
 #include "tax/tax_modules.h"
 #include "ui/form_slots.h"
 #include "ui/number_text.h"
@@ -124,7 +124,7 @@ struct PayContext {
   // The employee's overtime pay rate and multiple, and this pay's cash tips (see PayResult).
   OvertimeSetting Overtime{};
   Money Tips = 0;
-  bool DrawSummary = true;  // false: the amounts only (the pay without the tips, for comparing)
+  bool DrawSummary = true;   // false: the amounts only (the pay without the tips, for comparing)
   Money NetBeforeLocal = 0;  // the net pay handed to both local steps
   Money StateBeforeExtra = 0;  // the state withholding without SwhExtra, for the local tables
   int16_t SummaryRow = 14;   // where the next summary line is drawn

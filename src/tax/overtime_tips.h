@@ -26,7 +26,7 @@ inline constexpr int32_t kLeastOvertimeMultiple = 150;
 inline constexpr int32_t kLargestOvertimeMultiple = 300;
 
 struct OvertimeSetting {
-  int Rate = 0;  // 1 to 3: PayRate1 to PayRate3 is overtime; 0: none
+  int Rate = 0;                                 // 1 to 3: PayRate1 to PayRate3 is overtime; 0: none
   int32_t Multiple = kDefaultOvertimeMultiple;  // of the regular rate, in hundredths
   friend bool operator==(const OvertimeSetting&, const OvertimeSetting&) = default;
 };

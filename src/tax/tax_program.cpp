@@ -477,7 +477,8 @@ std::optional<ProgramInput> ProgramInputByName(std::string_view name) {
   const std::span<const CertificateLine> lines = CertificateLines();
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (lines[i].Input == name)
-      return static_cast<ProgramInput>(static_cast<std::size_t>(ProgramInput::kCertificateFirst) + i);
+      return static_cast<ProgramInput>(static_cast<std::size_t>(ProgramInput::kCertificateFirst) +
+                                       i);
     if (lines[i].GivenInput == name)
       return static_cast<ProgramInput>(
           static_cast<std::size_t>(ProgramInput::kCertificateGivenFirst) + i);

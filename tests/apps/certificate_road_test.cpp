@@ -62,8 +62,9 @@ std::string RunScript(const test::TempDir& dir, const std::string& script) {
   for (std::string& a : args) argv.push_back(a.data());
   testing::internal::CaptureStdout();
   const int status =
-      Launch({"wageline", "test"}, static_cast<int>(argv.size()), argv.data(),
-             [](Machine& m) { return RunDosPrompt(m, {"WAGELINE", "TILLBOX"}); });
+      Launch({"wageline", "test"}, static_cast<int>(argv.size()), argv.data(), [](Machine& m) {
+        return RunDosPrompt(m, {"WAGELINE", "TILLBOX"});
+      });
   EXPECT_EQ(status, 0);
   return testing::internal::GetCapturedStdout();
 }

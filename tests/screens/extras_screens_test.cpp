@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "screen_rig.h"
-#include "tax/tax_test_support.h"
 #include "screens/edit_employee.h"
+#include "tax/tax_test_support.h"
 #include "ui/cp437.h"
 
 namespace wl {
@@ -125,7 +125,7 @@ TEST(ExtrasScreens, ValuesOutsideTheirLinesAreRefused) {
     const char* typed;
     const char* message;
   } cases[] = {
-      {k::Ctrl('T'), 0, "5", "Please enter a valid number."},   // IL-W-4 line 2: 0 to 4
+      {k::Ctrl('T'), 0, "5", "Please enter a valid number."},      // IL-W-4 line 2: 0 to 4
       {k::Ctrl('T'), 4, "99999", "Please enter a valid amount."},  // more than it holds
       {k::Ctrl('O'), 0, "4", "Please enter 1, 2, 3 or blank."},
       {k::Ctrl('O'), 1, "1.25", "Please enter 1.5 to 3."},
@@ -148,8 +148,8 @@ TEST(ExtrasScreens, ValuesOutsideTheirLinesAreRefused) {
     r.Keys({k::CtrlBackspace(), k::Esc(), k::Esc(), test::Ascii('2')});
     r.Edit();
     EXPECT_EQ(Trim(row21.substr(14, 50)), c.message);
-    const int first = c.window.scan == k::Ctrl('T').scan ? kCertificateFirstSlot
-                                                          : kOvertimeFirstSlot;
+    const int first =
+        c.window.scan == k::Ctrl('T').scan ? kCertificateFirstSlot : kOvertimeFirstSlot;
     EXPECT_EQ(slot, first + c.tabs) << "still in the field";
   }
 }

@@ -31,14 +31,22 @@ TEST(CertificateLines, ValuesAsTypedOrKept) {
     int32_t value;
     bool given;
   } cases[] = {
-      {"il.line2", "", true, 0, false},       {"il.line2", "2", true, 2, true},
-      {"il.line2", "0", true, 0, true},       {"il.line2", "5", false, 0, false},
-      {"il.line2", "1.5", false, 0, false},   {"in.dependents", " 12 ", true, 12, true},
-      {"in.dependents", "-1", false, 0, false}, {"ct.nocert", "Y", true, 1, true},
-      {"ct.nocert", "N", true, 0, false},     {"ct.nocert", "X", false, 0, false},
-      {"ct.reduced", "12.5", true, 1250, true}, {"ct.reduced", "12.505", false, 0, false},
-      {"nyc.extra", "9999.99", true, 999999, true}, {"nyc.extra", "10000", false, 0, false},
-      {"yonkers.extra", "abc", false, 0, false}, {"nyc.allowances", "0", true, 0, true},
+      {"il.line2", "", true, 0, false},
+      {"il.line2", "2", true, 2, true},
+      {"il.line2", "0", true, 0, true},
+      {"il.line2", "5", false, 0, false},
+      {"il.line2", "1.5", false, 0, false},
+      {"in.dependents", " 12 ", true, 12, true},
+      {"in.dependents", "-1", false, 0, false},
+      {"ct.nocert", "Y", true, 1, true},
+      {"ct.nocert", "N", true, 0, false},
+      {"ct.nocert", "X", false, 0, false},
+      {"ct.reduced", "12.5", true, 1250, true},
+      {"ct.reduced", "12.505", false, 0, false},
+      {"nyc.extra", "9999.99", true, 999999, true},
+      {"nyc.extra", "10000", false, 0, false},
+      {"yonkers.extra", "abc", false, 0, false},
+      {"nyc.allowances", "0", true, 0, true},
   };
   for (const Case& c : cases) {
     int32_t value = -1;
@@ -90,17 +98,8 @@ TEST(CertificateLines, EachShippedTableReadsItsOwnFormsLines) {
 }
 
 // An employee paid weekly through ComputePay with the shipped tables, with certificate lines.
-struct CertificatePay {
-  taxtest::TaxMachine x;
-  TextScreen screen{x.m()};
-  FormSlots entries{};
-  EmployeeRecord e = TemplateRecord();
-  CompanySettings s = DefaultSettings();
-  PayResult r;
-
+struct CertificatePay : taxtest::ShippedPayRig {
   CertificatePay() {
-    DetectVideo(screen);
-    EXPECT_TRUE(x.Load(taxtest::ShippedTaxFile()));
     e.Set(F::PayRate1, "1.00");
     e.Set(F::PayPeriod, "W");
     e.Set(F::FwhFilingStatus, "S");
@@ -116,7 +115,7 @@ struct CertificatePay {
     e.Set(F::Lwh1Table, local);
     EmployeeExtras extras;
     for (const auto& [key, text] : lines) extras.Set(key, text);
-    PayContext ctx{x.m(), screen, x.tax, entries, e, s, r};
+    PayContext ctx = Context();
     ctx.PayDate = 20261222;
     EXPECT_TRUE(ReadCertificateValues(extras, ctx.Certificate));
     ComputePay(ctx);
@@ -198,13 +197,29 @@ TEST(CertificateLines, ALineNoTableReadsIsRefusedByName) {
     const char* line1;
     const char* line2;
   } cases[] = {
-      {"IL line for PA", "PA", "", {"il.line2", "1"}, "Check IL-W-4 Line 2 For PA:",
+      {"IL line for PA",
+       "PA",
+       "",
+       {"il.line2", "1"},
+       "Check IL-W-4 Line 2 For PA:",
        "PA's Form Has No Such Line"},
-      {"NYC line without the city's table", "NY", "", {"nyc.allowances", "1"},
-       "Check IT-2104 Line 2 For NY:", "NY's Form Has No Such Line"},
-      {"Yonkers line with the city's table", "NY", "28", {"yonkers.extra", "1.00"},
-       "Check IT-2104 Line 5 For NY:", "NY's Form Has No Such Line"},
-      {"a line and no table at all", "", "", {"ct.nocert", "Y"}, "Check No CT-W4 Given:",
+      {"NYC line without the city's table",
+       "NY",
+       "",
+       {"nyc.allowances", "1"},
+       "Check IT-2104 Line 2 For NY:",
+       "NY's Form Has No Such Line"},
+      {"Yonkers line with the city's table",
+       "NY",
+       "28",
+       {"yonkers.extra", "1.00"},
+       "Check IT-2104 Line 5 For NY:",
+       "NY's Form Has No Such Line"},
+      {"a line and no table at all",
+       "",
+       "",
+       {"ct.nocert", "Y"},
+       "Check No CT-W4 Given:",
        "No Tax Table Here Reads It"},
       {"the city's line with its table", "NY", "28", {"nyc.extra", "1.00"}, nullptr, nullptr},
   };
