@@ -44,22 +44,24 @@ enum class TaxField : uint8_t {
   LocalValue2,
   LocalTax,
   // The extension after the 126 bytes: facts that the described block has no field for.
-  PayDate,           // the check's date as the number YYYYMMDD; 0 when not known
-  W4Form,            // 0: a Form W-4 from 2019 or earlier; 2: from 2020 or later
-  W4Step2,           // 1: the Step 2 box (multiple jobs) is checked
-  W4Step3,           // Step 3 credits for the year, cents
-  W4Step4a,          // Step 4(a) other income for the year, cents
-  W4Step4b,          // Step 4(b) deductions for the year, cents
-  FicaSoFar,         // the social security of the same check (for the state call)
-  McareSoFar,        // the Medicare of the same check (for the state call)
-  StateLetter,       // the state filing status as its character code (the certificate's own letter)
-  YtdFica,           // the social security of the year before this pay
-  YtdMcare,          // the Medicare of the year before this pay
-  StateTaxSoFar,     // the state withholding of the same check (for the local calls)
-  CertExemptions,    // SwhExemptions as a whole number, for the state and the local calls
-  InputsGiven,       // which optional texts are filled in: see kGiven* below
-  CertificateGiven,  // bit i: certificate line i is filled in (certificate_lines.h)
-  CertificateLines,  // the first of the lines' values; line i at this offset + 4 x i
+  PayDate,         // the check's date as the number YYYYMMDD; 0 when not known
+  W4Form,          // 0: a Form W-4 from 2019 or earlier; 2: from 2020 or later
+  W4Step2,         // 1: the Step 2 box (multiple jobs) is checked
+  W4Step3,         // Step 3 credits for the year, cents
+  W4Step4a,        // Step 4(a) other income for the year, cents
+  W4Step4b,        // Step 4(b) deductions for the year, cents
+  FicaSoFar,       // the social security of the same check (for the state call)
+  McareSoFar,      // the Medicare of the same check (for the state call)
+  StateLetter,     // the state filing status as its character code (the certificate's own letter)
+  YtdFica,         // the social security of the year before this pay
+  YtdMcare,        // the Medicare of the year before this pay
+  StateTaxSoFar,   // the state withholding of the same check (for the local calls)
+  CertExemptions,  // SwhExemptions as a whole number, for the state and the local calls
+  InputsGiven,     // which optional texts are filled in: see kGiven* below
+  // Bit i: certificate line i is filled in (certificate_lines.h).
+  CertificateGiven,
+  // The first of the certificate lines' values; line i at this offset + 4 x i.
+  CertificateLines,
   kCount
 };
 

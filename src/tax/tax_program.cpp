@@ -23,7 +23,7 @@ struct InputInfo {
   enum Scope { kBoth, kState, kLocal } scope;
 };
 
-constexpr std::array<InputInfo, 24> kInputs = {{
+constexpr std::array<InputInfo, static_cast<std::size_t>(ProgramInput::kStateTax)> kInputs = {{
     {ProgramInput::kWages, "wages", InputInfo::kBoth},
     {ProgramInput::kPeriods, "periods", InputInfo::kBoth},
     {ProgramInput::kExemptions, "exemptions", InputInfo::kBoth},
