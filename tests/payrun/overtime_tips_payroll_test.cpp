@@ -30,9 +30,9 @@ void GiveExtras(PayrunRig& r, const EmployeeExtras& extras) {
   ASSERT_TRUE(WriteEmployeeExtras(r.t.m->dos(), f));
 }
 
-const PaycheckEvent& OnlyPaycheck(const JournalContents& j) {
+PaycheckEvent OnlyPaycheck(const JournalContents& j) {
   EXPECT_EQ(j.Entries.size(), 1u);
-  return std::get<PaycheckEvent>(j.Entries.at(0).Event);
+  return j.Entries.empty() ? PaycheckEvent{} : std::get<PaycheckEvent>(j.Entries[0].Event);
 }
 
 constexpr std::size_t Tax(TaxItem t) { return static_cast<std::size_t>(t); }
@@ -49,7 +49,7 @@ TEST(OvertimeTipsPayroll, TheOvertimeRateJournalsItsQualifiedOvertime) {
     GiveExtras(r, EmployeeExtras{{{"ot.rate", rate}}});
     r.Keys({k::CtrlEnter()});
     EXPECT_EQ(r.Run(), Key::kCtrlEnter);
-    const PaycheckEvent& p = OnlyPaycheck(JournalOf(r));
+    const PaycheckEvent p = OnlyPaycheck(JournalOf(r));
     EXPECT_EQ(p.GrossPay, 95000);
     EXPECT_EQ(p.QualifiedOvertime, rate[0] ? 5000 : 0);
     const std::string line = r.t.ReadFile("WAGELINE.JNL");
@@ -87,7 +87,7 @@ TEST(OvertimeTipsPayroll, CashTipsAreTaxedBookedAndJournaled) {
   EXPECT_EQ(r.Stored(2).Get(F::YtdGross), "4000.00  ") << "the tips are not paid";
   EXPECT_EQ(r.Stored(2).Get(F::YtdFica), "255.44 ");
 
-  const PaycheckEvent& p = OnlyPaycheck(JournalOf(r));
+  const PaycheckEvent p = OnlyPaycheck(JournalOf(r));
   EXPECT_EQ(p.Tips, 12000);
   EXPECT_EQ(p.TipOccupations, "102,101");
   EXPECT_EQ(p.GrossWages, 40000);
@@ -107,7 +107,7 @@ TEST(OvertimeTipsPayroll, WhatThePayCannotCoverIsJournaledAsUncollected) {
   r.Keys({k::CtrlEnter(), k::CtrlEnter()});
   EXPECT_EQ(r.Run(), Key::kCtrlEnter);
   EXPECT_EQ(r.pay.NetPay, 0);
-  const PaycheckEvent& p = OnlyPaycheck(JournalOf(r));
+  const PaycheckEvent p = OnlyPaycheck(JournalOf(r));
   EXPECT_EQ(p.Uncollected[Tax(TaxItem::kFwh)], 8000);
   EXPECT_EQ(p.Uncollected[Tax(TaxItem::kMcare)], 1160);
   EXPECT_EQ(p.Uncollected[Tax(TaxItem::kFica)], 843);
