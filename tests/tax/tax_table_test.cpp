@@ -277,12 +277,13 @@ TEST(ShippedTables, EveryStateAtOneWage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.code) + ": " + c.what);
     Call call;
-    // The state step writes the pay period's index and the exemptions for the program tables
-    // too (Indiana is one).
+    // The state step writes the pay period's index, the status letter and the exemptions for the
+    // program tables too (Illinois and Indiana are two).
     call.Set(F::Wages, c.wages)
         .Set(F::PeriodsPerYear, 52)
         .Set(F::PeriodIndex, 1)
         .Set(F::StateStatus, c.status)
+        .Set(F::StateLetter, "SMH"[c.status - 1])
         .Set(F::StateExemptions, c.exemptions)
         .Set(F::CertExemptions, c.exemptions)
         .Set(F::StateMisc, c.misc)
