@@ -117,9 +117,10 @@ std::vector<std::string> StandardPayrollNames() {
     names.push_back(std::string("[Payroll-SWH") + state + "]");
   for (const char* local : kShippedLocals)
     names.push_back(std::string("[Payroll-LWH") + local + "]");
-  for (const char* name : {"[Payroll-FICA]", "[Payroll-MCARE]", "[Payroll-SDI]", "[Payroll-SUI]",
-                           "[Payroll-FUTA]", "Payroll:Comp FICA", "Payroll:Comp MCARE",
-                           "Payroll:Comp FUTA", "Payroll:Comp SUI", "Payroll:Comp SDI"})
+  for (const char* name :
+       {"[Payroll-FICA]", "[Payroll-MCARE]", "[Payroll-SDI]", "[Payroll-SUI]", "[Payroll-FUTA]",
+        "Payroll:Comp FICA", "Payroll:Comp MCARE", "Payroll:Comp FUTA", "Payroll:Comp SUI",
+        "Payroll:Comp SDI", "Payroll:Tips", "[Payroll-TIPS]"})
     names.emplace_back(name);
   return names;
 }

@@ -95,7 +95,7 @@ TEST(ComputePayrollScreen, RefusesToOpenWithoutPayPeriodNameOrSettings) {
 TEST(ComputePayrollScreen, ADamagedCompanionLineBlocksOnlyItsEmployee) {
   auto line = [](std::string_view no, bool damaged) {
     JournalLineWriter w('E');
-    w.Text("no", no).Text("il.line2", "1");
+    w.Text("no", no).Text("later.key", "1");
     std::string text = w.Finish();
     if (damaged) text[text.size() - 4] ^= 1;
     return text;

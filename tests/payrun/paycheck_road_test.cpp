@@ -267,6 +267,29 @@ TEST(PaycheckRoad, TheHostKnowsTheAccountOfEveryShippedTable) {
   }
 }
 
+// Cash tips typed at Compute Payroll (Ctrl-T) reach the register on their own category and
+// account, which a new TILLBOX.CAT holds: the check is recorded at the net pay.
+TEST(PaycheckRoad, CashTipsAreRecordedOnTheirOwnLines) {
+  Road road({AnnLee()});
+  road.OpenPopUp();
+  road.cues.Press(k::Enter(), Selected(2));
+  road.cues.Press(k::Ctrl('T'), Paying("Ann Lee"));
+  road.cues.Type("120");
+  road.cues.Press(k::CtrlEnter());
+  road.cues.Press(k::CtrlEnter(), Paying("Ann Lee"));
+  road.cues.Press(k::Esc(), WagelineMenu());
+  road.LeaveHost();
+  ASSERT_TRUE(road.Run());
+  std::vector<Recorded> reg = Register(road.Read("TILLBOX.REG"));
+  ASSERT_EQ(reg.size(), 1u);
+  const std::vector<std::string>& split = reg[0].split;
+  EXPECT_NE(std::find(split.begin(), split.end(), "Payroll:Tips\tCash Tips Reported\t120.00"),
+            split.end());
+  EXPECT_NE(std::find(split.begin(), split.end(), "[Payroll-TIPS]\tCash Tips Reported\t-120.00"),
+            split.end());
+  EXPECT_EQ(reg[0].SplitSum(), 40000 - 5200 - 3224 - 754);
+}
+
 TEST(PaycheckRoad, StoppedCheckIsReportedAndClearLastPayrollRecovers) {
   Road road({AnnLee()});
   // The host knows every name but the Medicare account.
