@@ -375,6 +375,12 @@ bool RunFormPass(const ReportInput& in, const FormPeriod& period,
   return true;
 }
 
+bool RunFormPass(const ReportInput& in, const FormPeriod& period,
+                 std::initializer_list<ReportFold*> forms, FormCheck* check) {
+  FormCheck ignored;
+  return RunFormPass(in, period, forms, check != nullptr ? *check : ignored);
+}
+
 void MarkForced(const FormCheck& check, Report& report) {
   if (!check.Refuses()) return;
   report.Title += " (INCOMPLETE)";

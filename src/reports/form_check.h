@@ -110,6 +110,9 @@ class FormCheckFold : public ReportFold {
 // not be read (in.Journal.Error says why; `check` is then empty).
 bool RunFormPass(const ReportInput& in, const FormPeriod& period,
                  std::initializer_list<ReportFold*> forms, FormCheck& check);
+// The same where the caller may not want the check (`check` null).
+bool RunFormPass(const ReportInput& in, const FormPeriod& period,
+                 std::initializer_list<ReportFold*> forms, FormCheck* check);
 
 // The nine year-to-date amounts as "Gross wages +1,140.00, Federal income tax +110.80" (the ones
 // that are not 0); the names of the totals.

@@ -141,20 +141,10 @@ Form941 Form941Fold::Result() const {
   return f;
 }
 
-namespace {
-
-// The pass of a form: its folds behind the check of its period.
-void RunChecked(const ReportInput& in, const FormPeriod& period,
-                std::initializer_list<ReportFold*> folds, FormCheck* check) {
-  FormCheck ignored;
-  RunFormPass(in, period, folds, check != nullptr ? *check : ignored);
-}
-
-}  // namespace
 
 Form941 Compute941(const ReportInput& in, const Quarter& q, FormCheck* check) {
   Form941Fold fold(q);
-  RunChecked(in, FormPeriod::OfQuarter(q), {&fold}, check);
+  RunFormPass(in, FormPeriod::OfQuarter(q), {&fold}, check);
   return fold.Result();
 }
 
@@ -313,11 +303,11 @@ class FutaWagesFold : public ReportFold {
 
 Form940 Compute940(const ReportInput& in, int year, FormCheck* check) {
   Form940Fold fold(year);
-  RunChecked(in, FormPeriod::OfYear(year), {&fold}, check);
+  RunFormPass(in, FormPeriod::OfYear(year), {&fold}, check);
   std::array<Cents, 4> exact{};
   if (std::unordered_set<std::size_t> negative = fold.Negative(); !negative.empty()) {
     FutaWagesFold checks(year, std::move(negative));
-    RunChecked(in, FormPeriod::OfYear(year), {&checks}, nullptr);
+    RunFormPass(in, FormPeriod::OfYear(year), {&checks}, nullptr);
     exact = checks.Taxable();
   }
   return fold.Result(exact);
@@ -453,7 +443,7 @@ W2Year W2Fold::Result(const ReportInput& in) const {
 
 W2Year ComputeW2(const ReportInput& in, int year, FormCheck* check) {
   W2Fold fold(year);
-  RunChecked(in, FormPeriod::OfYear(year), {&fold}, check);
+  RunFormPass(in, FormPeriod::OfYear(year), {&fold}, check);
   return fold.Result(in);
 }
 
@@ -591,7 +581,7 @@ class StateWagesFold : public ReportFold {
 std::vector<StateWageList> ComputeStateWages(const ReportInput& in, const Quarter& q,
                                              FormCheck* check) {
   StateWagesFold fold(q);
-  RunChecked(in, FormPeriod::OfQuarter(q), {&fold}, check);
+  RunFormPass(in, FormPeriod::OfQuarter(q), {&fold}, check);
   return fold.Result(in);
 }
 
