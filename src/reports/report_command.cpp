@@ -424,6 +424,14 @@ int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, st
         return bad("no EFW2 file written: " + all);
       }
       for (const std::string& w : efw2.Warnings) err << "wlreport: EFW2: " << w << "\n";
+      if (!efw2.Refused.empty()) {
+        // Nothing goes to SSA until every employee's W-2 is one it accepts.
+        for (const std::string& r : efw2.Refused) err << "wlreport: EFW2: refused: " << r << "\n";
+        err << "wlreport: no EFW2 file written: " << efw2.Refused.size()
+            << (efw2.Refused.size() == 1 ? " problem" : " problems")
+            << " of the employees' W-2s (above); correct them and run it again\n";
+        return kReportFailed;
+      }
       if (!WriteWhole(file, efw2.Bytes)) {
         err << "wlreport: " << file << ": cannot be written\n";
         return kReportFailed;

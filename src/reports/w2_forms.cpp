@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "reports/efw2.h"
 #include "reports/form_check.h"
 
 namespace wl {
@@ -11,11 +12,6 @@ namespace {
 constexpr std::size_t Tax(TaxItem t) { return static_cast<std::size_t>(t); }
 
 std::string Year(int y) { return std::to_string(y); }
-
-// The W-2 box 12 codes that count as deferred compensation on the W-3 (box 12a).
-bool DeferredCompensation(const std::string& code) {
-  return code == "D" || code == "E" || code == "F" || code == "G" || code == "H" || code == "S";
-}
 
 std::string CompanyLine(const ReportInput& in) {
   std::string name(in.Settings.Trimmed(SettingsField::CompanyName));
@@ -31,7 +27,56 @@ T& Slot(std::vector<T>& table, std::size_t id) {
   return table[id];
 }
 
+bool OneOf(const std::string& code, std::initializer_list<std::string_view> codes) {
+  return std::find(codes.begin(), codes.end(), code) != codes.end();
+}
+
+// The wage bases of the years the forms know (SSA's announcements; 2026: the 2026 W-2 and W-3
+// instructions and Pub. 15).
+struct WageBase {
+  int year;
+  Cents base;
+};
+constexpr WageBase kWageBases[] = {
+    {2023, 16020000}, {2024, 16860000}, {2025, 17610000}, {2026, 18450000}};
+
 }  // namespace
+
+SocialSecurityParts SocialSecuritySplit(const PaycheckEvent& e) {
+  const Cents subject = e.SubjectWages[Tax(TaxItem::kFica)];
+  const Cents taxable = e.TaxableWages[Tax(TaxItem::kFica)];
+  const Cents tips = std::clamp<Cents>(e.Tips, 0, std::max<Cents>(subject, 0));
+  SocialSecurityParts p;
+  p.Wages = std::min(subject - tips, taxable);
+  p.Tips = taxable - p.Wages;
+  return p;
+}
+
+Cents SocialSecurityWageBase(int year) {
+  for (const WageBase& b : kWageBases)
+    if (b.year == year) return b.base;
+  return 0;
+}
+
+Cents SocialSecurityMaxTax(int year) { return SocialSecurityWageBase(year) * 62 / 1000; }
+
+bool RetirementCode(const std::string& code) {
+  return OneOf(code, {"D", "E", "F", "H", "S", "AA", "BB"});
+}
+
+bool DeferredCompensationCode(const std::string& code) {
+  return OneOf(code, {"D", "E", "F", "G", "H", "S", "Y", "AA", "BB", "EE"});
+}
+
+std::string EmployerStateId(const ReportInput& in, const std::string& state, bool one_state) {
+  if (const StateSetting* s = in.StateSettings.Find(state)) return s->WithholdingAccount;
+  if (in.StateSettings.Blocks(state)) return {};
+  const std::string id(in.Settings.Trimmed(SettingsField::StateId));
+  const CityStateZip company =
+      SplitCityStateZip(in.Settings.Trimmed(SettingsField::CompanyCityStateZip));
+  if (one_state || (company.Parsed && company.State == state)) return id;
+  return {};
+}
 
 void W2Fold::Paycheck(const SettledPaycheck& p, const JournalPlayer&) {
   if (p.Fate != PaycheckFate::kBooked || p.Event->PayDate.year != year_) return;
@@ -39,28 +84,61 @@ void W2Fold::Paycheck(const SettledPaycheck& p, const JournalPlayer&) {
   Employee& emp = Slot(employees_, p.Employee);
   emp.paid = true;
   W2Statement& s = emp.s;
+  const SocialSecurityParts ss = SocialSecuritySplit(e);
   s.Box1 += e.SubjectWages[Tax(TaxItem::kFwh)];
   s.Box2 += e.Fwh;
-  s.Box3 += e.TaxableWages[Tax(TaxItem::kFica)];
+  s.Box3 += ss.Wages;
   s.Box4 += e.Fica;
   s.Box5 += e.SubjectWages[Tax(TaxItem::kMcare)];
   s.Box6 += e.Mcare;
+  s.Box7 += ss.Tips;
   for (const auto* list : {&e.EmployeeDeductions, &e.CompanyDeductions, &e.EmployerDeductions})
     for (const PaycheckDeduction& d : *list)
-      if (!d.W2Code.empty() && d.Amount != 0) s.Box12[d.W2Code.Str()] += d.Amount;
+      if (!d.W2Code.empty() && d.Amount != 0) {
+        s.Box12[d.W2Code.Str()] += d.Amount;
+        if (RetirementCode(d.W2Code.Str())) s.RetirementPlan = true;
+      }
+  auto box12 = [&](const char* code, Cents amount) {
+    if (amount != 0) s.Box12[code] += amount;
+  };
+  box12("A", e.Uncollected[Tax(TaxItem::kFica)]);
+  box12("B", e.Uncollected[Tax(TaxItem::kMcare)]);
+  box12("TP", e.Tips);
+  box12("TT", e.QualifiedOvertime);
   const int32_t date = DateKey(e.PayDate);
+  if (e.Tips != 0) {
+    std::string_view codes = e.TipOccupations.View();
+    for (int slot = 0; !codes.empty(); ++slot) {
+      const std::size_t comma = codes.find(',');
+      const std::string code(codes.substr(0, comma));
+      codes = comma == std::string_view::npos ? std::string_view() : codes.substr(comma + 1);
+      if (code.empty()) continue;
+      auto it = std::find_if(emp.occupations.begin(), emp.occupations.end(),
+                             [&](const auto& o) { return o.second == code; });
+      const Order at{date, p.Line, slot};
+      if (it == emp.occupations.end()) {
+        emp.occupations.emplace_back(at, code);
+      } else if (at < it->first) {
+        it->first = at;
+      }
+    }
+  }
+  const std::string state = e.SwhTable.Str();
+  const std::string prefix = state.empty() ? "" : state + " ";
+  if (e.Sdi != 0) emp.box14[prefix + "SDI"] += e.Sdi;
+  if (e.Sui != 0) emp.box14[prefix + "UI"] += e.Sui;
   auto add_line = [&](std::vector<W2StateLine>& lines, std::vector<Order>& order,
                       std::string_view code, Cents wages, Cents tax, int slot) {
     if (code.empty()) return;
-    const Order here{date, p.Line, slot};
+    const Order at{date, p.Line, slot};
     auto it = std::find_if(lines.begin(), lines.end(),
                            [&](const W2StateLine& l) { return l.Code == code; });
     if (it == lines.end()) {
-      it = lines.insert(lines.end(), W2StateLine{std::string(code), 0, 0});
-      order.push_back(here);
+      it = lines.insert(lines.end(), W2StateLine{std::string(code), {}, 0, 0});
+      order.push_back(at);
     }
     Order& first = order[static_cast<std::size_t>(it - lines.begin())];
-    if (here < first) first = here;
+    if (at < first) first = at;
     it->Wages += wages;
     it->Tax += tax;
   };
@@ -68,6 +146,52 @@ void W2Fold::Paycheck(const SettledPaycheck& p, const JournalPlayer&) {
   add_line(s.Locals, emp.locals, e.Lwh1Table, e.SubjectWages[Tax(TaxItem::kLwh)], e.Lwh1, 0);
   add_line(s.Locals, emp.locals, e.Lwh2Table, e.SubjectWages[Tax(TaxItem::kLwh)], e.Lwh2, 1);
 }
+
+namespace {
+
+// Lines in the order of their first paycheck.
+template <class T, class O>
+std::vector<T> InOrder(const std::vector<T>& items, const std::vector<O>& order) {
+  std::vector<std::size_t> idx(items.size());
+  for (std::size_t i = 0; i < idx.size(); ++i) idx[i] = i;
+  std::sort(idx.begin(), idx.end(),
+            [&](std::size_t a, std::size_t b) { return order[a] < order[b]; });
+  std::vector<T> out;
+  for (std::size_t i : idx) out.push_back(items[i]);
+  return out;
+}
+
+// Box 14b: at most two codes, in the order the year's tips first named them; when the tips came
+// from more than two occupations, any two, but "000" (an occupation not on the Treasury's list)
+// must be one of them.
+template <class O>
+std::vector<std::string> TwoOccupations(std::vector<std::pair<O, std::string>> codes,
+                                        std::vector<std::string>& notes) {
+  std::sort(codes.begin(), codes.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::string> all;
+  for (const auto& c : codes) all.push_back(c.second);
+  if (all.size() <= 2) return all;
+  // "000" when there is one, and the first others; in the order the tips named them.
+  const bool zero = std::find(all.begin(), all.end(), "000") != all.end();
+  std::vector<std::string> two;
+  bool other = false;
+  for (const std::string& c : all) {
+    if (c == "000") {
+      two.push_back(c);
+    } else if (!zero ? two.size() < 2 : !other) {
+      two.push_back(c);
+      other = true;
+    }
+  }
+  std::string list;
+  for (const std::string& c : all) list += (list.empty() ? "" : ", ") + c;
+  notes.push_back("tips of " + std::to_string(all.size()) + " occupations (" + list +
+                  "): box 14b holds two of them, as the instructions allow");
+  return two;
+}
+
+}  // namespace
 
 W2Year W2Fold::Result(const ReportInput& in) const {
   W2Year w;
@@ -78,22 +202,33 @@ W2Year W2Fold::Result(const ReportInput& in) const {
     if (employees_[id].paid) paid.emplace_back(&in.Journal.Employees[id].Key, id);
   std::sort(paid.begin(), paid.end(),
             [](const auto& a, const auto& b) { return *a.first < *b.first; });
+  // Every state of the year's lines, for its ID.
+  std::vector<std::string> states;
+  for (const auto& [key_ptr, id] : paid)
+    for (const W2StateLine& l : employees_[id].s.States)
+      if (std::find(states.begin(), states.end(), l.Code) == states.end()) states.push_back(l.Code);
+  std::sort(states.begin(), states.end());
+  std::map<std::string, std::string> ids;
+  for (const std::string& st : states) {
+    ids[st] = EmployerStateId(in, st, states.size() == 1);
+    if (ids[st].empty())
+      w.Warnings.push_back("no employer's state ID for " + st +
+                           (in.StateSettings.Blocks(st)
+                                ? ": its line of WAGELINE.STX is damaged (State Settings)"
+                                : ": enter its withholding account in State Settings (Set Up "
+                                  "Company, Ctrl-S)") +
+                           "; box 15 is left blank");
+  }
+  const Cents base = SocialSecurityWageBase(year_);
   for (const auto& [key_ptr, id] : paid) {
     const Employee& e = employees_[id];
     const JournalEmployee& emp = in.Journal.Employees[id];
     W2Statement s = e.s;
-    // Lines in the order of their first paycheck.
-    auto in_order = [](const std::vector<W2StateLine>& lines, const std::vector<Order>& order) {
-      std::vector<std::size_t> idx(lines.size());
-      for (std::size_t i = 0; i < idx.size(); ++i) idx[i] = i;
-      std::sort(idx.begin(), idx.end(),
-                [&](std::size_t a, std::size_t b) { return order[a] < order[b]; });
-      std::vector<W2StateLine> out;
-      for (std::size_t i : idx) out.push_back(lines[i]);
-      return out;
-    };
-    s.States = in_order(e.s.States, e.states);
-    s.Locals = in_order(e.s.Locals, e.locals);
+    s.States = InOrder(e.s.States, e.states);
+    s.Locals = InOrder(e.s.Locals, e.locals);
+    for (W2StateLine& l : s.States) l.Id = ids[l.Code];
+    s.Box14b = TwoOccupations(e.occupations, s.Notes);
+    for (const auto& [label, amount] : e.box14) s.Box14.push_back({label, amount});
     s.Key = emp.Key;
     s.Ssn = emp.Ssn;
     s.Name = emp.Name;
@@ -105,6 +240,18 @@ W2Year W2Fold::Result(const ReportInput& in) const {
       s.Address2 = std::string(rec->Trimmed(EmployeeField::Address2));
       s.CityStateZip = std::string(rec->Trimmed(EmployeeField::CityStateZip));
     }
+    // Boxes 3 and 7 together never above the year's wage base (the tips give way first, as
+    // they come after the wages).
+    if (base != 0 && s.Box3 + s.Box7 > base) {
+      const Cents over = s.Box3 + s.Box7 - base;
+      s.Notes.push_back("the paychecks' social security wages and tips come to " +
+                        MoneyText(s.Box3 + s.Box7) + ", above the " + Year(year_) +
+                        " wage base of " + MoneyText(base) + " (changed totals?): boxes 3 and " +
+                        "7 hold " + MoneyText(base) + " together");
+      const Cents from_tips = std::min(over, s.Box7);
+      s.Box7 -= from_tips;
+      s.Box3 -= over - from_tips;
+    }
     for (const TotalsChangeLine& c : emp.Changes)
       if (c.Day.year == year_ && c.Kind != TotalsChange::kCleared) s.ChangedOutsidePaychecks = true;
     W3Totals& t = w.Totals;
@@ -115,8 +262,12 @@ W2Year W2Fold::Result(const ReportInput& in) const {
     t.Box4 += s.Box4;
     t.Box5 += s.Box5;
     t.Box6 += s.Box6;
+    t.Box7 += s.Box7;
+    t.Box8 += s.Box8;
+    t.Box10 += s.Box10;
+    t.Box11 += s.Box11;
     for (const auto& [code, amount] : s.Box12)
-      if (DeferredCompensation(code)) t.Box12a += amount;
+      if (DeferredCompensationCode(code)) t.Box12a += amount;
     for (const W2StateLine& l : s.States) {
       t.Box16 += l.Wages;
       t.Box17 += l.Tax;
@@ -126,6 +277,11 @@ W2Year W2Fold::Result(const ReportInput& in) const {
       t.Box19 += l.Tax;
     }
     w.Statements.push_back(std::move(s));
+  }
+  if (states.size() > 1) {
+    w.Totals.Box15 = "X";
+  } else if (states.size() == 1) {
+    w.Totals.Box15 = states[0] + (ids[states[0]].empty() ? "" : " " + ids[states[0]]);
   }
   std::stable_sort(w.Statements.begin(), w.Statements.end(),
                    [](const W2Statement& a, const W2Statement& b) { return a.Name < b.Name; });
@@ -142,51 +298,62 @@ Report ReportW2(const ReportInput& in, const W2Year& w) {
   Report r;
   r.Title = "Forms W-2 and W-3 for " + Year(w.Year);
   r.Heading.push_back(CompanyLine(in));
-  const std::string state_id(in.Settings.Trimmed(SettingsField::StateId));
   Table t;
+  t.Name = "w2";
   t.Title = "Forms W-2";
-  t.Headers = {"Employee",   "SSN",      "1 Wages",          "2 Fed. tax",
-               "3 SS wages", "4 SS tax", "5 Medicare wages", "6 Medicare tax",
-               "12 Codes"};
+  t.Headers = {"Employee",       "SSN",        "Other changes", "1 Wages",
+               "2 Fed. tax",     "3 SS wages", "4 SS tax",      "5 Medicare wages",
+               "6 Medicare tax", "7 SS tips",  "13 Retirement", "14b Occupations"};
+  Table box12;
+  box12.Name = "box12";
+  box12.Title = "Forms W-2, box 12";
+  box12.Headers = {"Employee", "SSN", "Code", "Amount"};
+  Table box14;
+  box14.Name = "box14";
+  box14.Title = "Forms W-2, box 14a";
+  box14.Headers = {"Employee", "SSN", "Label", "Amount"};
   Table states;
-  states.Title = "Forms W-2, state and local lines";
-  states.Headers = {"Employee",     "15 State",       "Employer's state ID", "16 State wages",
-                    "17 State tax", "18 Local wages", "19 Local tax",        "20 Locality"};
+  states.Name = "states";
+  states.Title = "Forms W-2, state lines";
+  states.Headers = {"Employee",       "SSN",         "15 State", "Employer's state ID",
+                    "16 State wages", "17 State tax"};
+  Table locals;
+  locals.Name = "locals";
+  locals.Title = "Forms W-2, local lines";
+  locals.Headers = {"Employee", "SSN", "18 Local wages", "19 Local tax", "20 Locality"};
   bool any_changed = false;
   for (const W2Statement& s : w.Statements) {
+    const std::string ssn = ShownSsn(in, s.Ssn);
     std::string codes;
-    for (const auto& [code, amount] : s.Box12)
-      codes += (codes.empty() ? "" : " ") + code + " " + MoneyText(amount);
-    t.Add({TextCell(s.Name + (s.ChangedOutsidePaychecks ? " *" : "")),
-           TextCell(ShownSsn(in, s.Ssn)), MoneyCell(s.Box1), MoneyCell(s.Box2), MoneyCell(s.Box3),
-           MoneyCell(s.Box4), MoneyCell(s.Box5), MoneyCell(s.Box6), TextCell(codes)});
+    for (const std::string& c : s.Box14b) codes += (codes.empty() ? "" : " ") + c;
+    t.Add({TextCell(s.Name), TextCell(ssn), TextCell(s.ChangedOutsidePaychecks ? "Y" : ""),
+           MoneyCell(s.Box1), MoneyCell(s.Box2), MoneyCell(s.Box3), MoneyCell(s.Box4),
+           MoneyCell(s.Box5), MoneyCell(s.Box6), MoneyCell(s.Box7),
+           TextCell(s.RetirementPlan ? "X" : ""), TextCell(codes)});
     any_changed = any_changed || s.ChangedOutsidePaychecks;
-    const std::size_t n = std::max(s.States.size(), s.Locals.size());
-    for (std::size_t i = 0; i < n; ++i) {
-      std::vector<Cell> row = {TextCell(i == 0 ? s.Name : "")};
-      if (i < s.States.size()) {
-        row.push_back(TextCell(s.States[i].Code));
-        row.push_back(TextCell(state_id));
-        row.push_back(MoneyCell(s.States[i].Wages));
-        row.push_back(MoneyCell(s.States[i].Tax));
-      } else {
-        for (int k = 0; k < 4; ++k) row.push_back(TextCell(""));
-      }
-      if (i < s.Locals.size()) {
-        row.push_back(MoneyCell(s.Locals[i].Wages));
-        row.push_back(MoneyCell(s.Locals[i].Tax));
-        row.push_back(TextCell(s.Locals[i].Code));
-      }
-      states.Add(std::move(row));
-    }
+    for (const auto& [code, amount] : s.Box12)
+      box12.Add({TextCell(s.Name), TextCell(ssn), TextCell(code), MoneyCell(amount)});
+    for (const W2Amount& a : s.Box14)
+      box14.Add({TextCell(s.Name), TextCell(ssn), TextCell(a.Label), MoneyCell(a.Amount)});
+    for (const W2StateLine& l : s.States)
+      states.Add({TextCell(s.Name), TextCell(ssn), TextCell(l.Code), TextCell(l.Id),
+                  MoneyCell(l.Wages), MoneyCell(l.Tax)});
+    for (const W2StateLine& l : s.Locals)
+      locals.Add({TextCell(s.Name), TextCell(ssn), MoneyCell(l.Wages), MoneyCell(l.Tax),
+                  TextCell(l.Code)});
+    for (const std::string& n : s.Notes) r.Notes.push_back(s.Name + ": " + n + ".");
   }
   r.Tables.push_back(std::move(t));
-  if (!states.Rows.empty()) r.Tables.push_back(std::move(states));
+  r.Tables.push_back(std::move(box12));
+  r.Tables.push_back(std::move(box14));
+  r.Tables.push_back(std::move(states));
+  r.Tables.push_back(std::move(locals));
 
   const W3Totals& x = w.Totals;
   Table w3;
+  w3.Name = "w3";
   w3.Title = "Form W-3 totals";
-  w3.Headers = {"Box", "", "Amount"};
+  w3.Headers = {"Box", "Description", "Amount"};
   w3.Add({TextCell("c"), TextCell("Total number of Forms W-2"), CountCell(x.Forms)});
   auto box = [&](std::string b, std::string text, Cents v) {
     w3.Add({TextCell(std::move(b)), TextCell(std::move(text)), MoneyCell(v)});
@@ -197,16 +364,23 @@ Report ReportW2(const ReportInput& in, const W2Year& w) {
   box("4", "Social security tax withheld", x.Box4);
   box("5", "Medicare wages and tips", x.Box5);
   box("6", "Medicare tax withheld", x.Box6);
+  box("7", "Social security tips", x.Box7);
+  box("8", "Allocated tips", x.Box8);
+  box("10", "Dependent care benefits", x.Box10);
+  box("11", "Nonqualified plans", x.Box11);
   box("12a", "Deferred compensation", x.Box12a);
+  w3.Add({TextCell("15"), TextCell("State / Employer's state ID number"), TextCell(x.Box15)});
   box("16", "State wages, tips, etc.", x.Box16);
   box("17", "State income tax", x.Box17);
   box("18", "Local wages, tips, etc.", x.Box18);
   box("19", "Local income tax", x.Box19);
   r.Tables.push_back(std::move(w3));
+  for (const std::string& warning : w.Warnings) r.Notes.push_back("Warning: " + warning + ".");
   if (any_changed)
     r.Notes.push_back(
-        "* The employee's year-to-date totals were also changed outside the paychecks (see "
-        "wlreport employee and wlreport reconcile); the W-2 shows the paychecks only.");
+        "Other changes Y: the employee's year-to-date totals were also changed outside the "
+        "paychecks (see wlreport employee and wlreport reconcile); the W-2 shows the paychecks "
+        "only.");
   AddSkippedNote(in, r);
   return r;
 }
