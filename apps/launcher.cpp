@@ -203,6 +203,8 @@ int Launch(const AppInfo& app, int argc, char** argv, const std::function<int(Ma
   }
 
   Machine machine(cfg, frontend.get());
+  // A change of two files at once (a journal line and its record) keeps wlreport out meanwhile.
+  if (lock) machine.dos().SetUpdateLock([&lock](bool take) { lock->Update(take); });
   RegisterPrograms(machine);
   int status = 0;
   try {

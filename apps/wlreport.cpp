@@ -9,6 +9,7 @@
 
 #include "console/cp437_unicode.h"
 #include "data_dir.h"
+#include "data_dir_lock.h"
 #include "reports/report_command.h"
 
 namespace {
@@ -42,8 +43,18 @@ int main(int argc, char** argv) {
     }
     args.insert(args.begin(), {"--dir", choice->dir.string()});
   }
+  // The journal and the employee file are read at one moment: no change of a payroll is half
+  // made meanwhile. The lock is given back before the output is written.
   std::ostringstream out;
-  const int status = wl::RunReportCommand(args, out, std::cerr);
+  int status = 0;
+  {
+    const auto dir = std::find(args.begin(), args.end(), "--dir");
+    std::string warning;
+    const wl::DataDirReadLock lock = wl::DataDirReadLock::Take(
+        dir != args.end() && dir + 1 != args.end() ? *(dir + 1) : std::string("."), warning);
+    if (!warning.empty()) std::cerr << "wlreport: " << warning << "\n";
+    status = wl::RunReportCommand(args, out, std::cerr);
+  }
   std::cout << ToUtf8(out.str());
   return status;
 }

@@ -41,9 +41,12 @@ std::string VoidLineFor(std::string_view line, const Date& day);
 // `write`. When the line cannot be appended nothing is written (kFailed). When `write` fails, the
 // line is taken back by its void line (owed to the backlog if even that cannot be written).
 enum class JournaledWrite { kDone, kJournalFailed, kWriteFailed };
+// Readers of the data files never see the line without the write: both are made under the
+// data directory's update lock.
 template <class Write>
 JournaledWrite WriteJournaled(Dos& dos, JournalBacklog* backlog, std::string_view line,
                               const Date& day, Write&& write) {
+  Dos::Update hold(dos);
   if (AppendJournalLine(dos, backlog, line) != JournalAppend::kOk)
     return JournaledWrite::kJournalFailed;
   if (write()) return JournaledWrite::kDone;
