@@ -49,6 +49,8 @@ std::string CanonicalName(std::string_view name) {
 
 }  // namespace
 
+std::string DosFileName(std::string_view host_name) { return CanonicalName(host_name); }
+
 struct Dos::OpenFile {
   int fd = -1;
   char drive = 'C';

@@ -227,6 +227,10 @@ class Dos {
   int update_depth_ = 0;
 };
 
+// The 8.3 name under which DOS shows a host file of that name (upper case), or empty when the
+// name is none: such a file stays invisible to the programs.
+std::string DosFileName(std::string_view host_name);
+
 // The DOS prompt: shows "C:\>", runs programs by name, CLS, DIR and EXIT. The lines of
 // `autoexec` are run first, each shown after the prompt as if typed.
 int RunDosPrompt(Machine& m, const std::vector<std::string>& autoexec = {});

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "apps/launch_rig.h"
 #include "launcher.h"
 #include "platform/dos.h"
 #include "support/test_machine.h"
@@ -31,17 +32,11 @@ namespace fs = std::filesystem;
 int RunWlback(const test::TempDir& dir, const fs::path& script_dir, std::string& err) {
   fs::path script = script_dir / "RUN.SCR";
   std::ofstream(script) << "type 2\nwait 5\n";
-  std::vector<std::string> args = {"wlback", "--dir", dir.path().string(), "--script",
-                                   script.string()};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  int status = Launch({"wlback", "test"}, static_cast<int>(argv.size()), argv.data(),
+  const test::Launched l =
+      test::LaunchApp("wlback", {"--dir", dir.path().string(), "--script", script.string()},
                       [](Machine& m) { return m.dos().Exec("WLBACK", "") == 0 ? 0 : 1; });
-  testing::internal::GetCapturedStdout();
-  err = testing::internal::GetCapturedStderr();
-  return status;
+  err = l.err;
+  return l.status;
 }
 
 std::set<std::string> Listing(const fs::path& dir) {
