@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 
 #include "data/settings_file.h"
+#include "journal/journal_appender.h"
 #include "payrun_rig.h"
 #include "tax/tax_source.h"
 #include "ui/cp437.h"
@@ -386,6 +388,19 @@ TEST(ComputePayrollScreen, FailedBookingTypesNothingAndEndsThePopUp) {
   EXPECT_EQ(box.line1, "Drive Not Ready");
   EXPECT_EQ(box.line2, "Please Try Again");
   EXPECT_EQ(r.record.Get(F::LastPayDate), "12/15/26") << "the buffer is not booked either";
+}
+
+// A journal at its largest size takes no paycheck: nothing is booked or typed, and the box says
+// what it is instead of a drive that is not ready.
+TEST(ComputePayrollScreen, AFullJournalSaysSoAndBooksNothing) {
+  PayrunRig r;
+  r.t.WriteFile("WAGELINE.JNL", "");
+  std::filesystem::resize_file(r.t.File("WAGELINE.JNL"), kMaxJournalBytes);
+  const PayrunRig::Box box = r.BookingFailed();
+  EXPECT_EQ(box.line1, "The Journal Is Full (2 GiB):");
+  EXPECT_EQ(box.line2, "No Check Was Written");
+  EXPECT_EQ(r.record.Get(F::LastPayDate), "12/15/26");
+  EXPECT_EQ(std::filesystem::file_size(r.t.File("WAGELINE.JNL")), kMaxJournalBytes);
 }
 
 TEST(ComputePayrollScreen, DeductionThatRoundsToNothingHasNoLine) {
