@@ -374,6 +374,7 @@ DosError Dos::Commit(uint16_t handle) {
   m_.NoteActivity();
   OpenFile* f = Handle(handle);
   if (f == nullptr) return DosError::kInvalidHandle;
+  if (f->mode != OpenMode::kRead && before_write_) before_write_("flush", f->path.filename().string());
   if (f->mode != OpenMode::kRead && ::fsync(f->fd) != 0) return DosError::kWriteFault;
   return DosError::kNone;
 }

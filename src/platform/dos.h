@@ -127,8 +127,8 @@ class Dos {
 
   // --- Hooks of the program that runs the machine -----------------------------------------
   // Called before each change that a program makes to a drive (a create, a write, a rename, a
-  // delete) with what it is and the file's name; the tests stop the machine there, as a power
-  // cut or a killed process would.
+  // delete, and a flush to the disk) with what it is and the file's name; the tests stop the
+  // machine there, as a power cut or a killed process would.
   using WriteHook = std::function<void(std::string_view what, std::string_view name)>;
   void SetBeforeWrite(WriteHook hook) { before_write_ = std::move(hook); }
   // The lock that keeps the readers of the data files out of a change that spans two of them (a

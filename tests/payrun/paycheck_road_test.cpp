@@ -7,16 +7,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <array>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "data/main_menu.h"
 #include "host/tillbox.h"
+#include "journal/journal_reader.h"
+#include "payrun/check_watch.h"
 #include "payrun/compute_payroll.h"
 #include "payrun/payrun_rig.h"
 #include "payrun/road_rig.h"
@@ -299,6 +303,48 @@ TEST(PaycheckRoad, StoppedCheckIsReportedAndClearLastPayrollRecovers) {
   EXPECT_EQ(after.Get(F::LastPayDate), "12/15/26");
   EXPECT_TRUE(Register(road.Read("TILLBOX.REG")).empty());
   EXPECT_EQ(road.popups, 2) << "the stopped-check pop-up shows only its notice";
+}
+
+// Tillbox cannot write its register (here a directory stands where it should be): it stops as
+// with a question of its own, Wageline shows the stopped-check notice, and the recovery the notice
+// describes pays the employee once. After the message Tillbox's screen is drawn whole again.
+TEST(PaycheckRoad, ARegisterThatCannotBeWrittenStopsTheCheckAndTheRecoveryPaysOnce) {
+  Road road({AnnLee()});
+  const std::filesystem::path reg = road.dir / "TILLBOX.REG";
+  std::filesystem::create_directory(reg);
+  const EmployeeRecord before = road.Stored(2);
+
+  road.OpenPopUp();
+  road.Pay(2, "Ann Lee");
+  CueFrontend& c = road.cues;
+  c.Press(k::Enter(), RowHas(7, "Check Processing Stopped!"));
+  auto message = Both(RowHas(14, "The check was not recorded:"), CursorAt(16, 36));
+  c.Do([&] { std::filesystem::remove(reg); }, message);  // the disk is put right
+  c.Press(k::Enter(), message);
+  // The check as it was, on a screen drawn whole: no trace of the message.
+  c.Press(k::Ctrl('D'), Both(Both(Shows(7, 17, "Ann Lee"), Shows(1, 2, "Esc Menu")),
+                             Not(RowHas(14, "The check was not recorded:"))));
+  c.Press(k::F(7), BlankCheck());
+  c.Press(k::Enter(), Selected(2));  // the stopped employee is selected again
+  c.Press(test::Ascii('1'), RowHas(10, "Payroll Already Computed"));
+  c.Press(k::CtrlEnter(), Paying("Ann Lee"));
+  c.Press(k::Esc(), WagelineMenu());
+  road.LeaveHost();
+  ASSERT_TRUE(road.Run());
+
+  std::vector<Recorded> checks = Register(road.Read("TILLBOX.REG"));
+  ASSERT_EQ(checks.size(), 1u);
+  EXPECT_EQ(checks[0].check.substr(0, 24), "12/22/26\tAnn Lee\t329.40\t");
+  const EmployeeRecord after = road.Stored(2);
+  EXPECT_EQ(after.Get(F::YtdGross), "4000.00  ") << "booked once";
+  EXPECT_EQ(after.Get(F::PrevYtdGross), before.Get(F::YtdGross));
+  const JournalContents journal = ParseJournal(road.Read("WAGELINE.JNL"));
+  ASSERT_EQ(journal.Entries.size(), 3u);
+  EXPECT_TRUE(std::holds_alternative<PaycheckEvent>(journal.Entries[0].Event));
+  EXPECT_TRUE(std::holds_alternative<UndoEvent>(journal.Entries[1].Event));
+  EXPECT_TRUE(std::holds_alternative<PaycheckEvent>(journal.Entries[2].Event));
+  EXPECT_EQ(road.popups, 3) << "the stopped-check pop-up shows only its notice";
+  EXPECT_TRUE(FindMissingChecks(road.m->dos()).empty());
 }
 
 // --- A whole year of a high salary --------------------------------------------------------------
