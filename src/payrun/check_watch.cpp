@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <unordered_map>
 #include <variant>
 
 #include "data/main_menu.h"
@@ -313,6 +314,16 @@ struct Comparison {
   void Take(uint32_t, const YtdEditEvent&) {}
   void Take(uint32_t, const ClearEvent&) {}
 
+  // The candidates by the payee and amount of their check, in journal order; made once the
+  // journal is read (a rename changes the payee).
+  std::unordered_map<std::string, std::vector<std::size_t>> ByCheck;
+  void IndexByCheck() {
+    for (std::size_t i = 0; i < Candidates.size(); ++i) {
+      const MissingCheck& m = Candidates[i].Check;
+      ByCheck[RegisterCheckKey(m.Name, m.NetPay)].push_back(i);
+    }
+  }
+
   // A check of the register: it stands for the first paycheck read now that it fits (checks
   // are recorded in the order their paychecks are booked), else for the latest one missing
   // since an earlier start (a check the user wrote for it afterwards). A check that fits none
@@ -329,23 +340,24 @@ struct Comparison {
     if (parts.size() < 3) return;
     int64_t cents = 0;
     if (!ParseAmount(parts[2], cents) || cents < INT32_MIN || cents > INT32_MAX) return;
-    const std::string key = RegisterCheckKey(parts[1], static_cast<Money>(cents));
+    const auto same = ByCheck.find(RegisterCheckKey(parts[1], static_cast<Money>(cents)));
+    if (same == ByCheck.end()) return;
     // Only a paycheck that stands booked needs its check: one taken back by Clear Last Payroll
     // (after its check stopped) or voided does not, so a check of the employee for the amount
     // belongs to the booked one (the paycheck paid again).
-    auto fits = [&](const Candidate& c) {
-      return !c.Recorded && !c.Voided && !c.TakenBack &&
-             RegisterCheckKey(c.Check.Name, c.Check.NetPay) == key;
+    auto fits = [&](std::size_t i) {
+      const Candidate& c = Candidates[i];
+      return !c.Recorded && !c.Voided && !c.TakenBack;
     };
-    for (Candidate& c : Candidates) {
-      if (!c.Earlier && fits(c)) {
-        c.Recorded = true;
+    for (std::size_t i : same->second) {
+      if (!Candidates[i].Earlier && fits(i)) {
+        Candidates[i].Recorded = true;
         return;
       }
     }
-    for (auto it = Candidates.rbegin(); it != Candidates.rend(); ++it) {
-      if (it->Earlier && fits(*it)) {
-        it->Recorded = true;
+    for (auto it = same->second.rbegin(); it != same->second.rend(); ++it) {
+      if (Candidates[*it].Earlier && fits(*it)) {
+        Candidates[*it].Recorded = true;
         return;
       }
     }
@@ -404,6 +416,7 @@ std::vector<MissingCheck> FindMissingChecks(Dos& dos) {
   const std::optional<uint32_t> journal_end =
       ReadLines(dos, kJournalFileName, journal_from, journal_window && journal_from > 0,
                 [&](std::string_view line) { cmp.Journal(line); });
+  cmp.IndexByCheck();
   const std::optional<uint32_t> register_end =
       ReadLines(dos, kHostRegisterFileName, register_from, register_window && register_from > 0,
                 [&](std::string_view line) { cmp.Register(line); });
