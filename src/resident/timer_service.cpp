@@ -130,15 +130,19 @@ void HostScreenProbe(Wageline& w, int cursor_row, int cursor_col) {
       w.Feed.FeedDone = false;
       w.ListAdvanced = false;
       RequestPopUp(*w.Services, w.NextCheckPopFlag, kPopUpRequestTicks);
-    } else if (w.Feed.FeedDone && host::AtStopPosition(cursor_row, cursor_col)) {
-      // The host took every key but stopped with a question of its own before it recorded the
-      // check (it could not write its register): the check stopped as if in the middle, and
-      // the stopped employee is selected again for the recovery.
-      w.Feed.FeedDone = false;
-      if (w.ListAdvanced) --w.Menu.ListCurrent;
-      w.ListAdvanced = false;
-      RequestPopUp(*w.Services, w.StopPopFlag, kPopUpRequestTicks);
     }
+  }
+
+  // The host took every key of the check but stopped with a question of its own before it
+  // recorded it (it could not write its register): the check stopped as if in the middle, and
+  // the stopped employee is selected again for the recovery. The host's screen need not show
+  // its check cells then: a pop-up that could not save the host's screen (a full disk) leaves
+  // its own screen there until the host draws again.
+  if (w.Feed.FeedDone && host::AtStopPosition(cursor_row, cursor_col)) {
+    w.Feed.FeedDone = false;
+    if (w.ListAdvanced) --w.Menu.ListCurrent;
+    w.ListAdvanced = false;
+    RequestPopUp(*w.Services, w.StopPopFlag, kPopUpRequestTicks);
   }
 }
 

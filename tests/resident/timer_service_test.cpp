@@ -273,13 +273,19 @@ TEST_P(StopPosition, AfterTheLastPortionStillStopsTheCheck) {
   EXPECT_FALSE(w->Services->RequestPending);
 }
 
-TEST_F(Feeder, AStopPositionOnAnotherScreenAfterACheckAsksForNothing) {
+// The host's screen may not show its check cells when it stops (a pop-up that could not save it
+// on a full disk left its own screen there): the stop is found by the cursor alone, once.
+TEST_F(Feeder, AStopAfterTheLastPortionNeedsNoCheckScreenCells) {
   HandOver(Letters(5));
   Tick();
   ASSERT_TRUE(w->Feed.FeedDone);
-  HostScreenProbe(*w, 16, 36);  // not the check screen
-  EXPECT_TRUE(w->Feed.FeedDone);
-  EXPECT_FALSE(w->Services->RequestPending);
+  HostScreenProbe(*w, 16, 36);  // no check screen cells
+  EXPECT_FALSE(w->Feed.FeedDone);
+  EXPECT_TRUE(w->Services->RequestPending);
+  EXPECT_EQ(w->Services->RequestFlag, &w->StopPopFlag);
+  w->Services->RequestPending = false;
+  HostScreenProbe(*w, 16, 36);
+  EXPECT_FALSE(w->Services->RequestPending) << "once only";
 }
 
 }  // namespace
