@@ -67,13 +67,19 @@ TEST(LaunchDate, OnlyDaysThatExistInTheYearsTheFilesHold) {
 // A link or a special file where a program's file would be (drive C: or a floppy drive) stops
 // the executable before anything runs, with one line naming it; nothing is changed through it.
 TEST(LaunchDirectories, ALinkOrASpecialFileOfADriveIsRefused) {
-  const char* names[] = {"WAGELINE.TXT", "WAGELINE.$$T", "wageline.jnl", "TILLBOX.REG",
-                         "WLCLEAR.$$$"};
+  // Every file a program writes on drive C: or on a floppy, and the temporary file of each.
+  const char* names[] = {"WAGELINE.TXT", "WAGELINE.$$T", "WAGELINE.$TX", "WAGELINE.SET",
+                         "WAGELINE.$SE", "wageline.jnl", "WAGELINE.$JN", "WAGELINE.EMX",
+                         "WAGELINE.$EM", "WAGELINE.STX", "WAGELINE.$ST", "WAGELINE.CHK",
+                         "WAGELINE.$CH", "WAGELINE.$$1", "WAGELINE.$$$", "WAGELINE.DAT",
+                         "WLCLEAR.$$$",  "TILLBOX.CAT",  "TILLBOX.$CA",  "TILLBOX.CFG",
+                         "TILLBOX.$CF",  "TILLBOX.REG"};
   for (const char* name : names) {
     for (bool floppy : {false, true}) {
       test::TempDir dir, drive_a, outside;
-      std::ofstream(dir / "WAGELINE.SET") << std::string(250, ' ');
+      std::ofstream(dir / "WAGELINE.TXT") << "";  // a data directory in use
       const fs::path planted = (floppy ? drive_a.path() : dir.path()) / name;
+      fs::remove(planted);
       fs::create_symlink(outside / "victim", planted);
       const test::Launched l = RunOn(dir, "2026-12-22", {"--drive-a", drive_a.path().string()});
       EXPECT_EQ(l.status, 1) << name;
