@@ -21,6 +21,7 @@
 #include "journal/sample_paychecks.h"
 #include "payrun/check_watch.h"
 #include "resident/wageline.h"
+#include "support/calendar.h"
 #include "support/test_machine.h"
 #include "tax/tax_test_support.h"
 
@@ -40,17 +41,8 @@ std::string Ssn(int i) {
 }
 std::string Name(int i) { return "Employee Number " + std::to_string(i); }
 
-Date Friday(int week) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  Date d{2026, 1, 2};
-  for (int n = 7 * week; n > 0; --n) {
-    if (++d.day > kDays[d.month - 1]) {
-      d.day = 1;
-      ++d.month;
-    }
-  }
-  return d;
-}
+// 2026-01-02 and every seventh day after it.
+Date Friday(int week) { return test::DaysAfter({2026, 1, 2}, 7 * week); }
 
 std::string Check(const PaycheckEvent& p) {
   return "C\t12/22/26\t" + p.Name + "\t" + CentsToText(p.NetPay) + "\tWeekly pay\t" + p.Name +

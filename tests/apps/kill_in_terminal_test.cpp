@@ -20,6 +20,7 @@
 #include "data/records.h"
 #include "data/settings_file.h"
 #include "payrun/booked_checks.h"
+#include "support/calendar.h"
 #include "support/pty_session.h"
 #include "support/test_machine.h"
 
@@ -58,17 +59,7 @@ void Prepare(const fs::path& dir) {
 }
 
 // The day of run n: one a day from January 1, so that no employee is paid twice on a day.
-Date DayOf(int n) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  Date d{2026, 1, 1};
-  for (; n > 0; --n) {
-    if (++d.day > kDays[d.month - 1]) {
-      d.day = 1;
-      ++d.month;
-    }
-  }
-  return d;
-}
+Date DayOf(int n) { return test::DaysAfter({2026, 1, 1}, n); }
 
 std::string Iso(const Date& d) { return IsoDate(d); }
 

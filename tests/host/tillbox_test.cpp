@@ -197,22 +197,27 @@ TEST_F(TillboxTest, AHandWrittenCheckIsRecordedAndANewOneShown) {
   EXPECT_EQ(names.back(), "Utilities") << "the name was added to the list";
 }
 
+// A check of 900.00 to the landlord, category Rent (in the name list), recorded with F10.
+void TypeRentCheck(TillboxTest& t) {
+  t.t.WriteFile("TILLBOX.CAT", "Rent\r\n");
+  t.OpenChecks();
+  t.steps.Type("Landlord");
+  t.steps.Press(kTab);
+  t.steps.Type("900");
+  for (int i = 0; i < 7; ++i) t.steps.Press(kTab);  // to the category line
+  t.steps.Type("Rent");
+  t.steps.Press(keys::F(10));
+}
+
 // The check is in the register, flushed to the disk, before the next blank check is shown: a
 // program ended at that moment loses no recorded check.
 TEST_F(TillboxTest, TheRegisterIsOnTheDiskBeforeTheNextBlankCheck) {
-  t.WriteFile("TILLBOX.CAT", "Rent\r\n");
   std::vector<std::string> changes;
   t.m->dos().SetBeforeWrite([&](std::string_view what, std::string_view name) {
     if (name == "TILLBOX.REG") changes.push_back(std::string(what));
   });
   std::vector<std::string> at_blank_check;
-  OpenChecks();
-  steps.Type("Landlord");
-  steps.Press(kTab);
-  steps.Type("900");
-  for (int i = 0; i < 7; ++i) steps.Press(kTab);  // to the category line
-  steps.Type("Rent");
-  steps.Press(keys::F(10));
+  TypeRentCheck(*this);
   ExpectCursor(7, 17, "a new blank check");
   steps.Then([&](Machine&) { at_blank_check = changes; });
   LeaveAll();
@@ -224,15 +229,8 @@ TEST_F(TillboxTest, TheRegisterIsOnTheDiskBeforeTheNextBlankCheck) {
 // cursor at a stop position), and after any key the whole screen is drawn again with the check
 // as it was, not recorded.
 TEST_F(TillboxTest, ARegisterThatCannotBeWrittenAsksAndKeepsTheCheck) {
-  t.WriteFile("TILLBOX.CAT", "Rent\r\n");
   std::filesystem::create_directory(t.File("TILLBOX.REG"));
-  OpenChecks();
-  steps.Type("Landlord");
-  steps.Press(kTab);
-  steps.Type("900");
-  for (int i = 0; i < 7; ++i) steps.Press(kTab);  // to the category line
-  steps.Type("Rent");
-  steps.Press(keys::F(10));
+  TypeRentCheck(*this);
   ExpectCursor(16, 36, "the host's question waits at a stop position");
   steps.Then([&](Machine&) {
     EXPECT_NE(t.ScreenText(14, 10, 40).find("The check was not recorded:"), std::string::npos);

@@ -24,11 +24,6 @@ std::span<const uint8_t> Bytes(std::string_view s) {
   return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
 }
 
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 enum class Plant { kLinkToFile, kDanglingLink, kFifo, kDirectory };
 
 struct Planted {
@@ -99,7 +94,7 @@ TEST_P(PlantedEntries, NoFileOperationFollowsOrReplacesIt) {
     EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(name, ec)))
         << op.what << " replaced " << GetParam().what;
     if (GetParam().kind == Plant::kLinkToFile) {
-      EXPECT_EQ(ReadAll(victim), "outside") << op.what;
+      EXPECT_EQ(test::ReadHostBytes(victim), "outside") << op.what;
     } else {
       EXPECT_FALSE(fs::exists(victim)) << op.what << " made a file outside through the link";
     }
@@ -123,7 +118,7 @@ TEST_P(PlantedEntries, AreNoFilesOfTheDriveAndDeletingOneRemovesOnlyTheEntry) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(t.File("PLANTED.TXT"), ec)));
   }
   if (GetParam().kind == Plant::kLinkToFile) {
-    EXPECT_EQ(ReadAll(victim), "outside");
+    EXPECT_EQ(test::ReadHostBytes(victim), "outside");
   }
 }
 

@@ -17,18 +17,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 TEST(WriteHostFileWhole, WritesANewFileOrReplacesARegularOneWithTheGivenMode) {
   test::TempDir dir;
   const fs::path target = dir / "W2.TXT";
   EXPECT_EQ(WriteHostFileWhole(target, "first", 0600), "");
-  EXPECT_EQ(ReadAll(target), "first");
+  EXPECT_EQ(test::ReadHostBytes(target), "first");
   EXPECT_EQ(WriteHostFileWhole(target, "second", 0640), "");
-  EXPECT_EQ(ReadAll(target), "second");
+  EXPECT_EQ(test::ReadHostBytes(target), "second");
   struct stat st {};
   ASSERT_EQ(::stat(target.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
@@ -74,7 +69,7 @@ TEST(WriteHostFileWhole, RefusesEveryTargetThatIsNotARegularFile) {
     EXPECT_EQ(after.st_ino, before.st_ino) << what << " was replaced";
     EXPECT_EQ(after.st_mode, before.st_mode) << what;
     if (what == "link to a file") {
-      EXPECT_EQ(ReadAll(victim), "outside");
+      EXPECT_EQ(test::ReadHostBytes(victim), "outside");
     } else {
       EXPECT_FALSE(fs::exists(victim)) << what;
     }

@@ -17,11 +17,6 @@
 namespace wl {
 namespace {
 
-std::string ReadFileText(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 struct Outcome {
   int status;
   std::string out, err;
@@ -196,7 +191,7 @@ TEST_F(ReportCommandTest, TheEfw2FileGoesOnlyToARegularFileOrANewOne) {
     EXPECT_FALSE(std::filesystem::is_regular_file(std::filesystem::symlink_status(target)))
         << c.what << " replaced";
   }
-  EXPECT_EQ(ReadFileText(victim), "outside");
+  EXPECT_EQ(test::ReadHostBytes(victim), "outside");
   EXPECT_FALSE(std::filesystem::exists(outside / "nothing"));
 }
 
