@@ -84,7 +84,8 @@ RunResult PayAndKill(const fs::path& dir, const Date& day, bool real_time,
   // Reads until `text` shows; answers the notices that may come first. False when the kill came
   // (the program is dead) or the text never showed.
   auto wait_for = [&](const std::string& text) {
-    const Clock::time_point give_up = Clock::now() + 20s;
+    // Generous: a loaded machine (a sanitizer build, every test at once) starts slowly.
+    const Clock::time_point give_up = Clock::now() + 60s;
     for (;;) {
       const std::string& seen = s.Seen();
       for (const char* notice :
@@ -101,7 +102,9 @@ RunResult PayAndKill(const fs::path& dir, const Date& day, bool real_time,
         return false;
       }
       if (now >= give_up) {
-        result.failure = "waited in vain for \"" + text + "\" on " + Iso(day);
+        const std::string& shown = s.Seen();
+        result.failure = "waited in vain for \"" + text + "\" on " + Iso(day) + "; shown: " +
+                         shown.substr(shown.size() > 300 ? shown.size() - 300 : 0);
         return false;
       }
       s.ReadSome(kill_at ? 1 : 5);
