@@ -7,6 +7,7 @@
 #include <set>
 #include <system_error>
 
+#include "platform/host_files.h"
 #include "reports/efw2.h"
 #include "reports/payroll_reports.h"
 #include "reports/reconcile.h"
@@ -163,30 +164,6 @@ bool DateOption(const Options& o, const std::string& key, Date& d, std::string& 
   return true;
 }
 
-// Writes through a temporary file beside the target, so that a failed write leaves no partial
-// file behind.
-bool WriteWhole(const fs::path& target, const std::string& bytes) {
-  fs::path temp = target;
-  temp += ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      std::error_code ec;
-      fs::remove(temp, ec);
-      return false;
-    }
-  }
-  std::error_code ec;
-  fs::rename(temp, target, ec);
-  if (ec) {
-    fs::remove(temp, ec);
-    return false;
-  }
-  return true;
-}
-
 Efw2Options EfwOptions(const Options& o) {
   Efw2Options e;
   e.UserId = Need(o, "--bso-user-id");
@@ -240,7 +217,8 @@ void ReportHelp(std::ostream& out) {
          "missing data directory. Damaged journal lines are named on standard error and skipped.\n";
 }
 
-int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                     const std::function<void()>& loaded) {
   for (const std::string& a : args) {
     if (a == "--help" || a == "-h") {
       ReportHelp(out);
@@ -291,6 +269,7 @@ int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, st
   ReportInput in;
   in.FullSsn = o.FullSsn;
   error = LoadReportInput(o.Dir, in);
+  if (loaded) loaded();
   if (!error.empty()) return bad(error);
   // What the pass found that the reader should know, on standard error before the report.
   auto warnings = [&] {
@@ -359,8 +338,8 @@ int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, st
         return bad("no EFW2 file written: " + all);
       }
       for (const std::string& w : efw2.Warnings) err << "wlreport: EFW2: " << w << "\n";
-      if (!WriteWhole(file, efw2.Bytes)) {
-        err << "wlreport: " << file << ": cannot be written\n";
+      if (const std::string why = WriteHostFileWhole(file, efw2.Bytes, 0600); !why.empty()) {
+        err << "wlreport: " << file << ": " << why << "\n";
         return kReportFailed;
       }
       report.Notes.push_back("EFW2 file written: " + file + " (" +
@@ -386,8 +365,11 @@ int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, st
     report = ReportReconcile(in, r);
   }
   if (const std::string file = Need(o, "--pdf"); !file.empty()) {
-    if (pdf.empty() || !WriteWhole(file, pdf)) {
-      err << "wlreport: " << file << ": cannot be written\n";
+    // The pages hold wages and names (and with --full-ssn whole numbers): the owner's alone.
+    const std::string why =
+        pdf.empty() ? std::string("cannot be written") : WriteHostFileWhole(file, pdf, 0600);
+    if (!why.empty()) {
+      err << "wlreport: " << file << ": " << why << "\n";
       return kReportFailed;
     }
     report.Notes.push_back("PDF written: " + file + ".");
