@@ -10,12 +10,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <streambuf>
 #include <string>
 #include <vector>
 
 #include "console/cp437_unicode.h"
 #include "data_dir.h"
+#include "data_dir_lock.h"
+#include "data_dir_lock.h"
 #include "reports/report_command.h"
 
 namespace {
@@ -101,9 +104,22 @@ int main(int argc, char** argv) {
     }
     args.insert(args.begin(), {"--dir", choice->dir.string()});
   }
+  // The journal's length and the employee file are taken at one moment, under the data
+  // directory's read lock, so that no change of a payroll is half seen; the lock is given back
+  // as soon as they are (the report then reads the journal no further than that length), so
+  // that a report paused in a pager never holds up a payroll.
+  std::optional<wl::DataDirReadLock> lock;
+  {
+    const auto dir = std::find(args.begin(), args.end(), "--dir");
+    std::string warning;
+    lock.emplace(wl::DataDirReadLock::Take(
+        dir != args.end() && dir + 1 != args.end() ? *(dir + 1) : std::string("."), warning));
+    if (!warning.empty()) std::cerr << "wlreport: " << warning << "\n";
+  }
   Utf8Out converter(STDOUT_FILENO);
   std::ostream out(&converter);
-  int status = wl::RunReportCommand(args, out, std::cerr);
+  int status = wl::RunReportCommand(args, out, std::cerr, [&] { lock.reset(); });
+  lock.reset();
   out.flush();
   if (!converter.Finish() && status == wl::kReportOk) {
     std::cerr << "wlreport: the report could not be written to standard output\n";

@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/host_files.h"
 #include "tax/state_programs.h"
 #include "tax/tax_file.h"
 #include "tax/tax_source.h"
@@ -69,30 +70,13 @@ bool ReadFile(const std::string& name, std::vector<uint8_t>& bytes) {
 }
 
 // Writes through a temporary file beside the target, so that a failed write leaves no partial
-// tax file behind.
+// tax file behind; a link or a special file in the target's place is refused.
 bool WriteFile(const fs::path& target, const std::vector<uint8_t>& bytes) {
-  fs::path temp = target;
-  temp += ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      std::error_code ec;
-      fs::remove(temp, ec);
-      std::cerr << "wltax: " << target.string() << ": cannot be written\n";
-      return false;
-    }
-  }
-  std::error_code ec;
-  fs::rename(temp, target, ec);
-  if (ec) {
-    fs::remove(temp, ec);
-    std::cerr << "wltax: " << target.string() << ": cannot be written\n";
-    return false;
-  }
-  return true;
+  const std::string why = wl::WriteHostFileWhole(
+      target, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), 0644);
+  if (why.empty()) return true;
+  std::cerr << "wltax: " << target.string() << ": " << why << "\n";
+  return false;
 }
 
 int Build(const std::string& src_dir, const std::string& out_file) {

@@ -266,6 +266,8 @@ CheckOutcome WriteCheck(PayrollContext& ctx, std::string_view tab_prefix) {
                          [&] { return WriteEmployee(ctx.file, ctx.record_number, booked); })) {
     case JournaledWrite::kJournalFailed:
       return CheckOutcome::kJournalFailed;
+    case JournaledWrite::kJournalFull:
+      return CheckOutcome::kJournalFull;
     case JournaledWrite::kWriteFailed:
       return CheckOutcome::kWriteFailed;
     case JournaledWrite::kDone:

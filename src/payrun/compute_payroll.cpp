@@ -352,6 +352,8 @@ KeyCode ComputePayroll(PayrollContext& ctx) {
     // nothing is typed, and the feed stays idle with the keyboard free.
     if (outcome == CheckOutcome::kWriteFailed || outcome == CheckOutcome::kJournalFailed)
       DriveNotReadyNotice(s);
+    if (outcome == CheckOutcome::kJournalFull)
+      MessageBox(s, "Attention!", "The Journal Is Full (2 GiB):", "No Check Was Written");
     exit_key = Key::kCtrlEnter;
     break;
   }

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "console/cp437_unicode.h"
+#include "platform/host_files.h"
 #include "reports/efw2.h"
 #include "reports/form_check.h"
 #include "reports/payroll_reports.h"
@@ -135,9 +136,10 @@ std::string Parse(const std::vector<std::string>& args, Options& o) {
       return std::string(file) + " needs the name of the file to write";
   }
   // The wage file goes to the SSA: one written before is replaced only when asked.
+  // (Anything but a regular file there is refused when it is written, and left as it is.)
   if (auto it = o.Values.find("--efw2"); it != o.Values.end() && !o.Force) {
     std::error_code ec;
-    if (fs::exists(fs::symlink_status(it->second, ec)))
+    if (fs::is_regular_file(fs::symlink_status(it->second, ec)))
       return it->second + " exists already: --force replaces it";
   }
   return {};
@@ -183,30 +185,6 @@ bool DateOption(const Options& o, const std::string& key, Date& d, std::string& 
   }
   if (!ParseReportDate(v, d)) {
     error = "malformed date " + v + " (YYYY-MM-DD, MM/DD/YYYY or MM/DD/YY)";
-    return false;
-  }
-  return true;
-}
-
-// Writes through a temporary file beside the target, so that a failed write leaves no partial
-// file behind.
-bool WriteWhole(const fs::path& target, const std::string& bytes) {
-  fs::path temp = target;
-  temp += ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      std::error_code ec;
-      fs::remove(temp, ec);
-      return false;
-    }
-  }
-  std::error_code ec;
-  fs::rename(temp, target, ec);
-  if (ec) {
-    fs::remove(temp, ec);
     return false;
   }
   return true;
@@ -265,7 +243,8 @@ void ReportHelp(std::ostream& out) {
          "missing data directory. Damaged journal lines are named on standard error and skipped.\n";
 }
 
-int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                     const std::function<void()>& loaded) {
   for (const std::string& a : args) {
     if (a == "--help" || a == "-h") {
       ReportHelp(out);
@@ -316,6 +295,7 @@ int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, st
   ReportInput in;
   in.FullSsn = o.FullSsn;
   error = LoadReportInput(o.Dir, in);
+  if (loaded) loaded();
   if (!error.empty()) return bad(error);
   // What the pass found that the reader should know, on standard error before the report.
   auto warnings = [&] {
@@ -432,8 +412,8 @@ int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, st
             << " of the employees' W-2s (above); correct them and run it again\n";
         return kReportFailed;
       }
-      if (!WriteWhole(file, efw2.Bytes)) {
-        err << "wlreport: " << file << ": cannot be written\n";
+      if (const std::string why = WriteHostFileWhole(file, efw2.Bytes, 0600); !why.empty()) {
+        err << "wlreport: " << file << ": " << why << "\n";
         return kReportFailed;
       }
       report.Notes.push_back("EFW2 file written: " + file + " (" +
@@ -464,8 +444,11 @@ int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, st
     report = ReportReconcile(in, r);
   }
   if (const std::string file = Need(o, "--pdf"); !file.empty()) {
-    if (pdf.empty() || !WriteWhole(file, pdf)) {
-      err << "wlreport: " << file << ": cannot be written\n";
+    // The pages hold wages and names (and with --full-ssn whole numbers): the owner's alone.
+    const std::string why =
+        pdf.empty() ? std::string("cannot be written") : WriteHostFileWhole(file, pdf, 0600);
+    if (!why.empty()) {
+      err << "wlreport: " << file << ": " << why << "\n";
       return kReportFailed;
     }
     report.Notes.push_back("PDF written: " + file + ".");

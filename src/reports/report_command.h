@@ -1,6 +1,7 @@
 // The command line of wlreport: which report, over which data directory, in which form.
 #pragma once
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -12,8 +13,11 @@ inline constexpr int kReportFailed = 1;    // a file could not be written
 inline constexpr int kReportBadInput = 2;  // a wrong command line, or no data directory
 
 // Runs wlreport with its arguments (without the program name). The report goes to `out` as code
-// page 437 bytes; warnings about damaged journal lines and every error go to `err`.
-int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// page 437 bytes; warnings about damaged journal lines and every error go to `err`. `loaded` is
+// called once the employee file and settings are read and the journal's length taken (a caller
+// holding the data directory's read lock gives it back there: the report reads nothing newer).
+int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                     const std::function<void()>& loaded = {});
 
 void ReportHelp(std::ostream& out);
 

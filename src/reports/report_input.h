@@ -2,7 +2,9 @@
 // a data directory, and the periods a report covers. Reports never write the data files.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +41,9 @@ struct ReportInput {
   std::string JournalBytes;
   bool JournalInMemory = false;
   bool HasJournal = false;
+  // The journal's length when the input was loaded, read at the same moment as the employee
+  // file: a report reads no further, so that a change made since is never half seen.
+  uint64_t JournalLength = std::numeric_limits<uint64_t>::max();
   CompanySettings Settings{};
   bool HasSettings = false;
   std::vector<EmployeeRecord> Employees;  // records 2 to N of WAGELINE.TXT

@@ -4,9 +4,11 @@
 #include "reports/report_command.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 
@@ -65,6 +67,24 @@ TEST_F(ReportCommandTest, EveryReportRuns) {
   EXPECT_NE(reg.out.find("XXX-XX-1111"), std::string::npos);
   EXPECT_NE(Exec(runs[5]).out.find("184,500.00"), std::string::npos)
       << "Ann's social security wages stop at the wage base";
+}
+
+// A report reads the journal no further than it was long when the employee file was read (the
+// moment wlreport holds the data directory's read lock for): lines appended while the report
+// runs, after the lock is given back, are not half seen.
+TEST_F(ReportCommandTest, TheJournalIsReadAsLongAsItWasWhenTheFilesWereTaken) {
+  const std::vector<std::string> args = {"--dir", dir.path().string(), "register", "--from",
+                                         "2026-01-01", "--to", "2026-12-31"};
+  std::ostringstream before, out, err;
+  ASSERT_EQ(RunReportCommand(args, before, err), kReportOk);
+  const int status = RunReportCommand(args, out, err, [&] {
+    std::ofstream(dir / "wageline.jnl", std::ios::binary | std::ios::app) << year.Journal();
+  });
+  EXPECT_EQ(status, kReportOk);
+  EXPECT_EQ(out.str(), before.str());
+  std::ostringstream after;
+  ASSERT_EQ(RunReportCommand(args, after, err), kReportOk);
+  EXPECT_NE(after.str(), before.str()) << "the next report reads the appended lines";
 }
 
 TEST_F(ReportCommandTest, BadInputGetsOneLineAndStatusTwo) {
@@ -253,6 +273,56 @@ TEST_F(ReportCommandTest, CsvTablePicksATable) {
   EXPECT_EQ(r.out.find("Total"), std::string::npos) << "no total row: a spreadsheet adds up";
   EXPECT_EQ(Exec({"--csv-table", "notes", "940", "--year", "2026"}).err,
             "wlreport: --csv-table is for --csv output only\n");
+}
+
+// The EFW2 file holds every full social security number: it is readable by its owner only, and a
+// link or a special file where it should go is refused and left as it was.
+TEST_F(ReportCommandTest, TheEfw2FileGoesOnlyToARegularFileOrANewOne) {
+  const std::vector<std::string> w2 = {"w2", "--year", "2026", "--bso-user-id", "AB12CD34",
+                                       "--contact-name", "Pat", "--contact-phone", "8145550100",
+                                       "--efw2"};
+  auto run = [&](const std::filesystem::path& target) {
+    std::vector<std::string> args = w2;
+    args.push_back(target.string());
+    return Exec(args);
+  };
+  const Outcome fresh = run(dir / "NEW.EFW");
+  ASSERT_EQ(fresh.status, kReportOk) << fresh.err;
+  struct stat st {};
+  ASSERT_EQ(::stat((dir / "NEW.EFW").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  test::TempDir outside;
+  const std::filesystem::path victim = outside / "victim";
+  const struct {
+    const char* what;
+    std::function<void(const std::filesystem::path&)> plant;
+  } planted[] = {
+      {"symbolic link",
+       [&](const std::filesystem::path& p) {
+         std::ofstream(victim) << "outside";
+         std::filesystem::create_symlink(victim, p);
+       }},
+      {"symbolic link", [&](const std::filesystem::path& p) {
+         std::filesystem::create_symlink(outside / "nothing", p);
+       }},
+      {"FIFO", [](const std::filesystem::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+      {"directory", [](const std::filesystem::path& p) { std::filesystem::create_directory(p); }},
+  };
+  int n = 0;
+  for (const auto& c : planted) {
+    const std::filesystem::path target = dir / ("PLANTED" + std::to_string(++n));
+    c.plant(target);
+    const Outcome r = run(target);
+    EXPECT_EQ(r.status, kReportFailed) << c.what;
+    EXPECT_NE(r.err.find(std::string("is a ") + c.what + ", not a regular file"),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(std::filesystem::is_regular_file(std::filesystem::symlink_status(target)))
+        << c.what << " replaced";
+  }
+  EXPECT_EQ(test::ReadHostBytes(victim), "outside");
+  EXPECT_FALSE(std::filesystem::exists(outside / "nothing"));
 }
 
 }  // namespace

@@ -228,7 +228,7 @@ TEST_F(ReportPdfTest, APdfThatCannotBeWrittenFailsWithStatusOne) {
   EXPECT_EQ(RunReportCommand(
                 {"--dir", dir.path().string(), "940", "--year", "2026", "--pdf", target}, out, err),
             kReportFailed);
-  EXPECT_EQ(err.str(), "wlreport: " + target + ": cannot be written\n");
+  EXPECT_EQ(err.str().rfind("wlreport: " + target + ": cannot be written", 0), 0u) << err.str();
   EXPECT_EQ(out.str(), "") << "no report claims a file that is not there";
 }
 
