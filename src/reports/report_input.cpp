@@ -118,6 +118,12 @@ std::string LoadReportInput(const std::filesystem::path& dir, ReportInput& out) 
     if (!ReadEmployeeFile(*path, out)) return path->string() + ": cannot be read";
     out.HasEmployeeFile = true;
   }
+  out.StateSettings = StateSettingsFile{};
+  if (auto path = FindDataFile(dir, kStateSettingsFileName)) {
+    std::optional<std::string> text = ReadHostFile(*path);
+    if (!text) return path->string() + ": cannot be read";
+    out.StateSettings = ParseStateSettings(*text);
+  }
   out.JournalInMemory = false;
   out.JournalBytes.clear();
   out.Journal = JournalFacts{};

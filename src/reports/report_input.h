@@ -13,6 +13,7 @@
 
 #include "data/record_journal.h"
 #include "data/records.h"
+#include "data/state_settings.h"
 #include "journal/journal_history.h"
 #include "reports/report_table.h"
 
@@ -49,6 +50,8 @@ struct ReportInput {
   bool HasEmployeeFile = false;
   std::unordered_map<std::string, std::size_t>
       EmployeeIndex;  // the journal's key: the first record
+  // WAGELINE.STX, the company's settings per state (no entries when there is no such file).
+  StateSettingsFile StateSettings;
   // Reports show the last four digits of a social security number unless asked for all.
   bool FullSsn = false;
   // What the latest pass over the journal found (each pass finds the same).
