@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <streambuf>
 #include <string>
 #include <vector>
@@ -103,17 +104,30 @@ int main(int argc, char** argv) {
     }
     args.insert(args.begin(), {"--dir", choice->dir.string()});
   }
+  // The journal's length and the employee file are taken at one moment, under the data
+  // directory's read lock, so that no change of a payroll is half seen; the lock is given back
+  // as soon as they are (the report then reads the journal no further than that length), so
+  // that a report paused in a pager never holds up a payroll.
+  std::optional<wl::DataDirReadLock> lock;
+  {
+    const auto dir = std::find(args.begin(), args.end(), "--dir");
+    std::string warning;
+    lock.emplace(wl::DataDirReadLock::Take(
+        dir != args.end() && dir + 1 != args.end() ? *(dir + 1) : std::string("."), warning));
+    if (!warning.empty()) std::cerr << "wlreport: " << warning << "\n";
+  }
   Utf8Out converter(STDOUT_FILENO);
   std::ostream out(&converter);
   // A change of the deposits ledger holds the data directory's lock, as every program that
   // writes the directory does: it is refused while another one holds it.
-  const wl::DataDirWriteLock lock = [](const std::string& dir,
-                                       std::string& refusal) -> std::shared_ptr<void> {
+  const wl::DataDirWriteLock write_lock = [](const std::string& dir,
+                                             std::string& refusal) -> std::shared_ptr<void> {
     auto taken = wl::DataDirLock::Take(dir, "wlreport", refusal);
     if (!taken) return nullptr;
     return std::make_shared<wl::DataDirLock>(std::move(*taken));
   };
-  int status = wl::RunReportCommand(args, out, std::cerr, lock);
+  int status = wl::RunReportCommand(args, out, std::cerr, [&] { lock.reset(); }, write_lock);
+  lock.reset();
   out.flush();
   if (!converter.Finish() && status == wl::kReportOk) {
     std::cerr << "wlreport: the report could not be written to standard output\n";

@@ -47,6 +47,10 @@ const auto& TaxableKeys() {
   static const auto k = Prefixed("t.", kTaxKeys);
   return k;
 }
+const auto& UncollectedKeys() {
+  static const auto k = Prefixed("u.", kTaxKeys);
+  return k;
+}
 
 constexpr bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 constexpr int DaysIn(int y, int m) {
@@ -284,6 +288,17 @@ std::string DecodePaycheck(const JournalFields& f, PaycheckEvent& e) {
       case Pack("b.fica"): before(YtdItem::kFica); break;
       case Pack("b.mcare"): before(YtdItem::kMcare); break;
       case Pack("b.last"): code(e.LastPayDateBefore); break;
+      case Pack("tips"): amount(e.Tips); break;
+      case Pack("ttoc"): code(e.TipOccupations); break;
+      case Pack("qoc"): amount(e.QualifiedOvertime); break;
+      case Pack("u.fwh"): amount(e.Uncollected[kFwh]); break;
+      case Pack("u.swh"): amount(e.Uncollected[kSwh]); break;
+      case Pack("u.lwh"): amount(e.Uncollected[kLwh]); break;
+      case Pack("u.sdi"): amount(e.Uncollected[kSdi]); break;
+      case Pack("u.sui"): amount(e.Uncollected[kSui]); break;
+      case Pack("u.futa"): amount(e.Uncollected[kFuta]); break;
+      case Pack("u.fica"): amount(e.Uncollected[kFica]); break;
+      case Pack("u.mcare"): amount(e.Uncollected[kMcare]); break;
       default: break;  // a key of a later version, or one that is not for paychecks
     }
     // clang-format on
@@ -476,6 +491,11 @@ std::string JournalLine(const PaycheckEvent& e) {
   }
   WriteYtd(w, BeforeKeys(), e.YtdBefore);
   w.TextIfSet("b.last", e.LastPayDateBefore);
+  // Keys that lines of paychecks without tips or overtime do not have.
+  w.Amount("tips", e.Tips);
+  if (e.Tips != 0) w.TextIfSet("ttoc", e.TipOccupations);
+  w.Amount("qoc", e.QualifiedOvertime);
+  for (std::size_t i = 0; i < kTaxItemCount; ++i) w.Amount(UncollectedKeys()[i], e.Uncollected[i]);
   return w.Finish();
 }
 

@@ -10,6 +10,7 @@
 
 #include "journal/journal_events.h"
 #include "journal/journal_format.h"
+#include "platform/host_files.h"
 
 namespace wl {
 
@@ -150,11 +151,14 @@ CompanionLine ReportedLine(const ReportedReturn& r) {
 bool ReadDepositLedger(const fs::path& dir, DepositLedger& out, std::string& error) {
   out = DepositLedger{};
   const fs::path path = LedgerPath(dir, kDepositLedgerFile);
+  if (const std::string other = NotARegularFile(path); !other.empty()) {
+    error = path.string() + ": is " + other + ", not the deposits ledger";
+    return false;
+  }
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) return true;
-    error = path.string() + (errno == ELOOP ? ": is a symbolic link, not the deposits ledger"
-                                            : ": cannot be read (" + Errno() + ")");
+    error = path.string() + ": cannot be read (" + Errno() + ")";
     return false;
   }
   struct stat st {};
@@ -189,54 +193,8 @@ bool ReadDepositLedger(const fs::path& dir, DepositLedger& out, std::string& err
 
 bool WriteDepositLedger(const fs::path& dir, const CompanionFile& file, std::string& error) {
   const fs::path target = LedgerPath(dir, kDepositLedgerFile);
-  std::error_code ec;
-  const fs::file_status st = fs::symlink_status(target, ec);
-  if (!ec && fs::exists(st) && !fs::is_regular_file(st)) {
-    error = target.string() + ": is " +
-            (fs::is_symlink(st) ? "a symbolic link" : "not a regular file") +
-            ", not the deposits ledger; nothing was changed";
-    return false;
-  }
-  // Whatever stands at the temporary name (left by a program stopped while it wrote) goes first;
-  // a link is removed, never followed.
-  const fs::path temp = LedgerPath(dir, kDepositLedgerTemp);
-  if (::unlink(temp.c_str()) != 0 && errno != ENOENT) {
-    error = temp.string() + ": cannot be removed (" + Errno() + "); nothing was changed";
-    return false;
-  }
-  const std::string text = CompanionText(file);
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    error = temp.string() + ": cannot be made (" + Errno() + "); nothing was changed";
-    return false;
-  }
-  bool ok = true;
-  std::size_t done = 0;
-  while (ok && done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  std::string why = ok ? std::string() : Errno();
-  if (ok && ::fsync(fd) != 0) {
-    ok = false;
-    why = Errno();
-  }
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    why = Errno();
-  }
-  if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
-    ok = false;
-    why = Errno();
-  }
-  if (!ok) {
-    ::unlink(temp.c_str());
-    error = target.string() + ": cannot be written (" + why + "); nothing was changed";
+  if (const std::string why = WriteHostFileWhole(target, CompanionText(file), 0600); !why.empty()) {
+    error = target.string() + ": " + why;
     return false;
   }
   // The rename itself to the disk.

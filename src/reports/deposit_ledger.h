@@ -9,9 +9,10 @@
 //   R TAB 1 TAB quarter=2025Q2 TAB line12=12345.67 TAB crc CR LF
 //
 // It is written whole, under the data directory's lock held exclusively (the caller's), through
-// a temporary file beside it (WAGELINE.$DP, made anew and never written through a link) that is
-// flushed to the disk and renamed over the ledger, so that the ledger is the old one or the new
-// one at any moment and a deposit recorded is never lost or written twice.
+// a temporary file beside it (made anew under a name of its own, never written through a link)
+// that is flushed to the disk and renamed over the ledger (host_files.h), so that the ledger is
+// the old one or the new one at any moment and a deposit recorded is never lost or written
+// twice. Anything but a regular file at the ledger's name is refused and left as it is.
 #pragma once
 
 #include <filesystem>
@@ -26,7 +27,6 @@
 namespace wl {
 
 inline constexpr const char* kDepositLedgerFile = "WAGELINE.DEP";
-inline constexpr const char* kDepositLedgerTemp = "WAGELINE.$DP";
 
 struct Deposit {
   Date Day;

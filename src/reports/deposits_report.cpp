@@ -118,9 +118,11 @@ Report DepositsReport(const ReportInput& in, const DepositLedger& ledger, int ye
   r.Title = "Deposits recorded for " + Year(year);
   r.Heading.push_back(CompanyLine(in));
   Table t941;
+  t941.Name = "941";
   t941.Title = "Form 941 taxes (federal income tax, social security and Medicare)";
   t941.Headers = {"Date", "For", "Amount"};
   Table t940;
+  t940.Name = "940";
   t940.Title = "Form 940 (FUTA tax)";
   t940.Headers = {"Date", "For", "Amount"};
   std::vector<const Deposit*> deposits;
@@ -144,6 +146,7 @@ Report DepositsReport(const ReportInput& in, const DepositLedger& ledger, int ye
   r.Tables.push_back(std::move(t941));
   r.Tables.push_back(std::move(t940));
   Table reported;
+  reported.Name = "reported";
   reported.Title = "Forms 941 filed for quarters the journal does not hold";
   reported.Headers = {"Quarter", "Line 12"};
   for (const auto& [key, line12] : ledger.ReportedLine12())
@@ -180,6 +183,7 @@ Report DepositsDueReport(const ReportInput& in, const DepositLedger& ledger, int
     const std::vector<MatchedDeposit> matched = MatchDeposits(asked, made, as_of, &over);
     const Cents deposited = ledger.DepositedFor941(q.Period);
     Table t;
+    t.Name = "quarter" + std::to_string(q.Period.Number);
     t.Title = "Form 941, quarter " + std::to_string(q.Period.Number) + ": taxes " +
               MoneyText(q.Line12) + (q.Over ? "" : " so far") + ", deposits recorded " +
               MoneyText(deposited);
@@ -205,7 +209,7 @@ Report DepositsDueReport(const ReportInput& in, const DepositLedger& ledger, int
   }
 
   // FUTA.
-  const Form940 f = Compute940(in, year, &ledger, rates);
+  const Form940 f = Compute940(in, year, nullptr, &ledger, rates);
   std::vector<std::pair<Date, Cents>> asked;
   const std::vector<FutaDepositDue> futa = FutaDepositsDue(year, f.Quarter);
   for (const FutaDepositDue& d : futa) asked.emplace_back(d.Due, d.Amount);
@@ -213,6 +217,7 @@ Report DepositsDueReport(const ReportInput& in, const DepositLedger& ledger, int
   Cents over = 0;
   const std::vector<MatchedDeposit> matched = MatchDeposits(asked, made, as_of, &over);
   Table t;
+  t.Name = "futa";
   t.Title =
       "Form 940 (FUTA): tax " + MoneyText(f.Line12) + ", deposits recorded " + MoneyText(f.Line13);
   t.Headers = {"Due", "For", "Tax", "Deposited", "Owed", ""};
@@ -239,6 +244,7 @@ Report DepositsDueReport(const ReportInput& in, const DepositLedger& ledger, int
                       "--credit-reduction STATE=RATE,...");
 
   Table returns;
+  returns.Name = "returns";
   returns.Title = "Returns";
   returns.Headers = {"Return", "Due", "If every deposit was made when due"};
   for (int n = 1; n <= 4; ++n) {

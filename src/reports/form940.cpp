@@ -8,6 +8,7 @@
 
 #include "reports/deposit_ledger.h"
 #include "reports/deposit_schedule.h"
+#include "reports/form_check.h"
 
 namespace wl {
 
@@ -297,14 +298,14 @@ const char* FutaExemptBox(FutaExempt k) {
   return "4e Other";
 }
 
-Form940 Compute940(const ReportInput& in, int year, const DepositLedger* ledger,
+Form940 Compute940(const ReportInput& in, int year, FormCheck* check, const DepositLedger* ledger,
                    const CreditReductionRates* rates) {
   Form940Fold fold(year);
-  RunJournalPass(in, {&fold});
+  RunFormPass(in, FormPeriod::OfYear(year), {&fold}, check);
   Taxable exact;
   if (std::unordered_set<std::size_t> negative = fold.Negative(); !negative.empty()) {
     FutaWagesFold checks(year, std::move(negative));
-    RunJournalPass(in, {&checks});
+    RunFormPass(in, FormPeriod::OfYear(year), {&checks}, nullptr);
     exact = checks.Result();
   }
   return fold.Result(exact, ledger, rates);
@@ -342,6 +343,7 @@ Report Report940(const ReportInput& in, const Form940& f) {
             "Return";
   r.Heading.push_back(CompanyLine(in));
   Table p1 = FormTable("Part 1: Tell us about your return");
+  p1.Name = "part1";
   Entry(p1, "1a",
         "If you had to pay state unemployment tax in one state only, enter the state abbreviation",
         f.Line1a);
@@ -356,6 +358,7 @@ Report Report940(const ReportInput& in, const Form940& f) {
   r.Tables.push_back(std::move(p1));
 
   Table p2 = FormTable("Part 2: Determine your FUTA tax before adjustments");
+  p2.Name = "part2";
   Amount(p2, "3", "Total payments to all employees", f.Line3);
   Amount(p2, "4", "Payments exempt from FUTA tax", f.Line4);
   for (std::size_t k = 0; k < f.Exempt.size(); ++k)
@@ -371,6 +374,7 @@ Report Report940(const ReportInput& in, const Form940& f) {
   r.Tables.push_back(std::move(p2));
 
   Table p3 = FormTable("Part 3: Determine your adjustments");
+  p3.Name = "part3";
   Amount(p3, "9",
          "If ALL of the taxable FUTA wages you paid were excluded from state unemployment "
          "tax, multiply line 7 by 0.054 (line 7 x 0.054 = line 9)",
@@ -385,6 +389,7 @@ Report Report940(const ReportInput& in, const Form940& f) {
   r.Tables.push_back(std::move(p3));
 
   Table p4 = FormTable("Part 4: Determine your FUTA tax and balance due or overpayment");
+  p4.Name = "part4";
   Amount(p4, "12", "Total FUTA tax after adjustments (lines 8 + 9 + 10 + 11 = line 12)", f.Line12);
   Amount(p4, "13",
          "FUTA tax deposited for the year, including any overpayment applied from a "
@@ -400,6 +405,7 @@ Report Report940(const ReportInput& in, const Form940& f) {
   Table p5 = FormTable(
       "Part 5: Report your FUTA tax liability by quarter only if line 12 is "
       "more than $500");
+  p5.Name = "part5";
   if (f.Part5) {
     static const char* kQuarters[4] = {
         "1st quarter (January 1 - March 31)", "2nd quarter (April 1 - June 30)",
@@ -458,6 +464,7 @@ Report ReportScheduleA(const ReportInput& in, const Form940& f) {
             ": Multi-State Employer and Credit Reduction Information";
   r.Heading.push_back(CompanyLine(in));
   Table t;
+  t.Name = "schedule-a";
   t.Title = "Schedule A: every state where you had to pay state unemployment tax";
   t.Headers = {"State", "FUTA taxable wages", "Rate", "Credit reduction"};
   Cents total = 0;

@@ -18,6 +18,7 @@
 namespace wl {
 
 struct DepositLedger;
+struct FormCheck;  // form_check.h
 
 // Schedule A: one state where the employer paid wages subject to state unemployment tax.
 struct ScheduleAState {
@@ -68,9 +69,11 @@ struct Form940 {
   bool LedgerRead = false;
   Cents BookedFuta = 0;  // what the paychecks booked
 };
-// `ledger` (may be null) gives line 13; `rates` (may be null) the year's credit reduction rates
-// when they are not this program's own.
-Form940 Compute940(const ReportInput& in, int year, const DepositLedger* ledger = nullptr,
+// The journal read behind the check of the year (form_check.h); with `check`, its result goes
+// there. `ledger` (may be null) gives line 13; `rates` (may be null) the year's credit reduction
+// rates when they are not this program's own.
+Form940 Compute940(const ReportInput& in, int year, FormCheck* check = nullptr,
+                   const DepositLedger* ledger = nullptr,
                    const CreditReductionRates* rates = nullptr);
 Report Report940(const ReportInput& in, const Form940& f);
 // Schedule A (Form 940) as a report of its own.

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "reports/deposit_ledger.h"
+#include "reports/form_check.h"
+#include "reports/w2_forms.h"
 
 namespace wl {
 
@@ -64,12 +66,16 @@ void Form941Fold::Paycheck(const SettledPaycheck& p, const JournalPlayer&) {
   Form941& f = form_;
   f.Line2 += e.SubjectWages[Tax(TaxItem::kFwh)];
   f.Line3 += e.Fwh;
-  f.Line5aWages += e.TaxableWages[Tax(TaxItem::kFica)];
+  const SocialSecurityParts ss = SocialSecuritySplit(e);
+  f.Line5aWages += ss.Wages;
+  f.Line5bTips += ss.Tips;
   f.Line5cWages += mcare_wages;
   f.BookedFica += e.Fica;
   f.BookedMcare += e.Mcare;
   f.BookedCompanyFica += e.CompanyFica;
   f.BookedCompanyMcare += e.CompanyMcare;
+  f.UncollectedFica += e.Uncollected[Tax(TaxItem::kFica)];
+  f.UncollectedMcare += e.Uncollected[Tax(TaxItem::kMcare)];
   const auto month = static_cast<std::size_t>((e.PayDate.month - 1) % 3);
   const Cents liability = Cents{e.Fwh} + e.Fica + e.CompanyFica + e.Mcare + e.CompanyMcare;
   f.Month[month] += liability;
@@ -86,12 +92,17 @@ Form941 Form941Fold::Result() const {
     if (e.twelfth) ++f.Line1;
   }
   f.Line5aTax = PerMille(f.Line5aWages, kSocialSecurityCombinedPerMille);
+  f.Line5bTax = PerMille(f.Line5bTips, kSocialSecurityCombinedPerMille);
   f.Line5cTax = PerMille(f.Line5cWages, kMedicareCombinedPerMille);
   f.Line5dTax = PerMille(f.Line5dWages, kAdditionalMedicarePerMille);
   f.Line5e = f.Line5aTax + f.Line5bTax + f.Line5cTax + f.Line5dTax;
   f.Line6 = f.Line3 + f.Line5e;
-  f.Line7 = f.BookedFica + f.BookedCompanyFica + f.BookedMcare + f.BookedCompanyMcare - f.Line5e;
-  f.Line10 = f.Line6 + f.Line7;
+  // What the paychecks withheld and owe, with the employee's share of the tips' taxes that the pay
+  // could not cover (which line 9 then takes off), less line 5e.
+  f.Line9 = -(f.UncollectedFica + f.UncollectedMcare);
+  f.Line7 = f.BookedFica + f.BookedCompanyFica + f.BookedMcare + f.BookedCompanyMcare - f.Line9 -
+            f.Line5e;
+  f.Line10 = f.Line6 + f.Line7 + f.Line9;
   f.Line12 = f.Line10;
   return f;
 }
@@ -111,10 +122,11 @@ template std::array<Cents, 3> CarriedForward(const std::array<Cents, 3>&);
 template std::array<Cents, 31> CarriedForward(const std::array<Cents, 31>&);
 template std::array<Cents, 93> CarriedForward(const std::array<Cents, 93>&);
 
-Form941 Compute941(const ReportInput& in, const Quarter& q, const DepositLedger* ledger) {
+Form941 Compute941(const ReportInput& in, const Quarter& q, FormCheck* check,
+                   const DepositLedger* ledger) {
   Form941Fold fold(q);
   LiabilityFold liabilities;
-  RunJournalPass(in, {&fold, &liabilities});
+  RunFormPass(in, FormPeriod::OfQuarter(q), {&fold, &liabilities}, check);
   Form941 f = fold.Result();
   const ReportedReturns reported = ledger != nullptr ? ledger->ReportedLine12() : ReportedReturns{};
   const DepositYear year = WorkOutDeposits(q.Year, liabilities.Result(), reported);
@@ -192,6 +204,7 @@ Report Report941(const ReportInput& in, const Form941& f) {
             std::to_string(q.Number) + " (" + QuarterName(q.Number) + ")";
   r.Heading.push_back(CompanyLine(in));
   Table t = FormTable("Part 1: Answer these questions for this quarter", true);
+  t.Name = "part1";
   t.Add({TextCell("1"),
          TextCell("Number of employees who received wages, tips, or other compensation for the "
                   "pay period including: Mar. 12 (Quarter 1), June 12 (Quarter 2), Sept. 12 "
@@ -218,7 +231,7 @@ Report Report941(const ReportInput& in, const Form941& f) {
   t.Add(Line("6", "Total taxes before adjustments (lines 3 + 5e + 5f)", f.Line6));
   t.Add(Line("7", "Current quarter's adjustment for fractions of cents", f.Line7));
   t.Add(Line("8", "Current quarter's adjustment for sick pay", 0));
-  t.Add(Line("9", "Current quarter's adjustments for tips and group-term life insurance", 0));
+  t.Add(Line("9", "Current quarter's adjustments for tips and group-term life insurance", f.Line9));
   t.Add(Line("10", "Total taxes after adjustments (lines 6 through 9)", f.Line10));
   t.Add(Line("11",
              "Qualified small business payroll tax credit for increasing research activities "
@@ -241,6 +254,7 @@ Report Report941(const ReportInput& in, const Form941& f) {
   Table p2 = FormTable(
       "Part 2: Tell us about your deposit schedule and tax liability for this quarter", false);
   p2.Headers = {"Line", "", "", "Amount"};
+  p2.Name = "part2";
   const int box = f.Line16Box();
   Entry(p2, "16",
         "Line 12 on this return is less than $2,500 or line 12 on the return for the prior "
@@ -279,8 +293,10 @@ Report Report941(const ReportInput& in, const Form941& f) {
 
   r.Notes.push_back(
       "Line 7 is the social security and Medicare the paychecks withheld and owe (" +
-      MoneyText(f.BookedFica + f.BookedCompanyFica + f.BookedMcare + f.BookedCompanyMcare) +
-      ") less line 5e.");
+      MoneyText(f.BookedFica + f.BookedCompanyFica + f.BookedMcare + f.BookedCompanyMcare) + ")" +
+      (f.Line9 != 0 ? " and left uncollected on tips (" + MoneyText(-f.Line9) + ", line 9)"
+                    : std::string()) +
+      " less line 5e.");
   for (const std::string& n : ScheduleNotes(f.Schedule)) r.Notes.push_back(n);
   const QuarterDeposits& d = f.Deposits;
   if (d.DeMinimis)
@@ -320,6 +336,7 @@ Report ReportScheduleB(const ReportInput& in, const Form941& f) {
   Cents quarter = 0;
   for (std::size_t m = 0; m < 3; ++m) {
     Table t;
+    t.Name = "schedule-b-month" + std::to_string(m + 1);
     t.Title = "Month " + std::to_string(m + 1) + " (" +
               kMonthNames[static_cast<std::size_t>((q.Number - 1) * 3) + m] + ")";
     t.Headers = {"Day", "Tax liability"};
@@ -334,6 +351,7 @@ Report ReportScheduleB(const ReportInput& in, const Form941& f) {
     quarter += month;
   }
   Table total;
+  total.Name = "schedule-b-total";
   total.Add({TextCell("Total liability for the quarter (equals line 12 of Form 941)"),
              MoneyCell(quarter)});
   r.Tables.push_back(std::move(total));

@@ -16,13 +16,14 @@ struct Form941 {
   int64_t Line1 = 0;  // employees paid for the pay period that includes the 12th of the last month
   Cents Line2 = 0;    // wages, tips and other compensation
   Cents Line3 = 0;    // federal income tax withheld
-  Cents Line5aWages = 0, Line5aTax = 0;  // taxable social security wages
-  Cents Line5bTips = 0, Line5bTax = 0;   // taxable social security tips (none)
+  Cents Line5aWages = 0, Line5aTax = 0;  // taxable social security wages (without the tips)
+  Cents Line5bTips = 0, Line5bTax = 0;   // taxable social security tips
   Cents Line5cWages = 0, Line5cTax = 0;  // taxable Medicare wages and tips
   Cents Line5dWages = 0, Line5dTax = 0;  // wages subject to Additional Medicare Tax withholding
   Cents Line5e = 0;
   Cents Line6 = 0;
-  Cents Line7 = 0;  // fractions of cents: what was withheld and owed less line 5e
+  Cents Line7 = 0;  // fractions of cents: what was withheld (or left uncollected) and owed less 5e
+  Cents Line9 = 0;  // the employee's social security and Medicare on tips the pay could not cover
   Cents Line10 = 0;
   Cents Line12 = 0;
   std::array<Cents, 3> Month{};  // line 16: the tax liability of each month
@@ -30,6 +31,7 @@ struct Form941 {
   std::array<std::array<Cents, 31>, 3> Days{};
   // What the paychecks booked: employee and employer shares of social security and Medicare.
   Cents BookedFica = 0, BookedMcare = 0, BookedCompanyFica = 0, BookedCompanyMcare = 0;
+  Cents UncollectedFica = 0, UncollectedMcare = 0;  // of the tips, not withheld
 
   // Filled by Compute941: lines 13 to 15 from the deposits ledger (when one was given), line 16
   // from the deposit schedule of the year.
@@ -73,8 +75,12 @@ class Form941Fold : public ReportFold {
   std::vector<Employee> employees_;
 };
 struct DepositLedger;
-// `ledger` (may be null) gives lines 13 to 15 and line 12 of returns the journal does not hold.
-Form941 Compute941(const ReportInput& in, const Quarter& q, const DepositLedger* ledger = nullptr);
+struct FormCheck;  // form_check.h
+// The journal read once behind the check of the quarter (form_check.h); with `check`, its result
+// goes there. `ledger` (may be null) gives lines 13 to 15 and line 12 of returns the journal does
+// not hold.
+Form941 Compute941(const ReportInput& in, const Quarter& q, FormCheck* check = nullptr,
+                   const DepositLedger* ledger = nullptr);
 // The return, followed by its Schedule B when the employer files one.
 Report Report941(const ReportInput& in, const Form941& f);
 Report ReportScheduleB(const ReportInput& in, const Form941& f);

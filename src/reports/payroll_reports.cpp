@@ -228,6 +228,7 @@ Report RegisterReport(const ReportInput& in, const Date& from, const Date& to) {
   r.Title = "Payroll register";
   r.Heading.push_back(RegisterHeading(from, to));
   Table t;
+  t.Name = "register";
   t.Headers = RegisterHeaders();
   std::vector<std::pair<int32_t, std::vector<Cell>>> rows;
   RegisterRows visit(fold, [&](const PaycheckEvent& e, int) {
@@ -272,9 +273,7 @@ bool WriteRegister(const ReportInput& in, const Date& from, const Date& to, bool
   };
   const std::vector<std::string> headers = RegisterHeaders();
   if (csv) {
-    CsvTexts(buf, {"Payroll register"});
-    CsvTexts(buf, {RegisterHeading(from, to)});
-    buf += "\r\n";
+    // One table, its header in row 1 (the title and notes are in --csv-table notes).
     CsvTexts(buf, headers);
   } else {
     buf = "Payroll register\n" + RegisterHeading(from, to) + "\n\n";
@@ -316,17 +315,14 @@ bool WriteRegister(const ReportInput& in, const Date& from, const Date& to, bool
   std::stable_sort(held.begin(), held.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   for (const auto& [date, row] : held) line(row);
-  if (!csv) layout.Rule(buf);
-  line(RegisterTotal(fold.total_));
-  Report notes;
-  RegisterNotes(in, fold, notes);
-  if (!notes.Notes.empty()) buf += csv ? "\r\n" : "\n";
-  for (const std::string& n : notes.Notes) {
-    if (csv) {
-      CsvTexts(buf, {n});
-    } else {
+  if (!csv) {
+    layout.Rule(buf);
+    line(RegisterTotal(fold.total_));
+    Report notes;
+    RegisterNotes(in, fold, notes);
+    if (!notes.Notes.empty()) buf += "\n";
+    for (const std::string& n : notes.Notes)
       for (const std::string& l : WrapText(n, width, 2)) buf += l + "\n";
-    }
   }
   flush(true);
   return true;
@@ -424,6 +420,7 @@ Report EarningsReport(const ReportInput& in, const JournalEmployee& emp, int yea
   }
 
   Table by_date;
+  by_date.Name = "checks";
   by_date.Title = "By pay date";
   by_date.Headers = {"Date"};
   by_date.Headers.insert(by_date.Headers.end(), kAmountHeaders.begin(), kAmountHeaders.end());
@@ -475,6 +472,7 @@ Report EarningsReport(const ReportInput& in, const JournalEmployee& emp, int yea
   by_date.AddTotal(std::move(sum));
 
   Table by_quarter;
+  by_quarter.Name = "quarters";
   by_quarter.Title = "By quarter";
   by_quarter.Headers = {"Quarter", "Checks"};
   by_quarter.Headers.insert(by_quarter.Headers.end(), kAmountHeaders.begin(), kAmountHeaders.end());
@@ -489,6 +487,7 @@ Report EarningsReport(const ReportInput& in, const JournalEmployee& emp, int yea
   by_quarter.AddTotal(std::move(year_row));
 
   Table taxed;
+  taxed.Name = "wages";
   taxed.Title = "Wages by tax";
   taxed.Headers = {"Quarter",     "W-2 wages",  "SS wages", "Medicare wages",
                    "State wages", "FUTA wages", "SUI wages"};

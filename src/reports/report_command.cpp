@@ -8,9 +8,12 @@
 #include <set>
 #include <system_error>
 
+#include "console/cp437_unicode.h"
+#include "platform/host_files.h"
 #include "reports/deposit_ledger.h"
 #include "reports/deposits_report.h"
 #include "reports/efw2.h"
+#include "reports/form_check.h"
 #include "reports/payroll_reports.h"
 #include "reports/reconcile.h"
 #include "reports/report_pdf.h"
@@ -29,6 +32,7 @@ struct Options {
   bool Wide = false;   // text rows on one line each, however long
   bool Due = false;    // deposits: what is due when
   bool Again = false;  // deposit add: a second deposit like one already recorded
+  bool Force = false;  // a form printed over problems of the journal; an EFW2 file replaced
   std::string Report;
   std::vector<std::string> Positional;
   std::map<std::string, std::string> Values;
@@ -47,6 +51,7 @@ const std::set<std::string>& ValueOptions() {
                                           "--amount",
                                           "--form",
                                           "--credit-reduction",
+                                          "--csv-table",
                                           "--state",
                                           "--bso-user-id",
                                           "--contact-name",
@@ -85,6 +90,11 @@ const std::map<std::string, std::set<std::string>>& ReportOptions() {
   return k;
 }
 
+// The reports that are forms: checked over the journal before they print (form_check.h).
+bool IsForm(const std::string& report) {
+  return report == "941" || report == "940" || report == "w2" || report == "state-ui";
+}
+
 // Parses the arguments; an empty string on success, otherwise what is wrong.
 std::string Parse(const std::vector<std::string>& args, Options& o) {
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -99,6 +109,8 @@ std::string Parse(const std::vector<std::string>& args, Options& o) {
       o.Due = true;
     } else if (a == "--again") {
       o.Again = true;
+    } else if (a == "--force") {
+      o.Force = true;
     } else if (ValueOptions().count(a) != 0) {
       if (i + 1 >= args.size()) return a + " needs a value";
       const std::string& v = args[++i];
@@ -121,7 +133,8 @@ std::string Parse(const std::vector<std::string>& args, Options& o) {
   auto known = ReportOptions().find(o.Report);
   if (known == ReportOptions().end()) return "unknown report " + o.Report;
   for (const auto& [key, value] : o.Values)
-    if (known->second.count(key) == 0) return "the " + o.Report + " report takes no " + key;
+    if (key != "--csv-table" && known->second.count(key) == 0)
+      return "the " + o.Report + " report takes no " + key;
   if (o.Due && o.Report != "deposits") return "--due is for the deposits report";
   if (o.Again && o.Report != "deposit") return "--again is for deposit add";
   if (o.Report == "deposit") {
@@ -141,8 +154,22 @@ std::string Parse(const std::vector<std::string>& args, Options& o) {
                                             : "unexpected argument " + o.Positional.back();
   if (o.FullSsn && !o.Csv && o.Values.count("--pdf") == 0)
     return "--full-ssn is for --csv and --pdf output only";
+  if (o.Values.count("--csv-table") != 0 && !o.Csv) return "--csv-table is for --csv output only";
+  if (o.Force && !IsForm(o.Report)) return "--force is for the forms only (941, 940, w2, state-ui)";
   if (o.Report == "stubs" && o.Values.count("--pdf") == 0)
     return "the stubs report is pages: it needs --pdf FILE";
+  for (const char* file : {"--efw2", "--pdf"}) {
+    auto it = o.Values.find(file);
+    if (it != o.Values.end() && it->second.empty())
+      return std::string(file) + " needs the name of the file to write";
+  }
+  // The wage file goes to the SSA: one written before is replaced only when asked.
+  // (Anything but a regular file there is refused when it is written, and left as it is.)
+  if (auto it = o.Values.find("--efw2"); it != o.Values.end() && !o.Force) {
+    std::error_code ec;
+    if (fs::is_regular_file(fs::symlink_status(it->second, ec)))
+      return it->second + " exists already: --force replaces it";
+  }
   return {};
 }
 
@@ -186,30 +213,6 @@ bool DateOption(const Options& o, const std::string& key, Date& d, std::string& 
   }
   if (!ParseReportDate(v, d)) {
     error = "malformed date " + v + " (YYYY-MM-DD, MM/DD/YYYY or MM/DD/YY)";
-    return false;
-  }
-  return true;
-}
-
-// Writes through a temporary file beside the target, so that a failed write leaves no partial
-// file behind.
-bool WriteWhole(const fs::path& target, const std::string& bytes) {
-  fs::path temp = target;
-  temp += ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      std::error_code ec;
-      fs::remove(temp, ec);
-      return false;
-    }
-  }
-  std::error_code ec;
-  fs::rename(temp, target, ec);
-  if (ec) {
-    fs::remove(temp, ec);
     return false;
   }
   return true;
@@ -465,7 +468,7 @@ void ReportHelp(std::ostream& out) {
 }
 
 int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-                     const DataDirWriteLock& lock) {
+                     const std::function<void()>& loaded, const DataDirWriteLock& lock) {
   for (const std::string& a : args) {
     if (a == "--help" || a == "-h") {
       ReportHelp(out);
@@ -483,7 +486,10 @@ int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, st
     return kReportBadInput;
   };
   if (!error.empty()) return bad(error);
-  if (o.Report == "deposit") return DepositCommand(o, out, err, lock);
+  if (o.Report == "deposit") {
+    if (loaded) loaded();  // the ledger's change holds a lock of its own
+    return DepositCommand(o, out, err, lock);
+  }
 
   // Every argument is checked before the files are read.
   int year = 0;
@@ -527,6 +533,7 @@ int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, st
   ReportInput in;
   in.FullSsn = o.FullSsn;
   error = LoadReportInput(o.Dir, in);
+  if (loaded) loaded();
   if (!error.empty()) return bad(error);
   // What the pass found that the reader should know, on standard error before the report.
   auto warnings = [&] {
@@ -549,10 +556,35 @@ int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, st
     }
     for (const std::string& p : ledger.Problems) err << "wlreport: " << p << "\n";
   }
+  // A form over problems of the journal: not printed (nothing on standard output, no file
+  // written) unless --force; then every page says what it leaves out.
+  auto refused = [&](const FormCheck& check, const std::string& what) {
+    if (!check.Refuses() || o.Force) return false;
+    err << "wlreport: " << what << " not printed: the journal has " << check.Problems.size()
+        << (check.Problems.size() == 1 ? " problem" : " problems") << " in " << check.Period.Year
+        << ":\n";
+    for (const FormProblem& p : check.Problems) err << "wlreport:   - " << p.Text << "\n";
+    err << "wlreport: see the manual's \"When a form is refused\" for each; wlreport reconcile "
+           "--year "
+        << check.Period.Year << " lists them with the rest; --force prints the form anyway, "
+        << "marked incomplete on every page\n";
+    return true;
+  };
+  auto notice = [](const FormCheck& check) { return Cp437ToUtf8(check.PageNotice()); };
 
   if (o.Report == "register") {
-    if (!WriteRegister(in, from, to, o.Csv, out, warnings, o.Wide ? 0 : kTextWidth))
-      return unreadable();
+    const std::string table = Need(o, "--csv-table");
+    if (!o.Csv || table.empty() || table == "register") {
+      if (!WriteRegister(in, from, to, o.Csv, out, warnings, o.Wide ? 0 : kTextWidth))
+        return unreadable();
+      return kReportOk;
+    }
+    const Report r = RegisterReport(in, from, to);
+    if (!in.Journal.Error.empty()) return unreadable();
+    warnings();
+    if (table != "notes")
+      return bad("the register has no table " + table + " (it has register, notes)");
+    WriteCsv(r, out, table);
     return kReportOk;
   }
   Report report;
@@ -581,26 +613,34 @@ int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, st
     if (!r) return bad(error);
     report = std::move(*r);
   } else if (o.Report == "941") {
-    const Form941 f = Compute941(in, quarter, &ledger);
+    FormCheck check;
+    const Form941 f = Compute941(in, quarter, &check, &ledger);
     if (!in.Journal.Error.empty()) return unreadable();
     warnings();
+    if (refused(check, "Form 941 for " + check.Period.Name())) return kReportFailed;
     report = Report941(in, f);
+    MarkForced(check, report);
     for (const std::string& p : ledger.Problems)
       report.Notes.push_back(p + ": line 13 may miss a deposit.");
     std::vector<paper::FormWorksheet> sheets = {Worksheet941(in, f)};
     if (f.ScheduleB()) sheets.push_back(WorksheetScheduleB(in, f));
-    pdf = paper::RenderWorksheets(sheets);
+    for (paper::FormWorksheet& sheet : sheets) MarkForced(check, sheet);
+    pdf = paper::RenderWorksheets(sheets, notice(check));
   } else if (o.Report == "940") {
-    const Form940 f = Compute940(in, year, &ledger, rates_given ? &rates : nullptr);
+    FormCheck check;
+    const Form940 f = Compute940(in, year, &check, &ledger, rates_given ? &rates : nullptr);
     if (!in.Journal.Error.empty()) return unreadable();
     warnings();
+    if (refused(check, "Form 940 for " + check.Period.Name())) return kReportFailed;
     report = Report940(in, f);
+    MarkForced(check, report);
     for (const std::string& p : ledger.Problems)
       report.Notes.push_back(p + ": line 13 may miss a deposit.");
     std::vector<paper::FormWorksheet> sheets = {Worksheet940(in, f)};
     if (f.Line1b || f.Line2 || (!f.RatesKnown && !f.ScheduleA.empty()))
       sheets.push_back(WorksheetScheduleA(in, f));
-    pdf = paper::RenderWorksheets(sheets);
+    for (paper::FormWorksheet& sheet : sheets) MarkForced(check, sheet);
+    pdf = paper::RenderWorksheets(sheets, notice(check));
   } else if (o.Report == "deposits") {
     if (o.Due) {
       report = DepositsDueReport(in, ledger, year, from, rates_given ? &rates : nullptr);
@@ -610,12 +650,17 @@ int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, st
     if (!in.Journal.Error.empty()) return unreadable();
     warnings();
   } else if (o.Report == "w2") {
-    const W2Year w2 = ComputeW2(in, year);
+    FormCheck check;
+    const W2Year w2 = ComputeW2(in, year, &check);
     if (!in.Journal.Error.empty()) return unreadable();
     warnings();
-    report = ReportW2(in, w2);
-    if (!Need(o, "--pdf").empty()) pdf = W2Pdf(in, w2);
     const std::string file = Need(o, "--efw2");
+    if (refused(check, "The W-2s of " + check.Period.Name() +
+                           (file.empty() ? std::string() : " and the EFW2 file")))
+      return kReportFailed;
+    report = ReportW2(in, w2);
+    MarkForced(check, report);
+    if (!Need(o, "--pdf").empty()) pdf = W2Pdf(in, w2, &check);
     if (!file.empty()) {
       Efw2File efw2 = MakeEfw2(in, w2, EfwOptions(o));
       if (!efw2.Errors.empty()) {
@@ -624,8 +669,16 @@ int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, st
         return bad("no EFW2 file written: " + all);
       }
       for (const std::string& w : efw2.Warnings) err << "wlreport: EFW2: " << w << "\n";
-      if (!WriteWhole(file, efw2.Bytes)) {
-        err << "wlreport: " << file << ": cannot be written\n";
+      if (!efw2.Refused.empty()) {
+        // Nothing goes to SSA until every employee's W-2 is one it accepts.
+        for (const std::string& r : efw2.Refused) err << "wlreport: EFW2: refused: " << r << "\n";
+        err << "wlreport: no EFW2 file written: " << efw2.Refused.size()
+            << (efw2.Refused.size() == 1 ? " problem" : " problems")
+            << " of the employees' W-2s (above); correct them and run it again\n";
+        return kReportFailed;
+      }
+      if (const std::string why = WriteHostFileWhole(file, efw2.Bytes, 0600); !why.empty()) {
+        err << "wlreport: " << file << ": " << why << "\n";
         return kReportFailed;
       }
       report.Notes.push_back("EFW2 file written: " + file + " (" +
@@ -633,17 +686,22 @@ int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, st
                              " records).");
     }
   } else if (o.Report == "state-ui") {
-    std::vector<StateWageList> lists = ComputeStateWages(in, quarter);
+    FormCheck check;
+    std::vector<StateWageList> lists = ComputeStateWages(in, quarter, &check);
     if (!in.Journal.Error.empty()) return unreadable();
     warnings();
+    if (refused(check, "The state unemployment wage list of " + check.Period.Name()))
+      return kReportFailed;
     const std::string state = Need(o, "--state");
     if (!state.empty())
       std::erase_if(lists, [&](const StateWageList& l) { return l.State != state; });
     report = ReportStateWages(in, quarter, lists);
+    MarkForced(check, report);
     std::vector<paper::FormWorksheet> sheets;
     for (const StateWageList& l : lists) sheets.push_back(WorksheetStateWages(in, quarter, l));
     if (sheets.empty()) sheets.push_back(WorksheetStateWages(in, quarter, StateWageList{}));
-    pdf = paper::RenderWorksheets(sheets);
+    for (paper::FormWorksheet& sheet : sheets) MarkForced(check, sheet);
+    pdf = paper::RenderWorksheets(sheets, notice(check));
   } else {
     const Reconciliation r = Reconcile(in, year);
     if (!in.Journal.Error.empty()) return unreadable();
@@ -651,14 +709,23 @@ int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, st
     report = ReportReconcile(in, r);
   }
   if (const std::string file = Need(o, "--pdf"); !file.empty()) {
-    if (pdf.empty() || !WriteWhole(file, pdf)) {
-      err << "wlreport: " << file << ": cannot be written\n";
+    // The pages hold wages and names (and with --full-ssn whole numbers): the owner's alone.
+    const std::string why =
+        pdf.empty() ? std::string("cannot be written") : WriteHostFileWhole(file, pdf, 0600);
+    if (!why.empty()) {
+      err << "wlreport: " << file << ": " << why << "\n";
       return kReportFailed;
     }
     report.Notes.push_back("PDF written: " + file + ".");
   }
   if (o.Csv) {
-    WriteCsv(report, out);
+    const std::string table = Need(o, "--csv-table");
+    if (!table.empty() && !HasCsvTable(report, table)) {
+      std::string names;
+      for (const std::string& n : CsvTableNames(report)) names += (names.empty() ? "" : ", ") + n;
+      return bad("the " + o.Report + " report has no table " + table + " (it has " + names + ")");
+    }
+    WriteCsv(report, out, table);
   } else {
     WriteText(report, out, o.Wide ? 0 : kTextWidth);
   }

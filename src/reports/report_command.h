@@ -20,11 +20,13 @@ using DataDirWriteLock =
     std::function<std::shared_ptr<void>(const std::string& dir, std::string& refusal)>;
 
 // Runs wlreport with its arguments (without the program name). The report goes to `out` as code
-// page 437 bytes; warnings about damaged journal lines and every error go to `err`. A command
-// that changes the deposits ledger makes its change under `lock` (wlreport passes the data
-// directory's lock, taken exclusively).
+// page 437 bytes; warnings about damaged journal lines and every error go to `err`. `loaded` is
+// called once the employee file and settings are read and the journal's length taken (a caller
+// holding the data directory's read lock gives it back there: the report reads nothing newer).
+// A command that changes the deposits ledger makes its change under `lock` (wlreport passes the
+// data directory's lock, taken exclusively).
 int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-                     const DataDirWriteLock& lock = {});
+                     const std::function<void()>& loaded = {}, const DataDirWriteLock& lock = {});
 
 void ReportHelp(std::ostream& out);
 

@@ -118,15 +118,25 @@ std::string LoadReportInput(const std::filesystem::path& dir, ReportInput& out) 
     if (!ReadEmployeeFile(*path, out)) return path->string() + ": cannot be read";
     out.HasEmployeeFile = true;
   }
+  out.StateSettings = StateSettingsFile{};
+  if (auto path = FindDataFile(dir, kStateSettingsFileName)) {
+    std::optional<std::string> text = ReadHostFile(*path);
+    if (!text) return path->string() + ": cannot be read";
+    out.StateSettings = ParseStateSettings(*text);
+  }
   out.JournalInMemory = false;
   out.JournalBytes.clear();
   out.Journal = JournalFacts{};
   out.HasJournal = false;
   out.JournalPath.clear();
+  out.JournalLength = std::numeric_limits<uint64_t>::max();
   if (auto path = FindDataFile(dir, kJournalFileName)) {
-    // Read as the reports go; here only whether it can be.
-    if (!FileJournalSource::Open(*path)) return path->string() + ": cannot be read";
+    // Read as the reports go; here only whether it can be, and how long it is now.
+    const auto source = FileJournalSource::Open(*path);
+    const std::optional<uint64_t> length = source ? source->Length() : std::nullopt;
+    if (!length) return path->string() + ": cannot be read";
     out.JournalPath = *path;
+    out.JournalLength = *length;
     out.HasJournal = true;
   }
   return {};

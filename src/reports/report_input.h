@@ -2,7 +2,9 @@
 // a data directory, and the periods a report covers. Reports never write the data files.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +13,7 @@
 
 #include "data/record_journal.h"
 #include "data/records.h"
+#include "data/state_settings.h"
 #include "journal/journal_history.h"
 #include "reports/report_table.h"
 
@@ -38,12 +41,17 @@ struct ReportInput {
   std::string JournalBytes;
   bool JournalInMemory = false;
   bool HasJournal = false;
+  // The journal's length when the input was loaded, read at the same moment as the employee
+  // file: a report reads no further, so that a change made since is never half seen.
+  uint64_t JournalLength = std::numeric_limits<uint64_t>::max();
   CompanySettings Settings{};
   bool HasSettings = false;
   std::vector<EmployeeRecord> Employees;  // records 2 to N of WAGELINE.TXT
   bool HasEmployeeFile = false;
   std::unordered_map<std::string, std::size_t>
       EmployeeIndex;  // the journal's key: the first record
+  // WAGELINE.STX, the company's settings per state (no entries when there is no such file).
+  StateSettingsFile StateSettings;
   // Reports show the last four digits of a social security number unless asked for all.
   bool FullSsn = false;
   // What the latest pass over the journal found (each pass finds the same).

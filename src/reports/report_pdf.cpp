@@ -5,6 +5,7 @@
 #include "console/cp437_unicode.h"
 #include "paper/amounts.h"
 #include "reports/efw2.h"
+#include "reports/form_check.h"
 
 namespace wl {
 
@@ -145,7 +146,7 @@ paper::FormWorksheet Worksheet941(const ReportInput& in, const Form941& f) {
       {"7", "Current quarter's adjustment for fractions of cents", {"", Figure(f.Line7)}},
       {"8", "Current quarter's adjustment for sick pay", {"", Figure(0)}},
       {"9", "Current quarter's adjustments for tips and group-term life insurance",
-       {"", Figure(0)}},
+       {"", Figure(f.Line9)}},
       {"10", "Total taxes after adjustments (lines 6 through 9)", {"", Figure(f.Line10)}},
       {"11",
        "Qualified small business payroll tax credit for increasing research activities "
@@ -194,13 +195,16 @@ paper::FormWorksheet Worksheet941(const ReportInput& in, const Form941& f) {
   w.Sections = {part1, part2};
   w.Notes.push_back(
       "Line 7 is the social security and Medicare the paychecks withheld and owe (" +
-      Figure(f.BookedFica + f.BookedCompanyFica + f.BookedMcare + f.BookedCompanyMcare) +
-      ") less line 5e.");
+      Figure(f.BookedFica + f.BookedCompanyFica + f.BookedMcare + f.BookedCompanyMcare) + ")" +
+      (f.Line9 != 0 ? " and left uncollected on tips (" + Figure(-f.Line9) + ", line 9)"
+                    : std::string()) +
+      " less line 5e.");
   Notes(w, ScheduleNotes(f.Schedule));
   if (!f.LedgerRead) w.Notes.push_back("Line 13 holds no deposits: none was recorded.");
   w.Notes.push_back(
       "The figures to copy onto the official Form 941, or to keep as its worksheet. Lines 5f, "
-      "8, 9 and 11 are not kept by this program: fill them from your records, and Parts 3 to 5 "
+      "8 and 11 are not kept by this program (nor line 9's group-term life insurance): fill them "
+      "from your records, and Parts 3 to 5 "
       "(a business closed, a seasonal employer, the third-party designee, the signature).");
   SkippedNote(in, w);
   return w;
@@ -416,20 +420,17 @@ paper::FormWorksheet WorksheetW3(const ReportInput& in, const W2Year& w) {
       Line("4", "Social security tax withheld", x.Box4),
       Line("5", "Medicare wages and tips", x.Box5),
       Line("6", "Medicare tax withheld", x.Box6),
+      Line("7", "Social security tips", x.Box7),
+      Line("8", "Allocated tips", x.Box8),
+      Line("10", "Dependent care benefits", x.Box10),
+      Line("11", "Nonqualified plans", x.Box11),
       Line("12a", "Deferred compensation", x.Box12a)};
-  std::vector<std::string> states;
-  for (const W2Statement& s : w.Statements)
-    for (const W2StateLine& l : s.States)
-      if (std::find(states.begin(), states.end(), l.Code) == states.end()) states.push_back(l.Code);
-  const std::string state_id = Settings(in, SettingsField::StateId);
-  boxes.Lines.push_back({"15",
-                         "State: " + (states.size() > 1 ? std::string("X (more than one)")
-                                      : states.empty()  ? std::string()
-                                                        : states[0] +
-                                                             "    Employer's state ID "
-                                                             "number: " +
-                                                             state_id),
-                         {}});
+  const std::string box15 = Cp437ToUtf8(x.Box15);
+  boxes.Lines.push_back(
+      {"15",
+       "State / Employer's state ID number: " +
+           (box15 == "X" ? std::string("X (more than one state)") : box15),
+       {}});
   boxes.Lines.push_back(Line("16", "State wages, tips, etc.", x.Box16));
   boxes.Lines.push_back(Line("17", "State income tax", x.Box17));
   boxes.Lines.push_back(Line("18", "Local wages, tips, etc.", x.Box18));
@@ -462,17 +463,17 @@ paper::W2Form W2FormOf(const ReportInput& in, const W2Year& w, const W2Statement
   f.Box[4] = s.Box4;
   f.Box[5] = s.Box5;
   f.Box[6] = s.Box6;
-  for (const auto& [code, amount] : s.Box12) {
-    f.Box12.push_back({code, amount});
-    if (RetirementCode(code)) f.RetirementPlan = true;  // box 13, as the EFW2 file marks it
-  }
-  const std::string state_id = Settings(in, SettingsField::StateId);
+  if (s.Box7 != 0) f.Box[7] = s.Box7;
+  for (const auto& [code, amount] : s.Box12) f.Box12.push_back({code, amount});
+  f.RetirementPlan = s.RetirementPlan;  // box 13, as the EFW2 file marks it
+  for (const W2Amount& a : s.Box14) f.Box14.push_back({Cp437ToUtf8(a.Label), a.Amount});
+  f.Box14b = s.Box14b;
   const std::size_t rows = std::max(s.States.size(), s.Locals.size());
   for (std::size_t i = 0; i < rows; ++i) {
     paper::W2StateRow row;
     if (i < s.States.size()) {
       row.State = s.States[i].Code;
-      row.StateId = state_id;
+      row.StateId = Cp437ToUtf8(s.States[i].Id);
       row.StateWages = s.States[i].Wages;
       row.StateTax = s.States[i].Tax;
     }
@@ -486,15 +487,20 @@ paper::W2Form W2FormOf(const ReportInput& in, const W2Year& w, const W2Statement
   return f;
 }
 
-std::string W2Pdf(const ReportInput& in, const W2Year& w) {
+std::string W2Pdf(const ReportInput& in, const W2Year& w, const FormCheck* check) {
   std::vector<std::vector<paper::W2Page>> groups;
   for (const W2Statement& s : w.Statements)
     groups.push_back(paper::W2CopiesOf(W2FormOf(in, w, s), paper::W2Set::kEmployee));
   for (const W2Statement& s : w.Statements)
     groups.push_back(paper::W2CopiesOf(W2FormOf(in, w, s), paper::W2Set::kEmployer));
   paper::PdfPages pdf("Forms W-2 and W-3 for " + std::to_string(w.Year));
+  paper::FormWorksheet w3 = WorksheetW3(in, w);
+  if (check != nullptr) {
+    pdf.SetPageNotice(Cp437ToUtf8(check->PageNotice()));
+    MarkForced(*check, w3);
+  }
   paper::DrawW2Copies(pdf, groups);
-  paper::DrawWorksheet(pdf, WorksheetW3(in, w));
+  paper::DrawWorksheet(pdf, w3);
   return pdf.Finish();
 }
 

@@ -402,21 +402,65 @@ void WriteText(const Report& r, std::ostream& out, std::size_t width) {
   Flush(buf, out, true);
 }
 
-void WriteCsv(const Report& r, std::ostream& out) {
+namespace {
+
+std::string TableName(const Report& r, std::size_t i) {
+  const std::string& n = r.Tables[i].Name;
+  return n.empty() ? "table" + std::to_string(i + 1) : n;
+}
+
+}  // namespace
+
+std::vector<std::string> CsvTableNames(const Report& r) {
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < r.Tables.size(); ++i) out.push_back(TableName(r, i));
+  out.push_back("notes");
+  return out;
+}
+
+bool HasCsvTable(const Report& r, std::string_view name) {
+  const std::vector<std::string> names = CsvTableNames(r);
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+void WriteCsv(const Report& r, std::ostream& out, std::string_view table) {
   std::string buf;
-  CsvRow(buf, {r.Title});
-  for (const std::string& line : r.Heading) CsvRow(buf, {line});
-  for (const Table& t : r.Tables) {
-    buf += "\r\n";
-    if (!t.Title.empty()) CsvRow(buf, {t.Title});
-    if (!t.Headers.empty()) CsvRow(buf, t.Headers);
-    for (const auto& row : t.Rows) {
-      CsvCells(buf, row);
-      Flush(buf, out, false);
-    }
+  const bool incomplete = !r.Incomplete.empty();
+  const Table* t = nullptr;
+  for (std::size_t i = 0; i < r.Tables.size() && t == nullptr; ++i)
+    if (table.empty() ? true : TableName(r, i) == table) t = &r.Tables[i];
+  if (t == nullptr) {
+    // The title, the heading and the notes, a line to a row.
+    CsvRow(buf, incomplete ? std::vector<std::string>{"Note", "Incomplete"}
+                           : std::vector<std::string>{"Note"});
+    auto note = [&](const std::string& line) {
+      CsvRow(buf, incomplete ? std::vector<std::string>{line, r.Incomplete}
+                             : std::vector<std::string>{line});
+    };
+    note(r.Title);
+    for (const std::string& line : r.Heading) note(line);
+    for (const std::string& line : r.Notes) note(line);
+    Flush(buf, out, true);
+    return;
   }
-  if (!r.Notes.empty()) buf += "\r\n";
-  for (const std::string& n : r.Notes) CsvRow(buf, {n});
+  std::vector<std::string> headers = t->Headers;
+  if (incomplete) headers.push_back("Incomplete");
+  CsvRow(buf, headers);
+  std::vector<std::size_t> totals = t->RuleBefore;
+  std::sort(totals.begin(), totals.end());
+  for (std::size_t i = 0; i < t->Rows.size(); ++i) {
+    if (std::binary_search(totals.begin(), totals.end(), i)) continue;
+    // Every row as wide as the header, so that each value stands under its column.
+    if (incomplete || t->Rows[i].size() < t->Headers.size()) {
+      std::vector<Cell> row = t->Rows[i];
+      row.resize(std::max(row.size(), t->Headers.size()), TextCell(""));
+      if (incomplete) row.push_back(TextCell(r.Incomplete));
+      CsvCells(buf, row);
+    } else {
+      CsvCells(buf, t->Rows[i]);
+    }
+    Flush(buf, out, false);
+  }
   Flush(buf, out, true);
 }
 
@@ -426,9 +470,9 @@ std::string RenderText(const Report& r, std::size_t width) {
   return std::move(out).str();
 }
 
-std::string RenderCsv(const Report& r) {
+std::string RenderCsv(const Report& r, std::string_view table) {
   std::ostringstream out;
-  WriteCsv(r, out);
+  WriteCsv(r, out, table);
   return std::move(out).str();
 }
 

@@ -1,6 +1,9 @@
 // What every report produces: a title, lines about what it covers, tables of rows and closing
-// notes. The text form aligns the columns (amounts to the cent with thousands separators); the
-// CSV form is for a spreadsheet (amounts without separators). Both are code page 437 bytes.
+// notes. The text form aligns the columns (amounts to the cent with thousands separators) and
+// shows everything. The CSV form is for a spreadsheet: one table of the report (the first, or
+// the one named), its header in row 1, one value to a cell, amounts as plain numbers (1234.56),
+// and no total rows (a spreadsheet adds up for itself); the title, heading and notes are a
+// table of their own ("notes"). Both are code page 437 bytes.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +27,7 @@ Cell CountCell(int64_t n);
 
 struct Table {
   inline static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::string Name;  // for --csv-table: short, lower case ("w2", "states"); empty: "tableN"
   std::string Title;
   std::vector<std::string> Headers;
   std::vector<std::vector<Cell>> Rows;
@@ -48,7 +52,16 @@ struct Report {
   std::vector<std::string> Heading;  // lines under the title
   std::vector<Table> Tables;
   std::vector<std::string> Notes;  // lines after the tables
+  // A form printed over problems of the journal: what every CSV row carries in a last column
+  // ("Incomplete"), so that the notice stays with the figures (the text form has it in the
+  // heading).
+  std::string Incomplete;
 };
+
+// The names of a report's tables as --csv-table takes them, "notes" last.
+std::vector<std::string> CsvTableNames(const Report& r);
+// Whether the report has a table of that name.
+bool HasCsvTable(const Report& r, std::string_view name);
 
 // 1234567.8 as "12,345.67"-style text: thousands separated, always two decimals.
 std::string MoneyText(Cents cents, bool separators = true);
@@ -58,10 +71,11 @@ std::string MoneyText(Cents cents, bool separators = true);
 inline constexpr std::size_t kTextWidth = 80;
 
 std::string RenderText(const Report& r, std::size_t width = kTextWidth);
-std::string RenderCsv(const Report& r);
+// The CSV of one table: `table` names it (empty: the report's first table).
+std::string RenderCsv(const Report& r, std::string_view table = {});
 // The same, written to `out` as they are made.
 void WriteText(const Report& r, std::ostream& out, std::size_t width = kTextWidth);
-void WriteCsv(const Report& r, std::ostream& out);
+void WriteCsv(const Report& r, std::ostream& out, std::string_view table = {});
 
 // `text` broken into lines of at most `width` characters at its blanks (a word longer than the
 // width is cut), each line after the first starting with `indent` blanks. Width 0: one line.

@@ -1,6 +1,6 @@
 // The employer's returns from the journal's booked paychecks: Form 941 for a quarter and Form 940
-// for a year (form941.h, form940.h), the W-2 of each employee with the W-3 totals, and the
-// state's quarterly wage list.
+// for a year (form941.h, form940.h), the W-2 of each employee with the W-3 totals (w2_forms.h),
+// and the state's quarterly wage list.
 // Each is worked out as a plain struct of the form's lines (what the tests check) and then laid
 // out as a report.
 #pragma once
@@ -15,68 +15,15 @@
 #include "reports/form941.h"
 #include "reports/report_input.h"
 #include "reports/report_pass.h"
+#include "reports/w2_forms.h"
 
 namespace wl {
 
-struct W2StateLine {
-  std::string Code;  // the state or local table code
-  Cents Wages = 0;
-  Cents Tax = 0;
-};
+struct FormCheck;  // form_check.h
 
-struct W2Statement {
-  std::string Key;
-  std::string Ssn;  // in full, for the EFW2 file; reports show the last four digits
-  std::string Name;
-  std::string Address1, Address2, CityStateZip;  // from WAGELINE.TXT, when the record is there
-  Cents Box1 = 0, Box2 = 0, Box3 = 0, Box4 = 0, Box5 = 0, Box6 = 0;
-  std::map<std::string, Cents> Box12;    // by code
-  std::vector<W2StateLine> States;       // boxes 15 to 17
-  std::vector<W2StateLine> Locals;       // boxes 18 to 20
-  bool ChangedOutsidePaychecks = false;  // hand edits or other totals changes in the year
-};
-
-struct W3Totals {
-  int64_t Forms = 0;  // box c
-  Cents Box1 = 0, Box2 = 0, Box3 = 0, Box4 = 0, Box5 = 0, Box6 = 0;
-  Cents Box12a = 0;  // deferred compensation (codes D, E, F, G, H, S)
-  Cents Box16 = 0, Box17 = 0, Box18 = 0, Box19 = 0;
-};
-
-struct W2Year {
-  int Year = 0;
-  std::vector<W2Statement> Statements;  // by name
-  W3Totals Totals;
-};
-class W2Fold : public ReportFold {
- public:
-  explicit W2Fold(int year) : year_(year) {}
-  void Paycheck(const SettledPaycheck& p, const JournalPlayer& journal) override;
-  void Restart() override { *this = W2Fold(year_); }
-  // After the pass (it names the employees from in.Journal and WAGELINE.TXT).
-  W2Year Result(const ReportInput& in) const;
-
- private:
-  // Boxes 15 to 20 list each state and locality in the order the year's paychecks, by pay date,
-  // first name them: each line keeps the first (date, line, place) that named it.
-  struct Order {
-    int32_t date = 0;
-    int line = 0;
-    int slot = 0;
-    friend bool operator<(const Order& a, const Order& b) {
-      return std::tie(a.date, a.line, a.slot) < std::tie(b.date, b.line, b.slot);
-    }
-  };
-  struct Employee {
-    bool paid = false;
-    W2Statement s;
-    std::vector<Order> states, locals;
-  };
-  int year_;
-  std::vector<Employee> employees_;
-};
-W2Year ComputeW2(const ReportInput& in, int year);
-Report ReportW2(const ReportInput& in, const W2Year& w);
+// Each Compute function reads the journal once with the form's fold behind the check of the
+// form's period (form_check.h), which leaves a paycheck written twice out; with `check`, the
+// check's result goes there (whether the form may be printed is the caller's to decide).
 
 struct StateWageLine {
   std::string Key, Ssn, Name;
@@ -90,7 +37,8 @@ struct StateWageList {
   std::vector<StateWageLine> Lines;
   StateWageLine Total;
 };
-std::vector<StateWageList> ComputeStateWages(const ReportInput& in, const Quarter& q);
+std::vector<StateWageList> ComputeStateWages(const ReportInput& in, const Quarter& q,
+                                             FormCheck* check = nullptr);
 Report ReportStateWages(const ReportInput& in, const Quarter& q,
                         const std::vector<StateWageList>& lists);
 

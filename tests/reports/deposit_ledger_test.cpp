@@ -11,6 +11,7 @@
 
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -44,7 +45,7 @@ struct DepositLedgerTest : ::testing::Test {
   Outcome Exec(std::vector<std::string> args, const DataDirWriteLock& lock = {}) {
     args.insert(args.begin(), {"--dir", dir.path().string()});
     std::ostringstream out, err;
-    const int status = RunReportCommand(args, out, err, lock);
+    const int status = RunReportCommand(args, out, err, {}, lock);
     return {status, out.str(), err.str()};
   }
   std::vector<Deposit> Recorded() {
@@ -112,8 +113,8 @@ TEST_F(DepositLedgerTest, DepositsAreRecordedReadBackAndRemoved) {
   EXPECT_EQ(l.ReportedLine12(), (ReportedReturns{{20254, 260000}}));
   // Line 13 of the returns.
   const ReportInput in = test::InputOf(year.Journal());
-  EXPECT_EQ(Compute941(in, {2026, 1}, &l).Line13, 2 * 721050);
-  EXPECT_EQ(Compute940(in, 2026, &l).Line13, 8400);
+  EXPECT_EQ(Compute941(in, {2026, 1}, nullptr, &l).Line13, 2 * 721050);
+  EXPECT_EQ(Compute940(in, 2026, nullptr, &l).Line13, 8400);
 }
 
 TEST_F(DepositLedgerTest, BadArgumentsChangeNothing) {
@@ -212,7 +213,7 @@ TEST_F(DepositLedgerTest, DepositsRecordedAtOnceAreAllKept) {
       status[static_cast<std::size_t>(i)] =
           RunReportCommand({"--dir", dir.path().string(), "deposit", "add", "--date", "2026-02-13",
                             "--amount", std::to_string(i + 1), "--quarter", "2026Q1"},
-                           out, err, lock);
+                           out, err, {}, lock);
     });
   for (std::thread& t : threads) t.join();
   for (int s : status) EXPECT_EQ(s, 0);
@@ -241,37 +242,31 @@ TEST_F(DepositLedgerTest, TheFileIsWrittenWholeAndNeverThroughALink) {
   ASSERT_EQ(::stat(Ledger().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 
-  // A leftover temporary file, or a link at its name, is removed, never written through.
-  const fs::path elsewhere = dir / "ELSEWHERE";
-  std::ofstream(elsewhere) << "keep";
-  fs::create_symlink(elsewhere, dir / kDepositLedgerTemp);
-  r = Exec({"deposit", "add", "--date", "2026-03-13", "--amount", "6"});
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(ReadAll(elsewhere), "keep");
-  EXPECT_FALSE(fs::exists(fs::symlink_status(dir / kDepositLedgerTemp)));
-  EXPECT_EQ(Recorded().size(), 2u);
-
-  // The ledger itself a link: refused, nothing changed on either side.
+  // The ledger itself a link: refused, nothing changed on either side; and no form is made
+  // over a ledger it cannot read.
   const std::string kept = ReadAll(Ledger());
   fs::rename(Ledger(), dir / "REAL.DEP");
   fs::create_symlink(dir / "REAL.DEP", Ledger());
   r = Exec({"deposit", "add", "--date", "2026-03-20", "--amount", "7"});
   EXPECT_EQ(r.status, kReportFailed);
-  EXPECT_NE(r.err.find("is a symbolic link, not the deposits ledger; nothing was changed"),
-            std::string::npos)
-      << r.err;
+  EXPECT_EQ(r.err, "wlreport: " + Ledger().string() +
+                       ": is a symbolic link, not the deposits ledger; nothing was changed\n");
   EXPECT_EQ(ReadAll(dir / "REAL.DEP"), kept);
-  EXPECT_EQ(Exec({"941", "--quarter", "2026Q1"}).status, kReportFailed)
-      << "a form is not made over a ledger it cannot read";
+  EXPECT_TRUE(fs::is_symlink(Ledger()));
+  EXPECT_EQ(Exec({"941", "--quarter", "2026Q1"}).status, kReportFailed);
+  // Nor a directory in its place.
   fs::remove(Ledger());
-
-  // The temporary name taken by a directory: the write fails and the ledger is as it was.
-  fs::rename(dir / "REAL.DEP", Ledger());
-  fs::create_directory(dir / kDepositLedgerTemp);
+  fs::create_directory(Ledger());
   r = Exec({"deposit", "add", "--date", "2026-03-20", "--amount", "7"});
   EXPECT_EQ(r.status, kReportFailed);
-  EXPECT_NE(r.err.find("nothing was changed"), std::string::npos) << r.err;
-  EXPECT_EQ(ReadAll(Ledger()), kept);
+  EXPECT_NE(r.err.find("is a directory, not the deposits ledger"), std::string::npos) << r.err;
+  // Nothing but the ledger is left beside it (no temporary file).
+  fs::remove(Ledger());
+  fs::rename(dir / "REAL.DEP", Ledger());
+  EXPECT_EQ(Exec({"deposit", "add", "--date", "2026-03-20", "--amount", "7"}).status, 0);
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir.path())) names.insert(e.path().filename());
+  EXPECT_EQ(names, (std::set<std::string>{"WAGELINE.DEP", "WAGELINE.JNL"}));
 }
 
 TEST_F(DepositLedgerTest, TheLedgerIsFoundInAnyCase) {

@@ -298,13 +298,21 @@ std::vector<Case> Cases() {
   scripted.push_back({"--wide", "state-ui", "--quarter", "2026Q3"});
   scripted.push_back({"--wide", "reconcile", "--year", "2026"});
   cases.push_back({"scripted.txt", CopyScripted, scripted});
+  // The troubled year's forms refuse; forced, they print marked with what they leave out.
+  std::vector<Args> troubled = YearCommands("2026", "Gina Gray", "100-00-0011");
+  for (const Args& a : std::vector<Args>{{"941", "--quarter", "2026Q2", "--force"},
+                                         {"940", "--year", "2026", "--force"},
+                                         {"w2", "--year", "2026", "--force"},
+                                         {"--csv", "w2", "--year", "2026", "--force"},
+                                         {"state-ui", "--quarter", "2026Q3", "--force"}})
+    troubled.push_back(a);
   cases.push_back({"troubled.txt",
                    [](const fs::path& dir) {
                      CopyScripted(dir);
                      WriteAll(dir / "WAGELINE.JNL",
                               TroubledJournal(ReadAll(dir / "WAGELINE.JNL")));
                    },
-                   YearCommands("2026", "Gina Gray", "100-00-0011")});
+                   troubled});
   std::vector<Args> next = YearCommands("2027", "Hal Hillman", "100-00-0001");
   for (const Args& a : YearCommands("2026", "Hal", "100-00-0005")) next.push_back(a);
   next.push_back({"register", "--from", "2026-12-01", "--to", "2027-01-31"});

@@ -45,9 +45,44 @@ TEST(ReportTableTest, TextAlignsColumnsAndCsvQuotes) {
             "-----------------\n"
             "Total    1,234.51\n"
             "\nnote\n");
-  EXPECT_EQ(RenderCsv(r),
-            "T\r\n\r\nName,Amount\r\nAnn,1234.56\r\n\"Bo, \"\"B\"\"\",-0.05\r\nTotal,1234.51\r\n"
-            "\r\nnote\r\n");
+}
+
+// The CSV form is one table a spreadsheet reads: the header in row 1, a value to a cell, every
+// row as wide as the header, no total rows; the title, heading and notes are the "notes" table;
+// a form printed over problems carries its notice in a last column of every row.
+TEST(ReportTableTest, CsvIsOneTableForASpreadsheet) {
+  Report r;
+  r.Title = "T";
+  r.Heading = {"for 2026"};
+  Table a;
+  a.Name = "people";
+  a.Headers = {"Name", "Amount", "Code"};
+  a.Add({TextCell("Ann"), MoneyCell(123456), TextCell("D")});
+  a.Add({TextCell("Bo, \"B\""), MoneyCell(-5)});
+  a.AddTotal({TextCell("Total"), MoneyCell(123451)});
+  Table b;
+  b.Headers = {"Count"};
+  b.Add({CountCell(7)});
+  r.Tables = {a, b};
+  r.Notes = {"note"};
+  struct Case {
+    std::string table, incomplete, csv;
+  } cases[] = {
+      {"", "", "Name,Amount,Code\r\nAnn,1234.56,D\r\n\"Bo, \"\"B\"\"\",-0.05,\r\n"},
+      {"people", "", "Name,Amount,Code\r\nAnn,1234.56,D\r\n\"Bo, \"\"B\"\"\",-0.05,\r\n"},
+      {"table2", "", "Count\r\n7\r\n"},
+      {"notes", "", "Note\r\nT\r\nfor 2026\r\nnote\r\n"},
+      {"table2", "LEFT OUT", "Count,Incomplete\r\n7,LEFT OUT\r\n"},
+      {"", "X", "Name,Amount,Code,Incomplete\r\nAnn,1234.56,D,X\r\n\"Bo, \"\"B\"\"\",-0.05,,X\r\n"},
+      {"notes", "X", "Note,Incomplete\r\nT,X\r\nfor 2026,X\r\nnote,X\r\n"},
+  };
+  for (const Case& c : cases) {
+    r.Incomplete = c.incomplete;
+    EXPECT_EQ(RenderCsv(r, c.table), c.csv) << c.table << " " << c.incomplete;
+  }
+  EXPECT_EQ(CsvTableNames(r), (std::vector<std::string>{"people", "table2", "notes"}));
+  EXPECT_TRUE(HasCsvTable(r, "notes"));
+  EXPECT_FALSE(HasCsvTable(r, "w2"));
 }
 
 // The text form fitted to a width: a table that fits is as it was; a caption column wraps, its

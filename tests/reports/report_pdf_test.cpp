@@ -99,8 +99,10 @@ TEST_F(ReportPdfTest, EveryW2CopyHoldsTheW2ReportsFigures) {
                                 "4 Social security tax withheld " + Figure(x.Box4),
                                 "5 Medicare wages and tips " + Figure(x.Box5),
                                 "6 Medicare tax withheld " + Figure(x.Box6),
+                                "7 Social security tips " + Figure(x.Box7),
                                 "12a Deferred compensation " + Figure(x.Box12a),
-                                std::string("15 State: X (more than one)"),
+                                std::string("15 State / Employer's state ID number: X (more than "
+                                            "one state)"),
                                 "16 State wages, tips, etc. " + Figure(x.Box16),
                                 "17 State income tax " + Figure(x.Box17),
                                 "18 Local wages, tips, etc. " + Figure(x.Box18),
@@ -236,7 +238,7 @@ TEST_F(ReportPdfTest, APdfThatCannotBeWrittenFailsWithStatusOne) {
   EXPECT_EQ(RunReportCommand(
                 {"--dir", dir.path().string(), "940", "--year", "2026", "--pdf", target}, out, err),
             kReportFailed);
-  EXPECT_EQ(err.str(), "wlreport: " + target + ": cannot be written\n");
+  EXPECT_EQ(err.str().rfind("wlreport: " + target + ": cannot be written", 0), 0u) << err.str();
   EXPECT_EQ(out.str(), "") << "no report claims a file that is not there";
 }
 
