@@ -95,8 +95,11 @@ class Form940Fold : public ReportFold {
     const auto [subject, excluded] = SplitFutaWages(e);
     AddTo(emp.buckets[q], e.SwhTable, false, subject);
     AddTo(emp.buckets[q], e.SwhTable, true, excluded);
-    form_.Line3 += e.AdjustedGross;
-    const Cents exempt = Cents{e.AdjustedGross} - wages;
+    // The payments: the pay with the cash tips the employee reported (which every tax's wages
+    // hold, the gross not).
+    const Cents paid = Cents{e.AdjustedGross} + e.Tips;
+    form_.Line3 += paid;
+    const Cents exempt = paid - wages;
     form_.Line4 += exempt;
     Cents told = 0;  // the part of the exemption the deductions taken before FUTA explain
     if (wages != 0) {
