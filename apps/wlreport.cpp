@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <streambuf>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -119,12 +121,18 @@ int main(int argc, char** argv) {
   Utf8Out converter(STDOUT_FILENO);
   std::ostream out(&converter);
   // A change of the deposits ledger holds the data directory's lock, as every program that
-  // writes the directory does: it is refused while another one holds it.
+  // writes the directory does. Another wlreport holds it for a moment only, so the lock is
+  // tried for two seconds; a program that keeps it (wageline) gets the change refused.
   const wl::DataDirWriteLock write_lock = [](const std::string& dir,
                                              std::string& refusal) -> std::shared_ptr<void> {
-    auto taken = wl::DataDirLock::Take(dir, "wlreport", refusal);
-    if (!taken) return nullptr;
-    return std::make_shared<wl::DataDirLock>(std::move(*taken));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    for (;;) {
+      refusal.clear();
+      if (auto taken = wl::DataDirLock::Take(dir, "wlreport", refusal))
+        return std::make_shared<wl::DataDirLock>(std::move(*taken));
+      if (std::chrono::steady_clock::now() >= until) return nullptr;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
   };
   int status = wl::RunReportCommand(args, out, std::cerr, [&] { lock.reset(); }, write_lock);
   lock.reset();
