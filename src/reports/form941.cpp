@@ -139,6 +139,16 @@ Form941 Compute941(const ReportInput& in, const Quarter& q, FormCheck* check,
   return f;
 }
 
+std::string Line7Note(const Form941& f, bool separators) {
+  const Cents booked = f.BookedFica + f.BookedCompanyFica + f.BookedMcare + f.BookedCompanyMcare;
+  return "Line 7 is the social security and Medicare the paychecks withheld and owe (" +
+         MoneyText(booked, separators) + ")" +
+         (f.Line9 != 0
+              ? " and left uncollected on tips (" + MoneyText(-f.Line9, separators) + ", line 9)"
+              : std::string()) +
+         " less line 5e.";
+}
+
 std::vector<std::string> ScheduleNotes(const DepositSchedule& s) {
   std::vector<std::string> out;
   const std::string year = Year(s.Year);
@@ -291,12 +301,7 @@ Report Report941(const ReportInput& in, const Form941& f) {
     for (const Table& table : b.Tables) r.Tables.push_back(table);
   }
 
-  r.Notes.push_back(
-      "Line 7 is the social security and Medicare the paychecks withheld and owe (" +
-      MoneyText(f.BookedFica + f.BookedCompanyFica + f.BookedMcare + f.BookedCompanyMcare) + ")" +
-      (f.Line9 != 0 ? " and left uncollected on tips (" + MoneyText(-f.Line9) + ", line 9)"
-                    : std::string()) +
-      " less line 5e.");
+  r.Notes.push_back(Line7Note(f));
   for (const std::string& n : ScheduleNotes(f.Schedule)) r.Notes.push_back(n);
   const QuarterDeposits& d = f.Deposits;
   if (d.DeMinimis)

@@ -88,6 +88,8 @@ Report ReportScheduleB(const ReportInput& in, const Form941& f);
 // its rest carried to the next, the last one keeping what is left.
 template <std::size_t N>
 std::array<Cents, N> CarriedForward(const std::array<Cents, N>& amounts);
+// What line 7 is made of, in a sentence (amounts with thousands separators or without).
+std::string Line7Note(const Form941& f, bool separators = true);
 // What the deposit schedule rests on, in sentences.
 std::vector<std::string> ScheduleNotes(const DepositSchedule& s);
 

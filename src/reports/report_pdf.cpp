@@ -193,12 +193,7 @@ paper::FormWorksheet Worksheet941(const ReportInput& in, const Form941& f) {
                               "quarter: complete Schedule B (Form 941) and attach it",
                               box == 3));
   w.Sections = {part1, part2};
-  w.Notes.push_back(
-      "Line 7 is the social security and Medicare the paychecks withheld and owe (" +
-      Figure(f.BookedFica + f.BookedCompanyFica + f.BookedMcare + f.BookedCompanyMcare) + ")" +
-      (f.Line9 != 0 ? " and left uncollected on tips (" + Figure(-f.Line9) + ", line 9)"
-                    : std::string()) +
-      " less line 5e.");
+  w.Notes.push_back(Line7Note(f, false));
   Notes(w, ScheduleNotes(f.Schedule));
   if (!f.LedgerRead) w.Notes.push_back("Line 13 holds no deposits: none was recorded.");
   w.Notes.push_back(

@@ -27,11 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 struct Outcome {
   int status;
   std::string out, err;
@@ -173,7 +168,7 @@ TEST_F(DepositLedgerTest, TheChangeIsMadeUnderTheLock) {
     EXPECT_EQ(d, dir.path().string());
     ++taken;
     return std::shared_ptr<void>(new int(0), [&](void* p) {
-      seen_while_held = ReadAll(Ledger());
+      seen_while_held = test::ReadHostBytes(Ledger());
       delete static_cast<int*>(p);
     });
   };
@@ -182,7 +177,7 @@ TEST_F(DepositLedgerTest, TheChangeIsMadeUnderTheLock) {
   EXPECT_NE(seen_while_held.find("amount=5.00"), std::string::npos)
       << "the ledger was written before the lock was given back";
 
-  const std::string before = ReadAll(Ledger());
+  const std::string before = test::ReadHostBytes(Ledger());
   const DataDirWriteLock refused = [](const std::string&, std::string& refusal) {
     refusal = "the data directory D is in use by wageline (process 7); nothing was changed";
     return std::shared_ptr<void>();
@@ -192,7 +187,7 @@ TEST_F(DepositLedgerTest, TheChangeIsMadeUnderTheLock) {
   EXPECT_EQ(r.err,
             "wlreport: the data directory D is in use by wageline (process 7); nothing "
             "was changed\n");
-  EXPECT_EQ(ReadAll(Ledger()), before);
+  EXPECT_EQ(test::ReadHostBytes(Ledger()), before);
 }
 
 // Many deposits recorded at once, each under the lock: none is lost, none doubled.
@@ -235,7 +230,7 @@ TEST_F(DepositLedgerTest, TheFileIsWrittenWholeAndNeverThroughALink) {
   EXPECT_NE(r.err.find("WAGELINE.DEP line 2: a line of kind Z that this program does not know"),
             std::string::npos)
       << r.err;
-  const std::string text = ReadAll(Ledger());
+  const std::string text = test::ReadHostBytes(Ledger());
   EXPECT_TRUE(text.starts_with(damaged + "\r\n" + future)) << text;
   EXPECT_EQ(Recorded().size(), 1u) << "the damaged line counts nowhere";
   struct stat st {};
@@ -244,14 +239,14 @@ TEST_F(DepositLedgerTest, TheFileIsWrittenWholeAndNeverThroughALink) {
 
   // The ledger itself a link: refused, nothing changed on either side; and no form is made
   // over a ledger it cannot read.
-  const std::string kept = ReadAll(Ledger());
+  const std::string kept = test::ReadHostBytes(Ledger());
   fs::rename(Ledger(), dir / "REAL.DEP");
   fs::create_symlink(dir / "REAL.DEP", Ledger());
   r = Exec({"deposit", "add", "--date", "2026-03-20", "--amount", "7"});
   EXPECT_EQ(r.status, kReportFailed);
   EXPECT_EQ(r.err, "wlreport: " + Ledger().string() +
                        ": is a symbolic link, not the deposits ledger; nothing was changed\n");
-  EXPECT_EQ(ReadAll(dir / "REAL.DEP"), kept);
+  EXPECT_EQ(test::ReadHostBytes(dir / "REAL.DEP"), kept);
   EXPECT_TRUE(fs::is_symlink(Ledger()));
   EXPECT_EQ(Exec({"941", "--quarter", "2026Q1"}).status, kReportFailed);
   // Nor a directory in its place.

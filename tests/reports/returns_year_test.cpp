@@ -16,6 +16,7 @@
 #include "reports/deposit_ledger.h"
 #include "reports/report_fixture.h"
 #include "reports/tax_forms.h"
+#include "support/test_machine.h"
 
 namespace wl {
 namespace {
@@ -25,9 +26,8 @@ namespace fs = std::filesystem;
 constexpr std::size_t Tx(TaxItem t) { return static_cast<std::size_t>(t); }
 
 std::string ScriptedJournal() {
-  std::ifstream in(fs::path(__FILE__).parent_path() / "golden" / "scripted" / "WAGELINE.JNL",
-                   std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  return test::ReadHostBytes(fs::path(__FILE__).parent_path() / "golden" / "scripted" /
+                             "WAGELINE.JNL");
 }
 
 // Weekly paychecks on the Fridays of 2026 for an employee written here.
