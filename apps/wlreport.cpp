@@ -6,18 +6,20 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <streambuf>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "console/cp437_unicode.h"
 #include "data_dir.h"
-#include "data_dir_lock.h"
 #include "data_dir_lock.h"
 #include "reports/report_command.h"
 
@@ -118,7 +120,21 @@ int main(int argc, char** argv) {
   }
   Utf8Out converter(STDOUT_FILENO);
   std::ostream out(&converter);
-  int status = wl::RunReportCommand(args, out, std::cerr, [&] { lock.reset(); });
+  // A change of the deposits ledger holds the data directory's lock, as every program that
+  // writes the directory does. Another wlreport holds it for a moment only, so the lock is
+  // tried for two seconds; a program that keeps it (wageline) gets the change refused.
+  const wl::DataDirWriteLock write_lock = [](const std::string& dir,
+                                             std::string& refusal) -> std::shared_ptr<void> {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    for (;;) {
+      refusal.clear();
+      if (auto taken = wl::DataDirLock::Take(dir, "wlreport", refusal))
+        return std::make_shared<wl::DataDirLock>(std::move(*taken));
+      if (std::chrono::steady_clock::now() >= until) return nullptr;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  };
+  int status = wl::RunReportCommand(args, out, std::cerr, [&] { lock.reset(); }, write_lock);
   lock.reset();
   out.flush();
   if (!converter.Finish() && status == wl::kReportOk) {

@@ -246,7 +246,7 @@ Report RegisterReport(const ReportInput& in, const Date& from, const Date& to) {
 }
 
 bool WriteRegister(const ReportInput& in, const Date& from, const Date& to, bool csv,
-                   std::ostream& out, const std::function<void()>& read) {
+                   std::ostream& out, const std::function<void()>& read, std::size_t width) {
   RegisterFold fold(in, from, to);
   if (!RunJournalPass(in, {&fold})) return false;
   if (read) read();
@@ -256,7 +256,7 @@ bool WriteRegister(const ReportInput& in, const Date& from, const Date& to, bool
     in.Journal.Error = error;
     return false;
   }
-  const TextTableLayout layout = fold.Layout();
+  const TextTableLayout layout = fold.Layout().Fitted(width);
   std::string buf;
   auto flush = [&](bool always) {
     if (!always && buf.size() < 64 * 1024) return;
@@ -321,7 +321,8 @@ bool WriteRegister(const ReportInput& in, const Date& from, const Date& to, bool
     Report notes;
     RegisterNotes(in, fold, notes);
     if (!notes.Notes.empty()) buf += "\n";
-    for (const std::string& n : notes.Notes) buf += n + "\n";
+    for (const std::string& n : notes.Notes)
+      for (const std::string& l : WrapText(n, width, 2)) buf += l + "\n";
   }
   flush(true);
   return true;

@@ -20,6 +20,8 @@ struct FormCheck;  // form_check.h
 
 paper::FormWorksheet Worksheet941(const ReportInput& in, const Form941& f);
 paper::FormWorksheet Worksheet940(const ReportInput& in, const Form940& f);
+paper::FormWorksheet WorksheetScheduleB(const ReportInput& in, const Form941& f);
+paper::FormWorksheet WorksheetScheduleA(const ReportInput& in, const Form940& f);
 paper::FormWorksheet WorksheetStateWages(const ReportInput& in, const Quarter& q,
                                          const StateWageList& list);
 paper::FormWorksheet WorksheetW3(const ReportInput& in, const W2Year& w);

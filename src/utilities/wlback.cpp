@@ -90,6 +90,7 @@ constexpr BackupFile kOtherFiles[] = {
     {kSettingsFileName, kSettingsRecordSize, true},
     {"WAGELINE.EMX", UINT32_MAX, false},
     {"WAGELINE.STX", UINT32_MAX, false},
+    {"WAGELINE.DEP", UINT32_MAX, false},  // the deposits ledger of wlreport
 };
 
 Dos& DosOf(WlbackState& st) { return st.Screen.m->dos(); }

@@ -94,7 +94,7 @@ TEST_F(ReportCommandTest, BadInputGetsOneLineAndStatusTwo) {
   } cases[] = {
       {{},
        "wlreport: no report named (register, employee, 941, 940, w2, state-ui, reconcile, "
-       "stubs)\n"},
+       "stubs, deposits, deposit)\n"},
       {{"payslips"}, "wlreport: unknown report payslips\n"},
       {{"register", "--from", "2026-13-01", "--to", "2026-12-31"},
        "wlreport: malformed date 2026-13-01 (YYYY-MM-DD, MM/DD/YYYY or MM/DD/YY)\n"},
@@ -261,7 +261,7 @@ TEST_F(ReportCommandTest, TheEfw2TargetIsNamedAndNotReplacedUnasked) {
 TEST_F(ReportCommandTest, CsvTablePicksATable) {
   Outcome r = Exec({"--csv", "--csv-table", "notes", "940", "--year", "2026"});
   EXPECT_EQ(r.status, kReportOk);
-  EXPECT_TRUE(r.out.starts_with("Note\r\nForm 940 for 2026\r\n")) << r.out;
+  EXPECT_TRUE(r.out.starts_with("Note\r\nForm 940 for 2026: Employer's Annual Federal Unemployment")) << r.out;
   r = Exec({"--csv", "--csv-table", "nothing", "w2", "--year", "2026"});
   EXPECT_EQ(r.status, kReportBadInput);
   EXPECT_TRUE(r.err.starts_with("wlreport: the w2 report has no table nothing (it has ")) << r.err;

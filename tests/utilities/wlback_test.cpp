@@ -373,7 +373,9 @@ TEST_F(WlbackTest, AFailedCopyIsReportedAsFailed) {
 // that the directory no longer holds does not stay on the disk from an earlier backup.
 TEST_F(WlbackTest, TheCompanionFilesGoWithTheRest) {
   const std::string emx = "E\t1\tno=0001\tkey=value\t00000000\r\n";
+  const std::string dep = "D\t1\tdate=2026-02-13\tamount=5.00\tform=941\tfor=2026Q1\t0\r\n";
   rig.t.WriteFile("WAGELINE.EMX", emx);
+  rig.t.WriteFile("WAGELINE.DEP", dep);  // wlreport's deposits ledger goes along
   rig.MapA();
   UtilityRig::WriteHost(rig.floppy_a / "WAGELINE.EMX", "older");
   UtilityRig::WriteHost(rig.floppy_a / "WAGELINE.STX", "a state file of an earlier backup");
@@ -381,8 +383,10 @@ TEST_F(WlbackTest, TheCompanionFilesGoWithTheRest) {
   rig.When("Backup Complete!", {keys::Enter()});
   rig.Run("WLBACK");
   EXPECT_EQ(OnA("WAGELINE.EMX"), emx);
+  EXPECT_EQ(OnA("WAGELINE.DEP"), dep);
   EXPECT_EQ(UtilityRig::Names(rig.floppy_a),
-            (std::set<std::string>{"WAGELINE.EMX", "WAGELINE.SET", "WAGELINE.TXT"}));
+            (std::set<std::string>{"WAGELINE.DEP", "WAGELINE.EMX", "WAGELINE.SET",
+                                   "WAGELINE.TXT"}));
 }
 
 // A file larger than one DOS call can move is copied in parts, each whole, to the last byte.
