@@ -11,7 +11,13 @@
 //   - totals that the journal does not explain: a paycheck of the year that found other totals
 //     than the journal's before it (a paycheck missing from the journal, or a change made without
 //     one), and, while WAGELINE.TXT holds the year's totals, an employee whose totals there are
-//     not the journal's.
+//     not the journal's;
+//   - the host's register TILLBOX.REG against the year's paychecks (when the data directory has
+//     one), read with the host's own reader and matched by the rule of WAGELINE's start-up check
+//     (a check to the same payee for the same amount, a booked paycheck served first): a paycheck
+//     booked whose check is not in the register, a check whose paycheck was taken back by Clear
+//     Last Payroll, and a payroll check (one with a "Payroll:Gross" line) that no paycheck of the
+//     journal stands for.
 //
 // Each of these is a problem, stated with its true amount, and refuses the form; printed anyway
 // (--force), every page of it says what it leaves out. The check is a fold in front of the
@@ -66,6 +72,7 @@ struct FormCheck {
   FormPeriod Period;
   std::vector<FormProblem> Problems;  // each one refuses the form
   std::vector<FormNote> Notes;
+  bool RegisterCompared = false;  // the data directory has a register that was read
   bool Refuses() const { return !Problems.empty(); }
   // The lines a form printed over its problems carries on every page: what it leaves out.
   std::vector<std::string> LeavesOut() const;
@@ -89,6 +96,19 @@ class FormCheckFold : public ReportFold {
   // and employee: open addressing over 64-bit keys (0 is an empty slot), each with its line.
   // Returns the line of an earlier paycheck with the key (0: none; this one is added).
   int Seen(uint64_t key, int line);
+  // TILLBOX.REG of in.DataDir against the year's paychecks.
+  void CompareRegister(const ReportInput& in, FormCheck& c) const;
+  // A paycheck of the year, for the register: booked or taken back.
+  struct Booked {
+    uint64_t Key = 0;  // the hash of its register key (payee and net pay)
+    int Line = 0;
+    int UndoneAt = 0;  // the undo's line, for one taken back
+    int32_t Date = 0;
+    std::size_t Employee = 0;
+    Money Net = 0;
+    bool TakenBack = false;
+  };
+  std::vector<Booked> booked_;
   struct Copy {
     int Line = 0, FirstLine = 0;
     Date PayDate;

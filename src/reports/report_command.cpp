@@ -339,6 +339,7 @@ int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, st
   }
   Report report;
   std::string pdf;  // the pages of --pdf
+  int status = kReportOk;
   if (o.Report == "stubs") {
     std::string key;
     if (!o.Positional.empty()) {
@@ -442,6 +443,7 @@ int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, st
     if (!in.Journal.Error.empty()) return unreadable();
     warnings();
     report = ReportReconcile(in, r);
+    if (!r.Differences.empty()) status = kReportFailed;  // printed, but not in order
   }
   if (const std::string file = Need(o, "--pdf"); !file.empty()) {
     // The pages hold wages and names (and with --full-ssn whole numbers): the owner's alone.
@@ -464,7 +466,7 @@ int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, st
   } else {
     WriteText(report, out);
   }
-  return kReportOk;
+  return status;
 }
 
 }  // namespace wl
