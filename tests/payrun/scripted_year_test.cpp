@@ -170,7 +170,7 @@ Date Friday(int week) {
 
 // MM/DD/YY, as the host's register writes a check's date.
 std::string RecordDate(const Date& d) {
-  char buf[16];
+  char buf[40];
   std::snprintf(buf, sizeof buf, "%02d/%02d/%02d", d.month, d.day, d.year % 100);
   return buf;
 }

@@ -256,7 +256,7 @@ TEST_F(FormCheckTest, WhatAForcedFormSays) {
 
 // MM/DD/YY, as the host writes a check's date.
 std::string HostDate(const Date& d) {
-  char buf[16];
+  char buf[40];
   std::snprintf(buf, sizeof buf, "%02d/%02d/%02d", d.month, d.day, d.year % 100);
   return buf;
 }
