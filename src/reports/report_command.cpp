@@ -211,7 +211,8 @@ Efw2Options EfwOptions(const Options& o) {
 }  // namespace
 
 void ReportHelp(std::ostream& out) {
-  out << "Usage: wlreport [--dir DIR] [--csv [--full-ssn]] REPORT [options]\n"
+  out << "Usage: wlreport [--dir DIR] [--csv [--csv-table NAME] [--full-ssn]] [--force]\n"
+         "                REPORT [options]\n"
          "\n"
          "Reports from the payroll journal WAGELINE.JNL of the data directory DIR (default: the\n"
          "one wageline uses), with the company settings and the employee file beside it:\n"
@@ -228,7 +229,8 @@ void ReportHelp(std::ostream& out) {
          "                                   --submitter-name, --submitter-address,\n"
          "                                   --submitter-city-state-zip)\n"
          "  state-ui --quarter YYYYQN [--state XX]  the state unemployment wage list\n"
-         "  reconcile --year YYYY            the 941s against the W-3 and WAGELINE.TXT\n"
+         "  reconcile --year YYYY            the 941s against the W-3, WAGELINE.TXT and\n"
+         "                                   TILLBOX.REG, and the journal's problems\n"
          "  stubs [NAME-OR-SSN] --date DATE --pdf FILE   the pay stubs of the paychecks of a\n"
          "                                   day (or --from DATE --to DATE), one per paycheck\n"
          "\n"
@@ -236,10 +238,17 @@ void ReportHelp(std::ostream& out) {
          "forms as worksheets of numbered lines, for w2 Copies B, C and 2 of every employee,\n"
          "Copies D and 1 and the W-3's figures.\n"
          "\n"
+         "The forms (941, 940, w2, state-ui) refuse to print over a damaged or doubled journal\n"
+         "line, totals the journal does not explain, or a register that disagrees (each named\n"
+         "on standard error); --force prints them, marked incomplete on every page, and lets\n"
+         "--efw2 replace an existing file.\n"
+         "\n"
          "DATE is YYYY-MM-DD, MM/DD/YYYY or MM/DD/YY. Text output shows the last four digits of\n"
-         "each social security number; --csv writes comma-separated values, and --full-ssn puts\n"
-         "the whole numbers into them or into the PDF (for filing the state's wage list).\n"
-         "Exit status: 0 success; 1 a file could not be written; 2 a wrong command line or a\n"
+         "each social security number; --csv writes one table of the report as comma-separated\n"
+         "values (--csv-table NAME another one; notes: the title and notes), and --full-ssn\n"
+         "puts the whole numbers into them or into the PDF (for filing the state's wage list).\n"
+         "Exit status: 0 success; 1 a form refused, an EFW2 employee refused, a difference\n"
+         "found by reconcile, or a file that could not be written; 2 a wrong command line or a\n"
          "missing data directory. Damaged journal lines are named on standard error and skipped.\n";
 }
 
