@@ -28,23 +28,6 @@ const char* Ordinal(int n) {
   return n >= 1 && n <= 4 ? kNames[n] : "";
 }
 
-// A 32-bit mix of the employee and the pay date, beside a line's checksum in a key.
-uint32_t Mix(std::size_t employee, int32_t date) {
-  uint64_t h = (static_cast<uint64_t>(employee) << 32) ^ static_cast<uint32_t>(date);
-  h ^= h >> 33;
-  h *= 0xff51afd7ed558ccdULL;
-  h ^= h >> 33;
-  h *= 0xc4ceb9fe1a85ec53ULL;
-  h ^= h >> 33;
-  return static_cast<uint32_t>(h);
-}
-
-uint64_t KeyOf(const SettledPaycheck& p) {
-  const uint64_t key =
-      (static_cast<uint64_t>(p.Id) << 32) | Mix(p.Employee, DateKey(p.Event->PayDate));
-  return key == 0 ? 1 : key;
-}
-
 // --- Lines that were not read ---------------------------------------------------------------
 
 // The text of the journal's lines `wanted` (their numbers), read again from the journal; at most
@@ -310,49 +293,40 @@ std::string FormCheck::PageNotice() const {
 FormCheckFold::FormCheckFold(const FormPeriod& period, std::initializer_list<ReportFold*> forms)
     : period_(period), forms_(forms) {}
 
-int FormCheckFold::Seen(uint64_t key, int line) {
-  if (2 * (seen_used_ + 1) > seen_keys_.size()) {
-    std::vector<uint64_t> old_keys;
-    std::vector<int> old_lines;
-    old_keys.swap(seen_keys_);
-    old_lines.swap(seen_lines_);
-    const std::size_t size = std::max<std::size_t>(1024, old_keys.size() * 2);
-    seen_keys_.assign(size, 0);
-    seen_lines_.assign(size, 0);
-    seen_used_ = 0;
-    for (std::size_t i = 0; i < old_keys.size(); ++i)
-      if (old_keys[i] != 0) Seen(old_keys[i], old_lines[i]);
-  }
-  const std::size_t mask = seen_keys_.size() - 1;
-  for (std::size_t i = static_cast<std::size_t>(key * 0x9E3779B97F4A7C15ULL >> 20) & mask;;
-       i = (i + 1) & mask) {
-    if (seen_keys_[i] == key) return seen_lines_[i];
-    if (seen_keys_[i] == 0) {
-      seen_keys_[i] = key;
-      seen_lines_[i] = line;
-      ++seen_used_;
-      return 0;
-    }
-  }
+bool FormCheckFold::Unexplained(const SettledPaycheck& p, const JournalPlayer& journal) {
+  if (p.Employee >= journal.Employees().size()) return false;
+  const std::vector<TotalsChangeLine>& changes = journal.Employees()[p.Employee].Changes;
+  for (auto it = changes.rbegin(); it != changes.rend() && it->Line >= p.Line; ++it)
+    if (it->Line == p.Line && it->Kind == TotalsChange::kUnexplained) return true;
+  return false;
 }
 
 void FormCheckFold::Paycheck(const SettledPaycheck& p, const JournalPlayer& journal) {
   const PaycheckEvent& e = *p.Event;
-  if (p.Fate != PaycheckFate::kVoided && e.PayDate.year == period_.Year) {
-    Booked b;
-    b.Key = std::hash<std::string>{}(RegisterCheckKey(e.Name, e.NetPay));
-    b.Line = p.Line;
-    b.UndoneAt = p.UndoneAtLine;
-    b.Date = DateKey(e.PayDate);
-    b.Employee = p.Employee;
-    b.Net = e.NetPay;
-    b.TakenBack = p.Fate == PaycheckFate::kTakenBack;
-    booked_.push_back(b);
-  }
-  if (p.Fate == PaycheckFate::kBooked && e.PayDate.year == period_.Year) {
+  const bool of_year = p.Fate != PaycheckFate::kVoided && e.PayDate.year == period_.Year;
+  if (of_year && p.Fate == PaycheckFate::kBooked) {
     if (first_line_ == 0 || p.Line < first_line_) first_line_ = p.Line;
     last_line_ = std::max(last_line_, p.Line);
-    if (const int first = Seen(KeyOf(p), p.Line); first != 0) {
+    const Seen here{p.Id, DateKey(e.PayDate), p.Line};
+    // The first line of a copy: the employee's last paycheck, or (second pass) an earlier one.
+    int first = 0;
+    if (p.Employee >= last_.size()) last_.resize(p.Employee + 1);
+    Seen& last = last_[p.Employee];
+    const bool candidate = Unexplained(p, journal);
+    if (candidate && last.Line != 0 && last.Id == here.Id && last.Date == here.Date)
+      first = last.Line;
+    if (looking_) {
+      auto watched = watched_.find(p.Employee);
+      if (watched != watched_.end()) {
+        if (candidate && first == 0)
+          for (const Seen& s : watched->second)
+            if (s.Id == here.Id && s.Date == here.Date) first = s.Line;
+        watched->second.push_back(here);
+      }
+    } else if (candidate && first == 0) {
+      unresolved_.emplace_back(p.Employee, p.Line);
+    }
+    if (first != 0) {
       // The same line again: left out of the forms, and named.
       Copy c;
       c.Line = p.Line;
@@ -364,9 +338,20 @@ void FormCheckFold::Paycheck(const SettledPaycheck& p, const JournalPlayer& jour
       c.Net = e.NetPay;
       c.InPeriod = period_.Holds(e.PayDate);
       copies_.push_back(std::move(c));
-      booked_.pop_back();  // a copy stands for no check of its own
       return;
     }
+    last = here;
+  }
+  if (of_year && keep_for_register_) {
+    Booked b;
+    b.Key = std::hash<std::string>{}(RegisterCheckKey(e.Name, e.NetPay));
+    b.Line = p.Line;
+    b.UndoneAt = p.UndoneAtLine;
+    b.Date = DateKey(e.PayDate);
+    b.Employee = static_cast<uint32_t>(p.Employee);
+    b.Net = e.NetPay;
+    b.TakenBack = p.Fate == PaycheckFate::kTakenBack;
+    booked_.push_back(b);
   }
   for (ReportFold* f : forms_) f->Paycheck(p, journal);
 }
@@ -376,9 +361,13 @@ void FormCheckFold::Played(const JournalEntry& entry) {
 }
 
 void FormCheckFold::Restart() {
-  seen_keys_.clear();
-  seen_lines_.clear();
-  seen_used_ = 0;
+  // A pass after one that found copies it could not place looks at their employees.
+  if (!unresolved_.empty() && !looking_) {
+    looking_ = true;
+    for (const auto& [employee, line] : unresolved_) watched_[employee];
+  }
+  for (auto& [employee, seen] : watched_) seen.clear();
+  last_.clear();
   copies_.clear();
   booked_.clear();
   first_line_ = last_line_ = 0;
@@ -501,9 +490,15 @@ FormCheck FormCheckFold::Result(const ReportInput& in) const {
 bool RunFormPass(const ReportInput& in, const FormPeriod& period,
                  std::initializer_list<ReportFold*> forms, FormCheck& check) {
   FormCheckFold fold(period, forms);
+  fold.KeepForRegister(!in.DataDir.empty() &&
+                       FindDataFile(in.DataDir, kTillboxRegisterFile).has_value());
   check = FormCheck{};
   check.Period = period;
   if (!RunJournalPass(in, {&fold})) return false;
+  if (fold.WantsAnotherPass()) {
+    fold.Restart();
+    if (!RunJournalPass(in, {&fold})) return false;
+  }
   check = fold.Result(in);
   return true;
 }

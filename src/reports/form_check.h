@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "paper/form_worksheet.h"
@@ -87,28 +88,37 @@ class FormCheckFold : public ReportFold {
   void Paycheck(const SettledPaycheck& p, const JournalPlayer& journal) override;
   void Played(const JournalEntry& entry) override;
   void Restart() override;
+  // Keep the year's paychecks for the comparison with the host's register (RunFormPass asks for
+  // it when the data directory holds one).
+  void KeepForRegister(bool keep) { keep_for_register_ = keep; }
+  // After a pass: whether it must be played again, because a paycheck may be the copy of one
+  // far before it (the next pass knows which to look at). Call Restart() for the next pass.
+  bool WantsAnotherPass() const { return !unresolved_.empty() && !looking_; }
   // After the pass: the lines that were not read (in.Journal.Skipped, looked at again in the
   // journal's text) and the totals (in.Journal's employees against WAGELINE.TXT).
   FormCheck Result(const ReportInput& in) const;
 
  private:
-  // The booked paychecks of the period's year seen so far, by their line's checksum, pay date
-  // and employee: open addressing over 64-bit keys (0 is an empty slot), each with its line.
-  // Returns the line of an earlier paycheck with the key (0: none; this one is added).
-  int Seen(uint64_t key, int line);
   // TILLBOX.REG of in.DataDir against the year's paychecks.
   void CompareRegister(const ReportInput& in, FormCheck& c) const;
+  // Whether the employee's paycheck of this line found other totals than the journal's.
+  static bool Unexplained(const SettledPaycheck& p, const JournalPlayer& journal);
   // A paycheck of the year, for the register: booked or taken back.
   struct Booked {
     uint64_t Key = 0;  // the hash of its register key (payee and net pay)
     int Line = 0;
     int UndoneAt = 0;  // the undo's line, for one taken back
     int32_t Date = 0;
-    std::size_t Employee = 0;
+    uint32_t Employee = 0;
     Money Net = 0;
     bool TakenBack = false;
   };
-  std::vector<Booked> booked_;
+  // The line of a paycheck: its checksum and pay date, with its line number.
+  struct Seen {
+    uint32_t Id = 0;
+    int32_t Date = 0;
+    int Line = 0;
+  };
   struct Copy {
     int Line = 0, FirstLine = 0;
     Date PayDate;
@@ -118,9 +128,16 @@ class FormCheckFold : public ReportFold {
   };
   FormPeriod period_;
   std::vector<ReportFold*> forms_;
-  std::vector<uint64_t> seen_keys_;
-  std::vector<int> seen_lines_;
-  std::size_t seen_used_ = 0;
+  bool keep_for_register_ = false;
+  std::vector<Booked> booked_;
+  // A copy of a paycheck line found other totals than the journal's before it (the journal had
+  // already added the first): only such a paycheck is looked at. Each employee's last booked
+  // paycheck of the year is kept, for a copy right after its line; a copy further on (rare) is
+  // found in a second pass, which keeps the paychecks of those employees alone.
+  std::vector<Seen> last_;                               // by employee
+  std::vector<std::pair<std::size_t, int>> unresolved_;  // employee, line: a copy of an older one?
+  bool looking_ = false;                                 // the second pass
+  std::unordered_map<std::size_t, std::vector<Seen>> watched_;  // by employee, in the second pass
   std::vector<Copy> copies_;
   int first_line_ = 0;  // the first and last booked paycheck of the year
   int last_line_ = 0;

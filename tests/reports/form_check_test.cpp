@@ -148,6 +148,20 @@ TEST_F(FormCheckTest, APaycheckWrittenTwiceIsNamedWithItsOwnAmountAndCountedOnce
   const ReportInput sound = test::InputOf(Join(lines), test::SampleSettings(), File());
   EXPECT_EQ(ComputeW2(in, 2026).Totals.Box1, ComputeW2(sound, 2026).Totals.Box1);
   EXPECT_EQ(Compute941(in, {2026, 2}).Line12, Compute941(sound, {2026, 2}).Line12);
+  // A copy far from its line (the journal put together again from two copies): found by a
+  // second look at Bo's paychecks, named, and left out too.
+  std::vector<std::string> far = lines;
+  far.push_back(lines[static_cast<std::size_t>(line - 1)]);
+  const std::string far_journal = Join(far);
+  const FormCheck f = Check(far_journal, FormPeriod::OfQuarter({2026, 2}), File());
+  ASSERT_FALSE(f.Problems.empty());
+  EXPECT_EQ(f.Problems[0].Kind, FormProblemKind::kDuplicate) << Kinds(f);
+  EXPECT_NE(f.Problems[0].Text.find("journal line " + std::to_string(far.size()) +
+                                    " is the paycheck of line " + std::to_string(line) + " again"),
+            std::string::npos)
+      << f.Problems[0].Text;
+  const ReportInput far_in = test::InputOf(far_journal, test::SampleSettings(), File());
+  EXPECT_EQ(ComputeW2(far_in, 2026).Totals.Box1, ComputeW2(sound, 2026).Totals.Box1);
   // Two paychecks alike but for the totals before them are two paychecks (two weeks paid on one
   // day): no problem.
   PaycheckEvent again = year.bo.back();
