@@ -456,7 +456,10 @@ Efw2File MakeEfw2(const ReportInput& in, const W2Year& w, const Efw2Options& o) 
     f.Bytes += "\r\n";
   };
 
-  // RA: the submitter.
+  // RA: the submitter, and RE: the employer, at the positions of Publication 42-007 for tax year
+  // 2026, Version 2 (9/14/2026), read in a transcription; every position but RE 319-328 (the
+  // employer signature PIN, new for 2026 and unconfirmed) agrees with the editions of tax years
+  // 2007 to 2023 that could be read in SSA's own text.
   {
     Efw2Record r("RA");
     r.Text(3, 9, submitter_ein);
@@ -478,7 +481,7 @@ Efw2File MakeEfw2(const ReportInput& in, const W2Year& w, const Efw2Options& o) 
     r.Text(500, 1, std::string(1, o.PreparerCode));
     emit(r);
   }
-  // RE: the employer. 319-328, the employer signature PIN new in 2026, is left blank.
+  // RE: the employer; 319-328, the employer signature PIN, is left blank.
   {
     Efw2Record r("RE");
     r.Number(3, 4, w.Year);

@@ -5,10 +5,15 @@
 #include <memory>
 #include <set>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "console/cp437_unicode.h"
 #include "data/record_journal.h"
+#include "host/check_register.h"
+#include "host/tillbox.h"
+#include "payrun/check_watch.h"
+#include "platform/machine.h"
 
 namespace wl {
 
@@ -21,23 +26,6 @@ constexpr const char* kItemNames[kYtdItemCount] = {
 const char* Ordinal(int n) {
   static const char* kNames[] = {"", "1st", "2nd", "3rd", "4th"};
   return n >= 1 && n <= 4 ? kNames[n] : "";
-}
-
-// A 32-bit mix of the employee and the pay date, beside a line's checksum in a key.
-uint32_t Mix(std::size_t employee, int32_t date) {
-  uint64_t h = (static_cast<uint64_t>(employee) << 32) ^ static_cast<uint32_t>(date);
-  h ^= h >> 33;
-  h *= 0xff51afd7ed558ccdULL;
-  h ^= h >> 33;
-  h *= 0xc4ceb9fe1a85ec53ULL;
-  h ^= h >> 33;
-  return static_cast<uint32_t>(h);
-}
-
-uint64_t KeyOf(const SettledPaycheck& p) {
-  const uint64_t key =
-      (static_cast<uint64_t>(p.Id) << 32) | Mix(p.Employee, DateKey(p.Event->PayDate));
-  return key == 0 ? 1 : key;
 }
 
 // --- Lines that were not read ---------------------------------------------------------------
@@ -144,7 +132,121 @@ Unread Describe(const JournalWarning& w, const std::string* raw) {
 
 std::string Lines(int n) { return std::to_string(n) + (n == 1 ? " problem" : " problems"); }
 
+// --- The host's register ------------------------------------------------------------------------
+
+struct RegisterEntry {
+  int Entry = 0;  // as the Check Register numbers it
+  int32_t Date = 0;
+  std::string DateText, Payee, Amount;
+  uint64_t Key = 0;
+  bool Payroll = false;  // it has a "Payroll:Gross" line: a check Wageline typed
+  bool Used = false;
+};
+
+// The checks of TILLBOX.REG dated in `year`, read with the host's reader through a PC whose C: is
+// the data directory (so that the register is read as the host reads it, and no link is
+// followed). False when there is no register; `error` is set when it cannot be read.
+bool RegisterOfYear(const std::filesystem::path& dir, int year, std::vector<RegisterEntry>& out,
+                    std::string& error) {
+  MachineConfig config;
+  config.drive_c = dir;
+  Machine machine(config);
+  Dos& dos = machine.dos();
+  if (!dos.Exists(kTillboxRegisterFile)) return false;
+  const bool read = tillbox::ForEachRegisterCheck(dos, [&](tillbox::RegisterCheck&& c) {
+    Date d{};
+    int64_t cents = 0;
+    if (!ParseRecordDate(c.Date, d) || d.year != year) return;
+    if (!ParseAmount(c.Amount, cents) || cents < INT32_MIN || cents > INT32_MAX) return;
+    RegisterEntry e;
+    e.Entry = c.Entry;
+    e.Date = DateKey(d);
+    e.DateText = c.Date;
+    e.Payee = c.Payee;
+    e.Amount = MoneyText(cents);
+    e.Key = std::hash<std::string>{}(RegisterCheckKey(c.Payee, static_cast<Money>(cents)));
+    for (const tillbox::RegisterCheck::Split& line : c.Lines)
+      if (line.Category == "Payroll:Gross") e.Payroll = true;
+    out.push_back(std::move(e));
+  });
+  if (!read) error = (dir / kTillboxRegisterFile).string() + " cannot be read";
+  return true;
+}
+
 }  // namespace
+
+void FormCheckFold::CompareRegister(const ReportInput& in, FormCheck& c) const {
+  if (in.DataDir.empty()) return;
+  std::vector<RegisterEntry> reg;
+  std::string error;
+  if (!RegisterOfYear(in.DataDir, period_.Year, reg, error)) return;
+  if (!error.empty()) {
+    c.Problems.push_back({FormProblemKind::kRegister, 0, error});
+    return;
+  }
+  c.RegisterCompared = true;
+  std::unordered_map<uint64_t, std::vector<RegisterEntry*>> by_key;
+  for (RegisterEntry& e : reg) by_key[e.Key].push_back(&e);
+  // A paycheck takes a check of its payee and amount: of its own day when `same_day`, else any.
+  auto take = [&](const Booked& b, bool same_day) -> RegisterEntry* {
+    auto it = by_key.find(b.Key);
+    if (it == by_key.end()) return nullptr;
+    for (RegisterEntry* e : it->second)
+      if (!e->Used && (!same_day || e->Date == b.Date)) {
+        e->Used = true;
+        return e;
+      }
+    return nullptr;
+  };
+  auto who = [&](const Booked& b) {
+    const JournalEmployee* emp =
+        b.Employee < in.Journal.Employees.size() ? &in.Journal.Employees[b.Employee] : nullptr;
+    return emp != nullptr ? WhoText(emp->Name, emp->Ssn) : std::string("an employee");
+  };
+  auto check_of = [](const RegisterEntry& e) {
+    return "Tillbox's check to " + e.Payee + " for " + e.Amount + " dated " + e.DateText +
+           " (register entry " + std::to_string(e.Entry) + ")";
+  };
+  std::vector<const Booked*> order;
+  for (const Booked& b : booked_) order.push_back(&b);
+  std::stable_sort(order.begin(), order.end(),
+                   [](const Booked* a, const Booked* b) { return a->Line < b->Line; });
+  // The booked paychecks first (a check of the employee for the amount is theirs), then those
+  // taken back; each takes a check of its own day before any other.
+  std::vector<bool> found(order.size(), false);
+  std::vector<RegisterEntry*> kept(order.size(), nullptr);
+  for (bool taken_back : {false, true})
+    for (bool same_day : {true, false})
+      for (std::size_t i = 0; i < order.size(); ++i)
+        if (order[i]->TakenBack == taken_back && !found[i])
+          if ((kept[i] = take(*order[i], same_day)) != nullptr) found[i] = true;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const Booked* b = order[i];
+    if (!b->TakenBack && !found[i]) {
+      c.Problems.push_back(
+          {FormProblemKind::kRegister, b->Line,
+           "the paycheck of journal line " + std::to_string(b->Line) + " (" + who(*b) + ", paid " +
+               IsoDate(Date{b->Date / 10000, b->Date / 100 % 100, b->Date % 100}) + ", net " +
+               MoneyText(b->Net) +
+               ") has no check in TILLBOX.REG: it never reached Tillbox (write the check there, "
+               "or take the paycheck back with Clear Last Payroll and pay it again)"});
+    } else if (b->TakenBack && found[i]) {
+      c.Problems.push_back(
+          {FormProblemKind::kRegister, b->Line,
+           check_of(*kept[i]) + " stays in the register, but its paycheck (journal line " +
+               std::to_string(b->Line) + ", " + who(*b) + ") was taken back by Clear Last " +
+               "Payroll (line " + std::to_string(b->UndoneAt) + "): void the check in Tillbox"});
+    }
+  }
+  for (const RegisterEntry& e : reg)
+    if (!e.Used && e.Payroll)
+      c.Problems.push_back({FormProblemKind::kRegister, 0,
+                            check_of(e) + " is a payroll check that no paycheck of the journal "
+                                          "stands for (written outside Wageline, or its journal "
+                                          "line is missing)"});
+}
+
+namespace {}  // namespace
 
 bool FormPeriod::Holds(const Date& d) const {
   return d.year == Year && (QuarterNumber == 0 || QuarterOf(d) == QuarterNumber);
@@ -191,38 +293,40 @@ std::string FormCheck::PageNotice() const {
 FormCheckFold::FormCheckFold(const FormPeriod& period, std::initializer_list<ReportFold*> forms)
     : period_(period), forms_(forms) {}
 
-int FormCheckFold::Seen(uint64_t key, int line) {
-  if (2 * (seen_used_ + 1) > seen_keys_.size()) {
-    std::vector<uint64_t> old_keys;
-    std::vector<int> old_lines;
-    old_keys.swap(seen_keys_);
-    old_lines.swap(seen_lines_);
-    const std::size_t size = std::max<std::size_t>(1024, old_keys.size() * 2);
-    seen_keys_.assign(size, 0);
-    seen_lines_.assign(size, 0);
-    seen_used_ = 0;
-    for (std::size_t i = 0; i < old_keys.size(); ++i)
-      if (old_keys[i] != 0) Seen(old_keys[i], old_lines[i]);
-  }
-  const std::size_t mask = seen_keys_.size() - 1;
-  for (std::size_t i = static_cast<std::size_t>(key * 0x9E3779B97F4A7C15ULL >> 20) & mask;;
-       i = (i + 1) & mask) {
-    if (seen_keys_[i] == key) return seen_lines_[i];
-    if (seen_keys_[i] == 0) {
-      seen_keys_[i] = key;
-      seen_lines_[i] = line;
-      ++seen_used_;
-      return 0;
-    }
-  }
+bool FormCheckFold::Unexplained(const SettledPaycheck& p, const JournalPlayer& journal) {
+  if (p.Employee >= journal.Employees().size()) return false;
+  const std::vector<TotalsChangeLine>& changes = journal.Employees()[p.Employee].Changes;
+  for (auto it = changes.rbegin(); it != changes.rend() && it->Line >= p.Line; ++it)
+    if (it->Line == p.Line && it->Kind == TotalsChange::kUnexplained) return true;
+  return false;
 }
 
 void FormCheckFold::Paycheck(const SettledPaycheck& p, const JournalPlayer& journal) {
   const PaycheckEvent& e = *p.Event;
-  if (p.Fate == PaycheckFate::kBooked && e.PayDate.year == period_.Year) {
+  const bool of_year = p.Fate != PaycheckFate::kVoided && e.PayDate.year == period_.Year;
+  if (of_year && p.Fate == PaycheckFate::kBooked) {
     if (first_line_ == 0 || p.Line < first_line_) first_line_ = p.Line;
     last_line_ = std::max(last_line_, p.Line);
-    if (const int first = Seen(KeyOf(p), p.Line); first != 0) {
+    const Seen here{p.Id, DateKey(e.PayDate), p.Line};
+    // The first line of a copy: the employee's last paycheck, or (second pass) an earlier one.
+    int first = 0;
+    if (p.Employee >= last_.size()) last_.resize(p.Employee + 1);
+    Seen& last = last_[p.Employee];
+    const bool candidate = Unexplained(p, journal);
+    if (candidate && last.Line != 0 && last.Id == here.Id && last.Date == here.Date)
+      first = last.Line;
+    if (looking_) {
+      auto watched = watched_.find(p.Employee);
+      if (watched != watched_.end()) {
+        if (candidate && first == 0)
+          for (const Seen& s : watched->second)
+            if (s.Id == here.Id && s.Date == here.Date) first = s.Line;
+        watched->second.push_back(here);
+      }
+    } else if (candidate && first == 0) {
+      unresolved_.emplace_back(p.Employee, p.Line);
+    }
+    if (first != 0) {
       // The same line again: left out of the forms, and named.
       Copy c;
       c.Line = p.Line;
@@ -236,6 +340,18 @@ void FormCheckFold::Paycheck(const SettledPaycheck& p, const JournalPlayer& jour
       copies_.push_back(std::move(c));
       return;
     }
+    last = here;
+  }
+  if (of_year && keep_for_register_) {
+    Booked b;
+    b.Key = std::hash<std::string>{}(RegisterCheckKey(e.Name, e.NetPay));
+    b.Line = p.Line;
+    b.UndoneAt = p.UndoneAtLine;
+    b.Date = DateKey(e.PayDate);
+    b.Employee = static_cast<uint32_t>(p.Employee);
+    b.Net = e.NetPay;
+    b.TakenBack = p.Fate == PaycheckFate::kTakenBack;
+    booked_.push_back(b);
   }
   for (ReportFold* f : forms_) f->Paycheck(p, journal);
 }
@@ -245,10 +361,15 @@ void FormCheckFold::Played(const JournalEntry& entry) {
 }
 
 void FormCheckFold::Restart() {
-  seen_keys_.clear();
-  seen_lines_.clear();
-  seen_used_ = 0;
+  // A pass after one that found copies it could not place looks at their employees.
+  if (!unresolved_.empty() && !looking_) {
+    looking_ = true;
+    for (const auto& [employee, line] : unresolved_) watched_[employee];
+  }
+  for (auto& [employee, seen] : watched_) seen.clear();
+  last_.clear();
   copies_.clear();
+  booked_.clear();
   first_line_ = last_line_ = 0;
   for (ReportFold* f : forms_) f->Restart();
 }
@@ -353,13 +474,14 @@ FormCheck FormCheckFold::Result(const ReportInput& in) const {
                                       std::string(rec->Trimmed(EmployeeField::Ssn)));
       c.Problems.push_back(
           {FormProblemKind::kFileDiffers, 0,
-           who + ": WAGELINE.TXT holds totals the journal does not: " +
+           who + ": WAGELINE.TXT's totals less the journal's: " +
                YtdAmountsText(SubtractYtd(file, journal)) +
                (emp == nullptr ? " (the journal does not know the employee)"
                                : " (a paycheck missing from the journal, or a change made "
                                  "outside Wageline)")});
     }
   }
+  CompareRegister(in, c);
   std::stable_sort(c.Notes.begin(), c.Notes.end(),
                    [](const FormNote& a, const FormNote& b) { return a.Line < b.Line; });
   return c;
@@ -368,9 +490,15 @@ FormCheck FormCheckFold::Result(const ReportInput& in) const {
 bool RunFormPass(const ReportInput& in, const FormPeriod& period,
                  std::initializer_list<ReportFold*> forms, FormCheck& check) {
   FormCheckFold fold(period, forms);
+  fold.KeepForRegister(!in.DataDir.empty() &&
+                       FindDataFile(in.DataDir, kTillboxRegisterFile).has_value());
   check = FormCheck{};
   check.Period = period;
   if (!RunJournalPass(in, {&fold})) return false;
+  if (fold.WantsAnotherPass()) {
+    fold.Restart();
+    if (!RunJournalPass(in, {&fold})) return false;
+  }
   check = fold.Result(in);
   return true;
 }

@@ -11,7 +11,13 @@
 //   - totals that the journal does not explain: a paycheck of the year that found other totals
 //     than the journal's before it (a paycheck missing from the journal, or a change made without
 //     one), and, while WAGELINE.TXT holds the year's totals, an employee whose totals there are
-//     not the journal's.
+//     not the journal's;
+//   - the host's register TILLBOX.REG against the year's paychecks (when the data directory has
+//     one), read with the host's own reader and matched by the rule of WAGELINE's start-up check
+//     (a check to the same payee for the same amount, a booked paycheck served first): a paycheck
+//     booked whose check is not in the register, a check whose paycheck was taken back by Clear
+//     Last Payroll, and a payroll check (one with a "Payroll:Gross" line) that no paycheck of the
+//     journal stands for.
 //
 // Each of these is a problem, stated with its true amount, and refuses the form; printed anyway
 // (--force), every page of it says what it leaves out. The check is a fold in front of the
@@ -22,6 +28,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "paper/form_worksheet.h"
@@ -66,6 +73,7 @@ struct FormCheck {
   FormPeriod Period;
   std::vector<FormProblem> Problems;  // each one refuses the form
   std::vector<FormNote> Notes;
+  bool RegisterCompared = false;  // the data directory has a register that was read
   bool Refuses() const { return !Problems.empty(); }
   // The lines a form printed over its problems carries on every page: what it leaves out.
   std::vector<std::string> LeavesOut() const;
@@ -80,15 +88,37 @@ class FormCheckFold : public ReportFold {
   void Paycheck(const SettledPaycheck& p, const JournalPlayer& journal) override;
   void Played(const JournalEntry& entry) override;
   void Restart() override;
+  // Keep the year's paychecks for the comparison with the host's register (RunFormPass asks for
+  // it when the data directory holds one).
+  void KeepForRegister(bool keep) { keep_for_register_ = keep; }
+  // After a pass: whether it must be played again, because a paycheck may be the copy of one
+  // far before it (the next pass knows which to look at). Call Restart() for the next pass.
+  bool WantsAnotherPass() const { return !unresolved_.empty() && !looking_; }
   // After the pass: the lines that were not read (in.Journal.Skipped, looked at again in the
   // journal's text) and the totals (in.Journal's employees against WAGELINE.TXT).
   FormCheck Result(const ReportInput& in) const;
 
  private:
-  // The booked paychecks of the period's year seen so far, by their line's checksum, pay date
-  // and employee: open addressing over 64-bit keys (0 is an empty slot), each with its line.
-  // Returns the line of an earlier paycheck with the key (0: none; this one is added).
-  int Seen(uint64_t key, int line);
+  // TILLBOX.REG of in.DataDir against the year's paychecks.
+  void CompareRegister(const ReportInput& in, FormCheck& c) const;
+  // Whether the employee's paycheck of this line found other totals than the journal's.
+  static bool Unexplained(const SettledPaycheck& p, const JournalPlayer& journal);
+  // A paycheck of the year, for the register: booked or taken back.
+  struct Booked {
+    uint64_t Key = 0;  // the hash of its register key (payee and net pay)
+    int Line = 0;
+    int UndoneAt = 0;  // the undo's line, for one taken back
+    int32_t Date = 0;
+    uint32_t Employee = 0;
+    Money Net = 0;
+    bool TakenBack = false;
+  };
+  // The line of a paycheck: its checksum and pay date, with its line number.
+  struct Seen {
+    uint32_t Id = 0;
+    int32_t Date = 0;
+    int Line = 0;
+  };
   struct Copy {
     int Line = 0, FirstLine = 0;
     Date PayDate;
@@ -98,9 +128,16 @@ class FormCheckFold : public ReportFold {
   };
   FormPeriod period_;
   std::vector<ReportFold*> forms_;
-  std::vector<uint64_t> seen_keys_;
-  std::vector<int> seen_lines_;
-  std::size_t seen_used_ = 0;
+  bool keep_for_register_ = false;
+  std::vector<Booked> booked_;
+  // A copy of a paycheck line found other totals than the journal's before it (the journal had
+  // already added the first): only such a paycheck is looked at. Each employee's last booked
+  // paycheck of the year is kept, for a copy right after its line; a copy further on (rare) is
+  // found in a second pass, which keeps the paychecks of those employees alone.
+  std::vector<Seen> last_;                               // by employee
+  std::vector<std::pair<std::size_t, int>> unresolved_;  // employee, line: a copy of an older one?
+  bool looking_ = false;                                 // the second pass
+  std::unordered_map<std::size_t, std::vector<Seen>> watched_;  // by employee, in the second pass
   std::vector<Copy> copies_;
   int first_line_ = 0;  // the first and last booked paycheck of the year
   int last_line_ = 0;

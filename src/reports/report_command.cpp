@@ -421,7 +421,8 @@ Date Today() {
 }  // namespace
 
 void ReportHelp(std::ostream& out) {
-  out << "Usage: wlreport [--dir DIR] [--csv [--full-ssn]] [--wide] REPORT [options]\n"
+  out << "Usage: wlreport [--dir DIR] [--csv [--csv-table NAME] [--full-ssn]] [--wide]\n"
+         "                [--force] REPORT [options]\n"
          "\n"
          "Reports from the payroll journal WAGELINE.JNL of the data directory DIR (default: the\n"
          "one wageline uses), with the company settings and the employee file beside it:\n"
@@ -439,7 +440,8 @@ void ReportHelp(std::ostream& out) {
          "                                   --submitter-name, --submitter-address,\n"
          "                                   --submitter-city-state-zip)\n"
          "  state-ui --quarter YYYYQN [--state XX]  the state unemployment wage list\n"
-         "  reconcile --year YYYY            the 941s against the W-3 and WAGELINE.TXT\n"
+         "  reconcile --year YYYY            the 941s against the W-3, WAGELINE.TXT and\n"
+         "                                   TILLBOX.REG, and the journal's problems\n"
          "  stubs [NAME-OR-SSN] --date DATE --pdf FILE   the pay stubs of the paychecks of a\n"
          "                                   day (or --from DATE --to DATE), one per paycheck\n"
          "  deposits --year YYYY [--due [--date DATE]]  the tax deposits recorded for the\n"
@@ -458,13 +460,20 @@ void ReportHelp(std::ostream& out) {
          "forms as worksheets of numbered lines (with Schedule B and Schedule A), for w2\n"
          "Copies B, C and 2 of every employee, Copies D and 1 and the W-3's figures.\n"
          "\n"
+         "The forms (941, 940, w2, state-ui) refuse to print over a damaged or doubled journal\n"
+         "line, totals the journal does not explain, or a register that disagrees (each named\n"
+         "on standard error); --force prints them, marked incomplete on every page, and lets\n"
+         "--efw2 replace an existing file.\n"
+         "\n"
          "DATE is YYYY-MM-DD, MM/DD/YYYY or MM/DD/YY. Text output fits 80 columns (a row too\n"
          "wide takes several lines; --wide keeps each on one) and shows the last four digits of\n"
-         "each social security number; --csv writes comma-separated values, and --full-ssn puts\n"
-         "the whole numbers into them or into the PDF (for filing the state's wage list).\n"
-         "Exit status: 0 success; 1 a file could not be read or written, or the data directory\n"
-         "is in use; 2 a wrong command line or a missing data directory. Damaged journal lines\n"
-         "are named on standard error and skipped.\n";
+         "each social security number; --csv writes one table of the report as comma-separated\n"
+         "values (--csv-table NAME another one; notes: the title and notes), and --full-ssn\n"
+         "puts the whole numbers into them or into the PDF (for filing the state's wage list).\n"
+         "Exit status: 0 success; 1 a form refused, an EFW2 employee refused, a difference\n"
+         "found by reconcile, a file that could not be read or written, or the data directory\n"
+         "in use; 2 a wrong command line or a missing data directory. Damaged journal lines are\n"
+         "named on standard error and skipped.\n";
 }
 
 int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
@@ -589,6 +598,7 @@ int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, st
   }
   Report report;
   std::string pdf;  // the pages of --pdf
+  int status = kReportOk;
   if (o.Report == "stubs") {
     std::string key;
     if (!o.Positional.empty()) {
@@ -707,6 +717,7 @@ int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, st
     if (!in.Journal.Error.empty()) return unreadable();
     warnings();
     report = ReportReconcile(in, r);
+    if (!r.Differences.empty()) status = kReportFailed;  // printed, but not in order
   }
   if (const std::string file = Need(o, "--pdf"); !file.empty()) {
     // The pages hold wages and names (and with --full-ssn whole numbers): the owner's alone.
@@ -729,7 +740,7 @@ int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, st
   } else {
     WriteText(report, out, o.Wide ? 0 : kTextWidth);
   }
-  return kReportOk;
+  return status;
 }
 
 }  // namespace wl

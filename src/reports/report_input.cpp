@@ -107,6 +107,7 @@ void BuildReportInput(std::string_view journal, bool has_journal, std::string_vi
 std::string LoadReportInput(const std::filesystem::path& dir, ReportInput& out) {
   std::error_code ec;
   if (!std::filesystem::is_directory(dir, ec)) return dir.string() + ": no such data directory";
+  out.DataDir = dir;
   std::string settings, error;
   bool has_settings = false;
   if (!ReadDataFile(dir, kSettingsFile, settings, has_settings, error)) return error;

@@ -36,6 +36,8 @@ struct JournalFacts {
 };
 
 struct ReportInput {
+  // The data directory (empty for an input held in memory): where TILLBOX.REG is looked for.
+  std::filesystem::path DataDir;
   // The journal: a file of the host, or bytes held here (the tests' journals).
   std::filesystem::path JournalPath;
   std::string JournalBytes;

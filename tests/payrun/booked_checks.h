@@ -65,10 +65,25 @@ inline std::vector<std::string> BookedCheckProblems(Dos& dos, const std::filesys
     }
   }
 
+  // The reconciliation finds nothing but the paychecks the start names, each as a paycheck
+  // whose check is not in the register (when there is a register to compare with).
   std::ostringstream out, err;
-  RunReportCommand({"--dir", dir.string(), "reconcile", "--year", std::to_string(year)}, out, err);
-  if (out.str().find("No differences.") == std::string::npos)
-    problems.push_back("reconcile: " + out.str() + err.str());
+  // --wide: each difference on one line of its own.
+  RunReportCommand({"--dir", dir.string(), "--wide", "reconcile", "--year", std::to_string(year)},
+                   out, err);
+  const std::string text = out.str();
+  std::size_t differences = 0, unrecorded = 0;
+  if (const std::size_t at = text.find("\nDifferences:\n"); at != std::string::npos)
+    for (std::size_t pos = text.find('\n', at + 1);
+         pos != std::string::npos && text.compare(pos + 1, 2, "  ") == 0;
+         pos = text.find('\n', pos + 1)) {
+      ++differences;
+      if (text.compare(text.find(") has no", pos + 1), 9, ") has no ") == 0) ++unrecorded;
+    }
+  const bool only_named = named.empty() || !reg
+                              ? text.find("No differences.") != std::string::npos
+                              : differences == named.size() && unrecorded == named.size();
+  if (!only_named) problems.push_back("reconcile: " + text + err.str());
   return problems;
 }
 

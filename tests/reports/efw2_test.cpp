@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "reports/efw2_validator.h"
 #include "reports/report_fixture.h"
 
 namespace wl {
@@ -437,6 +438,40 @@ TEST_F(Efw2RefusalTest, TipsAndOvertimeGoIntoTheOptionalRecords) {
   EXPECT_EQ(At(ru, 310, 324), "000000000400000") << "Code TP";
   EXPECT_EQ(At(ru, 325, 339), "000000000075000") << "Code TT";
   EXPECT_EQ(At(records[4], 100, 114), "000000000400000") << "RT Social Security Tips";
+}
+
+// The validator written from the publication takes the sample year's file and the tipped
+// employee's, and finds what a damaged file gets wrong.
+TEST_F(Efw2RefusalTest, TheValidatorOfThePublicationAcceptsTheFiles) {
+  SampleYear year;
+  const ReportInput sample = test::InputOf(year.Journal());
+  const Efw2File a = MakeEfw2(sample, ComputeW2(sample, 2026), Options());
+  EXPECT_EQ(test::efw2::Validate(a.Bytes).Errors, std::vector<std::string>{});
+  s.Box3 = 4600000;
+  s.Box7 = 400000;
+  s.Box12 = {{"TP", 400000}, {"TT", 75000}, {"A", 1200}};
+  s.Box14b = {"102"};
+  const Efw2File b = MakeEfw2(in, w, Options());
+  ASSERT_FALSE(b.Bytes.empty());
+  EXPECT_EQ(test::efw2::Validate(b.Bytes).Errors, std::vector<std::string>{});
+  // One digit of an RT total changed, the RO record dropped, a name in lower case.
+  std::string bad = a.Bytes;
+  const std::size_t rt = bad.find("\r\nRT") + 2;
+  bad[rt + 20] = bad[rt + 20] == '9' ? '8' : static_cast<char>(bad[rt + 20] + 1);
+  std::vector<std::string> errors = test::efw2::Validate(bad).Errors;
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("RT Wages, Tips and Other Compensation is not the sum"),
+            std::string::npos)
+      << errors[0];
+  bad = b.Bytes;
+  bad.erase(bad.find("\r\nRO") + 2, 514);
+  errors = test::efw2::Validate(bad).Errors;
+  EXPECT_FALSE(errors.empty());
+  bad = b.Bytes;
+  bad[bad.find("\r\nRW") + 2 + 11] = 'a';
+  errors = test::efw2::Validate(bad).Errors;
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("Employee First Name"), std::string::npos) << errors[0];
 }
 }  // namespace
 }  // namespace wl

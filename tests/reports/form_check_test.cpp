@@ -7,8 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
 #include "reports/report_fixture.h"
 #include "reports/tax_forms.h"
+#include "support/test_machine.h"
 
 namespace wl {
 namespace {
@@ -143,6 +148,20 @@ TEST_F(FormCheckTest, APaycheckWrittenTwiceIsNamedWithItsOwnAmountAndCountedOnce
   const ReportInput sound = test::InputOf(Join(lines), test::SampleSettings(), File());
   EXPECT_EQ(ComputeW2(in, 2026).Totals.Box1, ComputeW2(sound, 2026).Totals.Box1);
   EXPECT_EQ(Compute941(in, {2026, 2}).Line12, Compute941(sound, {2026, 2}).Line12);
+  // A copy far from its line (the journal put together again from two copies): found by a
+  // second look at Bo's paychecks, named, and left out too.
+  std::vector<std::string> far = lines;
+  far.push_back(lines[static_cast<std::size_t>(line - 1)]);
+  const std::string far_journal = Join(far);
+  const FormCheck f = Check(far_journal, FormPeriod::OfQuarter({2026, 2}), File());
+  ASSERT_FALSE(f.Problems.empty());
+  EXPECT_EQ(f.Problems[0].Kind, FormProblemKind::kDuplicate) << Kinds(f);
+  EXPECT_NE(f.Problems[0].Text.find("journal line " + std::to_string(far.size()) +
+                                    " is the paycheck of line " + std::to_string(line) + " again"),
+            std::string::npos)
+      << f.Problems[0].Text;
+  const ReportInput far_in = test::InputOf(far_journal, test::SampleSettings(), File());
+  EXPECT_EQ(ComputeW2(far_in, 2026).Totals.Box1, ComputeW2(sound, 2026).Totals.Box1);
   // Two paychecks alike but for the totals before them are two paychecks (two weeks paid on one
   // day): no problem.
   PaycheckEvent again = year.bo.back();
@@ -181,7 +200,7 @@ TEST_F(FormCheckTest, AMissingPaycheckIsTheDifferenceOfItsOwnAmount) {
   ASSERT_EQ(c.Problems.size(), 1u) << Kinds(c);
   EXPECT_EQ(c.Problems[0].Kind, FormProblemKind::kFileDiffers);
   EXPECT_EQ(c.Problems[0].Text,
-            "Cy Dee (XXX-XX-3333): WAGELINE.TXT holds totals the journal does not: Gross wages "
+            "Cy Dee (XXX-XX-3333): WAGELINE.TXT's totals less the journal's: Gross wages "
             "+2,000.00, Federal income tax +200.00, State income tax +99.00, Local tax 1 +50.00, "
             "Social security +124.00, Medicare +29.00 (a paycheck missing from the journal, or a "
             "change made "
@@ -192,7 +211,7 @@ TEST_F(FormCheckTest, AMissingPaycheckIsTheDifferenceOfItsOwnAmount) {
   c = Check(Join(lines), FormPeriod::OfYear(2026), file);
   ASSERT_EQ(c.Problems.size(), 1u) << Kinds(c);
   EXPECT_EQ(c.Problems[0].Text,
-            "Di New (XXX-XX-4444): WAGELINE.TXT holds totals the journal does not: Gross wages "
+            "Di New (XXX-XX-4444): WAGELINE.TXT's totals less the journal's: Gross wages "
             "+3,000.00 (the journal does not know the employee)");
 }
 
@@ -249,5 +268,106 @@ TEST_F(FormCheckTest, WhatAForcedFormSays) {
   EXPECT_EQ(r.Incomplete, c.PageNotice());
 }
 
+// MM/DD/YY, as the host writes a check's date.
+std::string HostDate(const Date& d) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%02d/%02d/%02d", d.month, d.day, d.year % 100);
+  return buf;
+}
+
+// The host's register holds a check for every paycheck (by payee and amount), and none for a
+// paycheck taken back; every way it can disagree with the journal is a problem of every form.
+struct RegisterCheckTest : FormCheckTest {
+  test::TempDir dir;
+  // The register of the sample year: a check of each paycheck, with its split lines.
+  std::string Register(const std::vector<const PaycheckEvent*>& skip = {}) const {
+    std::string text = "C\t01/05/26\tCity Water\t45.00\tbill\r\nS\tUtilities\t\t-45.00\r\n";
+    for (const auto* list : {&year.ann, &year.bo, &year.cy})
+      for (const PaycheckEvent& p : *list) {
+        if (std::find(skip.begin(), skip.end(), &p) != skip.end()) continue;
+        text += "C\t" + HostDate(p.PayDate) + "\t" + p.Name + "\t" + CentsToText(p.NetPay) +
+                "\tPayroll\r\nS\tPayroll:Gross\tYTD Gross Wages\t" + CentsToText(p.GrossPay) +
+                "\r\n";
+      }
+    return text;
+  }
+  FormCheck CheckWith(const std::string& journal, const std::string& reg,
+                      const std::vector<EmployeeRecord>& file) {
+    std::ofstream(dir / "TILLBOX.REG", std::ios::binary) << reg;
+    ReportInput in = test::InputOf(journal, test::SampleSettings(), file);
+    in.DataDir = dir.path();
+    FormCheck c;
+    EXPECT_TRUE(RunFormPass(in, FormPeriod::OfYear(2026), {}, c));
+    return c;
+  }
+};
+
+TEST_F(RegisterCheckTest, EveryDisagreementWithTheRegisterIsNamed) {
+  const std::string journal = Join(lines);
+  FormCheck c = CheckWith(journal, Register(), File());
+  EXPECT_TRUE(c.RegisterCompared);
+  EXPECT_FALSE(c.Refuses()) << c.Problems[0].Text;
+
+  // A booked paycheck whose check never reached the register.
+  const PaycheckEvent& bo = year.bo[10];
+  c = CheckWith(journal, Register({&bo}), File());
+  ASSERT_EQ(c.Problems.size(), 1u);
+  EXPECT_EQ(c.Problems[0].Kind, FormProblemKind::kRegister);
+  EXPECT_EQ(c.Problems[0].Text,
+            "the paycheck of journal line " + std::to_string(LineOf("date=2026-03-13\tssn=222")) +
+                " (Bo Yu (XXX-XX-2222), paid 2026-03-13, net 396.40) has no check in "
+                "TILLBOX.REG: it never reached Tillbox (write the check there, or take the "
+                "paycheck back with Clear Last Payroll and pay it again)");
+
+  // A payroll check no paycheck stands for (a check to the water works is none of Wageline's).
+  c = CheckWith(journal,
+                Register() +
+                    "C\t12/31/26\tDi New\t100.00\tPayroll\r\nS\tPayroll:Gross\t\t"
+                    "120.00\r\nC\t12/31/26\tCity Water\t45.00\tbill\r\n",
+                File());
+  ASSERT_EQ(c.Problems.size(), 1u);
+  EXPECT_TRUE(
+      c.Problems[0].Text.starts_with("Tillbox's check to Di New for 100.00 dated 12/31/26 "
+                                     "(register entry "))
+      << c.Problems[0].Text;
+  EXPECT_TRUE(
+      c.Problems[0].Text.ends_with("is a payroll check that no paycheck of the journal "
+                                   "stands for (written outside Wageline, or its journal "
+                                   "line is missing)"));
+
+  // Bo's last paycheck taken back by Clear Last Payroll while its check stays in the register.
+  UndoEvent undo;
+  undo.Day = year.bo.back().PayDate;
+  undo.Ssn = "222-22-2222";
+  undo.Name = "Bo Yu";
+  undo.ClearedPayDate = HostDate(year.bo.back().PayDate);
+  undo.Restored = year.bo.back().YtdBefore;
+  std::vector<EmployeeRecord> file = File();
+  file[1] = test::RecordWithTotals("Bo Yu", "222-22-2222", undo.Restored);
+  const std::string undone = journal + JournalLine(undo);
+  c = CheckWith(undone, Register(), file);
+  ASSERT_EQ(c.Problems.size(), 1u);
+  EXPECT_NE(c.Problems[0].Text.find("Tillbox's check to Bo Yu for 396.40 dated 12/25/26"),
+            std::string::npos)
+      << c.Problems[0].Text;
+  EXPECT_NE(
+      c.Problems[0].Text.find("stays in the register, but its paycheck (journal line " +
+                              std::to_string(lines.size()) +
+                              ", Bo Yu (XXX-XX-2222)) was taken back by Clear Last Payroll "
+                              "(line " +
+                              std::to_string(lines.size() + 1) + "): void the check in Tillbox"),
+      std::string::npos)
+      << c.Problems[0].Text;
+  // Voided in the host: nothing left to say.
+  EXPECT_FALSE(CheckWith(undone, Register({&year.bo.back()}), file).Refuses());
+  // A register that does not exist is not compared (a copy of the data directory without it).
+  std::filesystem::remove(dir / "TILLBOX.REG");
+  ReportInput in = test::InputOf(journal, test::SampleSettings(), File());
+  in.DataDir = dir.path();
+  FormCheck none;
+  ASSERT_TRUE(RunFormPass(in, FormPeriod::OfYear(2026), {}, none));
+  EXPECT_FALSE(none.RegisterCompared);
+  EXPECT_FALSE(none.Refuses());
+}
 }  // namespace
 }  // namespace wl
