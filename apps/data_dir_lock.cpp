@@ -18,22 +18,26 @@ namespace {
 // so that the file is never truncated and no longer text of an earlier holder shows through.
 constexpr std::size_t kHolderBytes = 127;
 
-// The update lock is the file's first byte (an open-file-description lock, apart from the
-// flock of the whole run).
-bool RangeLock(int fd, short type) {
+// The update lock is the file's first byte, the ledger lock its second (open-file-description
+// locks, apart from the flock of the whole run).
+constexpr off_t kUpdateByte = 0;
+constexpr off_t kLedgerByte = 1;
+
+bool RangeLock(int fd, short type, off_t byte = kUpdateByte) {
   struct flock fl {};
   fl.l_type = type;
   fl.l_whence = SEEK_SET;
-  fl.l_start = 0;
+  fl.l_start = byte;
   fl.l_len = 1;
   return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
 }
 
-// Tries the lock until kUpdateLockWait has passed; false when it was not had.
-bool RangeLockWaiting(int fd, short type) {
-  const auto until = std::chrono::steady_clock::now() + kUpdateLockWait;
+// Tries the lock until `wait` has passed; false when it was not had.
+bool RangeLockWaiting(int fd, short type, off_t byte = kUpdateByte,
+                      std::chrono::milliseconds wait = kUpdateLockWait) {
+  const auto until = std::chrono::steady_clock::now() + wait;
   for (;;) {
-    if (RangeLock(fd, type)) return true;
+    if (RangeLock(fd, type, byte)) return true;
     if (errno != EAGAIN && errno != EACCES && errno != EINTR) return false;
     if (std::chrono::steady_clock::now() >= until) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -138,6 +142,30 @@ void DataDirLock::Update(bool take) {
   } else {
     RangeLock(fd_, F_UNLCK);
   }
+}
+
+std::optional<DataDirLedgerLock> DataDirLedgerLock::Take(const std::filesystem::path& dir,
+                                                         std::chrono::milliseconds wait,
+                                                         std::string& refusal) {
+  std::string what;
+  const int fd = OpenLockFile(dir / kDataDirLockFile, O_RDWR | O_CREAT, what);
+  if (fd == -2) {
+    refusal = (std::filesystem::path(Shown(dir)) / kDataDirLockFile).string() + " is " + what +
+              ", not the lock file; nothing was changed (remove it)";
+    return std::nullopt;
+  }
+  if (fd < 0) return DataDirLedgerLock(-1);
+  if (!RangeLockWaiting(fd, F_WRLCK, kLedgerByte, wait)) {
+    ::close(fd);
+    refusal = "the deposits ledger of " + Shown(dir) +
+              " is being changed by another wlreport; nothing was changed (try again)";
+    return std::nullopt;
+  }
+  return DataDirLedgerLock(fd);
+}
+
+DataDirLedgerLock::~DataDirLedgerLock() {
+  if (fd_ >= 0) ::close(fd_);
 }
 
 DataDirReadLock DataDirReadLock::Take(const std::filesystem::path& dir, std::string& warning) {

@@ -49,6 +49,31 @@ class DataDirLock {
   int fd_;  // -1: no lock (the directory is read-only, or moved away)
 };
 
+// The ledger lock: a change of the deposits ledger (WAGELINE.DEP) holds it exclusively for as
+// long as it lives (the lock file's second byte), so that two changes made at once never lose
+// one another. Only wlreport writes the ledger, and no program of the emulated PC touches it but
+// WLBACK, which copies it whole; so the lock of a whole run that wageline holds does not stand in
+// its way, and a deposit can be recorded while Wageline runs.
+class DataDirLedgerLock {
+ public:
+  // Waits at most `wait` for another change of the ledger. Nothing, with `refusal` set to one
+  // line, when that change did not end in time or something other than a regular file stands
+  // in the lock file's place. A directory where no lock file can be made cannot take the change
+  // either; it is given without a lock (the change then fails as it writes).
+  static std::optional<DataDirLedgerLock> Take(const std::filesystem::path& dir,
+                                               std::chrono::milliseconds wait,
+                                               std::string& refusal);
+
+  DataDirLedgerLock(DataDirLedgerLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  DataDirLedgerLock& operator=(DataDirLedgerLock&&) = delete;
+  DataDirLedgerLock(const DataDirLedgerLock&) = delete;
+  ~DataDirLedgerLock();
+
+ private:
+  explicit DataDirLedgerLock(int fd) : fd_(fd) {}
+  int fd_;
+};
+
 // A reader's shared hold on the update lock of a data directory, for as long as it lives.
 class DataDirReadLock {
  public:

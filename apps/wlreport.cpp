@@ -120,19 +120,14 @@ int main(int argc, char** argv) {
   }
   Utf8Out converter(STDOUT_FILENO);
   std::ostream out(&converter);
-  // A change of the deposits ledger holds the data directory's lock, as every program that
-  // writes the directory does. Another wlreport holds it for a moment only, so the lock is
-  // tried for two seconds; a program that keeps it (wageline) gets the change refused.
+  // A change of the deposits ledger holds the ledger lock: another wlreport holds it for a
+  // moment only, so it is waited for two seconds. Wageline never writes the ledger, so a deposit
+  // is recorded while it runs.
   const wl::DataDirWriteLock write_lock = [](const std::string& dir,
                                              std::string& refusal) -> std::shared_ptr<void> {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    for (;;) {
-      refusal.clear();
-      if (auto taken = wl::DataDirLock::Take(dir, "wlreport", refusal))
-        return std::make_shared<wl::DataDirLock>(std::move(*taken));
-      if (std::chrono::steady_clock::now() >= until) return nullptr;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    if (auto taken = wl::DataDirLedgerLock::Take(dir, std::chrono::seconds(2), refusal))
+      return std::make_shared<wl::DataDirLedgerLock>(std::move(*taken));
+    return nullptr;
   };
   int status = wl::RunReportCommand(args, out, std::cerr, [&] { lock.reset(); }, write_lock);
   lock.reset();

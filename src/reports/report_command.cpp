@@ -471,9 +471,9 @@ void ReportHelp(std::ostream& out) {
          "values (--csv-table NAME another one; notes: the title and notes), and --full-ssn\n"
          "puts the whole numbers into them or into the PDF (for filing the state's wage list).\n"
          "Exit status: 0 success; 1 a form refused, an EFW2 employee refused, a difference\n"
-         "found by reconcile, a file that could not be read or written, or the data directory\n"
-         "in use; 2 a wrong command line or a missing data directory. Damaged journal lines are\n"
-         "named on standard error and skipped.\n";
+         "found by reconcile, a file that could not be read or written, or the deposits ledger\n"
+         "kept by another deposit command; 2 a wrong command line or a missing data directory.\n"
+         "Damaged journal lines are named on standard error and skipped.\n";
 }
 
 int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,

@@ -192,5 +192,29 @@ TEST(DataDirLock, AReaderWaitsForAChangeInProgress) {
   EXPECT_EQ(warning, "");
 }
 
+// A change of the deposits ledger waits for another one and is refused when that does not end in
+// time; the lock of a whole run (wageline's) is no hindrance to it.
+TEST(DataDirLock, AChangeOfTheLedgerWaitsForAnotherButNotForTheRun) {
+  test::TempDir dir;
+  std::string refusal;
+  std::optional<DataDirLock> run = DataDirLock::Take(dir.path(), "wageline", refusal);
+  ASSERT_TRUE(run.has_value());
+  std::optional<DataDirLedgerLock> first =
+      DataDirLedgerLock::Take(dir.path(), std::chrono::milliseconds(0), refusal);
+  ASSERT_TRUE(first.has_value()) << refusal;
+  EXPECT_FALSE(DataDirLedgerLock::Take(dir.path(), std::chrono::milliseconds(50), refusal));
+  EXPECT_NE(refusal.find("is being changed by another wlreport; nothing was changed"),
+            std::string::npos)
+      << refusal;
+  // Let go while the second waits: it gets the lock.
+  std::thread end([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    first.reset();
+  });
+  refusal.clear();
+  EXPECT_TRUE(DataDirLedgerLock::Take(dir.path(), std::chrono::seconds(5), refusal)) << refusal;
+  end.join();
+}
+
 }  // namespace
 }  // namespace wl

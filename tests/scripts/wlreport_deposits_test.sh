@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# wlreport's deposits ledger through the executable itself: while another program holds the data
-# directory (here flock(1) on its lock file, as wageline holds it) a deposit is refused with one
-# line and exit 1 and the ledger stays as it was; many deposits recorded at once are each either
-# recorded or refused, never lost and never written twice; the reports fit 80 columns.
+# wlreport's deposits ledger through the executable itself: a deposit is recorded while another
+# program holds the data directory for its whole run (as wageline does); many deposits recorded
+# at once are each either recorded or refused, never lost and never written twice; the reports
+# fit 80 columns.
 set -euo pipefail
 build=${1:?usage: wlreport_deposits_test.sh BUILD_DIR SCRIPTED_DATA_DIR}
 data=${2:?usage: wlreport_deposits_test.sh BUILD_DIR SCRIPTED_DATA_DIR}
@@ -17,12 +17,13 @@ fresh() {
   cp "$data"/WAGELINE.* "$work/d/"
 }
 
-# The directory held by another program.
+# The directory held by another program for the whole of its run (here flock(1) on its lock
+# file, as wageline holds it): a deposit is recorded all the same, for no program of the data
+# directory but wlreport writes the ledger.
 cases=$((cases + 1))
 case_name="held"
 fresh
 "$wlreport" --dir "$work/d" deposit add --date 2026-02-13 --amount 100 >/dev/null
-cp "$work/d/WAGELINE.DEP" "$work/before"
 touch "$work/d/.wageline.lock"
 flock --no-fork -x "$work/d/.wageline.lock" sleep 30 &
 holder=$!
@@ -32,15 +33,7 @@ status=0
   status=$?
 kill "$holder" 2>/dev/null || true
 wait "$holder" 2>/dev/null || true
-[ "$status" = 1 ] || fail "exit status $status"
-grep -q "^wlreport: the data directory .* is in use by .*; nothing was changed$" "$work/err" ||
-  fail "said: $(cat "$work/err")"
-[ "$(wc -l <"$work/err")" = 1 ] || fail "more than one line: $(cat "$work/err")"
-[ ! -s "$work/out" ] || fail "printed: $(cat "$work/out")"
-cmp -s "$work/before" "$work/d/WAGELINE.DEP" || fail "the ledger changed"
-# Once the holder is gone, the deposit is recorded.
-"$wlreport" --dir "$work/d" deposit add --date 2026-03-13 --amount 200 >/dev/null ||
-  fail "refused after the holder ended"
+[ "$status" = 0 ] || fail "exit status $status: $(cat "$work/err")"
 [ "$(grep -c '^D' "$work/d/WAGELINE.DEP")" = 2 ] || fail "not two deposits"
 
 # Many at once: each recorded or refused as in use; the ledger holds exactly those recorded.
@@ -59,7 +52,7 @@ for i in $(seq 1 16); do
   wait "${pids[$((i - 1))]}" || s=$?
   if [ "$s" = 0 ]; then
     recorded+=("$i.00")
-  elif [ "$s" != 1 ] || ! grep -q "is in use by" "$work/err.$i"; then
+  elif [ "$s" != 1 ] || ! grep -q "is being changed by another wlreport" "$work/err.$i"; then
     fail "deposit $i: status $s: $(cat "$work/err.$i")"
   fi
 done
