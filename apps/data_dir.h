@@ -32,13 +32,22 @@ std::optional<DataDirChoice> ChooseDataDir(const std::optional<std::filesystem::
                                            const EnvLookup& env, std::string* error);
 
 // Makes a chosen directory ready: one from the environment or the default is created when it
-// does not exist (the last level with permissions 0700: it holds wages and social security
-// numbers), and it receives a copy of the shipped tax file when it holds no WAGELINE.DAT yet.
-// A --dir directory is used exactly as it is. `shipped_tax_file` may be empty (none found).
-// False, with `error` set, when the directory cannot be made or is not a directory; a failed
-// copy of the tax file is only reported in `warning` (WAGELINE then says the tables are missing).
+// does not exist. The directory holds wages and social security numbers, so it is made open to
+// its owner only (0700) whichever way it was chosen, when it is the user's own. A new directory,
+// and one from the environment or the default without a WAGELINE.DAT, receives a copy of the
+// shipped tax file; a --dir directory gets it only when it is empty, and is otherwise used as it
+// is. `shipped_tax_file` may be empty (none found). False, with `error` set, when the directory
+// cannot be made or is not a directory. `warning` gets one line (lines joined by a line end) for
+// each thing done or not done that the user should hear of: the tax file copied, or not, and
+// the directory's permissions changed.
 bool PrepareDataDir(const DataDirChoice& choice, const std::filesystem::path& shipped_tax_file,
                     std::string* error, std::string* warning);
+
+// The first entry of `dir` that the emulated DOS would show as a file but is not a regular file
+// (a symbolic link, a FIFO, a device): the programs refuse to follow or replace it, so the
+// executable does not start on such a directory. Empty when there is none, otherwise one line
+// naming it and saying what to do.
+std::string FindPlantedEntry(const std::filesystem::path& dir);
 
 // The shipped WAGELINE.DAT for the program at `executable`: share/wageline/ beside the bin/
 // folder of an installed program, or the file built in the build tree (build/apps/wageline finds

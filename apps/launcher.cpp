@@ -1,8 +1,10 @@
 #include "launcher.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <charconv>
+#include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +19,7 @@
 #include "console/terminal_frontend.h"
 #include "data_dir.h"
 #include "data_dir_lock.h"
+#include "journal/journal_events.h"
 #include "platform/dos.h"
 
 namespace wl {
@@ -55,16 +58,27 @@ void Usage(const AppInfo& app, std::ostream& out) {
   }
 }
 
-std::optional<Date> ParseDate(std::string_view s) {
-  int y = 0, m = 0, d = 0;
-  if (s.size() != 10 || s[4] != '-' || s[7] != '-') return std::nullopt;
-  auto num = [&](std::size_t pos, std::size_t len, int& out) {
-    auto r = std::from_chars(s.data() + pos, s.data() + pos + len, out);
-    return r.ec == std::errc() && r.ptr == s.data() + pos + len;
-  };
-  if (!num(0, 4, y) || !num(5, 2, m) || !num(8, 2, d)) return std::nullopt;
-  if (y < 1980 || y > 2099 || m < 1 || m > 12 || d < 1 || d > 31) return std::nullopt;
-  return Date{y, m, d};
+// The years the data files can hold: their dates are MM/DD/YY, read as 1980 to 2079.
+constexpr int kFirstYear = 1980;
+constexpr int kLastYear = 2079;
+
+// Why `d` cannot be the system date, or empty when it can.
+std::string YearRefusal(const Date& d) {
+  if (d.year >= kFirstYear && d.year <= kLastYear) return {};
+  return "the data files hold dates of the years " + std::to_string(kFirstYear) + " to " +
+         std::to_string(kLastYear) + " only";
+}
+
+// The date of --date YYYY-MM-DD: a day that exists, of a year the data files hold. Empty on
+// success, otherwise what is wrong.
+std::string ParseDate(std::string_view s, Date& out) {
+  if (s.size() != 10 || s[4] != '-' || s[7] != '-' ||
+      !std::all_of(s.begin(), s.end(), [](char c) { return c == '-' || (c >= '0' && c <= '9'); }))
+    return "--date must be YYYY-MM-DD";
+  if (!ParseIsoDate(s, out)) return "--date " + std::string(s) + ": there is no such day";
+  if (std::string why = YearRefusal(out); !why.empty())
+    return "--date " + std::string(s) + ": " + why;
+  return {};
 }
 
 std::optional<std::string> ReadScript(const std::string& path) {
@@ -82,6 +96,9 @@ std::optional<std::string> ReadScript(const std::string& path) {
 }  // namespace
 
 int Launch(const AppInfo& app, int argc, char** argv, const std::function<int(Machine&)>& run) {
+  // Every file the programs make is their user's alone: it may hold wages and social security
+  // numbers.
+  ::umask(077);
   MachineConfig cfg;
   FeedPace feed_pace = FeedPace::kFast;
   std::optional<std::string> script_path;
@@ -126,11 +143,12 @@ int Launch(const AppInfo& app, int argc, char** argv, const std::function<int(Ma
     } else if (arg == "--date") {
       auto v = value();
       if (!v) return 2;
-      cfg.fixed_date = ParseDate(*v);
-      if (!cfg.fixed_date) {
-        std::cerr << app.name << ": --date must be YYYY-MM-DD\n";
+      Date date;
+      if (const std::string error = ParseDate(*v, date); !error.empty()) {
+        std::cerr << app.name << ": " << error << "\n";
         return 2;
       }
+      cfg.fixed_date = date;
     } else if (arg == "--real-time-feed") {
       feed_pace = FeedPace::kRealTime;
     } else if (arg == "--script") {
@@ -138,6 +156,19 @@ int Launch(const AppInfo& app, int argc, char** argv, const std::function<int(Ma
       if (!script_path) return 2;
     } else {
       std::cerr << app.name << ": unknown option " << arg << " (see --help)\n";
+      return 2;
+    }
+  }
+  // Without --date the clock gives the date; one outside the years the files hold would be
+  // written as another year's.
+  if (!cfg.fixed_date) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    const Date today{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+    if (const std::string why = YearRefusal(today); !why.empty()) {
+      std::cerr << app.name << ": the system date is of the year " << today.year << "; " << why
+                << " (give --date YYYY-MM-DD)\n";
       return 2;
     }
   }
@@ -190,8 +221,21 @@ int Launch(const AppInfo& app, int argc, char** argv, const std::function<int(Ma
     std::cerr << app.name << ": " << error << "\n";
     return 2;
   }
-  if (!warning.empty()) std::cerr << app.name << ": " << warning << "\n";
+  for (std::size_t from = 0; from < warning.size();) {
+    const std::size_t end = std::min(warning.find('\n', from), warning.size());
+    std::cerr << app.name << ": " << warning.substr(from, end - from) << "\n";
+    from = end + 1;
+  }
   if (!existed && !take_lock()) return 1;
+  // A link or a special file where a program's file would be is refused before anything runs.
+  for (const std::optional<std::filesystem::path>& drive :
+       {std::optional(cfg.drive_c), cfg.drive_a, cfg.drive_b}) {
+    if (!drive) continue;
+    if (const std::string planted = FindPlantedEntry(*drive); !planted.empty()) {
+      std::cerr << app.name << ": " << planted << "\n";
+      return 1;
+    }
+  }
 
   if (!frontend) {
     try {
@@ -203,6 +247,8 @@ int Launch(const AppInfo& app, int argc, char** argv, const std::function<int(Ma
   }
 
   Machine machine(cfg, frontend.get());
+  // A change of two files at once (a journal line and its record) keeps wlreport out meanwhile.
+  if (lock) machine.dos().SetUpdateLock([&lock](bool take) { lock->Update(take); });
   RegisterPrograms(machine);
   int status = 0;
   try {

@@ -7,14 +7,18 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "data_dir.h"
+#include "data_dir_lock.h"
 #include "reports/report_command.h"
 #include "utf8_out.h"
 
@@ -49,9 +53,31 @@ int main(int argc, char** argv) {
     }
     if (!base.empty()) args.insert(args.begin(), {"--cache-dir", (base / "wageline").string()});
   }
+  // The journal's length and the employee file are taken at one moment, under the data
+  // directory's read lock, so that no change of a payroll is half seen; the lock is given back
+  // as soon as they are (the report then reads the journal no further than that length), so
+  // that a report paused in a pager never holds up a payroll.
+  std::optional<wl::DataDirReadLock> lock;
+  {
+    const auto dir = std::find(args.begin(), args.end(), "--dir");
+    std::string warning;
+    lock.emplace(wl::DataDirReadLock::Take(
+        dir != args.end() && dir + 1 != args.end() ? *(dir + 1) : std::string("."), warning));
+    if (!warning.empty()) std::cerr << "wlreport: " << warning << "\n";
+  }
   wl::Utf8Out converter(STDOUT_FILENO);
   std::ostream out(&converter);
-  int status = wl::RunReportCommand(args, out, std::cerr);
+  // A change of the deposits ledger holds the ledger lock: another wlreport holds it for a
+  // moment only, so it is waited for two seconds. Wageline never writes the ledger, so a deposit
+  // is recorded while it runs.
+  const wl::DataDirWriteLock write_lock = [](const std::string& dir,
+                                             std::string& refusal) -> std::shared_ptr<void> {
+    if (auto taken = wl::DataDirLedgerLock::Take(dir, std::chrono::seconds(2), refusal))
+      return std::make_shared<wl::DataDirLedgerLock>(std::move(*taken));
+    return nullptr;
+  };
+  int status = wl::RunReportCommand(args, out, std::cerr, [&] { lock.reset(); }, write_lock);
+  lock.reset();
   out.flush();
   if (!converter.Finish() && status == wl::kReportOk) {
     std::cerr << "wlreport: the report could not be written to standard output\n";

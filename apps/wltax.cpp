@@ -9,6 +9,8 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/host_files.h"
+#include "tax/state_programs.h"
 #include "tax/tax_file.h"
 #include "tax/tax_source.h"
 #include "tax/tax_table.h"
@@ -39,7 +41,8 @@ void Help(std::ostream& out) {
          "check  validates every module of FILE and prints one message per problem.\n"
          "sample prints what every state and local table withholds from a biweekly pay of\n"
          "       2,000.00 paid on the date given (default 2026-12-31): single, one allowance,\n"
-         "       each table's own sample inputs (its description shows them).\n"
+         "       each table's own sample inputs (its description shows them); below a\n"
+         "       state, what each of its programs withholds from the same pay.\n"
          "\n"
          "Exit status: 0 success; 1 the tax file has a fault, or a file cannot be read or\n"
          "written; 2 a wrong command line or a malformed source.\n"
@@ -67,30 +70,13 @@ bool ReadFile(const std::string& name, std::vector<uint8_t>& bytes) {
 }
 
 // Writes through a temporary file beside the target, so that a failed write leaves no partial
-// tax file behind.
+// tax file behind; a link or a special file in the target's place is refused.
 bool WriteFile(const fs::path& target, const std::vector<uint8_t>& bytes) {
-  fs::path temp = target;
-  temp += ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      std::error_code ec;
-      fs::remove(temp, ec);
-      std::cerr << "wltax: " << target.string() << ": cannot be written\n";
-      return false;
-    }
-  }
-  std::error_code ec;
-  fs::rename(temp, target, ec);
-  if (ec) {
-    fs::remove(temp, ec);
-    std::cerr << "wltax: " << target.string() << ": cannot be written\n";
-    return false;
-  }
-  return true;
+  const std::string why = wl::WriteHostFileWhole(
+      target, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), 0644);
+  if (why.empty()) return true;
+  std::cerr << "wltax: " << target.string() << ": " << why << "\n";
+  return false;
 }
 
 int Build(const std::string& src_dir, const std::string& out_file) {
@@ -127,6 +113,22 @@ std::string KindOf(std::span<const uint8_t> file, const wl::TaxDirectoryEntry& e
   return std::string(wl::TaxKindName(table.Kind));
 }
 
+// A state module's programs part: the unemployment wage base it ships and each program.
+void ListPrograms(const wl::StateProgramSet& set) {
+  std::cout << "      unemployment wage base: "
+            << (set.SuiBase != 0 ? wl::ProgramAmountText(set.SuiBase) : std::string("none shipped"))
+            << (set.SuiNote.empty() ? "" : " (" + set.SuiNote + ")") << "\n";
+  for (const wl::StateProgram& p : set.Programs) {
+    std::cout << "      program " << p.Id << ": " << p.Name << ", box 14 \"" << p.Label << "\""
+              << (p.PrivatePlanLabel.empty() ? ""
+                                             : " (private plan \"" + p.PrivatePlanLabel + "\")")
+              << ", " << wl::ProgramRoleName(p.Role) << "\n";
+    std::cout << "        " << wl::DescribeStateProgram(p) << "\n";
+    if (!p.Source.empty()) std::cout << "        source: " << p.Source << "\n";
+    if (!p.Note.empty()) std::cout << "        doubt: " << p.Note << "\n";
+  }
+}
+
 int List(const std::string& name) {
   std::vector<uint8_t> bytes;
   if (!ReadFile(name, bytes)) return kInvalid;
@@ -155,6 +157,10 @@ int List(const std::string& name) {
                                {"effective", &d.Effective}}) {
       if (!text->empty()) std::cout << "      " << label << ": " << *text << "\n";
     }
+    wl::TaxTable table;
+    if (wl::DecodeTaxModule(std::span(bytes).subspan(e.CodeOffset, e.CodeSize), table).empty() &&
+        table.Programs.Present)
+      ListPrograms(table.Programs);
   }
   return kOk;
 }
@@ -194,6 +200,14 @@ int Sample(const std::string& name, std::string_view date) {
     if (inputs.size() < 30) inputs.resize(30, ' ');
     std::cout << wl::PrintableCode(r.Code) << "  " << (r.Problem.empty() ? amount : "  refused")
               << "  " << inputs << "  " << (r.Problem.empty() ? r.Title : r.Problem) << "\n";
+    for (const wl::StateProgramLine& l : r.Programs) {
+      char line[128];
+      std::snprintf(line, sizeof line,
+                    "      %-16s employee %8d.%02d  employer %8d.%02d  box 14 %s\n", l.Name.c_str(),
+                    l.EmployeeAmount / 100, l.EmployeeAmount % 100, l.EmployerAmount / 100,
+                    l.EmployerAmount % 100, l.Label.c_str());
+      std::cout << line;
+    }
   }
   return kOk;
 }

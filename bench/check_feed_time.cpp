@@ -30,12 +30,12 @@
 #include <string>
 #include <vector>
 
-#include "pty_session.h"
+#include "support/pty_session.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using wl::bench::Clock;
+using wl::test::Clock;
 using namespace std::chrono_literals;
 
 constexpr int kEmployees = 5;         // checks paid at the fast pace
@@ -163,7 +163,7 @@ std::optional<Run> Measure(const fs::path& exe, const std::string& prepared, boo
 
   std::optional<Run> result;
   {
-    wl::bench::Session s(dir, argv);
+    wl::test::Session s(dir, argv);
     auto fail = [&](const char* what) {
       std::fprintf(stderr, "check_feed_time: %s\n", what);
       return false;

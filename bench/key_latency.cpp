@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "pty_session.h"
+#include "support/pty_session.h"
 
 namespace {
 
-using wl::bench::Clock;
+using wl::test::Clock;
 constexpr int kKeys = 100;
 constexpr double kGoalMedianMs = 5.0;
 
@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
   std::filesystem::copy_file(exe.parent_path().parent_path() / "WAGELINE.DAT", dir / "WAGELINE.DAT",
                              ec);
 
-  wl::bench::Session s(dir.string(), {exe.string()});
+  wl::test::Session s(dir.string(), {exe.string()});
   if (!s.started()) {
     std::perror("key_latency: forkpty");
     return 2;

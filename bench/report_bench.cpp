@@ -76,7 +76,9 @@ std::vector<Date> Fridays(int year) {
   return out;
 }
 
-void WriteFiles(const fs::path& dir, int employees) {
+// The settings and the employee file, each employee with the year-to-date totals the journal
+// adds up to (a sound data directory: the forms check the file against the journal).
+void WriteFiles(const fs::path& dir, const std::vector<YtdAmounts>& totals) {
   CompanySettings settings;
   settings.bytes.fill(' ');
   settings.Set(SettingsField::CompanyName, "Large Year Inc");
@@ -88,11 +90,13 @@ void WriteFiles(const fs::path& dir, int employees) {
   std::ofstream file(dir / "WAGELINE.TXT", std::ios::binary);
   EmployeeRecord t = TemplateRecord();
   file.write(t.bytes.data(), static_cast<std::streamsize>(t.bytes.size()));
-  for (int i = 0; i < employees; ++i) {
+  for (std::size_t i = 0; i < totals.size(); ++i) {
     EmployeeRecord r = TemplateRecord();
     r.Set(EmployeeField::FullName, "Employee Number " + std::to_string(i));
-    r.Set(EmployeeField::Ssn, Ssn(i));
+    r.Set(EmployeeField::Ssn, Ssn(static_cast<int>(i)));
     r.Set(EmployeeField::CityStateZip, "Erie, PA 16501");
+    for (std::size_t k = 0; k < kYtdItemCount; ++k)
+      WriteYtd(r, kYtdFields[k], CentsToText(totals[i][k]));
     file.write(r.bytes.data(), static_cast<std::streamsize>(r.bytes.size()));
   }
 }
@@ -102,11 +106,12 @@ void WriteDir(const fs::path& dir, int employees, int first_year, int last_year,
   fs::create_directories(dir);
   if (fs::exists(dir / "WAGELINE.JNL")) return;
   const fs::path temp = dir / "WAGELINE.JNL.part";
+  std::vector<YtdAmounts> totals(static_cast<std::size_t>(employees));
   {
     std::ofstream journal(temp, std::ios::binary);
     std::string buf;
     for (int year = first_year; year <= last_year; ++year) {
-      std::vector<YtdAmounts> totals(static_cast<std::size_t>(employees));
+      totals.assign(static_cast<std::size_t>(employees), YtdAmounts{});
       std::vector<Date> days = Fridays(year);
       if (static_cast<int>(days.size()) > weeks) days.resize(static_cast<std::size_t>(weeks));
       if (year > first_year) buf += JournalLine(ClearEvent{{year, 1, 1}, employees});
@@ -136,7 +141,7 @@ void WriteDir(const fs::path& dir, int employees, int first_year, int last_year,
     }
     journal.write(buf.data(), static_cast<std::streamsize>(buf.size()));
   }
-  WriteFiles(dir, employees);
+  WriteFiles(dir, totals);
   fs::rename(temp, dir / "WAGELINE.JNL");
 }
 

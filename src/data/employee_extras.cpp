@@ -29,12 +29,6 @@ uint32_t NumberOf(std::string_view text) { return EmployeeNoValue(text).value_or
 
 }  // namespace
 
-std::string_view EmployeeExtras::Get(std::string_view key) const {
-  for (const auto& [k, v] : Values)
-    if (k == key) return v;
-  return {};
-}
-
 void EmployeeExtras::Set(std::string_view key, std::string_view value) {
   auto it =
       std::find_if(Values.begin(), Values.end(), [&](const auto& v) { return v.first == key; });

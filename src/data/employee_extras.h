@@ -35,7 +35,11 @@ inline constexpr std::string_view kLastNumberKey = "last";
 struct EmployeeExtras {
   std::vector<std::pair<std::string, std::string>> Values;
 
-  std::string_view Get(std::string_view key) const;
+  std::string_view Get(std::string_view key) const {
+    for (const auto& [k, v] : Values)
+      if (k == key) return v;
+    return {};
+  }
   // Replaces the key's value or adds the key; an empty value removes it.
   void Set(std::string_view key, std::string_view value);
   bool Empty() const { return Values.empty(); }

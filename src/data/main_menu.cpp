@@ -394,9 +394,12 @@ KeyResult Edit(MainMenuContext& ctx) {
     if (!written) return FileErrorKey(ctx);
     // The values beyond the record follow it (a damaged line of the employee is replaced by
     // what the user saved, having been told of it).
-    if ((extras != extras_before || damaged != 0) &&
-        !SaveExtras(ctx, is_template ? "" : EmployeeNumber(ctx.record), extras))
-      return FileErrorKey(ctx);
+    if (extras != extras_before || damaged != 0) {
+      // An employee's values go under its number only: never, without one, on the template's.
+      const std::string number = is_template ? std::string() : EmployeeNumber(ctx.record);
+      if ((!is_template && number.empty()) || !SaveExtras(ctx, number, extras))
+        return FileErrorKey(ctx);
+    }
   }
   st.RedrawList = true;
   return {};

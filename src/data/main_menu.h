@@ -1,6 +1,7 @@
 // The main menu: the employee list over WAGELINE.TXT, the first screen of every pop-up.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -61,6 +62,10 @@ struct MainMenuContext {
 MainMenuExit MainMenu(MainMenuContext& ctx);
 
 // The notices of the pop-up (window rows 6 to 18, saved and restored rows 6 to 20).
+// The window of the notices below: the title, seven lines of text (an empty one writes nothing)
+// and "Continue"; rows 6 to 20 are saved and put back after any key.
+using NoticeLines = std::array<std::string_view, 7>;
+void NoticeWindow(TextScreen& s, std::string_view title, const NoticeLines& lines);
 void FirstUseNotice(TextScreen& s);
 void CheckStoppedNotice(TextScreen& s);
 void DriveNotReadyNotice(TextScreen& s);

@@ -10,10 +10,6 @@
 
 namespace wl {
 
-namespace {
-
-using NoticeLines = std::array<std::string_view, 7>;
-
 // The notice window (6, 14)-(18, 68) over rows 6 to 20, which are saved and put back.
 void NoticeWindow(TextScreen& s, std::string_view title, const NoticeLines& lines) {
   SaveRows(s, 6, 20, s.RegionSave);
@@ -25,8 +21,6 @@ void NoticeWindow(TextScreen& s, std::string_view title, const NoticeLines& line
   WaitKeyCode(s);  // any key closes it
   RestoreRows(s, 6, 20, s.RegionSave);
 }
-
-}  // namespace
 
 void FirstUseNotice(TextScreen& s) {
   NoticeWindow(s, "Welcome to Wageline",

@@ -1,5 +1,10 @@
 #include "data/record_journal.h"
 
+#include <algorithm>
+#include <optional>
+#include <span>
+#include <vector>
+
 #include "data/employee_file.h"
 #include "journal/journal_appender.h"
 #include "journal/journal_reader.h"
@@ -61,21 +66,80 @@ std::optional<RenameEvent> RenameFor(const EmployeeRecord& before, const Employe
 
 namespace {
 
-const EmployeeRecord* FindByKey(const std::vector<EmployeeRecord>& records,
-                                const std::string& key) {
-  for (const EmployeeRecord& rec : records)
-    if (EmployeeKey(rec.Trimmed(EmployeeField::Ssn), rec.Trimmed(EmployeeField::FullName)) == key)
-      return &rec;
-  return nullptr;
-}
+// The employee file looked through a chunk of records per DOS call, each record looked at in
+// the chunk where it stands; a lookup stops at the first record it wants. `readable` turns false
+// when the file cannot be read.
+class RecordScan {
+ public:
+  explicit RecordScan(Dos& dos) : dos_(dos) {}
+
+  // The first employee record (the template is none) for which `wanted` holds.
+  template <class Wanted>
+  std::optional<EmployeeRecord> Find(Wanted&& wanted) {
+    auto h = dos_.Open(kEmployeeFileName, OpenMode::kRead);
+    if (!h) {
+      readable = false;
+      return std::nullopt;
+    }
+    std::optional<EmployeeRecord> found;
+    // The chunk is read straight into the records' bytes.
+    static_assert(sizeof(EmployeeRecord) == kEmployeeRecordSize);
+    std::vector<EmployeeRecord> chunk(kRecordsPerRead);
+    const std::span<uint8_t> bytes(reinterpret_cast<uint8_t*>(chunk.data()),
+                                   chunk.size() * kEmployeeRecordSize);
+    for (std::size_t whole = 0; !found;) {
+      auto r = dos_.Read(h.value, bytes);
+      if (!r) {
+        readable = false;
+        break;
+      }
+      // A short read ends the file; a partial record at its end is no record.
+      const std::size_t records = r.value / kEmployeeRecordSize;
+      for (std::size_t i = 0; i < records && !found; ++i, ++whole)
+        if (whole > 0 && wanted(chunk[i])) found = chunk[i];
+      if (r.value < bytes.size()) break;
+    }
+    dos_.Close(h.value);
+    return found;
+  }
+
+  // The record of the employee the journal names `key`.
+  std::optional<EmployeeRecord> ByKey(const std::string& key) {
+    // The key is the digits of the number, or "name:" and the name in upper case: a record
+    // whose number holds other digits is passed over without making its key.
+    const bool by_name = key.rfind("name:", 0) == 0;
+    return Find([&](const EmployeeRecord& rec) {
+      const std::string_view ssn = rec.Trimmed(EmployeeField::Ssn);
+      if (!by_name && !DigitsAre(ssn, key)) return false;
+      return EmployeeKey(ssn, rec.Trimmed(EmployeeField::FullName)) == key;
+    });
+  }
+
+  bool readable = true;
+
+ private:
+  static constexpr std::size_t kRecordsPerRead = 95;  // 65455 bytes: one DOS call
+
+  static bool DigitsAre(std::string_view text, std::string_view digits) {
+    std::size_t k = 0;
+    for (char c : text) {
+      if (c < '0' || c > '9') continue;
+      if (k == digits.size() || digits[k] != c) return false;
+      ++k;
+    }
+    return k == digits.size();
+  }
+
+  Dos& dos_;
+};
 
 // Whether the file shows the change of the event as not made.
 struct NotMade {
-  const std::vector<EmployeeRecord>& records;
+  RecordScan& records;
 
   bool operator()(const PaycheckEvent& p) const {
-    const EmployeeRecord* rec = FindByKey(records, EmployeeKey(p.Ssn, p.Name));
-    if (rec == nullptr) return false;
+    const std::optional<EmployeeRecord> rec = records.ByKey(EmployeeKey(p.Ssn, p.Name));
+    if (!rec) return false;
     const YtdAmounts totals = RecordTotals(*rec);
     const YtdAmounts after = [&] {
       YtdAmounts a{};
@@ -86,26 +150,26 @@ struct NotMade {
     return totals == p.YtdBefore && totals != after;
   }
   bool operator()(const UndoEvent& u) const {
-    const EmployeeRecord* rec = FindByKey(records, EmployeeKey(u.Ssn, u.Name));
-    return rec != nullptr && RecordTotals(*rec) != u.Restored &&
+    const std::optional<EmployeeRecord> rec = records.ByKey(EmployeeKey(u.Ssn, u.Name));
+    return rec && RecordTotals(*rec) != u.Restored &&
            TrimRight(rec->Get(EmployeeField::LastPayDate)) == u.ClearedPayDate &&
            u.ClearedPayDate != u.RestoredPayDate;
   }
   bool operator()(const YtdEditEvent& e) const {
-    const EmployeeRecord* rec = FindByKey(records, EmployeeKey(e.Ssn, e.Name));
-    return rec != nullptr && RecordTotals(*rec) == e.Old;
+    const std::optional<EmployeeRecord> rec = records.ByKey(EmployeeKey(e.Ssn, e.Name));
+    return rec && RecordTotals(*rec) == e.Old;
   }
   bool operator()(const ClearEvent&) const {
-    for (const EmployeeRecord& rec : records)
-      if (RecordTotals(rec) != YtdAmounts{}) return true;
-    return false;
+    return records
+        .Find([](const EmployeeRecord& rec) { return RecordTotals(rec) != YtdAmounts{}; })
+        .has_value();
   }
   bool operator()(const VoidEvent&) const { return false; }
   bool operator()(const RenameEvent& r) const {
     // Not made when the file still holds the employee under the old number or name only.
     const std::string from = EmployeeKey(r.FromSsn, r.FromName);
     const std::string to = EmployeeKey(r.Ssn, r.Name);
-    return FindByKey(records, from) != nullptr && FindByKey(records, to) == nullptr;
+    return records.ByKey(from).has_value() && !records.ByKey(to).has_value();
   }
 };
 
@@ -116,9 +180,10 @@ JournalRepair RepairJournalTail(Dos& dos, const Date& day) {
   if (!last || last->empty()) return JournalRepair::kNothing;
   const JournalContents c = ParseJournal(*last);
   if (c.Entries.size() != 1) return JournalRepair::kNothing;
-  const std::optional<std::vector<EmployeeRecord>> records = ReadEmployeeRecords(dos);
-  if (!records) return JournalRepair::kNothing;
-  if (!std::visit(NotMade{*records}, c.Entries[0].Event)) return JournalRepair::kNothing;
+  // Only the records the line names are looked for, each up to where it stands.
+  RecordScan records(dos);
+  const bool not_made = std::visit(NotMade{records}, c.Entries[0].Event);
+  if (!records.readable || !not_made) return JournalRepair::kNothing;
   return AppendJournalLine(dos, VoidLineFor(*last, day)) == JournalAppend::kOk
              ? JournalRepair::kTakenBack
              : JournalRepair::kFailed;

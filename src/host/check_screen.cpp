@@ -379,6 +379,25 @@ std::string RegisterText(const Tillbox& t, int64_t total) {
   return text;
 }
 
+// The register could not take the check: asked like the questions about names, with the cursor
+// at (16, 36), so that a program typing the check knows it stopped. Any key goes back to the
+// check as it was, the whole screen drawn again.
+void RegisterNotWritten(Tillbox& t) {
+  TextScreen& s = t.Screen;
+  const uint8_t attr = t.Colours.Window;
+  DrawBox(s, 13, 8, 18, 66, attr);
+  PutText(s, "The check was not recorded:", 14, 10, attr);
+  PutText(s, "the register could not be written.", 15, 10, attr);
+  const std::string prompt = "Press any key to continue ";
+  PutText(s, prompt, 16, 10, attr);
+  MoveCursor(s, 16, 10 + static_cast<int>(prompt.size()));
+  // Keys typed ahead belong to the check, not to this question.
+  while (!KeyboardBufferEmpty(s)) ReadKeyCode(s);
+  Tone(s);
+  WaitKeyCode(s);
+  DrawCheckScreen(t);
+}
+
 void RecordCheck(Tillbox& t) {
   Check& c = t.Form;
   if (Trimmed(c.fields[kPayeeField].value).empty()) {
@@ -413,8 +432,9 @@ void RecordCheck(Tillbox& t) {
     Enter(t, kCategoryField);
     return;
   }
+  // The check is in the register, on the disk, before the next blank check appears.
   if (!AppendRegister(t.m.dos(), RegisterText(t, total))) {
-    Message(t, "The check was not recorded:", "the register could not be written.");
+    RegisterNotWritten(t);
     return;
   }
   NewCheck(t);

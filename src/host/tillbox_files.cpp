@@ -77,13 +77,14 @@ bool WriteNewFile(Dos& dos, std::string_view name, std::string_view text) {
   return WriteWholeFile(dos, name, Bytes(text));
 }
 
-// Appends to a file (creating it when absent); a short or failed write is cut off again.
+// Appends to a file (creating it when absent) and flushes it to the disk; a short or failed
+// write is cut off again.
 bool Append(Dos& dos, std::string_view name, std::string_view text) {
   auto h = dos.Open(name, OpenMode::kReadWrite);
   if (!h && h.error == DosError::kFileNotFound) h = dos.Create(name);
   if (!h) return false;
   auto end = dos.Seek(h.value, 0, SeekFrom::kEnd);
-  bool ok = end.ok() && WriteAll(dos, h.value, text);
+  bool ok = end.ok() && WriteAll(dos, h.value, text) && dos.Commit(h.value) == DosError::kNone;
   if (!ok && end.ok()) {
     dos.Seek(h.value, static_cast<int32_t>(end.value), SeekFrom::kStart);
     dos.Write(h.value, {});  // a zero-byte write truncates the file there
@@ -117,9 +118,10 @@ std::vector<std::string> StandardPayrollNames() {
     names.push_back(std::string("[Payroll-SWH") + state + "]");
   for (const char* local : kShippedLocals)
     names.push_back(std::string("[Payroll-LWH") + local + "]");
-  for (const char* name : {"[Payroll-FICA]", "[Payroll-MCARE]", "[Payroll-SDI]", "[Payroll-SUI]",
-                           "[Payroll-FUTA]", "Payroll:Comp FICA", "Payroll:Comp MCARE",
-                           "Payroll:Comp FUTA", "Payroll:Comp SUI", "Payroll:Comp SDI"})
+  for (const char* name :
+       {"[Payroll-FICA]", "[Payroll-MCARE]", "[Payroll-SDI]", "[Payroll-SUI]", "[Payroll-FUTA]",
+        "Payroll:Comp FICA", "Payroll:Comp MCARE", "Payroll:Comp FUTA", "Payroll:Comp SUI",
+        "Payroll:Comp SDI", "Payroll:Tips", "[Payroll-TIPS]"})
     names.emplace_back(name);
   return names;
 }

@@ -126,8 +126,9 @@ bool SaveSettings(Dos& dos, const Settings& settings);
 std::vector<std::string> LoadNames(Dos& dos);
 // Appends one name to the list file. False when it could not be written.
 bool AppendName(Dos& dos, std::string_view name);
-// Appends the text to the register as a whole: a write that fails or falls short is taken back,
-// so the file never holds part of a check. False when the text was not recorded.
+// Appends the text to the register as a whole and flushes it to the disk: a write that fails or
+// falls short is taken back, so the file never holds part of a check. False when the text was
+// not recorded.
 bool AppendRegister(Dos& dos, std::string_view text);
 // The register's check lines ("C" lines), for the register view: every one, however long the
 // register has grown.

@@ -1,7 +1,6 @@
 #include "journal/journal_appender.h"
 
 #include <cstdint>
-#include <limits>
 #include <span>
 #include <string>
 
@@ -29,18 +28,30 @@ bool LastByte(Dos& dos, uint16_t h, uint32_t size, int& last) {
   return true;
 }
 
+// Whether the line reads back: a whole line of the format whose fields decode to an event.
+bool ReadsBack(std::string_view line) {
+  JournalFields fields;
+  JournalEvent event;
+  return !line.empty() && line.back() == '\n' && ParseJournalLine(line, fields).empty() &&
+         DecodeJournalEvent(fields, event).empty();
+}
+
 }  // namespace
 
 JournalAppend AppendJournalLine(Dos& dos, std::string_view line) {
+  if (!ReadsBack(line)) return JournalAppend::kFailed;
   auto h = dos.Open(kJournalFileName, OpenMode::kReadWrite);
   if (!h && h.error == DosError::kFileNotFound) h = dos.Create(kJournalFileName);
   if (!h) return JournalAppend::kFailed;
   const uint16_t handle = h.value;
   auto size = dos.FileSize(handle);
   int last = -1;
-  bool ok = size.ok() && size.value <= static_cast<uint32_t>(std::numeric_limits<int32_t>::max()) &&
-            LastByte(dos, handle, size.value, last);
-
+  // A journal at its limit takes no line, not even the line end of a torn one.
+  if (size.ok() && uint64_t{size.value} + line.size() + 2 > kMaxJournalBytes) {
+    dos.Close(handle);
+    return JournalAppend::kFull;
+  }
+  bool ok = size.ok() && LastByte(dos, handle, size.value, last);
   if (ok) {
     std::string text;
     if (last >= 0 && last != '\n') text = "\r\n";  // end the torn line first
@@ -62,8 +73,9 @@ JournalAppend AppendJournalLine(Dos& dos, std::string_view line) {
 JournalAppend AppendJournalLine(Dos& dos, JournalBacklog* backlog, std::string_view line) {
   if (backlog != nullptr) {
     while (!backlog->Owed.empty()) {
-      if (AppendJournalLine(dos, backlog->Owed.front()) != JournalAppend::kOk)
-        return JournalAppend::kFailed;
+      if (JournalAppend owed = AppendJournalLine(dos, backlog->Owed.front());
+          owed != JournalAppend::kOk)
+        return owed;
       backlog->Owed.erase(backlog->Owed.begin());
     }
   }

@@ -5,6 +5,7 @@
 // starts on a fresh line, so it is never glued to the torn one.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,10 +19,16 @@ namespace wl {
 enum class JournalAppend {
   kOk,
   kFailed,  // nothing was added: the drive, the file or the disk refused
+  kFull,    // nothing was added: the journal would grow past kMaxJournalBytes
 };
 
+// The largest journal: DOS reaches a file's bytes through signed 32-bit positions, so a journal
+// holds at most 2 GiB (some 3.6 million paychecks).
+inline constexpr uint32_t kMaxJournalBytes = 0x7FFFFFFF;
+
 // Appends one finished line (from JournalLine, line end included) to WAGELINE.JNL in the current
-// drive, creating the file when it is missing.
+// drive, creating the file when it is missing. A line that would not read back as the event it
+// was made from (a date that is no day, a field that does not decode) is never written: kFailed.
 JournalAppend AppendJournalLine(Dos& dos, std::string_view line);
 
 // Lines a running program owes the journal: a void line that could not be written after a
@@ -40,12 +47,21 @@ std::string VoidLineFor(std::string_view line, const Date& day);
 // Appends `line`, the journal's record of a change about to be written to a data file, then runs
 // `write`. When the line cannot be appended nothing is written (kFailed). When `write` fails, the
 // line is taken back by its void line (owed to the backlog if even that cannot be written).
-enum class JournaledWrite { kDone, kJournalFailed, kWriteFailed };
+enum class JournaledWrite { kDone, kJournalFailed, kJournalFull, kWriteFailed };
+// Readers of the data files never see the line without the write: both are made under the
+// data directory's update lock.
 template <class Write>
 JournaledWrite WriteJournaled(Dos& dos, JournalBacklog* backlog, std::string_view line,
                               const Date& day, Write&& write) {
-  if (AppendJournalLine(dos, backlog, line) != JournalAppend::kOk)
-    return JournaledWrite::kJournalFailed;
+  Dos::Update hold(dos);
+  switch (AppendJournalLine(dos, backlog, line)) {
+    case JournalAppend::kOk:
+      break;
+    case JournalAppend::kFull:
+      return JournaledWrite::kJournalFull;
+    case JournalAppend::kFailed:
+      return JournaledWrite::kJournalFailed;
+  }
   if (write()) return JournaledWrite::kDone;
   const std::string void_line = VoidLineFor(line, day);
   if (AppendJournalLine(dos, backlog, void_line) != JournalAppend::kOk && backlog != nullptr)

@@ -53,6 +53,10 @@ const auto& TaxableKeys() {
   static const auto k = Prefixed("t.", kTaxKeys);
   return k;
 }
+const auto& UncollectedKeys() {
+  static const auto k = Prefixed("u.", kTaxKeys);
+  return k;
+}
 
 constexpr bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 constexpr int DaysIn(int y, int m) {
@@ -322,6 +326,17 @@ bool PaycheckFields::Date(std::string_view value) {
       case Pack("b.fica"): ok = MoneyOf(value, before[Ytd(YtdItem::kFica)]); break;
       case Pack("b.mcare"): ok = MoneyOf(value, before[Ytd(YtdItem::kMcare)]); break;
       case Pack("b.last"): e.LastPayDateBefore.Assign(value); break;
+      case Pack("tips"): ok = MoneyOf(value, e.Tips); break;
+      case Pack("ttoc"): e.TipOccupations.Assign(value); break;
+      case Pack("qoc"): ok = MoneyOf(value, e.QualifiedOvertime); break;
+      case Pack("u.fwh"): ok = MoneyOf(value, e.Uncollected[kFwh]); break;
+      case Pack("u.swh"): ok = MoneyOf(value, e.Uncollected[kSwh]); break;
+      case Pack("u.lwh"): ok = MoneyOf(value, e.Uncollected[kLwh]); break;
+      case Pack("u.sdi"): ok = MoneyOf(value, e.Uncollected[kSdi]); break;
+      case Pack("u.sui"): ok = MoneyOf(value, e.Uncollected[kSui]); break;
+      case Pack("u.futa"): ok = MoneyOf(value, e.Uncollected[kFuta]); break;
+      case Pack("u.fica"): ok = MoneyOf(value, e.Uncollected[kFica]); break;
+      case Pack("u.mcare"): ok = MoneyOf(value, e.Uncollected[kMcare]); break;
       case Pack("date"): if (!date_seen_) return Date(value); break;
       default: break;  // a key of a later version, or one that is not for paychecks
   }
@@ -672,6 +687,11 @@ std::string JournalLine(const PaycheckEvent& e) {
   }
   WriteYtd(w, BeforeKeys(), e.YtdBefore);
   w.TextIfSet("b.last", e.LastPayDateBefore);
+  // Keys that lines of paychecks without tips or overtime do not have.
+  w.Amount("tips", e.Tips);
+  if (e.Tips != 0) w.TextIfSet("ttoc", e.TipOccupations);
+  w.Amount("qoc", e.QualifiedOvertime);
+  for (std::size_t i = 0; i < kTaxItemCount; ++i) w.Amount(UncollectedKeys()[i], e.Uncollected[i]);
   return w.Finish();
 }
 

@@ -141,6 +141,15 @@ struct PaycheckEvent {
   YtdAmounts YtdBefore{};
   ShortText LastPayDateBefore;
 
+  // Beyond the described paycheck: the cash tips the employee reported (part of every tax's
+  // wages above, not of the gross), the employee's tipped occupation codes ("102,101"), the
+  // qualified overtime compensation, and what of the tips' own taxes the pay could not cover (by
+  // tax; both local taxes under kLwh).
+  Money Tips = 0;
+  ShortText TipOccupations{};
+  Money QualifiedOvertime = 0;
+  TaxWages Uncollected{};
+
   // What this paycheck adds to each year-to-date total.
   YtdAmounts YtdAdded() const;
   ShortText EmployeeNo{};  // the employee's number (empty in lines from before numbers)

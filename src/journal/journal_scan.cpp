@@ -1,6 +1,7 @@
 #include "journal/journal_scan.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,10 +24,17 @@ int64_t MemoryJournalSource::ReadAt(uint64_t offset, char* buf, std::size_t n) {
   return static_cast<int64_t>(count);
 }
 
-std::unique_ptr<FileJournalSource> FileJournalSource::Open(const std::filesystem::path& path) {
+std::unique_ptr<FileJournalSource> FileJournalSource::Open(const std::filesystem::path& path,
+                                                           uint64_t limit) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return nullptr;
-  return std::unique_ptr<FileJournalSource>(new FileJournalSource(fd));
+  return std::unique_ptr<FileJournalSource>(new FileJournalSource(fd, limit));
+}
+
+std::optional<uint64_t> FileJournalSource::Length() const {
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) return std::nullopt;
+  return static_cast<uint64_t>(st.st_size);
 }
 
 FileJournalSource::~FileJournalSource() {
@@ -34,6 +42,8 @@ FileJournalSource::~FileJournalSource() {
 }
 
 int64_t FileJournalSource::ReadAt(uint64_t offset, char* buf, std::size_t n) {
+  if (offset >= limit_) return 0;
+  n = static_cast<std::size_t>(std::min<uint64_t>(n, limit_ - offset));
   for (;;) {
     const ssize_t r = ::pread(fd_, buf, n, static_cast<off_t>(offset));
     if (r >= 0) return r;

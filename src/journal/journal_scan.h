@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,11 +37,16 @@ class MemoryJournalSource : public JournalSource {
   std::string_view bytes_;
 };
 
-// A file of the host, opened for reading only.
+// A file of the host, opened for reading only, read no further than `limit` bytes (the journal
+// as it stood at one moment: a line appended since is not half read).
 class FileJournalSource : public JournalSource {
  public:
   // nullptr when the file cannot be opened.
-  static std::unique_ptr<FileJournalSource> Open(const std::filesystem::path& path);
+  static std::unique_ptr<FileJournalSource> Open(
+      const std::filesystem::path& path,
+      uint64_t limit = std::numeric_limits<uint64_t>::max());
+  // The file's length now; nullopt when it cannot be told.
+  std::optional<uint64_t> Length() const;
   ~FileJournalSource() override;
   FileJournalSource(const FileJournalSource&) = delete;
   FileJournalSource& operator=(const FileJournalSource&) = delete;
@@ -48,8 +54,9 @@ class FileJournalSource : public JournalSource {
   int Descriptor() const { return fd_; }
 
  private:
-  explicit FileJournalSource(int fd) : fd_(fd) {}
+  FileJournalSource(int fd, uint64_t limit) : fd_(fd), limit_(limit) {}
   int fd_ = -1;
+  uint64_t limit_;
 };
 
 // Which part of the journal a scan reads: from `Begin` (a line start, whose line number is

@@ -93,8 +93,10 @@ void DrawWorksheet(PdfPages& pdf, const FormWorksheet& form) {
   }
 }
 
-std::string RenderWorksheets(const std::vector<FormWorksheet>& forms) {
+std::string RenderWorksheets(const std::vector<FormWorksheet>& forms,
+                             std::string_view page_notice) {
   PdfPages pdf(forms.empty() ? "Forms" : forms.front().Title);
+  pdf.SetPageNotice(page_notice);
   for (const FormWorksheet& f : forms) DrawWorksheet(pdf, f);
   return pdf.Finish();
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "paper/pdf_pages.h"
@@ -34,7 +35,9 @@ struct FormWorksheet {
 
 // Draws the worksheet from a fresh page on, continuing on further pages when it is long.
 void DrawWorksheet(PdfPages& pdf, const FormWorksheet& form);
-// The PDF of one or more worksheets, each from a fresh page. Empty when no PDF could be made.
-std::string RenderWorksheets(const std::vector<FormWorksheet>& forms);
+// The PDF of one or more worksheets, each from a fresh page, with `page_notice` across the top of
+// every page (PdfPages::SetPageNotice). Empty when no PDF could be made.
+std::string RenderWorksheets(const std::vector<FormWorksheet>& forms,
+                             std::string_view page_notice = {});
 
 }  // namespace wl::paper

@@ -87,7 +87,23 @@ PdfPages::~PdfPages() {
   }
 }
 
+void PdfPages::SetPageNotice(std::string_view utf8) { notice_ = std::string(utf8); }
+
+void PdfPages::DrawPageNotice() {
+  if (notice_.empty() || impl_->finished) return;
+  Impl& m = *impl_;
+  const double dx = m.dx, dy = m.dy;
+  m.dx = m.dy = 0;
+  const bool blank = blank_;
+  Text(kPageWidth / 2, 1.5, notice_,
+       TextStyle{.Size = 6.5, .Bold = true, .Alignment = Align::kCenter}, kPageWidth - 24);
+  blank_ = blank;
+  m.dx = dx;
+  m.dy = dy;
+}
+
 void PdfPages::NewPage() {
+  DrawPageNotice();
   cairo_show_page(impl_->cr);
   ++pages_;
   blank_ = true;
@@ -158,6 +174,7 @@ void PdfPages::Box(double x, double y, double w, double h, double width) {
 
 std::string PdfPages::Finish() {
   Impl& m = *impl_;
+  DrawPageNotice();
   if (!m.finished) {
     m.finished = true;
     g_object_unref(m.layout);

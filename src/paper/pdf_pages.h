@@ -42,6 +42,9 @@ class PdfPages {
 
   // Moves everything drawn after it by (dx, dy) points (the printer alignment of a check).
   void SetOffset(double dx, double dy);
+  // A line set across the top edge of this page and of every later one (a form printed over
+  // known problems says so on each page); empty: none.
+  void SetPageNotice(std::string_view utf8);
 
   // One line of text whose top is at y: from x to the right (kLeft), ending at x (kRight) or
   // centred on x (kCenter). A line wider than `max_width` (when given) is set smaller to fit.
@@ -62,8 +65,10 @@ class PdfPages {
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
+  void DrawPageNotice();
   int pages_ = 1;
   bool blank_ = true;  // nothing drawn on this page yet
+  std::string notice_;
 };
 
 }  // namespace wl::paper

@@ -130,7 +130,10 @@ void DrawCopy(PdfPages& pdf, const W2Page& page, double qx, double qy) {
   std::vector<std::string> other;
   for (const W2Amount& a : f.Box14) other.push_back(a.Code + " " + MoneyText(a.Amount, false));
   TextBox(pdf, rx, y + 8 * kRow, kBoxWidth, kRow, "14a  Other", other);
-  TextBox(pdf, rx, y + 9 * kRow, kBoxWidth, kRow, "14b  Treasury Tipped Occupation Code(s)", {});
+  std::string codes;
+  for (const std::string& c : f.Box14b) codes += (codes.empty() ? "" : "  ") + c;
+  TextBox(pdf, rx, y + 9 * kRow, kBoxWidth, kRow, "14b  Treasury Tipped Occupation Code(s)",
+          codes.empty() ? std::vector<std::string>{} : std::vector<std::string>{codes});
 
   // Bottom: the state and local rows.
   const double sy = y + 10 * kRow;
@@ -264,6 +267,7 @@ std::vector<W2Page> W2CopiesOf(const W2Form& form, W2Set set) {
     if (n > 0) {
       for (auto& box : part.Box) box.reset();
       part.Box14.clear();
+      part.Box14b.clear();
     }
     // One copy for the state or local return of each state and each locality.
     std::size_t departments = 0;

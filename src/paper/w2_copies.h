@@ -40,7 +40,8 @@ struct W2Form {
   std::optional<int64_t> Box[12];
   std::vector<W2Amount> Box12;
   bool StatutoryEmployee = false, RetirementPlan = false, ThirdPartySickPay = false;  // box 13
-  std::vector<W2Amount> Box14;
+  std::vector<W2Amount> Box14;       // 14a: each label with its amount
+  std::vector<std::string> Box14b;   // the Treasury Tipped Occupation Codes, at most two
   std::vector<W2StateRow> States;  // boxes 15 to 20, two rows to a form
 };
 

@@ -230,6 +230,10 @@ CheckSequence ComposeCheck(const EmployeeRecord& rec, const CompanySettings& set
     const std::string suffix = Typed(settings.Get(field));
     c.CompanyPair("Payroll:Comp " + suffix, Account(suffix), "Company " + suffix, amount);
   }
+  // The employee's cash tips: wages the customers paid, on which the taxes above were withheld;
+  // booked to their own category and once negated to their own account, so the check's total
+  // stays the net pay.
+  c.CompanyPair("Payroll:Tips", "[Payroll-TIPS]", "Cash Tips Reported", pay.Tips);
 
   // The end: F10 records the split, F10 the check.
   std::string end(kF10);
@@ -262,6 +266,8 @@ CheckOutcome WriteCheck(PayrollContext& ctx, std::string_view tab_prefix) {
                          [&] { return WriteEmployee(ctx.file, ctx.record_number, booked); })) {
     case JournaledWrite::kJournalFailed:
       return CheckOutcome::kJournalFailed;
+    case JournaledWrite::kJournalFull:
+      return CheckOutcome::kJournalFull;
     case JournaledWrite::kWriteFailed:
       return CheckOutcome::kWriteFailed;
     case JournaledWrite::kDone:

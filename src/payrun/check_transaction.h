@@ -62,6 +62,7 @@ enum class CheckOutcome {
   kYtdDamaged,     // nothing written: a year-to-date amount of the record is damaged
   kWriteFailed,    // the record could not be written; nothing is typed
   kJournalFailed,  // the journal could not be written: nothing booked, nothing typed
+  kJournalFull,    // the journal has reached its largest size: nothing booked, nothing typed
 };
 
 // Books the payroll, writes the record, composes the check and hands it over. The paycheck's

@@ -1,5 +1,6 @@
 #include "payrun/compute_payroll.h"
 
+#include <array>
 #include <string>
 
 #include "data/employee_extras.h"
@@ -28,6 +29,12 @@ constexpr int kAdjust2GrossNetSlot = 9;
 constexpr int kAdjust2DescSlot = 10;
 constexpr int kCategoryWidth = 19;  // the category's edit width; the record field holds 30
 constexpr int kTaxBits = 8;
+// The cash tips of this pay: their window's one field, and where the screen shows them, between
+// the entries and the rates of row 10 (cells the described screen leaves blank).
+constexpr int kTipsSlot = 44;
+constexpr std::string_view kTipsLabel = "1123099Cash tips this pay $: ";
+constexpr int kTipsRow = 10;
+constexpr int kTipsCol = 27;
 
 std::string Hint(std::string_view what) {
   return "Ctrl" + std::string(cp437::kEnterSymbol) + " " + std::string(what);
@@ -55,7 +62,45 @@ void Recompute(PayrollContext& ctx) {
   PayContext pc{ctx.machine, ctx.screen,   ctx.tax, ctx.form.Slots,
                 ctx.record,  ctx.settings, ctx.pay};
   pc.PayDate = PayDateNumber(ctx.TodayText);
+  pc.Certificate = ctx.Certificate;
+  pc.Overtime = ctx.Overtime;
+  pc.Tips = ctx.Tips;
   ComputePay(pc);
+}
+
+void ShowTips(PayrollContext& ctx) {
+  PutText(ctx.screen, "Ctrl-T Tips $" + RightJustify(CentsToText(ctx.Tips), 9), kTipsRow, kTipsCol,
+          ctx.screen.TextAttr);
+}
+
+// The cash tips window (Ctrl-T): the tips the employee reported for this pay. Whatever key
+// closes it, the amount typed stands (a negative one is refused first); they reach the file
+// only with a check, in the journal.
+void EditTips(PayrollContext& ctx) {
+  TextScreen& s = ctx.screen;
+  FormEngine& f = ctx.form;
+  f.FormKind = FormKinds::kAdjustments;
+  SaveRows(s, 5, 20, s.RegionSave);
+  f.FirstSlot = f.LastSlot = kTipsSlot;
+  DrawWindow(s, 8, 20, 15, 60, "Cash Tips");
+  PutText(s, "Taxed as wages, taken from the net.", 12, 23, s.TextAttr);
+  PutText(s, Line(37), 13, 22, s.FrameAttr);
+  PutText(s, "Esc-Cancel", 14, 22, s.HintAttr);
+  PutText(s, Hint("Done"), 14, 46, s.HintAttr);
+  f.Slots[kTipsSlot].label = std::string(kTipsLabel);
+  f.Slots[kTipsSlot].value = ctx.Tips != 0 ? CentsToText(ctx.Tips) : std::string();
+  ShowForm(s, f);
+  f.CurrentSlot = kTipsSlot;
+  for (;;) {
+    const KeyCode k = EditField(s, f);
+    if (ScaledValue(f.Slots[kTipsSlot].value, 2) < 0) {
+      FormMessage(s, f, kValidAmountMessage);
+      continue;
+    }
+    if (k == Key::kEsc || k == Key::kCtrlEnter) break;
+  }
+  ctx.Tips = ScaledValue(f.Slots[kTipsSlot].value, 2);
+  RestoreRows(s, 5, 20, s.RegionSave);
 }
 
 // A state or local table that refused one of the employee's inputs: its message names the field
@@ -171,7 +216,8 @@ KeyCode ComputePayroll(PayrollContext& ctx) {
   }
   // The employee's values beyond the record (WAGELINE.EMX): a line of theirs that cannot be read
   // would be paid as if they had none; the employee is looked at and saved in Edit Employee first.
-  EmployeeExtras extras;
+  EmployeeExtras& extras = ctx.Extras;
+  extras = EmployeeExtras{};
   if (const std::string number = EmployeeNumber(ctx.record); !number.empty()) {
     CompanionFile file;
     if (ReadEmployeeExtras(dos, file) == CompanionRead::kFailed) {
@@ -184,6 +230,18 @@ KeyCode ComputePayroll(PayrollContext& ctx) {
       return Key::kNone;
     }
     extras = FindExtras(file, number).value_or(EmployeeExtras{});
+  }
+  // Values that are kept but do not read (another program wrote them) are never guessed at.
+  std::array<std::string, 2> tip_codes;
+  if (!ReadCertificateValues(extras, ctx.Certificate)) {
+    MessageBox(s, "Attention!", "Certificate Line Damaged For",
+               TrimRight(ctx.record.Get(F::FullName)));
+    return Key::kNone;
+  }
+  if (!ReadOvertime(extras, ctx.Overtime) || !ReadTipOccupations(extras, tip_codes)) {
+    MessageBox(s, "Attention!", "Overtime Or Tips Damaged For",
+               TrimRight(ctx.record.Get(F::FullName)));
+    return Key::kNone;
   }
   if (w4.From2020 && !FederalCarriesW4From2020(ctx.tax)) {
     MessageBox(s, "Attention!", "Tax Tables Lack The Form", "W-4 2020 Or Later Method.");
@@ -206,7 +264,10 @@ KeyCode ComputePayroll(PayrollContext& ctx) {
   const std::string tab_prefix = TabPrefixFor(CursorRow(s), CursorCol(s));
   SaveRows(s, 1, 25, s.ScreenSave);
 
+  ctx.Tips = 0;
+  ctx.TipOccupations = tip_codes;
   DrawScreen(ctx);
+  ShowTips(ctx);
   for (std::size_t slot = 0; slot < kPayEntryFields.size(); ++slot) {
     f.Slots[slot].label = std::string(kComputePayrollLabels[slot]);
     f.Slots[slot].value = std::string(ctx.record.Get(kPayEntryFields[slot]));
@@ -221,6 +282,19 @@ KeyCode ComputePayroll(PayrollContext& ctx) {
     f.Changed = false;
     KeyCode k = EditField(s, f);
     if (k == Key::kEsc) break;
+
+    if (k == Key::kCtrlT) {
+      const int16_t current = f.CurrentSlot;
+      const Money before = ctx.Tips;
+      EditTips(ctx);
+      f.CurrentSlot = current;
+      f.FirstSlot = 0;
+      f.LastSlot = kLastEntrySlot;
+      f.FormKind = FormKinds::kComputePayroll;
+      f.Changed = ctx.Tips != before;
+      ShowTips(ctx);
+      k = Key::kNone;
+    }
 
     // Enter or TAB into a "Desc" entry of a line with an amount opens that line's adjustment
     // screen; Up and Down do not.
@@ -278,6 +352,8 @@ KeyCode ComputePayroll(PayrollContext& ctx) {
     // nothing is typed, and the feed stays idle with the keyboard free.
     if (outcome == CheckOutcome::kWriteFailed || outcome == CheckOutcome::kJournalFailed)
       DriveNotReadyNotice(s);
+    if (outcome == CheckOutcome::kJournalFull)
+      MessageBox(s, "Attention!", "The Journal Is Full (2 GiB):", "No Check Was Written");
     exit_key = Key::kCtrlEnter;
     break;
   }

@@ -112,7 +112,9 @@ PaycheckEvent PaycheckFor(const PayrollContext& ctx, const EmployeeRecord& befor
   // adjustments, and nothing for a tax the employee is left out of.
   PayResult result = pay;
   PayContext pc{ctx.machine, ctx.screen, ctx.tax, ctx.form.Slots, before, s, result};
-  const bool any_pay = pay.GrossPay != 0 || pay.Adjust1Value != 0 || pay.Adjust2Value != 0;
+  pc.Tips = pay.Tips;
+  const bool any_pay =
+      pay.GrossPay != 0 || pay.Adjust1Value != 0 || pay.Adjust2Value != 0 || pay.Tips != 0;
   auto subject = [&](TaxItem item, uint16_t bit, bool applies) {
     e.SubjectWages[Tax(item)] = any_pay && applies ? TaxableWages(pc, bit) : 0;
   };
@@ -144,6 +146,23 @@ PaycheckEvent PaycheckFor(const PayrollContext& ctx, const EmployeeRecord& befor
 
   for (std::size_t i = 0; i < kYtdItemCount; ++i)
     e.YtdBefore[i] = ReadYtd(before, kYtdFields[i]).Cents;
+
+  e.Tips = pay.Tips;
+  std::string codes;
+  for (const std::string& c : ctx.TipOccupations) {
+    if (c.empty()) continue;
+    if (!codes.empty()) codes += ',';
+    codes += c;
+  }
+  e.TipOccupations = codes;
+  e.QualifiedOvertime = pay.QualifiedOvertime;
+  e.Uncollected[Tax(TaxItem::kFwh)] = pay.UncollectedFwh;
+  e.Uncollected[Tax(TaxItem::kSwh)] = pay.UncollectedSwh;
+  e.Uncollected[Tax(TaxItem::kLwh)] = pay.UncollectedLwh1 + pay.UncollectedLwh2;
+  e.Uncollected[Tax(TaxItem::kSdi)] = pay.UncollectedSdi;
+  e.Uncollected[Tax(TaxItem::kSui)] = pay.UncollectedSui;
+  e.Uncollected[Tax(TaxItem::kFica)] = pay.UncollectedFica;
+  e.Uncollected[Tax(TaxItem::kMcare)] = pay.UncollectedMcare;
   e.LastPayDateBefore = TrimRight(before.Get(F::LastPayDate));
   return e;
 }

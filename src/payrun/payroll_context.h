@@ -7,12 +7,15 @@
 #include <array>
 #include <string_view>
 
+#include "data/employee_extras.h"
 #include "data/employee_file.h"
 #include "data/records.h"
 #include "journal/journal_appender.h"
 #include "payrun/key_feed.h"
 #include "platform/machine.h"
+#include "tax/certificate_lines.h"
 #include "tax/compute_pay.h"
+#include "tax/overtime_tips.h"
 #include "tax/tax_modules.h"
 #include "ui/form_engine.h"
 #include "ui/screen.h"
@@ -40,6 +43,14 @@ struct PayrollContext {
   std::string_view TodayText;          // MM/DD/YY, the date booked as LastPayDate
   std::string_view CheckFormExtraTab;  // one TAB on the host's check form with a message line
   JournalBacklog* Backlog = nullptr;   // the journal lines the running program still owes
+
+  // What the screen reads when it opens: the employee's values beyond the record (WAGELINE.EMX)
+  // and what they say.
+  EmployeeExtras Extras{};
+  CertificateValues Certificate{};
+  OvertimeSetting Overtime{};
+  std::array<std::string, 2> TipOccupations{};
+  Money Tips = 0;  // this pay's cash tips, entered on the screen (Ctrl-T); 0 when it opens
 };
 
 }  // namespace wl

@@ -49,6 +49,8 @@ std::string CanonicalName(std::string_view name) {
 
 }  // namespace
 
+std::string DosFileName(std::string_view host_name) { return CanonicalName(host_name); }
+
 struct Dos::OpenFile {
   int fd = -1;
   char drive = 'C';
@@ -142,23 +144,53 @@ uint64_t Dos::DriveUsage(char drive) const {
   if (!d.dir) return 0;
   for (const auto& e : fs::directory_iterator(*d.dir, ec)) {
     std::error_code ec2;
-    if (e.is_regular_file(ec2)) total += e.file_size(ec2);
+    if (fs::is_regular_file(e.symlink_status(ec2))) total += e.file_size(ec2);
   }
   return total;
 }
 
 namespace {
-// The host file in `dir` whose name matches the 8.3 name regardless of case.
-std::optional<fs::path> FindHostFile(const fs::path& dir, const std::string& name) {
-  std::error_code ec;
+// What a name of the drive stands for on the host: nothing, a regular file, or something that
+// is no file of ours (a symbolic link, a directory, a FIFO, a device). Entries are looked at
+// without following a symbolic link, so that no file operation of a program ever reaches a file
+// outside its drive's directory through one.
+enum class EntryKind { kNone, kRegular, kOther };
+struct HostEntry {
+  fs::path path;
+  EntryKind kind = EntryKind::kNone;
+};
+
+EntryKind KindOf(const fs::path& p) {
+  struct stat st {};
+  if (::lstat(p.c_str(), &st) != 0) return EntryKind::kNone;
+  return S_ISREG(st.st_mode) ? EntryKind::kRegular : EntryKind::kOther;
+}
+
+// The entry in `dir` whose name matches the 8.3 name regardless of case; when there is none, the
+// path a new file of that name gets.
+HostEntry FindHostEntry(const fs::path& dir, const std::string& name) {
   fs::path exact = dir / name;
-  if (fs::is_regular_file(exact, ec)) return exact;
+  if (EntryKind k = KindOf(exact); k != EntryKind::kNone) return {exact, k};
+  std::error_code ec;
   for (const auto& e : fs::directory_iterator(dir, ec)) {
-    std::error_code ec2;
-    if (!e.is_regular_file(ec2)) continue;
-    if (Upper(e.path().filename().string()) == name) return e.path();
+    if (Upper(e.path().filename().string()) != name) continue;
+    if (EntryKind k = KindOf(e.path()); k != EntryKind::kNone) return {e.path(), k};
   }
-  return std::nullopt;
+  return {exact, EntryKind::kNone};
+}
+
+// Opens a regular file without following a symbolic link and without waiting on a FIFO; -1
+// with errno set otherwise (EACCES for anything that is not a regular file).
+int OpenRegular(const fs::path& path, int flags, mode_t mode = 0) {
+  int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = EACCES;
+    return -1;
+  }
+  return fd;
 }
 }  // namespace
 
@@ -196,11 +228,15 @@ DosResult<uint16_t> Dos::Create(std::string_view name) {
   auto r = Resolve(name);
   if (!r) return {0, r.error};
   if (DosError e = CheckDrive(r.value.drive, true); e != DosError::kNone) return {0, e};
-  const fs::path& dir = *Drive(r.value.drive).dir;
-  fs::path path = FindHostFile(dir, r.value.name).value_or(dir / r.value.name);
+  const HostEntry entry = FindHostEntry(*Drive(r.value.drive).dir, r.value.name);
+  // Only a regular file is replaced; a link or a special file in its place is refused.
+  if (entry.kind == EntryKind::kOther) return {0, DosError::kAccessDenied};
+  const fs::path& path = entry.path;
   auto slot = std::find(files_.begin(), files_.end(), nullptr);
   if (slot == files_.end() && files_.size() >= kMaxOpenFiles) return {0, DosError::kTooManyFiles};
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (before_write_) before_write_("create", r.value.name);
+  // The files hold wages and social security numbers: readable by their owner only.
+  int fd = OpenRegular(path, O_RDWR | O_CREAT | O_TRUNC, 0600);
   if (fd < 0) return {0, ErrnoToDos(errno)};
   auto f = std::make_unique<OpenFile>();
   f->fd = fd;
@@ -220,17 +256,18 @@ DosResult<uint16_t> Dos::Open(std::string_view name, OpenMode mode) {
   if (!r) return {0, r.error};
   if (DosError e = CheckDrive(r.value.drive, mode != OpenMode::kRead); e != DosError::kNone)
     return {0, e};
-  auto path = FindHostFile(*Drive(r.value.drive).dir, r.value.name);
-  if (!path) return {0, DosError::kFileNotFound};
+  const HostEntry entry = FindHostEntry(*Drive(r.value.drive).dir, r.value.name);
+  if (entry.kind == EntryKind::kNone) return {0, DosError::kFileNotFound};
+  if (entry.kind == EntryKind::kOther) return {0, DosError::kAccessDenied};
   auto slot = std::find(files_.begin(), files_.end(), nullptr);
   if (slot == files_.end() && files_.size() >= kMaxOpenFiles) return {0, DosError::kTooManyFiles};
   int flags = mode == OpenMode::kRead ? O_RDONLY : mode == OpenMode::kWrite ? O_WRONLY : O_RDWR;
-  int fd = ::open(path->c_str(), flags | O_CLOEXEC);
+  int fd = OpenRegular(entry.path, flags);
   if (fd < 0) return {0, ErrnoToDos(errno)};
   auto f = std::make_unique<OpenFile>();
   f->fd = fd;
   f->drive = r.value.drive;
-  f->path = *path;
+  f->path = entry.path;
   f->mode = mode;
   f->owner = current_psp_;
   if (slot == files_.end()) slot = files_.insert(files_.end(), nullptr);
@@ -266,6 +303,7 @@ DosResult<uint16_t> Dos::Write(uint16_t handle, std::span<const uint8_t> src) {
   if (f == nullptr) return {0, DosError::kInvalidHandle};
   if (f->mode == OpenMode::kRead) return {0, DosError::kAccessDenied};
   if (DosError e = CheckDrive(f->drive, true); e != DosError::kNone) return {0, e};
+  if (before_write_) before_write_("write", f->path.filename().string());
   struct stat st {};
   if (::fstat(f->fd, &st) != 0) return {0, DosError::kWriteFault};
   uint64_t size = static_cast<uint64_t>(st.st_size);
@@ -336,6 +374,7 @@ DosError Dos::Commit(uint16_t handle) {
   m_.NoteActivity();
   OpenFile* f = Handle(handle);
   if (f == nullptr) return DosError::kInvalidHandle;
+  if (f->mode != OpenMode::kRead && before_write_) before_write_("flush", f->path.filename().string());
   if (f->mode != OpenMode::kRead && ::fsync(f->fd) != 0) return DosError::kWriteFault;
   return DosError::kNone;
 }
@@ -356,9 +395,11 @@ DosError Dos::Delete(std::string_view name) {
   auto r = Resolve(name);
   if (!r) return r.error;
   if (DosError e = CheckDrive(r.value.drive, true); e != DosError::kNone) return e;
-  auto path = FindHostFile(*Drive(r.value.drive).dir, r.value.name);
-  if (!path) return DosError::kFileNotFound;
-  if (::unlink(path->c_str()) != 0) return ErrnoToDos(errno);
+  // A link in the drive's directory is removed itself: unlink never follows it.
+  const HostEntry entry = FindHostEntry(*Drive(r.value.drive).dir, r.value.name);
+  if (entry.kind == EntryKind::kNone) return DosError::kFileNotFound;
+  if (before_write_) before_write_("delete", r.value.name);
+  if (::unlink(entry.path.c_str()) != 0) return ErrnoToDos(errno);
   return DosError::kNone;
 }
 
@@ -372,14 +413,16 @@ DosError Dos::Rename(std::string_view from, std::string_view to) {
   if (a.value.drive != b.value.drive) return DosError::kPathNotFound;
   if (DosError e = CheckDrive(a.value.drive, true); e != DosError::kNone) return e;
   const fs::path& dir = *Drive(a.value.drive).dir;
-  auto src = FindHostFile(dir, a.value.name);
-  if (!src) return DosError::kFileNotFound;
-  auto existing = FindHostFile(dir, b.value.name);
+  const HostEntry src = FindHostEntry(dir, a.value.name);
+  if (src.kind == EntryKind::kNone) return DosError::kFileNotFound;
+  if (src.kind == EntryKind::kOther) return DosError::kAccessDenied;
+  const HostEntry dst = FindHostEntry(dir, b.value.name);
   // Renaming over another file replaces it in one step, so a file rewritten through a temporary
-  // copy is never lost half-way; renaming a file to itself is refused as DOS does.
-  if (existing && *existing == *src) return DosError::kAccessDenied;
-  fs::path dst = existing.value_or(dir / b.value.name);
-  if (::rename(src->c_str(), dst.c_str()) != 0) return ErrnoToDos(errno);
+  // copy is never lost half-way; renaming a file to itself is refused as DOS does, and so is
+  // renaming over a link or a special file, which is no file of ours.
+  if (dst.path == src.path || dst.kind == EntryKind::kOther) return DosError::kAccessDenied;
+  if (before_write_) before_write_("rename", b.value.name);
+  if (::rename(src.path.c_str(), dst.path.c_str()) != 0) return ErrnoToDos(errno);
   return DosError::kNone;
 }
 
@@ -389,13 +432,14 @@ DosResult<FileInfo> Dos::Find(std::string_view name) {
   auto r = Resolve(name);
   if (!r) return {{}, r.error};
   if (DosError e = CheckDrive(r.value.drive, false); e != DosError::kNone) return {{}, e};
-  auto path = FindHostFile(*Drive(r.value.drive).dir, r.value.name);
-  if (!path) return {{}, DosError::kFileNotFound};
+  const HostEntry entry = FindHostEntry(*Drive(r.value.drive).dir, r.value.name);
+  if (entry.kind != EntryKind::kRegular) return {{}, DosError::kFileNotFound};
   std::error_code ec;
   FileInfo info;
   info.name = r.value.name;
-  info.size = static_cast<uint32_t>(std::min<uintmax_t>(fs::file_size(*path, ec), 0xFFFFFFFFu));
-  info.mtime = fs::last_write_time(*path, ec);
+  info.size =
+      static_cast<uint32_t>(std::min<uintmax_t>(fs::file_size(entry.path, ec), 0xFFFFFFFFu));
+  info.mtime = fs::last_write_time(entry.path, ec);
   return {info, DosError::kNone};
 }
 
@@ -409,7 +453,7 @@ DosResult<std::vector<FileInfo>> Dos::List(char drive) {
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(*Drive(drive).dir, ec)) {
     std::error_code ec2;
-    if (!e.is_regular_file(ec2)) continue;
+    if (!fs::is_regular_file(e.symlink_status(ec2))) continue;  // links and the like: no files
     std::string name = CanonicalName(e.path().filename().string());
     if (name.empty()) continue;  // host files without a DOS name stay invisible
     FileInfo info;
@@ -487,8 +531,8 @@ DosError Dos::Free(uint16_t seg) {
   m_.NoteActivity();
   Memory& mem = m_.mem();
   std::vector<Block> chain = Blocks();
-  auto it = std::find_if(chain.begin(), chain.end(),
-                         [&](const Block& b) { return b.mcb + 1 == seg; });
+  auto it =
+      std::find_if(chain.begin(), chain.end(), [&](const Block& b) { return b.mcb + 1 == seg; });
   if (it == chain.end() || it->owner == 0) return DosError::kInvalidBlock;
   mem.Poke16(it->mcb, 1, 0);
   // Join runs of free blocks so that the largest free block is what a program can get.
@@ -594,6 +638,16 @@ void Dos::KeepResident(int code, std::shared_ptr<void> state) {
   throw ProgramTermination{code, true};
 }
 
+// --- The update lock ----------------------------------------------------------------------
+
+Dos::Update::Update(Dos& dos) : dos_(dos) {
+  if (dos_.update_depth_++ == 0 && dos_.update_lock_) dos_.update_lock_(true);
+}
+
+Dos::Update::~Update() {
+  if (--dos_.update_depth_ == 0 && dos_.update_lock_) dos_.update_lock_(false);
+}
+
 // --- InDOS ---------------------------------------------------------------------------------
 
 uint8_t Dos::InDos() const { return m_.mem().Peek8(kDosDataSeg, kInDosOffset); }
@@ -602,14 +656,16 @@ uint8_t Dos::CurrentFunction() const { return m_.mem().Peek8(kDosDataSeg, kDosFu
 Dos::Busy::Busy(Dos& dos, uint8_t function) : dos_(dos) {
   Memory& mem = dos.m_.mem();
   saved_function_ = mem.Peek8(kDosDataSeg, kDosFunctionOffset);
-  mem.Poke8(kDosDataSeg, kInDosOffset, static_cast<uint8_t>(mem.Peek8(kDosDataSeg, kInDosOffset) + 1));
+  mem.Poke8(kDosDataSeg, kInDosOffset,
+            static_cast<uint8_t>(mem.Peek8(kDosDataSeg, kInDosOffset) + 1));
   mem.Poke8(kDosDataSeg, kDosFunctionOffset, function);
 }
 
 Dos::Busy::~Busy() {
   Memory& mem = dos_.m_.mem();
   mem.Poke8(kDosDataSeg, kDosFunctionOffset, saved_function_);
-  mem.Poke8(kDosDataSeg, kInDosOffset, static_cast<uint8_t>(mem.Peek8(kDosDataSeg, kInDosOffset) - 1));
+  mem.Poke8(kDosDataSeg, kInDosOffset,
+            static_cast<uint8_t>(mem.Peek8(kDosDataSeg, kInDosOffset) - 1));
 }
 
 // --- Console and the critical-error prompt ------------------------------------------------

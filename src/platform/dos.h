@@ -91,10 +91,10 @@ constexpr uint8_t kFail = 3;
 // Where DOS keeps its own data and the addresses of its handlers.
 constexpr uint16_t kDosDataSeg = 0x0060;
 constexpr uint16_t kDosCodeSeg = 0x0070;
-constexpr uint16_t kInDosOffset = 0x0000;         // InDOS byte at 0060:0000
-constexpr uint16_t kDosFunctionOffset = 0x0001;   // number of the DOS function in progress
-constexpr uint16_t kArenaStartSeg = 0x0100;       // first memory control block
-constexpr uint16_t kArenaEndSeg = 0xA000;         // one past the last paragraph (640 KiB)
+constexpr uint16_t kInDosOffset = 0x0000;        // InDOS byte at 0060:0000
+constexpr uint16_t kDosFunctionOffset = 0x0001;  // number of the DOS function in progress
+constexpr uint16_t kArenaStartSeg = 0x0100;      // first memory control block
+constexpr uint16_t kArenaEndSeg = 0xA000;        // one past the last paragraph (640 KiB)
 
 class Dos {
  public:
@@ -125,6 +125,28 @@ class Dos {
   bool Exists(std::string_view name) { return Find(name).ok(); }
   DosResult<std::vector<FileInfo>> List(char drive);
 
+  // --- Hooks of the program that runs the machine -----------------------------------------
+  // Called before each change that a program makes to a drive (a create, a write, a rename, a
+  // delete, and a flush to the disk) with what it is and the file's name; the tests stop the
+  // machine there, as a power cut or a killed process would.
+  using WriteHook = std::function<void(std::string_view what, std::string_view name)>;
+  void SetBeforeWrite(WriteHook hook) { before_write_ = std::move(hook); }
+  // The lock that keeps the readers of the data files out of a change that spans two of them (a
+  // journal line and the record it stands for): called with true to take it, false to give it
+  // back. Without one, nothing is locked.
+  void SetUpdateLock(std::function<void(bool take)> lock) { update_lock_ = std::move(lock); }
+  // Holds the update lock for its lifetime; nested holds take it once.
+  class Update {
+   public:
+    explicit Update(Dos& dos);
+    ~Update();
+    Update(const Update&) = delete;
+    Update& operator=(const Update&) = delete;
+
+   private:
+    Dos& dos_;
+  };
+
   // --- Memory blocks (sizes in 16-byte paragraphs) -----------------------------------------
   DosResult<uint16_t> Allocate(uint16_t paragraphs);  // the block's segment; owner = current PSP
   DosError Free(uint16_t seg);
@@ -132,7 +154,7 @@ class Dos {
   // Caps the largest block that can be allocated (and that is reported), in bytes.
   void SetFreeMemoryLimit(std::optional<uint32_t> bytes) { free_limit_ = bytes; }
   struct Block {
-    uint16_t mcb = 0;  // segment of the control block; the block itself starts at mcb + 1
+    uint16_t mcb = 0;    // segment of the control block; the block itself starts at mcb + 1
     uint16_t owner = 0;  // PSP of the owner, 0 when free
     uint16_t paragraphs = 0;
   };
@@ -200,7 +222,14 @@ class Dos {
   std::optional<uint32_t> free_limit_;
   uint16_t current_psp_ = 0;
   FarPtr int24_, int28_;
+  WriteHook before_write_;
+  std::function<void(bool)> update_lock_;
+  int update_depth_ = 0;
 };
+
+// The 8.3 name under which DOS shows a host file of that name (upper case), or empty when the
+// name is none: such a file stays invisible to the programs.
+std::string DosFileName(std::string_view host_name);
 
 // The DOS prompt: shows "C:\>", runs programs by name, CLS, DIR and EXIT. The lines of
 // `autoexec` are run first, each shown after the prompt as if typed.

@@ -36,30 +36,52 @@ std::vector<std::string> Words(std::string_view s) {
   return out;
 }
 
-// Money fields of the RW record (11 characters) and of the RT record (15 characters) for the
-// box 12 codes the records hold, by code.
-struct CodeField {
-  std::string_view code;
-  int rw;
-  int rt;
-};
-constexpr CodeField kCodeFields[] = {
-    {"D", 287, 145},  {"E", 298, 160},  {"F", 309, 175},  {"G", 320, 190},  {"H", 331, 205},
-    {"W", 364, 250},  {"Q", 386, 280},  {"C", 408, 310},  {"V", 419, 340},  {"Y", 430, 355},
-    {"AA", 441, 370}, {"BB", 452, 385}, {"DD", 463, 295}, {"FF", 474, 400},
-};
-// Every other money field of the two records, zero-filled when there is nothing to report:
-// social security tips, dependent care, the nonqualified plans.
-constexpr int kRwOtherMoney[] = {254, 276, 353, 375};
-constexpr int kRtOtherMoney[] = {100, 130, 235, 265, 325};
-}  // namespace
-
-bool RetirementCode(const std::string& code) {
-  return code == "D" || code == "E" || code == "F" || code == "G" || code == "H" || code == "S" ||
-         code == "AA" || code == "BB";
+std::string Joined(const std::vector<std::string>& words, std::size_t from, std::size_t to) {
+  std::string out;
+  for (std::size_t i = from; i < to; ++i) out += (out.empty() ? "" : " ") + words[i];
+  return out;
 }
 
-namespace {
+// --- The records' fields ------------------------------------------------------------------------
+
+// A money field of the RW record (11 positions) with the field of the RT record (15) that totals
+// it; and those of the RO record with the RU record's.
+struct MoneyField {
+  std::string_view code;  // the box 12 code, or the box ("1" ... "10")
+  int detail;
+  int total;
+};
+
+// RW: boxes 1 to 7 and 10, the box 12 codes it holds, box 11 (457 and other nonqualified plans:
+// nothing the journal records, zero). RW 265-275 (formerly advance EIC), 342-352, 397-407 and
+// 485 are blank; RT 115-129 and 220-234 too.
+constexpr MoneyField kRwFields[] = {
+    {"1", 188, 10},   {"2", 199, 25},   {"3", 210, 40},   {"4", 221, 55},       {"5", 232, 70},
+    {"6", 243, 85},   {"7", 254, 100},  {"10", 276, 130}, {"D", 287, 145},      {"E", 298, 160},
+    {"F", 309, 175},  {"G", 320, 190},  {"H", 331, 205},  {"11/457", 353, 235}, {"W", 364, 250},
+    {"11", 375, 265}, {"Q", 386, 280},  {"C", 408, 310},  {"V", 419, 340},      {"Y", 430, 355},
+    {"AA", 441, 370}, {"BB", 452, 385}, {"DD", 463, 295}, {"FF", 474, 400},
+};
+// RT 325-339: income tax withheld by a third-party payer of sick pay (none), zero.
+constexpr int kRtSickPayTax = 325;
+
+// RO: box 8, the codes of box 12 without a field in RW, and the fields of Puerto Rico and the
+// territories (zero here). RO 23-33 (RU 25-39), the codes A and B together, held them until tax
+// year 2025 and is zero from 2026 on.
+constexpr MoneyField kRoFields[] = {
+    {"8", 12, 10},     {"A+B", 23, 25},   {"R", 34, 40},     {"S", 45, 55},     {"T", 56, 70},
+    {"M", 67, 85},     {"N", 78, 100},    {"Z", 89, 115},    {"EE", 111, 145},  {"GG", 122, 160},
+    {"HH", 133, 175},  {"II", 144, 190},  {"A", 155, 205},   {"B", 166, 220},   {"J", 177, 235},
+    {"K", 188, 250},   {"L", 199, 265},   {"P", 210, 280},   {"TA", 221, 295},  {"TP", 232, 310},
+    {"TT", 243, 325},  {"PR1", 275, 355}, {"PR2", 286, 370}, {"PR3", 297, 385}, {"PR4", 308, 400},
+    {"PR5", 319, 415}, {"PR6", 330, 430}, {"PR7", 341, 445}, {"VI1", 363, 460}, {"VI2", 374, 475},
+};
+
+const MoneyField* FieldOf(std::string_view code, const MoneyField* begin, const MoneyField* end) {
+  const MoneyField* it =
+      std::find_if(begin, end, [&](const MoneyField& f) { return f.code == code; });
+  return it == end ? nullptr : it;
+}
 
 struct StateCode {
   std::string_view postal;
@@ -95,12 +117,30 @@ void PutName(Efw2Record& r, int first, const PersonName& n) {
   r.Text(first + 50, 4, n.Suffix);
 }
 
-std::string Ssn9(std::string_view ssn) {
-  const std::string d = Digits(ssn);
-  return d.size() == 9 ? d : std::string(9, '0');
+// --- Names
+// ----------------------------------------------------------------------------------------
+
+constexpr std::string_view kSuffixes[] = {"JR", "SR", "II", "III", "IV", "V", "VI", "VII"};
+constexpr std::string_view kTitles[] = {"MR", "MRS", "MS", "MISS", "DR", "PROF", "REV"};
+constexpr std::string_view kDegrees[] = {"MD", "PHD", "RN", "ESQ", "DDS", "DVM", "CPA", "JD"};
+
+template <std::size_t N>
+bool In(const std::string& w, const std::string_view (&list)[N]) {
+  return std::find(std::begin(list), std::end(list), w) != std::end(list);
 }
 
 }  // namespace
+
+std::string_view PlainLetters(unsigned char c) {
+  // Code page 437's letters with accents, from 0x80.
+  static constexpr std::string_view kHigh[] = {
+      "C", "U",  "E",  "A", "A", "A", "A", "C", "E", "E", "E", "I", "I", "I", "A", "A",  // 80-8F
+      "E", "AE", "AE", "O", "O", "O", "U", "U", "Y", "O", "U", "",  "",  "",  "",  "",   // 90-9F
+      "A", "I",  "O",  "U", "N", "N"};                                                   // A0-A5
+  if (c >= 0x80 && c < 0x80 + std::size(kHigh)) return kHigh[c - 0x80];
+  if (c == 0xE1) return "SS";
+  return {};
+}
 
 Efw2Record::Efw2Record(std::string_view id) : bytes_(kEfw2RecordLength, ' ') {
   bytes_.replace(0, id.size(), id);
@@ -109,7 +149,13 @@ Efw2Record::Efw2Record(std::string_view id) : bytes_(kEfw2RecordLength, ' ') {
 void Efw2Record::Text(int start, int length, std::string_view value) {
   std::string v;
   for (char c : value) {
-    const char u = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 0x80) {
+      const std::string_view plain = PlainLetters(b);
+      v += plain.empty() ? std::string_view(" ") : plain;
+      continue;
+    }
+    const char u = static_cast<char>(std::toupper(b));
     const bool allowed = (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
                          std::string_view(" -'.,&#/@_").find(u) != std::string_view::npos;
     v += allowed ? u : ' ';
@@ -117,6 +163,14 @@ void Efw2Record::Text(int start, int length, std::string_view value) {
   for (int i = 0; i < length; ++i)
     bytes_[static_cast<std::size_t>(start - 1 + i)] =
         static_cast<std::size_t>(i) < v.size() ? v[static_cast<std::size_t>(i)] : ' ';
+}
+
+void Efw2Record::Email(int start, int length, std::string_view value) {
+  for (int i = 0; i < length; ++i) {
+    const char c =
+        static_cast<std::size_t>(i) < value.size() ? value[static_cast<std::size_t>(i)] : ' ';
+    bytes_[static_cast<std::size_t>(start - 1 + i)] = c > ' ' && c < 127 ? c : ' ';
+  }
 }
 
 void Efw2Record::Number(int start, int length, int64_t value) {
@@ -156,23 +210,114 @@ CityStateZip SplitCityStateZip(std::string_view text) {
 
 PersonName SplitName(std::string_view full_name) {
   PersonName n;
-  std::vector<std::string> w = Words(full_name);
-  if (w.size() >= 3) {
-    std::string last = Upper(w.back());
-    if (!last.empty() && last.back() == '.') last.pop_back();
-    if (last == "JR" || last == "SR" || last == "II" || last == "III" || last == "IV" ||
-        last == "V") {
-      n.Suffix = last;
-      w.pop_back();
+  // The letters as the file takes them; a period (after an initial or a suffix) goes, a comma
+  // parts "Last, First"; anything else is refused by name.
+  std::string plain;
+  std::string bad;
+  for (char c : full_name) {
+    const auto b = static_cast<unsigned char>(c);
+    if (std::isalpha(b) != 0 && b < 0x80) {
+      plain += static_cast<char>(std::toupper(b));
+    } else if (b >= 0x80 && !PlainLetters(b).empty()) {
+      plain += PlainLetters(b);
+    } else if (c == ' ' || c == '-' || c == '\'' || c == ',') {
+      plain += c;
+    } else if (c == '.') {
+      plain += ' ';
+    } else if (c != '\0') {
+      bad += c;
     }
   }
-  if (w.empty()) return n;
-  n.Last = w.back();
-  if (w.size() >= 2) n.First = w.front();
-  for (std::size_t i = 1; i + 1 < w.size(); ++i) n.Middle += (n.Middle.empty() ? "" : " ") + w[i];
-  for (std::string* part : {&n.First, &n.Last})
-    if (!part->empty() && part->back() == ',') part->pop_back();
+  if (!bad.empty()) {
+    n.Error = "the name holds characters the file cannot carry (\"" + bad +
+              "\"): only letters, blanks, hyphens and apostrophes";
+    return n;
+  }
+  std::vector<std::string> given, family;
+  const std::size_t comma = plain.find(',');
+  if (comma != std::string::npos) {
+    // "Last, First Middle" (and "Last Jr, First" or "Last, First, Jr").
+    family = Words(plain.substr(0, comma));
+    std::string rest = plain.substr(comma + 1);
+    const std::size_t second = rest.find(',');
+    if (second != std::string::npos) {
+      const std::vector<std::string> tail = Words(rest.substr(second + 1));
+      if (tail.size() != 1 || !In(tail[0], kSuffixes)) {
+        n.Error = "the name holds more than one comma: write it \"Last, First Middle\"";
+        return n;
+      }
+      n.Suffix = tail[0];
+      rest = rest.substr(0, second);
+    }
+    given = Words(rest);
+    if (n.Suffix.empty() && family.size() >= 2 && In(family.back(), kSuffixes)) {
+      n.Suffix = family.back();
+      family.pop_back();
+    }
+  } else {
+    std::vector<std::string> w = Words(plain);
+    if (w.size() >= 3 && In(w.back(), kSuffixes)) {
+      n.Suffix = w.back();
+      w.pop_back();
+    }
+    if (!w.empty()) {
+      family = {w.back()};
+      w.pop_back();
+    }
+    given = std::move(w);
+  }
+  // A title before the name, a degree after it: not part of the name on the card.
+  if (given.size() >= 2 && In(given.front(), kTitles)) {
+    n.Notes.push_back("the title " + given.front() + " is left out");
+    given.erase(given.begin());
+  }
+  while (comma == std::string::npos && family.size() == 1 && In(family[0], kDegrees) &&
+         !given.empty()) {
+    n.Notes.push_back("the degree " + family[0] + " is left out");
+    family = {given.back()};
+    given.pop_back();
+  }
+  if (given.empty() || family.empty()) {
+    n.Error =
+        "first and last name cannot be told apart: write it \"First Last\" or "
+        "\"Last, First\"";
+    return n;
+  }
+  n.First = given.front();
+  n.Middle = Joined(given, 1, given.size());
+  n.Last = Joined(family, 0, family.size());
+  // What does not fit: the middle name as its initial, longer names cut.
+  if (n.Middle.size() > 15) {
+    n.Notes.push_back("the middle name is written as its initial");
+    n.Middle = n.Middle.substr(0, 1);
+  }
+  if (n.First.size() > 15) {
+    n.Notes.push_back("the first name is cut to its first 15 letters");
+    n.First.resize(15);
+  }
+  if (n.Last.size() > 20) {
+    n.Notes.push_back("the last name is cut to its first 20 letters");
+    n.Last.resize(20);
+  }
   return n;
+}
+
+std::string SsnProblem(std::string_view ssn, bool& applied_for) {
+  const std::string d = Digits(ssn);
+  applied_for = d.empty() || d == "000000000";
+  if (applied_for) return {};
+  if (d.size() != 9 || ssn.find_first_not_of("0123456789- ") != std::string_view::npos)
+    return "the social security number " + std::string(ssn) + " is not nine digits";
+  const std::string area = d.substr(0, 3), group = d.substr(3, 2), serial = d.substr(5);
+  const std::string shown = area + "-" + group + "-" + serial;
+  if (area == "000" || area == "666" || area[0] == '9')
+    return "the social security number " + shown + " has an area number (" + area +
+           ") that is never issued";
+  if (group == "00")
+    return "the social security number " + shown + " has the group number 00, never issued";
+  if (serial == "0000")
+    return "the social security number " + shown + " has the serial number 0000, never issued";
+  return {};
 }
 
 int StateNumericCode(std::string_view postal) {
@@ -182,13 +327,75 @@ int StateNumericCode(std::string_view postal) {
   return 0;
 }
 
+namespace {
+
+// SSA's relational edits of one W-2 (the conditions that make it reject the file), and the
+// limits of a field. Each problem is one line.
+std::vector<std::string> RelationalEdits(const W2Statement& s, int year) {
+  std::vector<std::string> out;
+  const Cents base = SocialSecurityWageBase(year), max_tax = SocialSecurityMaxTax(year);
+  const Cents ss = s.Box3 + s.Box7;
+  if (s.Box5 < ss)
+    out.push_back("Medicare wages and tips (box 5, " + MoneyText(s.Box5) +
+                  ") are less than social security wages and tips (boxes 3 and 7, " +
+                  MoneyText(ss) + ")");
+  if (s.Box4 > 0 && ss == 0)
+    out.push_back("social security tax (box 4, " + MoneyText(s.Box4) +
+                  ") without social security wages or tips");
+  if (s.Box6 > 0 && s.Box5 == 0)
+    out.push_back("Medicare tax (box 6, " + MoneyText(s.Box6) + ") without Medicare wages");
+  if (base != 0 && ss > base)
+    out.push_back("social security wages and tips (" + MoneyText(ss) + ") above the " +
+                  std::to_string(year) + " wage base " + MoneyText(base));
+  if (max_tax != 0 && s.Box4 > max_tax)
+    out.push_back("social security tax (box 4, " + MoneyText(s.Box4) + ") above the " +
+                  std::to_string(year) + " maximum " + MoneyText(max_tax) +
+                  ": refund the excess to the employee first");
+  auto limit = [&](const std::string& what, Cents v) {
+    if (v < 0) out.push_back(what + " is negative (" + MoneyText(v) + ")");
+    if (v > 99999999999) out.push_back(what + " is too large for the file (" + MoneyText(v) + ")");
+  };
+  limit("box 1", s.Box1);
+  limit("box 2", s.Box2);
+  limit("box 3", s.Box3);
+  limit("box 4", s.Box4);
+  limit("box 5", s.Box5);
+  limit("box 6", s.Box6);
+  limit("box 7", s.Box7);
+  for (const auto& [code, amount] : s.Box12) limit("box 12 code " + code, amount);
+  for (const W2StateLine& l : s.States) {
+    limit("the state wages of " + l.Code, l.Wages);
+    limit("the state tax of " + l.Code, l.Tax);
+  }
+  for (const W2StateLine& l : s.Locals) {
+    limit("the local wages of " + l.Code, l.Wages);
+    limit("the local tax of " + l.Code, l.Tax);
+  }
+  auto tp = s.Box12.find("TP");
+  if (tp != s.Box12.end() && tp->second != 0 && s.Box14b.empty())
+    out.push_back(
+        "cash tips (box 12 TP) without a Treasury Tipped Occupation Code (box 14b): "
+        "give the employee's codes in Edit Employee, Overtime and Tips (Ctrl-O)");
+  for (const std::string& code : s.Box14b)
+    if (code.size() != 3 || code.find_first_not_of("0123456789") != std::string::npos)
+      out.push_back("the tipped occupation code \"" + code + "\" is not three digits");
+  for (const auto& [code, amount] : s.Box12)
+    if (amount != 0 && FieldOf(code, std::begin(kRwFields), std::end(kRwFields)) == nullptr &&
+        FieldOf(code, std::begin(kRoFields), std::end(kRoFields)) == nullptr)
+      out.push_back("box 12 code " + code + " has no field in the file");
+  return out;
+}
+
+}  // namespace
+
 Efw2File MakeEfw2(const ReportInput& in, const W2Year& w, const Efw2Options& o) {
   Efw2File f;
   const CompanySettings& s = in.Settings;
   const std::string ein = Digits(s.Trimmed(SettingsField::FederalId));
   const std::string company(s.Trimmed(SettingsField::CompanyName));
   const std::string company_street(s.Trimmed(SettingsField::CompanyAddress));
-  const CityStateZip company_csz = SplitCityStateZip(s.Trimmed(SettingsField::CompanyCityStateZip));
+  const std::string company_city(s.Trimmed(SettingsField::CompanyCityStateZip));
+  const CityStateZip company_csz = SplitCityStateZip(company_city);
   const std::string submitter_ein = o.SubmitterEin.empty() ? ein : Digits(o.SubmitterEin);
 
   if (ein.size() != 9)
@@ -196,6 +403,14 @@ Efw2File MakeEfw2(const ReportInput& in, const W2Year& w, const Efw2Options& o) 
   if (!o.SubmitterEin.empty() && submitter_ein.size() != 9)
     f.Errors.push_back("the submitter's EIN is not 9 digits");
   if (company.empty()) f.Errors.push_back("the company name (Set Up Company) is blank");
+  if (company_street.empty()) f.Errors.push_back("the company's address (Set Up Company) is blank");
+  if (company_city.empty()) {
+    f.Errors.push_back("the company's city, state and ZIP code (Set Up Company) are blank");
+  } else if (!company_csz.Parsed) {
+    f.Errors.push_back(
+        "the company's city, state and ZIP code (Set Up Company) are not "
+        "\"City, ST 12345\"");
+  }
   if (o.UserId.size() != 8)
     f.Errors.push_back("the BSO user ID (--bso-user-id) must be 8 characters");
   if (o.ContactName.empty()) f.Errors.push_back("a contact name (--contact-name) is needed");
@@ -205,17 +420,46 @@ Efw2File MakeEfw2(const ReportInput& in, const W2Year& w, const Efw2Options& o) 
     f.Errors.push_back("the software code must be 98 or 99");
   if (o.SoftwareCode == "99" && Digits(o.VendorCode).size() != 4)
     f.Errors.push_back("software code 99 needs the four-digit vendor code (--vendor-code)");
-  if (!company_csz.Parsed)
-    f.Warnings.push_back("the company's city, state and ZIP code are not \"City, ST 12345\"");
   if (w.Statements.empty()) f.Errors.push_back("no employee was paid in " + std::to_string(w.Year));
-  if (!f.Errors.empty()) return f;
+  if (o.ContactEmail.empty())
+    f.Warnings.push_back("SSA asks for the contact's e-mail address (--contact-email)");
+  for (const std::string& warning : w.Warnings) f.Warnings.push_back(warning);
+
+  // Every employee checked before anything is written.
+  std::vector<PersonName> names;
+  std::vector<std::string> ssns;
+  for (const W2Statement& st : w.Statements) {
+    auto refuse = [&](const std::string& why) { f.Refused.push_back(st.Name + ": " + why); };
+    PersonName name = SplitName(st.Name);
+    if (!name.Error.empty()) refuse(name.Error);
+    for (const std::string& note : name.Notes) f.Warnings.push_back(st.Name + ": " + note);
+    bool applied_for = false;
+    const std::string ssn_problem = SsnProblem(st.Ssn, applied_for);
+    if (!ssn_problem.empty()) refuse(ssn_problem);
+    if (applied_for)
+      f.Warnings.push_back(st.Name +
+                           ": no social security number (applied for): written as zeros; file "
+                           "a W-2c when the number comes");
+    for (const std::string& problem : RelationalEdits(st, w.Year)) refuse(problem);
+    if (st.CityStateZip.empty()) {
+      f.Warnings.push_back(st.Name + ": no address (no record in WAGELINE.TXT)");
+    } else if (!SplitCityStateZip(st.CityStateZip).Parsed) {
+      f.Warnings.push_back(st.Name + ": the city, state and ZIP code are not \"City, ST 12345\"");
+    }
+    names.push_back(std::move(name));
+    ssns.push_back(applied_for ? std::string(9, '0') : Digits(st.Ssn));
+  }
+  if (!f.Errors.empty() || !f.Refused.empty()) return f;
 
   auto emit = [&f](const Efw2Record& r) {
     f.Bytes += r.Bytes();
     f.Bytes += "\r\n";
   };
 
-  // RA: the submitter.
+  // RA: the submitter, and RE: the employer, at the positions of Publication 42-007 for tax year
+  // 2026, Version 2 (9/14/2026), read in a transcription; every position but RE 319-328 (the
+  // employer signature PIN, new for 2026 and unconfirmed) agrees with the editions of tax years
+  // 2007 to 2023 that could be read in SSA's own text.
   {
     Efw2Record r("RA");
     r.Text(3, 9, submitter_ein);
@@ -232,12 +476,12 @@ Efw2File MakeEfw2(const ReportInput& in, const W2Year& w, const Efw2Options& o) 
     r.Text(396, 27, o.ContactName);
     r.Text(423, 15, Digits(o.ContactPhone));
     r.Text(438, 5, Digits(o.ContactPhoneExt));
-    r.Text(446, 40, o.ContactEmail);
+    r.Email(446, 40, o.ContactEmail);
     r.Text(489, 10, Digits(o.ContactFax));
     r.Text(500, 1, std::string(1, o.PreparerCode));
     emit(r);
   }
-  // RE: the employer.
+  // RE: the employer; 319-328, the employer signature PIN, is left blank.
   {
     Efw2Record r("RE");
     r.Number(3, 4, w.Year);
@@ -252,59 +496,63 @@ Efw2File MakeEfw2(const ReportInput& in, const W2Year& w, const Efw2Options& o) 
     r.Text(249, 15, Digits(o.ContactPhone));
     r.Text(264, 5, Digits(o.ContactPhoneExt));
     r.Text(269, 10, Digits(o.ContactFax));
-    r.Text(279, 40, o.ContactEmail);
+    r.Email(279, 40, o.ContactEmail);
     emit(r);
   }
 
-  const std::string state_id(s.Trimmed(SettingsField::StateId));
-  std::map<std::string, Cents> code_totals;
-  int64_t rw_count = 0;
-  for (const W2Statement& st : w.Statements) {
-    const PersonName name = SplitName(st.Name);
+  std::map<int, Cents> rt, ru;  // by the total field's position
+  int64_t rw_count = 0, ro_count = 0;
+  for (std::size_t k = 0; k < w.Statements.size(); ++k) {
+    const W2Statement& st = w.Statements[k];
+    const PersonName& name = names[k];
     const CityStateZip csz = SplitCityStateZip(st.CityStateZip);
-    if (Digits(st.Ssn).size() != 9)
-      f.Warnings.push_back(st.Name + ": the social security number is not 9 digits; zeros written");
-    if (name.First.empty() || name.Last.empty())
-      f.Warnings.push_back(st.Name + ": first and last name cannot be told apart");
-    if (st.CityStateZip.empty()) {
-      f.Warnings.push_back(st.Name + ": no address (no record in WAGELINE.TXT)");
-    } else if (!csz.Parsed) {
-      f.Warnings.push_back(st.Name + ": the city, state and ZIP code are not \"City, ST 12345\"");
-    }
+    auto amount = [&](std::string_view code) -> Cents {
+      if (code == "1") return st.Box1;
+      if (code == "2") return st.Box2;
+      if (code == "3") return st.Box3;
+      if (code == "4") return st.Box4;
+      if (code == "5") return st.Box5;
+      if (code == "6") return st.Box6;
+      if (code == "7") return st.Box7;
+      if (code == "8") return st.Box8;
+      if (code == "10") return st.Box10;
+      if (code == "11") return st.Box11;
+      auto it = st.Box12.find(std::string(code));
+      return it == st.Box12.end() ? 0 : it->second;
+    };
+
     // RW: the employee's wages.
     Efw2Record r("RW");
-    r.Text(3, 9, Ssn9(st.Ssn));
+    r.Text(3, 9, ssns[k]);
     PutName(r, 12, name);
     const bool two_lines = !st.Address2.empty();
     PutAddress(r, 66, two_lines ? st.Address2 : "", st.Address1, csz);
-    r.Number(188, 11, st.Box1);
-    r.Number(199, 11, st.Box2);
-    r.Number(210, 11, st.Box3);
-    r.Number(221, 11, st.Box4);
-    r.Number(232, 11, st.Box5);
-    r.Number(243, 11, st.Box6);
-    for (int start : kRwOtherMoney) r.Number(start, 11, 0);
-    bool retirement = false;
-    for (const CodeField& c : kCodeFields) r.Number(c.rw, 11, 0);
-    for (const auto& box12 : st.Box12) {
-      const std::string& code = box12.first;
-      const Cents amount = box12.second;
-      retirement = retirement || RetirementCode(code);
-      auto it = std::find_if(std::begin(kCodeFields), std::end(kCodeFields),
-                             [&](const CodeField& c) { return c.code == code; });
-      if (it == std::end(kCodeFields)) {
-        f.Warnings.push_back(st.Name + ": box 12 code " + code +
-                             " has no field in the RW record and is not written");
-        continue;
-      }
-      r.Number(it->rw, 11, amount);
-      code_totals[code] += amount;
+    for (const MoneyField& fd : kRwFields) {
+      const Cents v = amount(fd.code);
+      r.Number(fd.detail, 11, v);
+      rt[fd.total] += v;
     }
     r.Text(486, 1, "0");  // statutory employee
-    r.Text(488, 1, retirement ? "1" : "0");
+    r.Text(488, 1, st.RetirementPlan ? "1" : "0");
     r.Text(489, 1, "0");  // third-party sick pay
+    if (!st.Box14b.empty()) r.Text(490, 3, st.Box14b[0]);
+    if (st.Box14b.size() > 1) r.Text(493, 3, st.Box14b[1]);
     emit(r);
     ++rw_count;
+
+    // RO: when any of its amounts is not 0.
+    bool any = false;
+    for (const MoneyField& fd : kRoFields) any = any || amount(fd.code) != 0;
+    if (any) {
+      Efw2Record ro("RO");
+      for (const MoneyField& fd : kRoFields) {
+        const Cents v = amount(fd.code);
+        ro.Number(fd.detail, 11, v);
+        ru[fd.total] += v;
+      }
+      emit(ro);
+      ++ro_count;
+    }
 
     // RS: one record per state line, the local lines beside them (a local line without a state
     // line of its own goes with the first state, or alone).
@@ -312,9 +560,9 @@ Efw2File MakeEfw2(const ReportInput& in, const W2Year& w, const Efw2Options& o) 
     for (std::size_t i = 0; i < n; ++i) {
       const W2StateLine* state = i < st.States.size() ? &st.States[i] : nullptr;
       const W2StateLine* local = i < st.Locals.size() ? &st.Locals[i] : nullptr;
-      const std::string postal = state != nullptr    ? state->Code
-                                 : st.States.empty() ? std::string()
-                                                     : st.States[0].Code;
+      const W2StateLine* first = st.States.empty() ? nullptr : &st.States[0];
+      const W2StateLine* owner = state != nullptr ? state : first;
+      const std::string postal = owner != nullptr ? owner->Code : std::string();
       const int numeric = StateNumericCode(postal);
       if (numeric == 0) {
         f.Warnings.push_back(st.Name + ": state table " + (postal.empty() ? "(none)" : postal) +
@@ -323,13 +571,13 @@ Efw2File MakeEfw2(const ReportInput& in, const W2Year& w, const Efw2Options& o) 
       }
       Efw2Record rs("RS");
       rs.Number(3, 2, numeric);
-      rs.Text(10, 9, Ssn9(st.Ssn));
+      rs.Text(10, 9, ssns[k]);
       PutName(rs, 19, name);
       PutAddress(rs, 73, two_lines ? st.Address2 : "", st.Address1, csz);
       rs.Text(197, 6, "12" + std::to_string(w.Year));  // the reporting period: the year
       rs.Number(203, 11, 0);
       rs.Number(214, 11, 0);
-      rs.Text(248, 20, state_id);
+      rs.Text(248, 20, owner->Id);
       rs.Number(274, 2, numeric);
       rs.Number(276, 11, state != nullptr ? state->Wages : 0);
       rs.Number(287, 11, state != nullptr ? state->Tax : 0);
@@ -348,17 +596,17 @@ Efw2File MakeEfw2(const ReportInput& in, const W2Year& w, const Efw2Options& o) 
 
   // RT: the employer's totals.
   {
-    const W3Totals& t = w.Totals;
     Efw2Record r("RT");
     r.Number(3, 7, rw_count);
-    r.Number(10, 15, t.Box1);
-    r.Number(25, 15, t.Box2);
-    r.Number(40, 15, t.Box3);
-    r.Number(55, 15, t.Box4);
-    r.Number(70, 15, t.Box5);
-    r.Number(85, 15, t.Box6);
-    for (int start : kRtOtherMoney) r.Number(start, 15, 0);
-    for (const CodeField& c : kCodeFields) r.Number(c.rt, 15, code_totals[std::string(c.code)]);
+    for (const MoneyField& fd : kRwFields) r.Number(fd.total, 15, rt[fd.total]);
+    r.Number(kRtSickPayTax, 15, 0);
+    emit(r);
+  }
+  // RU: the totals of the RO records, when there are any.
+  if (ro_count != 0) {
+    Efw2Record r("RU");
+    r.Number(3, 7, ro_count);
+    for (const MoneyField& fd : kRoFields) r.Number(fd.total, 15, ru[fd.total]);
     emit(r);
   }
   // RF: the end of the file.

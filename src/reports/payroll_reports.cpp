@@ -358,6 +358,7 @@ Report RegisterReport(const ReportInput& in, const Date& from, const Date& to) {
   r.Title = "Payroll register";
   r.Heading.push_back(RegisterHeading(from, to));
   Table t;
+  t.Name = "register";
   t.Headers = RegisterHeaders();
   std::vector<std::pair<int32_t, std::vector<Cell>>> rows;
   RegisterRows visit(fold, [&](const PaycheckEvent& e) {
@@ -375,7 +376,7 @@ Report RegisterReport(const ReportInput& in, const Date& from, const Date& to) {
 }
 
 bool WriteRegister(const ReportInput& in, const Date& from, const Date& to, bool csv,
-                   std::ostream& out, const std::function<void()>& read) {
+                   std::ostream& out, const std::function<void()>& read, std::size_t width) {
   RegisterFold fold(in, from, to);
   if (!RunJournalPass(in, {&fold})) return false;
   if (read) read();
@@ -385,7 +386,7 @@ bool WriteRegister(const ReportInput& in, const Date& from, const Date& to, bool
     in.Journal.Error = error;
     return false;
   }
-  const TextTableLayout layout = fold.Layout();
+  const TextTableLayout layout = fold.Layout().Fitted(width);
   std::string buf;
   auto flush = [&](bool always) {
     if (!always && buf.size() < 64 * 1024) return;
@@ -402,9 +403,7 @@ bool WriteRegister(const ReportInput& in, const Date& from, const Date& to, bool
   };
   const std::vector<std::string> headers = RegisterHeaders();
   if (csv) {
-    CsvTexts(buf, {"Payroll register"});
-    CsvTexts(buf, {RegisterHeading(from, to)});
-    buf += "\r\n";
+    // One table, its header in row 1 (the title and notes are in --csv-table notes).
     CsvTexts(buf, headers);
   } else {
     buf = "Payroll register\n" + RegisterHeading(from, to) + "\n\n";
@@ -436,17 +435,14 @@ bool WriteRegister(const ReportInput& in, const Date& from, const Date& to, bool
   std::stable_sort(held.begin(), held.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   for (const auto& [date, row] : held) line(row);
-  if (!csv) layout.Rule(buf);
-  line(RegisterTotal(fold.total_));
-  Report notes;
-  RegisterNotes(in, fold, notes);
-  if (!notes.Notes.empty()) buf += csv ? "\r\n" : "\n";
-  for (const std::string& n : notes.Notes) {
-    if (csv) {
-      CsvTexts(buf, {n});
-    } else {
-      buf += n + "\n";
-    }
+  if (!csv) {
+    layout.Rule(buf);
+    line(RegisterTotal(fold.total_));
+    Report notes;
+    RegisterNotes(in, fold, notes);
+    if (!notes.Notes.empty()) buf += "\n";
+    for (const std::string& n : notes.Notes)
+      for (const std::string& l : WrapText(n, width, 2)) buf += l + "\n";
   }
   flush(true);
   return true;
@@ -545,6 +541,7 @@ Report EarningsReport(const ReportInput& in, const JournalEmployee& emp, int yea
   }
 
   Table by_date;
+  by_date.Name = "checks";
   by_date.Title = "By pay date";
   by_date.Headers = {"Date"};
   by_date.Headers.insert(by_date.Headers.end(), kAmountHeaders.begin(), kAmountHeaders.end());
@@ -596,6 +593,7 @@ Report EarningsReport(const ReportInput& in, const JournalEmployee& emp, int yea
   by_date.AddTotal(std::move(sum));
 
   Table by_quarter;
+  by_quarter.Name = "quarters";
   by_quarter.Title = "By quarter";
   by_quarter.Headers = {"Quarter", "Checks"};
   by_quarter.Headers.insert(by_quarter.Headers.end(), kAmountHeaders.begin(), kAmountHeaders.end());
@@ -610,6 +608,7 @@ Report EarningsReport(const ReportInput& in, const JournalEmployee& emp, int yea
   by_quarter.AddTotal(std::move(year_row));
 
   Table taxed;
+  taxed.Name = "wages";
   taxed.Title = "Wages by tax";
   taxed.Headers = {"Quarter",     "W-2 wages",  "SS wages", "Medicare wages",
                    "State wages", "FUTA wages", "SUI wages"};

@@ -19,9 +19,11 @@ Report RegisterReport(const ReportInput& in, const Date& from, const Date& to);
 // for the rows. Memory does not grow with the rows unless the journal's paychecks of those days
 // are out of pay-date order (then they are held and sorted). False when the journal cannot be
 // read (in.Journal.Error); nothing is written then.
-// `read` is called after the first pass, before anything is written.
+// `read` is called after the first pass, before anything is written. The text is fitted to
+// `width` as RenderText fits the register held whole.
 bool WriteRegister(const ReportInput& in, const Date& from, const Date& to, bool csv,
-                   std::ostream& out, const std::function<void()>& read = {});
+                   std::ostream& out, const std::function<void()>& read = {},
+                   std::size_t width = kTextWidth);
 
 // Finds the employee a report names: the digits of a social security number, or a name (in any
 // case; a part of a name when only one employee's name holds it). Returns the journal's key, or

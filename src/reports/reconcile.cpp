@@ -1,11 +1,12 @@
 #include "reports/reconcile.h"
 
 #include <algorithm>
-#include <map>
 #include <limits>
+#include <map>
 #include <set>
 
 #include "data/record_journal.h"
+#include "reports/form_check.h"
 
 namespace wl {
 
@@ -103,8 +104,9 @@ class BeforeClearFold : public ReportFold {
   void Paycheck(const SettledPaycheck& p, const JournalPlayer&) override {
     if (p.Fate != PaycheckFate::kBooked || p.Event->PayDate.year != year_ || p.Line >= clear_)
       return;
-    lines_.emplace_back(p.Line, LineText(p.Line, p.Event->PayDate, Who(p.Event->Name, p.Event->Ssn)) +
-                                    "a paycheck before WLCLEAR on line " + std::to_string(clear_));
+    lines_.emplace_back(p.Line,
+                        LineText(p.Line, p.Event->PayDate, Who(p.Event->Name, p.Event->Ssn)) +
+                            "a paycheck before WLCLEAR on line " + std::to_string(clear_));
   }
   void Restart() override { lines_.clear(); }
   PassPeriod Period() const override { return PassPeriod::Year(year_); }
@@ -118,35 +120,54 @@ Reconciliation Reconcile(const ReportInput& in, int year) {
   Reconciliation r;
   r.Year = year;
 
-  // The four quarters of Form 941 against the W-3, in one pass with the rest.
+  // The four quarters of Form 941 against the W-3, in one pass with the rest, behind the check
+  // every form runs (whose problems are differences here).
   std::array<Form941Fold, 4> quarters = {Form941Fold({year, 1}), Form941Fold({year, 2}),
                                          Form941Fold({year, 3}), Form941Fold({year, 4})};
   W2Fold w2_fold(year);
   ReconcileFold fold(year);
-  RunJournalPass(in, {&quarters[0], &quarters[1], &quarters[2], &quarters[3], &w2_fold, &fold});
+  RunFormPass(in, FormPeriod::OfYear(year),
+              {&quarters[0], &quarters[1], &quarters[2], &quarters[3], &w2_fold, &fold}, r.Check);
+  for (const FormProblem& p : r.Check.Problems) r.Differences.push_back(p.Text);
   std::array<Form941, 4> q;
   for (std::size_t i = 0; i < 4; ++i) q[i] = quarters[i].Result();
   const W2Year w2 = w2_fold.TakeResult(in);
-  auto form_row = [&](std::string item, Cents Form941::*line, Cents W3Totals::*box) {
+  auto form_row = [&](std::string item, std::array<Cents, 4> quarter, Cents w3) {
     ReconcileFormRow row;
     row.Item = std::move(item);
-    for (std::size_t i = 0; i < 4; ++i) {
-      row.Quarters[i] = q[i].*line;
-      row.QuarterSum += row.Quarters[i];
-    }
-    row.W3 = w2.Totals.*box;
+    row.Quarters = quarter;
+    for (Cents v : quarter) row.QuarterSum += v;
+    row.W3 = w3;
     row.Difference = row.QuarterSum - row.W3;
     if (row.Difference != 0)
       r.Differences.push_back("Form 941 " + row.Item + ": the quarters come to " +
-                              MoneyText(row.QuarterSum) + ", the W-3 to " + MoneyText(row.W3));
+                              MoneyText(row.QuarterSum) + ", the W-3 to " + MoneyText(row.W3) +
+                              ", a difference of " + MoneyText(row.Difference));
     r.Forms.push_back(std::move(row));
   };
-  form_row("wages (line 2, W-3 box 1)", &Form941::Line2, &W3Totals::Box1);
-  form_row("federal income tax (line 3, box 2)", &Form941::Line3, &W3Totals::Box2);
-  form_row("social security wages (line 5a, box 3)", &Form941::Line5aWages, &W3Totals::Box3);
-  form_row("Medicare wages (line 5c, box 5)", &Form941::Line5cWages, &W3Totals::Box5);
-  form_row("social security withheld (box 4)", &Form941::BookedFica, &W3Totals::Box4);
-  form_row("Medicare withheld (box 6)", &Form941::BookedMcare, &W3Totals::Box6);
+  auto quarters_of = [&](auto line) {
+    std::array<Cents, 4> v{};
+    for (std::size_t i = 0; i < 4; ++i) v[i] = line(q[i]);
+    return v;
+  };
+  const W3Totals& t = w2.Totals;
+  form_row("wages (line 2, W-3 box 1)", quarters_of([](const Form941& f) { return f.Line2; }),
+           t.Box1);
+  form_row("federal income tax (line 3, box 2)",
+           quarters_of([](const Form941& f) { return f.Line3; }), t.Box2);
+  // Lines 5a and 5b together against boxes 3 and 7: the split of the wage base between wages
+  // and tips is the same on both, and their sum is what each paycheck taxed.
+  form_row("social security wages and tips (lines 5a + 5b, boxes 3 + 7)",
+           quarters_of([](const Form941& f) { return f.Line5aWages + f.Line5bTips; }),
+           t.Box3 + t.Box7);
+  form_row("Medicare wages (line 5c, box 5)",
+           quarters_of([](const Form941& f) { return f.Line5cWages; }), t.Box5);
+  form_row("social security withheld (box 4)",
+           quarters_of([](const Form941& f) { return f.BookedFica; }), t.Box4);
+  form_row("Medicare withheld (box 6)", quarters_of([](const Form941& f) { return f.BookedMcare; }),
+           t.Box6);
+  if (!in.DataDir.empty() && !r.Check.RegisterCompared)
+    r.RegisterNote = "There is no TILLBOX.REG to compare with.";
 
   // The year's paychecks against WAGELINE.TXT: only while the file still holds this year's totals.
   const int last_line = fold.last_line_;
@@ -170,40 +191,30 @@ Reconciliation Reconcile(const ReportInput& in, int year) {
   const YtdAmounts year_sum = fold.sum_;
   YtdAmounts journal_sum{}, file_sum{};
 
-  // Every employee either the journal or the file knows.
+  // Every employee either the journal or the file knows; the differences between them are the
+  // check's (above).
   std::set<std::string> keys;
   for (const JournalEmployee& emp : in.Journal.Employees) keys.insert(emp.Key);
   std::map<std::string, const EmployeeRecord*> records;
   for (const EmployeeRecord& rec : in.Employees()) {
     const std::string key =
         EmployeeKey(rec.Trimmed(EmployeeField::Ssn), rec.Trimmed(EmployeeField::FullName));
-    if (records.count(key) != 0) {
-      r.Differences.push_back("WAGELINE.TXT holds two employees named " +
-                              Who(std::string(rec.Trimmed(EmployeeField::FullName)),
-                                  std::string(rec.Trimmed(EmployeeField::Ssn))) +
-                              ": the journal cannot tell them apart");
-      continue;
-    }
-    records[key] = &rec;
-    keys.insert(key);
+    if (records.emplace(key, &rec).second) keys.insert(key);
   }
+  std::vector<std::string> gone;
   for (const std::string& key : keys) {
     const JournalEmployee* e = in.Journal.Find(key);
     auto f = records.find(key);
     const YtdAmounts journal = e != nullptr ? e->Totals : YtdAmounts{};
     const YtdAmounts file = f != records.end() ? RecordTotals(*f->second) : YtdAmounts{};
-    journal_sum = AddYtd(journal_sum, journal);
-    file_sum = AddYtd(file_sum, file);
-    if (journal == file) continue;
-    const std::string who = e != nullptr
-                                ? Who(e->Name, e->Ssn)
-                                : Who(std::string(f->second->Trimmed(EmployeeField::FullName)),
-                                      std::string(f->second->Trimmed(EmployeeField::Ssn)));
-    std::string text = who + ": ";
-    if (f == records.end()) text += "not in WAGELINE.TXT; ";
-    if (e == nullptr) text += "not in the journal; ";
-    text += "WAGELINE.TXT less the journal: " + Amounts(SubtractYtd(file, journal));
-    r.Differences.push_back(text);
+    if (f != records.end()) {
+      journal_sum = AddYtd(journal_sum, journal);
+      file_sum = AddYtd(file_sum, file);
+    } else if (e != nullptr && !IsZero(journal)) {
+      // An employee deleted from the file: their paychecks stay in the forms.
+      gone.push_back(Who(e->Name, e->Ssn) + " is not in WAGELINE.TXT any more (deleted?): the " +
+                     "journal's totals " + Amounts(journal) + " are left out of the comparison");
+    }
   }
   for (std::size_t i = 0; i < kYtdItemCount; ++i) {
     ReconcileTotalsRow row;
@@ -225,14 +236,9 @@ Reconciliation Reconcile(const ReportInput& in, int year) {
             [](const JournalEmployee* a, const JournalEmployee* b) { return a->Key < b->Key; });
   for (const JournalEmployee* emp : by_key) {
     for (const TotalsChangeLine& c : emp->Changes) {
-      if (c.Line < last_clear) continue;
-      std::string text = LineText(c.Line, c.Day, Who(emp->Name, emp->Ssn)) + ChangeText(c.Kind) +
-                         ": " + Amounts(c.Delta);
-      if (c.Kind == TotalsChange::kUnexplained) {
-        r.Differences.push_back(std::move(text));
-      } else {
-        explained.emplace(c.Line, std::move(text));
-      }
+      if (c.Line < last_clear || c.Kind == TotalsChange::kUnexplained) continue;
+      explained.emplace(c.Line, LineText(c.Line, c.Day, Who(emp->Name, emp->Ssn)) +
+                                    ChangeText(c.Kind) + ": " + Amounts(c.Delta));
     }
   }
   std::sort(fold.other_.begin(), fold.other_.end());
@@ -258,6 +264,7 @@ Reconciliation Reconcile(const ReportInput& in, int year) {
     for (auto& [line, text] : before.lines_) explained.emplace(line, std::move(text));
   }
   for (auto& [line, text] : explained) r.Explained.push_back(std::move(text));
+  for (std::string& g : gone) r.Explained.push_back(std::move(g));
   return r;
 }
 
@@ -267,6 +274,7 @@ Report ReportReconcile(const ReportInput& in, const Reconciliation& r) {
   Table forms;
   forms.Title = "Form 941 quarters against the W-3";
   forms.Headers = {"Item", "Q1", "Q2", "Q3", "Q4", "Quarters", "W-3", "Difference"};
+  forms.Wrap = 0;  // the items' long names wrap before the amounts leave the line
   for (const ReconcileFormRow& row : r.Forms)
     forms.Add({TextCell(row.Item), MoneyCell(row.Quarters[0]), MoneyCell(row.Quarters[1]),
                MoneyCell(row.Quarters[2]), MoneyCell(row.Quarters[3]), MoneyCell(row.QuarterSum),
@@ -290,6 +298,7 @@ Report ReportReconcile(const ReportInput& in, const Reconciliation& r) {
     out.Notes.push_back("Other changes, from the journal:");
     for (const std::string& line : r.Explained) out.Notes.push_back("  " + line);
   }
+  if (!r.RegisterNote.empty()) out.Notes.push_back(r.RegisterNote);
   if (r.Differences.empty()) {
     out.Notes.push_back("No differences.");
   } else {

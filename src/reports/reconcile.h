@@ -1,14 +1,17 @@
-// The year-end reconciliation: the four quarters of Form 941 against the W-3 totals, and the
-// year's paychecks against the year-to-date totals in WAGELINE.TXT, every difference listed.
-// Changes of the totals that the journal explains (totals the employees had before the journal,
-// hand edits, Clear Last Payroll, WLCLEAR) are shown as such and are no differences; whatever
-// the journal does not explain is.
+// The year-end reconciliation: the four quarters of Form 941 against the W-3 totals, the year's
+// paychecks against the year-to-date totals in WAGELINE.TXT, and everything the check of the
+// forms finds (form_check.h: damaged lines, a paycheck written twice, totals the journal does
+// not explain, the host's register TILLBOX.REG against the paychecks), every difference listed
+// with its own amount. Changes of the totals that the journal explains (totals the employees had
+// before the journal, hand edits, Clear Last Payroll, WLCLEAR) are shown as such and are no
+// differences. wlreport exits 1 when there is any difference.
 #pragma once
 
 #include <array>
 #include <string>
 #include <vector>
 
+#include "reports/form_check.h"
 #include "reports/tax_forms.h"
 
 namespace wl {
@@ -38,6 +41,8 @@ struct Reconciliation {
   std::vector<ReconcileTotalsRow> Totals;
   std::vector<std::string> Explained;    // the journal's lines behind OtherChanges
   std::vector<std::string> Differences;  // every difference, one line each
+  FormCheck Check;                       // the check of the year's forms
+  std::string RegisterNote;              // why the register was not compared
 };
 
 Reconciliation Reconcile(const ReportInput& in, int year);

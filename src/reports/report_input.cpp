@@ -1,5 +1,7 @@
 #include "reports/report_input.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <fstream>
 #include <system_error>
@@ -12,6 +14,15 @@ namespace wl {
 namespace {
 
 constexpr const char* kEmployeeFile = "WAGELINE.TXT";
+
+// What changes with every write of a file: its inode, size and times of change.
+std::string FileStamp(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return "none";
+  return std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" +
+         std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + ":" +
+         std::to_string(st.st_ctim.tv_sec) + "." + std::to_string(st.st_ctim.tv_nsec);
+}
 constexpr const char* kSettingsFile = "WAGELINE.SET";
 
 bool ReadDataFile(const std::filesystem::path& dir, const char* name, std::string& bytes,
@@ -94,10 +105,19 @@ bool ReadEmployeeFile(const std::filesystem::path& path, const ReportInput& out)
 const std::vector<EmployeeRecord>& ReportInput::Employees() const {
   if (!employees_read_) {
     employees_read_ = true;
-    if (!EmployeeFilePath.empty() && !ReadEmployeeFile(EmployeeFilePath, *this)) {
+    if (EmployeeFilePath.empty()) return employees_;
+    if (!ReadEmployeeFile(EmployeeFilePath, *this)) {
+      employee_error_ = EmployeeFilePath.string() + ": cannot be read";
+    } else if (FileStamp(EmployeeFilePath) != EmployeeFileStamp) {
+      // The records must be those of the moment the journal's length was taken: a paycheck
+      // booked since is in them but not in the part of the journal the report reads.
+      employee_error_ = EmployeeFilePath.string() +
+                        ": changed while the report was made (a paycheck was booked?); run the "
+                        "report again";
+    }
+    if (!employee_error_.empty()) {
       employees_.clear();
       employee_index_.clear();
-      employee_error_ = EmployeeFilePath.string() + ": cannot be read";
     }
   }
   return employees_;
@@ -122,6 +142,7 @@ void BuildReportInput(std::string_view journal, bool has_journal, std::string_vi
 std::string LoadReportInput(const std::filesystem::path& dir, ReportInput& out) {
   std::error_code ec;
   if (!std::filesystem::is_directory(dir, ec)) return dir.string() + ": no such data directory";
+  out.DataDir = dir;
   std::string settings, error;
   bool has_settings = false;
   if (!ReadDataFile(dir, kSettingsFile, settings, has_settings, error)) return error;
@@ -133,20 +154,32 @@ std::string LoadReportInput(const std::filesystem::path& dir, ReportInput& out) 
   out.employee_error_.clear();
   out.employees_read_ = false;
   if (auto path = FindDataFile(dir, kEmployeeFile)) {
-    // Read when a report asks for the records; here only whether it can be.
+    // Read when a report asks for the records; here only whether it can be, and what tells a
+    // change of it since.
     if (!std::ifstream(*path, std::ios::binary)) return path->string() + ": cannot be read";
     out.EmployeeFilePath = *path;
+    out.EmployeeFileStamp = FileStamp(*path);
     out.HasEmployeeFile = true;
+  }
+  out.StateSettings = StateSettingsFile{};
+  if (auto path = FindDataFile(dir, kStateSettingsFileName)) {
+    std::optional<std::string> text = ReadHostFile(*path);
+    if (!text) return path->string() + ": cannot be read";
+    out.StateSettings = ParseStateSettings(*text);
   }
   out.JournalInMemory = false;
   out.JournalBytes.clear();
   out.Journal = JournalFacts{};
   out.HasJournal = false;
   out.JournalPath.clear();
+  out.JournalLength = std::numeric_limits<uint64_t>::max();
   if (auto path = FindDataFile(dir, kJournalFileName)) {
-    // Read as the reports go; here only whether it can be.
-    if (!FileJournalSource::Open(*path)) return path->string() + ": cannot be read";
+    // Read as the reports go; here only whether it can be, and how long it is now.
+    const auto source = FileJournalSource::Open(*path);
+    const std::optional<uint64_t> length = source ? source->Length() : std::nullopt;
+    if (!length) return path->string() + ": cannot be read";
     out.JournalPath = *path;
+    out.JournalLength = *length;
     out.HasJournal = true;
   }
   return {};

@@ -2,7 +2,9 @@
 // a data directory, and the periods a report covers. Reports never write the data files.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +13,7 @@
 
 #include "data/record_journal.h"
 #include "data/records.h"
+#include "data/state_settings.h"
 #include "journal/journal_history.h"
 #include "reports/report_table.h"
 
@@ -37,11 +40,16 @@ struct JournalFacts {
 };
 
 struct ReportInput {
+  // The data directory (empty for an input held in memory): where TILLBOX.REG is looked for.
+  std::filesystem::path DataDir;
   // The journal: a file of the host, or bytes held here (the tests' journals).
   std::filesystem::path JournalPath;
   std::string JournalBytes;
   bool JournalInMemory = false;
   bool HasJournal = false;
+  // The journal's length when the input was loaded, read at the same moment as the employee
+  // file: a report reads no further, so that a change made since is never half seen.
+  uint64_t JournalLength = std::numeric_limits<uint64_t>::max();
   CompanySettings Settings{};
   bool HasSettings = false;
   bool HasEmployeeFile = false;
@@ -51,6 +59,8 @@ struct ReportInput {
   const std::vector<EmployeeRecord>& Employees() const;
   // Why the employee file could not be read when it was (empty when it could).
   const std::string& EmployeeFileError() const { return employee_error_; }
+  // WAGELINE.STX, the company's settings per state (no entries when there is no such file).
+  StateSettingsFile StateSettings;
   // Reports show the last four digits of a social security number unless asked for all.
   bool FullSsn = false;
   // The directory of the journal's index (journal_index.h); none when empty.
@@ -58,8 +68,11 @@ struct ReportInput {
   // What the latest pass over the journal found (each pass finds the same).
   mutable JournalFacts Journal;
 
-  // The employee file of the data directory, read by Employees(); and what it read.
+  // The employee file of the data directory, read by Employees(), with what said when the input
+  // was loaded whether the file has been written since (its size and times of change); and what
+  // it read.
   std::filesystem::path EmployeeFilePath;
+  std::string EmployeeFileStamp;
   mutable std::vector<EmployeeRecord> employees_;
   mutable std::unordered_map<std::string, std::size_t> employee_index_;  // key: first record
   mutable bool employees_read_ = false;

@@ -368,7 +368,7 @@ bool JournalLineReader::Find(uint64_t offset, std::string_view& line) {
 std::unique_ptr<JournalSource> OpenJournal(const ReportInput& in, std::string* error) {
   if (in.JournalInMemory || !in.HasJournal)
     return std::make_unique<MemoryJournalSource>(in.JournalBytes);
-  auto file = FileJournalSource::Open(in.JournalPath);
+  auto file = FileJournalSource::Open(in.JournalPath, in.JournalLength);
   if (!file && error != nullptr) *error = in.JournalPath.string() + ": cannot be read";
   return file;
 }

@@ -19,6 +19,7 @@
 // anew, or extended over what was added since).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <limits>
@@ -43,6 +44,12 @@ struct PassPeriod {
     return {false, DateKey(from), DateKey(to), false};
   }
   static PassPeriod Year(int year) { return {false, year * 10000 + 101, year * 10000 + 1231, false}; }
+  // The paychecks of both.
+  friend PassPeriod operator|(const PassPeriod& a, const PassPeriod& b) {
+    if (a.Whole || b.Whole) return {};
+    return {false, std::min(a.From, b.From), std::max(a.To, b.To),
+            a.SinceLastClear || b.SinceLastClear};
+  }
 };
 
 class ReportFold {

@@ -5,6 +5,7 @@
 #include "console/cp437_unicode.h"
 #include "paper/amounts.h"
 #include "reports/efw2.h"
+#include "reports/form_check.h"
 
 namespace wl {
 
@@ -92,6 +93,25 @@ std::string Hundredths(int64_t v) { return paper::MoneyText(v, false); }
 
 }  // namespace
 
+namespace {
+
+const char* kMonthNames[] = {"January", "February", "March",     "April",   "May",      "June",
+                             "July",    "August",   "September", "October", "November", "December"};
+
+std::string MonthName(const Quarter& q, std::size_t m) {
+  return kMonthNames[static_cast<std::size_t>((q.Number - 1) * 3) + m];
+}
+
+paper::WorksheetLine Check(std::string number, std::string caption, bool checked) {
+  return {std::move(number), std::move(caption), {checked ? "X" : ""}};
+}
+
+void Notes(paper::FormWorksheet& w, const std::vector<std::string>& notes) {
+  for (const std::string& n : notes) w.Notes.push_back(Cp437ToUtf8(n));
+}
+
+}  // namespace
+
 paper::FormWorksheet Worksheet941(const ReportInput& in, const Form941& f) {
   paper::FormWorksheet w;
   w.Title = "Form 941 for " + std::to_string(f.Period.Year) + ": quarter " +
@@ -103,39 +123,123 @@ paper::FormWorksheet Worksheet941(const ReportInput& in, const Form941& f) {
   part1.Lines = {
       {"1",
        "Number of employees who received wages, tips, or other compensation for the pay "
-       "period including the 12th of the quarter's last month",
+       "period including: Mar. 12 (Quarter 1), June 12 (Quarter 2), Sept. 12 (Quarter 3), or "
+       "Dec. 12 (Quarter 4)",
        {"", std::to_string(f.Line1)}},
       {"2", "Wages, tips, and other compensation", {"", Figure(f.Line2)}},
       {"3",
        "Federal income tax withheld from wages, tips, and other compensation",
        {"", Figure(f.Line3)}},
+      {"4",
+       "If no wages, tips, and other compensation are subject to social security or Medicare "
+       "tax, check the box and go to line 6",
+       {"", f.Line4() ? "X" : ""}},
       Line2("5a", "Taxable social security wages (x 0.124)", f.Line5aWages, f.Line5aTax),
       Line2("5b", "Taxable social security tips (x 0.124)", f.Line5bTips, f.Line5bTax),
       Line2("5c", "Taxable Medicare wages & tips (x 0.029)", f.Line5cWages, f.Line5cTax),
       Line2("5d", "Taxable wages & tips subject to Additional Medicare Tax withholding (x 0.009)",
             f.Line5dWages, f.Line5dTax),
-      {"5e", "Total social security and Medicare taxes", {"", Figure(f.Line5e)}},
-      {"6", "Total taxes before adjustments", {"", Figure(f.Line6)}},
+      {"5e", "Total social security and Medicare taxes (column 2 of lines 5a to 5d)",
+       {"", Figure(f.Line5e)}},
+      {"5f", "Section 3121(q) Notice and Demand - Tax due on unreported tips", {"", Figure(0)}},
+      {"6", "Total taxes before adjustments (lines 3 + 5e + 5f)", {"", Figure(f.Line6)}},
       {"7", "Current quarter's adjustment for fractions of cents", {"", Figure(f.Line7)}},
-      {"10", "Total taxes after adjustments", {"", Figure(f.Line10)}},
-      {"12", "Total taxes after adjustments and nonrefundable credits", {"", Figure(f.Line12)}}};
+      {"8", "Current quarter's adjustment for sick pay", {"", Figure(0)}},
+      {"9", "Current quarter's adjustments for tips and group-term life insurance",
+       {"", Figure(f.Line9)}},
+      {"10", "Total taxes after adjustments (lines 6 through 9)", {"", Figure(f.Line10)}},
+      {"11",
+       "Qualified small business payroll tax credit for increasing research activities "
+       "(attach Form 8974)",
+       {"", Figure(0)}},
+      {"12",
+       "Total taxes after adjustments and nonrefundable credits (line 10 - line 11)",
+       {"", Figure(f.Line12)}},
+      {"13",
+       "Total deposits for this quarter, including overpayment applied from a prior quarter and "
+       "overpayments applied from Form 941-X, 941-X (PR), or 944-X filed in the current quarter",
+       {"", Figure(f.Line13)}},
+      {"14", "Balance due (if line 12 is more than line 13, the difference)",
+       {"", Figure(f.Line14)}},
+      {"15",
+       "Overpayment (if line 13 is more than line 12, the difference): check one, apply to "
+       "next return or send a refund",
+       {"", Figure(f.Line15)}}};
   paper::WorksheetSection part2;
-  part2.Title = "Part 2, line 16: tax liability for the quarter (a monthly schedule depositor)";
-  Cents total = 0;
-  for (std::size_t m = 0; m < 3; ++m) {
-    part2.Lines.push_back(Line("16", "Month " + std::to_string(m + 1), f.Month[m]));
-    total += f.Month[m];
+  part2.Title = "Part 2: Tell us about your deposit schedule and tax liability for this quarter";
+  const int box = f.Line16Box();
+  part2.Lines.push_back(
+      Check("16",
+            "Line 12 on this return is less than $2,500 or line 12 on the return for the prior "
+            "quarter was less than $2,500, and you didn't incur a $100,000 next-day deposit "
+            "obligation during the current quarter",
+            box == 1));
+  part2.Lines.push_back(Check("",
+                              "You were a monthly schedule depositor for the entire quarter: "
+                              "your tax liability for each month and the total for the quarter",
+                              box == 2));
+  if (f.MonthsShown()) {
+    const std::array<Cents, 3> months = CarriedForward(f.Month);
+    Cents total = 0;
+    for (std::size_t m = 0; m < 3; ++m) {
+      part2.Lines.push_back(Line(
+          "", "Month " + std::to_string(m + 1) + " (" + MonthName(f.Period, m) + ")", months[m]));
+      total += months[m];
+    }
+    part2.Lines.push_back(Line("", "Total liability for quarter (equals line 12)", total));
   }
-  part2.Lines.push_back(Line("16", "Total liability for quarter (equals line 12)", total));
+  part2.Lines.push_back(Check("",
+                              "You were a semiweekly schedule depositor for any part of this "
+                              "quarter: complete Schedule B (Form 941) and attach it",
+                              box == 3));
   w.Sections = {part1, part2};
+  w.Notes.push_back(Line7Note(f, false));
+  Notes(w, ScheduleNotes(f.Schedule));
+  if (!f.LedgerRead) w.Notes.push_back("Line 13 holds no deposits: none was recorded.");
   w.Notes.push_back(
-      "Line 7 is the social security and Medicare the paychecks withheld and owe (" +
-      Figure(f.BookedFica + f.BookedCompanyFica + f.BookedMcare + f.BookedCompanyMcare) +
-      ") less line 5e.");
+      "The figures to copy onto the official Form 941, or to keep as its worksheet. Lines 5f, "
+      "8 and 11 are not kept by this program (nor line 9's group-term life insurance): fill them "
+      "from your records, and Parts 3 to 5 "
+      "(a business closed, a seasonal employer, the third-party designee, the signature).");
+  SkippedNote(in, w);
+  return w;
+}
+
+paper::FormWorksheet WorksheetScheduleB(const ReportInput& in, const Form941& f) {
+  paper::FormWorksheet w;
+  w.Title = "Schedule B (Form 941) for " + std::to_string(f.Period.Year) + ": quarter " +
+            std::to_string(f.Period.Number);
+  w.Heading = Heading(in);
+  w.Heading.push_back("Report of Tax Liability for Semiweekly Schedule Depositors: calendar year " +
+                      std::to_string(f.Period.Year) + ", quarter " +
+                      std::to_string(f.Period.Number) + " (" + QuarterMonths(f.Period.Number) +
+                      ")");
+  std::array<Cents, 93> all{};
+  for (std::size_t m = 0; m < 3; ++m)
+    for (std::size_t d = 0; d < 31; ++d) all[m * 31 + d] = f.Days[m][d];
+  const std::array<Cents, 93> days = CarriedForward(all);
+  Cents quarter = 0;
+  for (std::size_t m = 0; m < 3; ++m) {
+    paper::WorksheetSection s;
+    s.Title = "Month " + std::to_string(m + 1) + " (" + MonthName(f.Period, m) + ")";
+    Cents month = 0;
+    for (std::size_t d = 0; d < 31; ++d) {
+      if (days[m * 31 + d] == 0) continue;
+      s.Lines.push_back(Line(std::to_string(d + 1), "Tax liability of day " + std::to_string(d + 1),
+                             days[m * 31 + d]));
+      month += days[m * 31 + d];
+    }
+    s.Lines.push_back(Line("", "Tax liability for Month " + std::to_string(m + 1), month));
+    quarter += month;
+    w.Sections.push_back(std::move(s));
+  }
+  paper::WorksheetSection total;
+  total.Lines.push_back(
+      Line("", "Total liability for the quarter (equals line 12 of Form 941)", quarter));
+  w.Sections.push_back(std::move(total));
   w.Notes.push_back(
-      "The figures to copy onto the official Form 941, or to keep as its worksheet. Lines 4, 5f, "
-      "8, 9, 11 and 13 to 15 are not kept here: fill them from your records. A semiweekly "
-      "schedule depositor attaches Schedule B instead of line 16's months.");
+      "Each day's liability stands on the day the wages were paid; the days left out had none. "
+      "Copy the figures into the spaces of the same days on the official Schedule B.");
   SkippedNote(in, w);
   return w;
 }
@@ -144,34 +248,120 @@ paper::FormWorksheet Worksheet940(const ReportInput& in, const Form940& f) {
   paper::FormWorksheet w;
   w.Title = "Form 940 for " + std::to_string(f.Year);
   w.Heading = Heading(in);
+  paper::WorksheetSection part1;
+  part1.Title = "Part 1: Tell us about your return";
+  part1.Lines = {
+      {"1a",
+       "If you had to pay state unemployment tax in one state only, enter the state abbreviation",
+       {f.Line1a}},
+      Check("1b",
+            "If you had to pay state unemployment tax in more than one state, you are a "
+            "multi-state employer (fill out Schedule A)",
+            f.Line1b),
+      {"2",
+       "If you paid wages in a state that is subject to CREDIT REDUCTION (fill out Schedule A)",
+       {f.Line2 ? "X" : (f.RatesKnown ? "" : "?")}}};
   paper::WorksheetSection part2;
   part2.Title = "Part 2: Determine your FUTA tax before adjustments";
-  part2.Lines = {
-      Line("3", "Total payments to all employees", f.Line3),
-      Line("4", "Payments exempt from FUTA tax", f.Line4),
-      Line("5", "Total of payments made to each employee in excess of 7,000.00", f.Line5),
-      Line("6", "Subtotal (line 4 + line 5)", f.Line6),
-      Line("7", "Total taxable FUTA wages (line 3 - line 6)", f.Line7),
-      Line("8", "FUTA tax before adjustments (line 7 x 0.006)", f.Line8)};
+  part2.Lines = {Line("3", "Total payments to all employees", f.Line3),
+                 Line("4", "Payments exempt from FUTA tax", f.Line4)};
+  for (std::size_t k = 0; k < f.Exempt.size(); ++k)
+    if (f.Exempt[k] != 0)
+      part2.Lines.push_back({"",
+                             std::string("Check ") + FutaExemptBox(static_cast<FutaExempt>(k)) +
+                                 " (" + Figure(f.Exempt[k]) + ")",
+                             {"X"}});
+  for (paper::WorksheetLine l :
+       {Line("5", "Total of payments made to each employee in excess of $7,000", f.Line5),
+        Line("6", "Subtotal (line 4 + line 5 = line 6)", f.Line6),
+        Line("7", "Total taxable FUTA wages (line 3 - line 6 = line 7)", f.Line7),
+        Line("8", "FUTA tax before adjustments (line 7 x 0.006 = line 8)", f.Line8)})
+    part2.Lines.push_back(std::move(l));
+  paper::WorksheetSection part3;
+  part3.Title = "Part 3: Determine your adjustments";
+  part3.Lines = {
+      Line("9",
+           "If ALL of the taxable FUTA wages you paid were excluded from state unemployment tax, "
+           "multiply line 7 by 0.054",
+           f.Line9),
+      Line("10",
+           "If SOME of the taxable FUTA wages you paid were excluded from state unemployment "
+           "tax, OR you paid ANY state unemployment tax late: line 7 of the worksheet",
+           f.Line10),
+      Line("11", "If credit reduction applies, enter the total from Schedule A (Form 940)",
+           f.Line11)};
+  paper::WorksheetSection part4;
+  part4.Title = "Part 4: Determine your FUTA tax and balance due or overpayment";
+  part4.Lines = {
+      Line("12", "Total FUTA tax after adjustments (lines 8 + 9 + 10 + 11 = line 12)", f.Line12),
+      Line("13", "FUTA tax deposited for the year, including any overpayment applied from a "
+                 "prior year",
+           f.Line13),
+      Line("14", "Balance due (if line 12 is more than line 13, the difference)", f.Line14),
+      Line("15", "Overpayment (if line 13 is more than line 12, the difference): check one, "
+                 "apply to next return or send a refund",
+           f.Line15)};
   paper::WorksheetSection part5;
-  part5.Title = "Part 5: Report your FUTA tax liability by quarter";
+  part5.Title = "Part 5: Report your FUTA tax liability by quarter only if line 12 is more than "
+                "$500";
   static const char* kQuarters[4] = {"16a", "16b", "16c", "16d"};
-  for (std::size_t q = 0; q < 4; ++q)
-    part5.Lines.push_back(Line(kQuarters[q],
-                               std::string(q == 0   ? "1st quarter (January 1 - March 31)"
-                                           : q == 1 ? "2nd quarter (April 1 - June 30)"
-                                           : q == 2 ? "3rd quarter (July 1 - September 30)"
-                                                    : "4th quarter (October 1 - December 31)"),
-                               f.Quarter[q]));
-  part5.Lines.push_back(Line("17", "Total tax liability for the year", f.Line17));
-  w.Sections = {part2, part5};
+  static const char* kNames[4] = {"1st quarter (January 1 - March 31)",
+                                  "2nd quarter (April 1 - June 30)",
+                                  "3rd quarter (July 1 - September 30)",
+                                  "4th quarter (October 1 - December 31)"};
+  if (f.Part5) {
+    for (std::size_t q = 0; q < 4; ++q)
+      part5.Lines.push_back(f.Quarter[q] == 0 ? paper::WorksheetLine{kQuarters[q], kNames[q], {""}}
+                                              : Line(kQuarters[q], kNames[q], f.Quarter[q]));
+    part5.Lines.push_back(Line("17", "Total tax liability for the year", f.Line17));
+  } else {
+    part5.Lines.push_back({"", "Left blank: line 12 is $500 or less", {}});
+  }
+  w.Sections = {part1, part2, part3, part4, part5};
   w.Notes.push_back("FUTA booked by the paychecks: " + Figure(f.BookedFuta) + ".");
-  if (f.Line17 != f.Line8)
-    w.Notes.push_back("Line 17 differs from line 8 by " + Figure(f.Line17 - f.Line8) +
-                      " of rounding by quarter.");
+  if (f.Excluded != 0 && f.Line9 == 0)
+    w.Notes.push_back("Line 10 takes every state unemployment tax as paid on time (the "
+                      "worksheet's line 1 " + Figure(f.Worksheet1) + ", its credit " +
+                      Figure(f.WorksheetCredit) + "); if any was paid late, fill the worksheet "
+                      "of the instructions yourself.");
+  if (!f.RatesKnown)
+    w.Notes.push_back("The credit reduction states and rates of " + std::to_string(f.Year) +
+                      " are not known to this program: check the official Schedule A (Form 940) "
+                      "for the year, or give them with --credit-reduction.");
+  if (!f.LedgerRead) w.Notes.push_back("Line 13 holds no deposits: none was recorded.");
   w.Notes.push_back(
-      "The figures to copy onto the official Form 940. Lines 1a, 1b, 2 and 9 to 15 depend on the "
-      "states you paid unemployment tax to and on your deposits: fill them from your records.");
+      "The figures to copy onto the official Form 940. The type of return, Part 6 (the "
+      "third-party designee) and Part 7 (the signature) are yours to fill.");
+  SkippedNote(in, w);
+  return w;
+}
+
+paper::FormWorksheet WorksheetScheduleA(const ReportInput& in, const Form940& f) {
+  paper::FormWorksheet w;
+  w.Title = "Schedule A (Form 940) for " + std::to_string(f.Year);
+  w.Heading = Heading(in);
+  w.Heading.push_back("Multi-State Employer and Credit Reduction Information");
+  paper::WorksheetSection s;
+  s.Title = "Every state where you had to pay state unemployment tax";
+  s.Headers = {"FUTA wages", "Rate", "Reduction"};
+  Cents total = 0;
+  for (const ScheduleAState& st : f.ScheduleA) {
+    if (st.Rate > 0) {
+      s.Lines.push_back({"X", Cp437ToUtf8(st.State),
+                         {Figure(st.FutaWages), RateText(st.Rate), Figure(st.Reduction)}});
+      total += st.Reduction;
+    } else {
+      s.Lines.push_back(
+          {"X", Cp437ToUtf8(st.State), {Figure(st.FutaWages), f.RatesKnown ? "" : "?", ""}});
+    }
+  }
+  s.Lines.push_back({"", "Total credit reduction (line 11 of Form 940)",
+                     {"", "", Figure(f.Line9 != 0 ? 0 : total)}});
+  w.Sections = {s};
+  if (!f.RatesKnown)
+    w.Notes.push_back("The credit reduction states and rates of " + std::to_string(f.Year) +
+                      " are not known to this program: for a state on the official Schedule A "
+                      "of the year, multiply its FUTA wages by its rate.");
   SkippedNote(in, w);
   return w;
 }
@@ -225,20 +415,17 @@ paper::FormWorksheet WorksheetW3(const ReportInput& in, const W2Year& w) {
       Line("4", "Social security tax withheld", x.Box4),
       Line("5", "Medicare wages and tips", x.Box5),
       Line("6", "Medicare tax withheld", x.Box6),
+      Line("7", "Social security tips", x.Box7),
+      Line("8", "Allocated tips", x.Box8),
+      Line("10", "Dependent care benefits", x.Box10),
+      Line("11", "Nonqualified plans", x.Box11),
       Line("12a", "Deferred compensation", x.Box12a)};
-  std::vector<std::string> states;
-  for (const W2Statement& s : w.Statements)
-    for (const W2StateLine& l : s.States)
-      if (std::find(states.begin(), states.end(), l.Code) == states.end()) states.push_back(l.Code);
-  const std::string state_id = Settings(in, SettingsField::StateId);
-  boxes.Lines.push_back({"15",
-                         "State: " + (states.size() > 1 ? std::string("X (more than one)")
-                                      : states.empty()  ? std::string()
-                                                        : states[0] +
-                                                             "    Employer's state ID "
-                                                             "number: " +
-                                                             state_id),
-                         {}});
+  const std::string box15 = Cp437ToUtf8(x.Box15);
+  boxes.Lines.push_back(
+      {"15",
+       "State / Employer's state ID number: " +
+           (box15 == "X" ? std::string("X (more than one state)") : box15),
+       {}});
   boxes.Lines.push_back(Line("16", "State wages, tips, etc.", x.Box16));
   boxes.Lines.push_back(Line("17", "State income tax", x.Box17));
   boxes.Lines.push_back(Line("18", "Local wages, tips, etc.", x.Box18));
@@ -271,17 +458,17 @@ paper::W2Form W2FormOf(const ReportInput& in, const W2Year& w, const W2Statement
   f.Box[4] = s.Box4;
   f.Box[5] = s.Box5;
   f.Box[6] = s.Box6;
-  for (const auto& [code, amount] : s.Box12) {
-    f.Box12.push_back({code, amount});
-    if (RetirementCode(code)) f.RetirementPlan = true;  // box 13, as the EFW2 file marks it
-  }
-  const std::string state_id = Settings(in, SettingsField::StateId);
+  if (s.Box7 != 0) f.Box[7] = s.Box7;
+  for (const auto& [code, amount] : s.Box12) f.Box12.push_back({code, amount});
+  f.RetirementPlan = s.RetirementPlan;  // box 13, as the EFW2 file marks it
+  for (const W2Amount& a : s.Box14) f.Box14.push_back({Cp437ToUtf8(a.Label), a.Amount});
+  f.Box14b = s.Box14b;
   const std::size_t rows = std::max(s.States.size(), s.Locals.size());
   for (std::size_t i = 0; i < rows; ++i) {
     paper::W2StateRow row;
     if (i < s.States.size()) {
       row.State = s.States[i].Code;
-      row.StateId = state_id;
+      row.StateId = Cp437ToUtf8(s.States[i].Id);
       row.StateWages = s.States[i].Wages;
       row.StateTax = s.States[i].Tax;
     }
@@ -295,15 +482,20 @@ paper::W2Form W2FormOf(const ReportInput& in, const W2Year& w, const W2Statement
   return f;
 }
 
-std::string W2Pdf(const ReportInput& in, const W2Year& w) {
+std::string W2Pdf(const ReportInput& in, const W2Year& w, const FormCheck* check) {
   std::vector<std::vector<paper::W2Page>> groups;
   for (const W2Statement& s : w.Statements)
     groups.push_back(paper::W2CopiesOf(W2FormOf(in, w, s), paper::W2Set::kEmployee));
   for (const W2Statement& s : w.Statements)
     groups.push_back(paper::W2CopiesOf(W2FormOf(in, w, s), paper::W2Set::kEmployer));
   paper::PdfPages pdf("Forms W-2 and W-3 for " + std::to_string(w.Year));
+  paper::FormWorksheet w3 = WorksheetW3(in, w);
+  if (check != nullptr) {
+    pdf.SetPageNotice(Cp437ToUtf8(check->PageNotice()));
+    MarkForced(*check, w3);
+  }
   paper::DrawW2Copies(pdf, groups);
-  paper::DrawWorksheet(pdf, WorksheetW3(in, w));
+  paper::DrawWorksheet(pdf, w3);
   return pdf.Finish();
 }
 

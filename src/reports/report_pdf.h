@@ -16,8 +16,12 @@
 
 namespace wl {
 
+struct FormCheck;  // form_check.h
+
 paper::FormWorksheet Worksheet941(const ReportInput& in, const Form941& f);
 paper::FormWorksheet Worksheet940(const ReportInput& in, const Form940& f);
+paper::FormWorksheet WorksheetScheduleB(const ReportInput& in, const Form941& f);
+paper::FormWorksheet WorksheetScheduleA(const ReportInput& in, const Form940& f);
 paper::FormWorksheet WorksheetStateWages(const ReportInput& in, const Quarter& q,
                                          const StateWageList& list);
 paper::FormWorksheet WorksheetW3(const ReportInput& in, const W2Year& w);
@@ -25,8 +29,9 @@ paper::FormWorksheet WorksheetW3(const ReportInput& in, const W2Year& w);
 // The form W-2 of a statement, as its copies print it.
 paper::W2Form W2FormOf(const ReportInput& in, const W2Year& w, const W2Statement& s);
 // Every employee's Copies B, C and 2, then the employer's Copies D and 1 of every form, then the
-// W-3's figures.
-std::string W2Pdf(const ReportInput& in, const W2Year& w);
+// W-3's figures. With `check` (a year printed over problems of the journal, --force), every page
+// says so and the W-3's page lists them.
+std::string W2Pdf(const ReportInput& in, const W2Year& w, const FormCheck* check = nullptr);
 
 // What the year's paychecks of an employee added up to, through one paycheck (that one
 // included): the year to date of a pay stub.

@@ -8,6 +8,7 @@
 #include "data/employee_file.h"
 #include "data/record_journal.h"
 #include "data/settings_file.h"
+#include "payrun/check_watch.h"
 #include "platform/dos_files.h"
 #include "platform/resident_services.h"
 #include "resident/wageline.h"
@@ -32,7 +33,8 @@ std::string UpperCommandTail(Machine& m, uint16_t psp) {
 void RemoveStaleTempFiles(Dos& dos) {
   RemoveStaleEmployeeTemp(dos);
   for (const std::string& name : {std::string(kHostScreenFile), WholeFileTempName(kHostScreenFile),
-                                  WholeFileTempName(kSettingsFileName)})
+                                  WholeFileTempName(kSettingsFileName),
+                                  WholeFileTempName(kCheckWatchFileName)})
     if (dos.Exists(name)) dos.Delete(name);
 }
 
@@ -174,6 +176,12 @@ int WagelineMain(ProgramContext& ctx, const WagelineOptions& options) {
   // the journal now; the first pop-up says so.
   w.JournalRepaired = RepairJournalTail(m.dos(), JournalDay(m.dos(), w.Texts.TodayText)) ==
                       JournalRepair::kTakenBack;
+
+  // Paychecks that were booked but whose check Tillbox never recorded (the program ended while
+  // it was typed, or Tillbox could not write its register): named at every start until each is
+  // paid again, taken back or found in the register.
+  if (const std::vector<MissingCheck> missing = FindMissingChecks(m.dos()); !missing.empty())
+    MissingChecksNotice(s, missing);
 
   // 16. No pop-up while a check is being typed: the keyboard is locked for the feed, so the
   // main menu could take no key, and the feed would never end.

@@ -94,7 +94,8 @@ void KeyFeeder(Wageline& w, int cursor_row, int cursor_col) {
   if (kFeedPortion + f.FeedPos > feed_len) {
     std::string portion = f.PendingKeys.substr(r.begin, r.end - r.begin);
     EndKeyFeed(s, f, FeedEnd::kCompleted);
-    if (w.Menu.ListCurrent < std::numeric_limits<int16_t>::max()) ++w.Menu.ListCurrent;
+    w.ListAdvanced = w.Menu.ListCurrent < std::numeric_limits<int16_t>::max();
+    if (w.ListAdvanced) ++w.Menu.ListCurrent;
     StuffKeys(s, portion);
     return;
   }
@@ -127,8 +128,21 @@ void HostScreenProbe(Wageline& w, int cursor_row, int cursor_col) {
     if (w.Feed.FeedDone && host::Is(cursor_row, cursor_col, host::kPayeeField)) {
       // The host shows the next blank check: open the main menu for the next employee.
       w.Feed.FeedDone = false;
+      w.ListAdvanced = false;
       RequestPopUp(*w.Services, w.NextCheckPopFlag, kPopUpRequestTicks);
     }
+  }
+
+  // The host took every key of the check but stopped with a question of its own before it
+  // recorded it (it could not write its register): the check stopped as if in the middle, and
+  // the stopped employee is selected again for the recovery. The host's screen need not show
+  // its check cells then: a pop-up that could not save the host's screen (a full disk) leaves
+  // its own screen there until the host draws again.
+  if (w.Feed.FeedDone && host::AtStopPosition(cursor_row, cursor_col)) {
+    w.Feed.FeedDone = false;
+    if (w.ListAdvanced) --w.Menu.ListCurrent;
+    w.ListAdvanced = false;
+    RequestPopUp(*w.Services, w.StopPopFlag, kPopUpRequestTicks);
   }
 }
 

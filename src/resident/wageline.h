@@ -71,6 +71,7 @@ struct Wageline {
   bool NextCheckPopFlag = false;  // the flag of the request for the next check's pop-up
   KeyFeed Feed;
   MainMenuState Menu;  // ListCurrent is advanced by the key feeder
+  bool ListAdvanced = false;  // the last feed advanced ListCurrent (until the next blank check)
 
   // The pop-up.
   FarPtr HostTimerVector;

@@ -3,6 +3,8 @@
 #include <array>
 #include <string>
 
+#include "journal/journal_events.h"
+#include "tax/certificate_lines.h"
 #include "tax/compute_pay.h"
 #include "ui/cp437.h"
 #include "ui/number_text.h"
@@ -53,6 +55,12 @@ const std::string& HintRow() {
   return hint;
 }
 
+// The keys of the two windows whose values are kept beyond the record, on row 19 to the right of
+// the taxes' Y/N fields, where the screen has nothing.
+constexpr std::string_view kMoreHint = "Ctrl-T Cert Ctrl-O OT/Tips";
+constexpr int kMoreHintRow = 19;
+constexpr int kMoreHintCol = 43;
+
 bool IsFilingStatus(const FormEngine& f, int slot) {
   std::string_view v = SlotText(f, slot);
   return v.size() == 1 && std::string_view("SMH").find(v[0]) != std::string_view::npos;
@@ -74,6 +82,7 @@ void RefuseStateTable(ScreenContext& ctx) {
 struct Refusal {
   std::string line1, line2;
   int slot = -1;
+  int certificate_slot = -1;  // a line of the State Certificate window, opened after the message
 };
 
 // The state table's check of the employee's inputs. A table that states what it takes (a state
@@ -90,6 +99,10 @@ Refusal StateInputRefusal(ScreenContext& ctx) {
     auto problem = CheckLoadedTableInputs(ctx.tax, TaxCall::kState, EmployeeTableInputs(typed, 0),
                                           TrimRight(code));
     if (!problem) return {};
+    // A table that takes S, M and H asks for them as every such table does.
+    if (problem->Field == TableInput::kFilingStatus &&
+        ctx.tax.LoadedTable->Program.Statuses == "SMH")
+      return {"Please Enter Filing Status.", "", kSwhStatusSlot};
     int slot = problem->Field == TableInput::kPayPeriod    ? kPayPeriodSlot
                : problem->Field == TableInput::kExemptions ? kSwhExemptionsSlot
                : problem->Field == TableInput::kMisc       ? kMiscSlot
@@ -101,9 +114,23 @@ Refusal StateInputRefusal(ScreenContext& ctx) {
   return {};
 }
 
+// A line of the State Certificate window that none of the employee's tables (as typed) reads.
+Refusal CertificateRefusal(ScreenContext& ctx) {
+  EmployeeExtras typed_extras;
+  PackExtras(ctx.form.Slots, typed_extras);
+  CertificateValues values;
+  ReadCertificateValues(typed_extras, values);  // the window lets no line that does not read stand
+  EmployeeRecord typed = ctx.record;
+  PackEmployee(ctx.form.Slots, typed);
+  const auto problem = UnreadCertificateLine(ctx.machine, ctx.tax, typed, values);
+  if (!problem) return {};
+  return {problem->Line1, problem->Line2, kSwhTableSlot,
+          kCertificateFirstSlot + problem->CertificateLine};
+}
+
 // The checks made when the form is done, in their order: the filing statuses (the state's
-// inputs as its table takes them), the commission rate, then the deduction accounts, whose
-// refusal takes precedence over the first three.
+// inputs as its table takes them), the certificate lines, the commission rate, then the
+// deduction accounts, whose refusal takes precedence over the first three.
 Refusal CheckEmployee(ScreenContext& ctx) {
   const FormEngine& f = ctx.form;
   Refusal r;
@@ -111,6 +138,8 @@ Refusal CheckEmployee(ScreenContext& ctx) {
     r = {"Please Enter Filing Status.", "", kFwhStatusSlot};
   } else if (Refusal state = StateInputRefusal(ctx); state.slot >= 0) {
     r = state;
+  } else if (Refusal line = CertificateRefusal(ctx); line.slot >= 0) {
+    r = line;
   } else if (TextToLong(f.Slots[kCommissionSlot].value) >= 100) {
     r = {"Please Enter Commission Rate", "Below 100 Percent.", kCommissionSlot};
   }
@@ -124,16 +153,33 @@ Refusal CheckEmployee(ScreenContext& ctx) {
   return r;
 }
 
+// A release date before the hire date is most likely a typing error, but it may stand (a date
+// corrected later): the user is told, and the employee is saved as typed.
+void WarnOfDates(ScreenContext& ctx) {
+  constexpr int kHireSlot = 18, kReleaseSlot = 19;
+  Date hire, release;
+  if (!ParseRecordDate(ctx.form.Slots[kHireSlot].value, hire) ||
+      !ParseRecordDate(ctx.form.Slots[kReleaseSlot].value, release) ||
+      DateKey(release) >= DateKey(hire))
+    return;
+  MessageBox(ctx.screen, "Attention!", "The Release Date Is Before", "The Hire Date (Saved).");
+}
+
 void CloseScreen(ScreenContext& ctx) {
   RestoreRows(ctx.screen, 1, 25, ctx.screen.ScreenSave);
   ClearForm(ctx.form);
 }
 
-// Opens the sub-screen that `key` names and brings Edit Employee's form back afterwards.
-void RunSubScreen(ScreenContext& ctx, EmployeeScreenState& state, KeyCode key) {
+// Opens the sub-screen that `key` names and brings Edit Employee's form back afterwards. The
+// State Certificate window starts on `start` when it is one of its lines.
+void RunSubScreen(ScreenContext& ctx, EmployeeScreenState& state, KeyCode key, int start = -1) {
   FormEngine& f = ctx.form;
   const int16_t kept = f.CurrentSlot;
-  if (key == Key::kCtrlS) {
+  if (key == Key::kCtrlT) {
+    EditStateCertificate(ctx, start);
+  } else if (key == Key::kCtrlO) {
+    EditOvertimeTips(ctx);
+  } else if (key == Key::kCtrlS) {
     EditSdiLwh(ctx, state);
   } else if (key == Key::kCtrlY) {
     EditYtd(ctx, state);
@@ -166,8 +212,10 @@ KeyCode EditEmployee(ScreenContext& ctx, std::string_view title, bool adding, bo
   PutText(s, DoneLine(), 21, 4, s.HintAttr);
   f.BottomHint = HintRow();
   CenterText(s, 21, 2, 79, f.BottomHint, s.HintAttr);
+  PutText(s, kMoreHint, kMoreHintRow, kMoreHintCol, s.HintAttr);
   for (std::size_t i = 0; i < kLabels.size(); ++i) f.Slots[i].label = std::string(kLabels[i]);
   UnpackEmployee(ctx.record, f.Slots);
+  UnpackExtras(ctx.extras ? *ctx.extras : EmployeeExtras{}, f.Slots);
   StartForm(s, f, 0, kLastSlot);
 
   for (;;) {
@@ -178,7 +226,8 @@ KeyCode EditEmployee(ScreenContext& ctx, std::string_view title, bool adding, bo
       RefuseStateTable(ctx);
       k = Key::kNone;
     }
-    if (k == Key::kCtrlS || k == Key::kCtrlY || k == Key::kCtrlW || k == Key::kCtrlD) {
+    if (k == Key::kCtrlS || k == Key::kCtrlY || k == Key::kCtrlW || k == Key::kCtrlD ||
+        k == Key::kCtrlT || k == Key::kCtrlO) {
       RunSubScreen(ctx, state, k);
       continue;
     }
@@ -202,6 +251,7 @@ KeyCode EditEmployee(ScreenContext& ctx, std::string_view title, bool adding, bo
       if (r.slot >= 0) {
         f.CurrentSlot = static_cast<int16_t>(r.slot);
         MessageBox(s, "Attention!", r.line1, r.line2);
+        if (r.certificate_slot >= 0) RunSubScreen(ctx, state, Key::kCtrlT, r.certificate_slot);
         continue;
       }
     }
@@ -221,7 +271,9 @@ KeyCode EditEmployee(ScreenContext& ctx, std::string_view title, bool adding, bo
       }
     }
 
+    if (!state.IsTemplate) WarnOfDates(ctx);
     PackEmployee(f.Slots, ctx.record);
+    if (ctx.extras) PackExtras(f.Slots, *ctx.extras);
     CloseScreen(ctx);
     return kDone;
   }

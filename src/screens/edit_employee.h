@@ -1,11 +1,14 @@
-// Edit Employee and its sub-screens, Edit SDI/LWH, Edit Year to Date, Form W-4 and Pre-tax
-// Deductions. They edit the record buffer through form slots 0 to 33, 35 to 45, 47 to 55, 56 to
-// 60 and 61 to 80.
+// Edit Employee and its sub-screens, Edit SDI/LWH, Edit Year to Date, Form W-4, Pre-tax
+// Deductions, State Certificate and Overtime and Tips. They edit the record buffer through form
+// slots 0 to 33, 35 to 45, 47 to 55, 56 to 60 and 61 to 80, and the employee's values of
+// WAGELINE.EMX (ScreenContext::extras) through slots 81 to 94.
 #pragma once
 
 #include <string_view>
 
+#include "data/employee_extras.h"
 #include "screens/screen_context.h"
+#include "ui/form_slots.h"
 #include "ui/keycodes.h"
 
 namespace wl {
@@ -31,5 +34,22 @@ void EditFormW4(ScreenContext& ctx);
 // Pre-tax Deductions (Ctrl-D): for each employee deduction, the taxes it is taken out before and
 // its Form W-2 box 12 code. The user starts on deduction `deduction` (1 or 2).
 void EditPretaxDeductions(ScreenContext& ctx, int deduction);
+
+// The slots of the values kept in WAGELINE.EMX: the certificate lines in the order of
+// CertificateLines() (certificate_lines.h), then the overtime pay rate, its multiple and the two
+// tipped occupation codes.
+inline constexpr int kCertificateFirstSlot = 81;
+inline constexpr int kCertificateLastSlot = 90;
+inline constexpr int kOvertimeFirstSlot = 91;
+inline constexpr int kOvertimeLastSlot = 94;
+// The employee's values into their slots and back (a key this program does not know stays in
+// `extras` as it was; a value left blank removes its key).
+void UnpackExtras(const EmployeeExtras& extras, FormSlots& slots);
+void PackExtras(const FormSlots& slots, EmployeeExtras& extras);
+// State Certificate (Ctrl-T): the certificate lines; the user starts on slot `start` (the first
+// line when it is not one of them).
+void EditStateCertificate(ScreenContext& ctx, int start = kCertificateFirstSlot);
+// Overtime and Tips (Ctrl-O): the overtime pay rate, its multiple, the tipped occupation codes.
+void EditOvertimeTips(ScreenContext& ctx);
 
 }  // namespace wl

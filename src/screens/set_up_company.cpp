@@ -4,6 +4,7 @@
 #include <string>
 
 #include "data/settings_file.h"
+#include "screens/state_settings_screen.h"
 #include "ui/cp437.h"
 #include "ui/number_text.h"
 #include "ui/windows.h"
@@ -67,6 +68,9 @@ void SetUpCompany(ScreenContext& ctx) {
   DrawWindow(s, 3, 2, 22, 79, "Set Up Company");
   PutText(s, std::string(76, cp437::kHorizontal), 20, 3, s.FrameAttr);
   PutText(s, DoneLine(), 21, 4, s.HintAttr);
+  // The settings per state open from here; the key's hint sits in the empty row under the SUI
+  // and FUTA lines, so that no cell of the form moves.
+  PutText(s, "Ctrl-S State Settings", 13, 4, s.HintAttr);
   for (std::size_t i = 0; i < kLabels.size(); ++i) f.Slots[i].label = std::string(kLabels[i]);
 
   CompanySettings current = DefaultSettings();
@@ -84,6 +88,7 @@ void SetUpCompany(ScreenContext& ctx) {
 
   for (;;) {
     KeyCode k = EditField(s, f);
+    if (k == Key::kCtrlS) StateSettings(ctx);
     if (k != Key::kEsc && k != kDone) continue;
     if (k == Key::kEsc && f.Changed) k = LeaveFormPrompt(s);
     if (k == Key::kEsc) break;

@@ -99,6 +99,24 @@ void FillProgramInputs(PayContext& ctx, TaxParams& p) {
   if (!Blank(e.Get(F::Misc))) given |= kGivenMisc;
   if (!Blank(e.Get(F::SwhExemptions))) given |= kGivenExemptions;
   p.Set(TaxField::InputsGiven, given);
+  p.Set(TaxField::CertificateGiven, ctx.Certificate.Given);
+  for (std::size_t i = 0; i < kCertificateLineCount; ++i)
+    p.SetCertificate(i, ctx.Certificate.Values[i]);
+}
+
+// The certificate lines that the table in TableBlock reads, when it is a program.
+uint16_t LinesReadByLoadedTable(const TaxModules& tax) {
+  const std::optional<TaxTable>& t = tax.LoadedTable;
+  if (!t || (t->Kind != TaxKind::kStateProgram && t->Kind != TaxKind::kLocalProgram)) return 0;
+  return CertificateLinesRead(t->Program);
+}
+
+// The first line given that no table read, named with `code`.
+std::optional<TableInputProblem> UnreadLine(uint16_t given, uint16_t read, std::string_view code) {
+  const uint16_t unread = static_cast<uint16_t>(given & ~read);
+  for (std::size_t i = 0; i < kCertificateLineCount; ++i)
+    if ((unread >> i) & 1) return CertificateLineProblem(i, code);
+  return std::nullopt;
 }
 
 // The input check of the step's table; the first refusal of the computation is kept.
@@ -121,6 +139,7 @@ void NextSummaryPosition(PayContext& ctx) {
 // One 17-character summary line: a 6-character caption, " $", and the amount right-justified
 // in 9 characters (MoneyFieldText gives at most 9).
 void SummaryLine(PayContext& ctx, std::string_view caption, Money amount) {
+  if (!ctx.DrawSummary) return;
   std::array<char, 17> line;
   line.fill(' ');
   std::copy_n(caption.begin(), std::min<std::size_t>(caption.size(), 6), line.begin());
@@ -135,12 +154,14 @@ void SummaryLine(PayContext& ctx, std::string_view caption, Money amount) {
 }
 
 void SeparatorLine(PayContext& ctx) {
+  if (!ctx.DrawSummary) return;
   PutText(ctx.screen, std::string_view("-----------------"), ctx.SummaryRow, ctx.SummaryCol,
           ctx.screen.HintAttr);
   NextSummaryPosition(ctx);
 }
 
 void ClearSummary(PayContext& ctx) {
+  if (!ctx.DrawSummary) return;
   static constexpr std::array<char, 76> kBlanks = [] {
     std::array<char, 76> a{};
     a.fill(' ');
@@ -213,6 +234,43 @@ std::optional<TableInputProblem> CheckLoadedTableInputs(const TaxModules& tax, T
   return CheckProgramInputs(tax.LoadedTable->Program, local, inputs, code);
 }
 
+TableInputProblem CertificateLineProblem(std::size_t line, std::string_view code) {
+  TableInputProblem p;
+  p.Field = TableInput::kCertificateLine;
+  p.CertificateLine = static_cast<int>(line);
+  const std::string name(CertificateLines()[line].Name);
+  if (code.empty()) {
+    p.Line1 = "Check " + name + ":";
+    p.Line2 = "No Tax Table Here Reads It";
+  } else {
+    p.Line1 = "Check " + name + " For " + std::string(code) + ":";
+    p.Line2 = std::string(code) + "'s Form Has No Such Line";
+  }
+  return p;
+}
+
+std::optional<TableInputProblem> UnreadCertificateLine(Machine& m, TaxModules& tax,
+                                                       const EmployeeRecord& e,
+                                                       const CertificateValues& values) {
+  if (values.Given == 0) return std::nullopt;
+  uint16_t read = 0;
+  std::string named;
+  const std::string state(e.Trimmed(F::SwhTable));
+  auto look = [&](const std::string& code) {
+    if (code.empty()) return;
+    if (named.empty()) named = code;
+    if (code != tax.LoadedTableCode) LoadTaxTable(m, tax, code);
+    if (tax.LoadedTableCode == code)
+      read = static_cast<uint16_t>(read | LinesReadByLoadedTable(tax));
+  };
+  look(state);
+  for (F table : {F::Lwh1Table, F::Lwh2Table}) {
+    const std::string_view code = e.Trimmed(table);
+    look(code.empty() ? std::string() : LocalCode(code));
+  }
+  return UnreadLine(values.Given, read, named);
+}
+
 uint16_t PeriodsPerYearOf(char pay_period) {
   std::size_t p = kPayPeriodLetters.find(pay_period);
   return pay_period == '\0' || p == std::string_view::npos ? 0 : kPeriodsPerYear[p];
@@ -227,6 +285,7 @@ Money TaxableWages(const PayContext& ctx, uint16_t bit) {
   if (IsType(ctx, PayEntry::Adjust2GrossNet, "G") &&
       (ctx.employee.Word(F::Adjust2TaxMask) & bit) == 0)
     w += r.Adjust2Value;
+  w += ctx.Tips;  // reported tips are wages of every tax
   // Then the employee's deductions taken out before this tax, in their order: each lowers the
   // wages, never below 0 (a negative one raises them). A mask that names taxes which do not
   // exist is never applied; the Compute Payroll screen refuses such a record.
@@ -297,6 +356,8 @@ void StateStep(PayContext& ctx) {
   r.SwhTableCode = std::string(e.Trimmed(F::SwhTable));
   if (r.SwhTableCode.empty()) return;
   if (!EnsureTable(ctx, r.SwhTableCode)) return;
+  ctx.CertificateRead =
+      static_cast<uint16_t>(ctx.CertificateRead | LinesReadByLoadedTable(ctx.tax));
 
   TaxParams p = ParamsOf(ctx.machine, ctx.tax);
   p.Set(TaxField::Wages, TaxableWages(ctx, TaxBit::kSwh));
@@ -339,6 +400,8 @@ void LocalStep(PayContext& ctx, int slot) {
   }
   code_out = LocalCode(table);
   if (!EnsureTable(ctx, code_out)) return;
+  ctx.CertificateRead =
+      static_cast<uint16_t>(ctx.CertificateRead | LinesReadByLoadedTable(ctx.tax));
 
   p.Set(TaxField::Wages, TaxableWages(ctx, TaxBit::kLwh));
   p.Set(TaxField::LocalTable, TextToLong(code_out));
@@ -408,7 +471,11 @@ void SuiStep(PayContext& ctx) {
                         CapWages(ctx, w, Amount(r, s.Get(S::EmployeeSuiMax), 2)));
 }
 
-void ComputePay(PayContext& ctx) {
+namespace {
+
+// Steps 1 to 20 of the computation: every amount of the pay, the summary area cleared. False
+// when the pay is one of nothing (step 11): the summary stays empty.
+bool ComputeAmounts(PayContext& ctx) {
   const EmployeeRecord& e = ctx.employee;
   const CompanySettings& s = ctx.settings;
   PayResult& r = ctx.result;
@@ -427,6 +494,11 @@ void ComputePay(PayContext& ctx) {
   r.DamagedTable.clear();
   r.TableProblem.reset();
   ctx.StateBeforeExtra = 0;
+  ctx.CertificateRead = 0;
+  r.Tips = ctx.Tips;
+  r.QualifiedOvertime = 0;
+  r.UncollectedFwh = r.UncollectedSwh = r.UncollectedLwh1 = r.UncollectedLwh2 = 0;
+  r.UncollectedSdi = r.UncollectedSui = r.UncollectedFica = r.UncollectedMcare = 0;
 
   // 2. Hours in hundredths.
   int32_t h1 = Amount(r, Entry(ctx, PayEntry::Rate1Hours), 2);
@@ -454,6 +526,14 @@ void ComputePay(PayContext& ctx) {
   r.GrossPay = Fit(r, int64_t{pay1} + pay2 + pay3 + commission + salary);
   r.GrossWages = r.GrossPay;
   r.AdjustedGross = r.GrossPay;
+  // The half of the regular rate that the hours at the overtime rate are paid above it.
+  if (ctx.Overtime.Rate >= 1 && ctx.Overtime.Rate <= 3) {
+    const int32_t hours[] = {h1, h2, h3};
+    const F rates[] = {F::PayRate1, F::PayRate2, F::PayRate3};
+    const auto k = static_cast<std::size_t>(ctx.Overtime.Rate - 1);
+    r.QualifiedOvertime =
+        QualifiedOvertime(hours[k], Amount(r, e.Get(rates[k]), 2), ctx.Overtime.Multiple);
+  }
 
   // 8. The two adjustments, as amounts or percentages of the gross pay.
   r.Adjust1Value = AmountOrPercent(Entry(ctx, PayEntry::Adjust1Amount), r.GrossPay, r.Overflow);
@@ -484,7 +564,7 @@ void ComputePay(PayContext& ctx) {
 
   // 10, 11. A blank summary, and nothing more for a pay of nothing.
   ClearSummary(ctx);
-  if (r.GrossPay == 0 && r.Adjust1Value == 0 && r.Adjust2Value == 0) return;
+  if (r.GrossPay == 0 && r.Adjust1Value == 0 && r.Adjust2Value == 0 && ctx.Tips == 0) return false;
 
   // 12. Deductions on the adjusted gross.
   auto deduction = [&](std::string_view text) {
@@ -520,12 +600,84 @@ void ComputePay(PayContext& ctx) {
   LocalStep(ctx, 1);
   LocalStep(ctx, 2);
   r.NetPay = Fit(r, int64_t{r.NetPay} - r.Lwh1Amount - r.Lwh2Amount);
+  // A certificate line that none of the employee's tables reads would be silently left out.
+  if (!r.TableProblem) {
+    const std::string& code = !r.SwhTableCode.empty()    ? r.SwhTableCode
+                              : !r.Lwh1TableCode.empty() ? r.Lwh1TableCode
+                                                         : r.Lwh2TableCode;
+    r.TableProblem = UnreadLine(ctx.Certificate.Given, ctx.CertificateRead, code);
+  }
 
   // 20. Net adjustments: a percentage is one of this net.
   if (net1)
     r.Adjust1Value = AmountOrPercent(Entry(ctx, PayEntry::Adjust1Amount), r.NetPay, r.Overflow);
   if (net2)
     r.Adjust2Value = AmountOrPercent(Entry(ctx, PayEntry::Adjust2Amount), r.NetPay, r.Overflow);
+
+  return true;
+}
+
+// Step 22's net pay of the amounts as they stand.
+Money FinalNet(PayContext& ctx) {
+  PayResult& r = ctx.result;
+  int64_t net = r.GrossPay;
+  for (Money m : {r.FwhAmount, r.SwhAmount, r.Lwh1Amount, r.Lwh2Amount, r.FicaAmount, r.McareAmount,
+                  r.SuiAmount, r.DeductionsTotal, r.SdiAmount})
+    net -= m;
+  return Fit(r, net + r.Adjust1Value + r.Adjust2Value);
+}
+
+// Tips whose taxes the pay cannot cover: what the pay cannot cover is not withheld, the income
+// taxes on the tips first (local, state, then federal), then the state's SUI and SDI on them,
+// then their Medicare and last their social security, as the withholding order of IRS
+// Publication 15 for tips puts the income tax on tips after their social security and Medicare.
+// The tips' taxes are those of this pay less those of the same pay without the tips.
+void TakeBackTipTaxes(PayContext& ctx, Money shortfall) {
+  PayResult& r = ctx.result;
+  PayResult without;
+  PayContext base{ctx.machine,  ctx.screen,   ctx.tax, ctx.entries,
+                  ctx.employee, ctx.settings, without};
+  base.PayDate = ctx.PayDate;
+  base.Certificate = ctx.Certificate;
+  base.Overtime = ctx.Overtime;
+  base.DrawSummary = false;
+  ComputeAmounts(base);
+  struct Share {
+    Money PayResult::*withheld;
+    Money PayResult::*uncollected;
+  };
+  constexpr Share kOrder[] = {
+      {&PayResult::Lwh2Amount, &PayResult::UncollectedLwh2},
+      {&PayResult::Lwh1Amount, &PayResult::UncollectedLwh1},
+      {&PayResult::SwhAmount, &PayResult::UncollectedSwh},
+      {&PayResult::FwhAmount, &PayResult::UncollectedFwh},
+      {&PayResult::SuiAmount, &PayResult::UncollectedSui},
+      {&PayResult::SdiAmount, &PayResult::UncollectedSdi},
+      {&PayResult::McareAmount, &PayResult::UncollectedMcare},
+      {&PayResult::FicaAmount, &PayResult::UncollectedFica},
+  };
+  for (const Share& sh : kOrder) {
+    if (shortfall <= 0) break;
+    const Money on_tips = r.*sh.withheld - without.*sh.withheld;
+    if (on_tips <= 0) continue;
+    const Money take = std::min(on_tips, shortfall);
+    r.*sh.withheld -= take;
+    r.*sh.uncollected = take;
+    shortfall -= take;
+  }
+}
+
+}  // namespace
+
+void ComputePay(PayContext& ctx) {
+  const EmployeeRecord& e = ctx.employee;
+  const CompanySettings& s = ctx.settings;
+  PayResult& r = ctx.result;
+  if (!ComputeAmounts(ctx)) return;
+  if (ctx.Tips > 0) {
+    const Money net = FinalNet(ctx);
+    if (net < 0) TakeBackTipTaxes(ctx, Low32(-int64_t{net}));
+  }
 
   // 21. Summary lines 1 to 15.
   SummaryLine(ctx, "Gross", r.GrossPay);
@@ -549,11 +701,7 @@ void ComputePay(PayContext& ctx) {
     SummaryLine(ctx, s.Get(S::CompanyEmployeeDed2Acct), Neg(r.CompanyEmployeeDed2Amount));
 
   // 22. The net pay: the gross pay, every withholding and deduction off, both adjustments on.
-  net = r.GrossPay;
-  for (Money m : {r.FwhAmount, r.SwhAmount, r.Lwh1Amount, r.Lwh2Amount, r.FicaAmount, r.McareAmount,
-                  r.SuiAmount, r.DeductionsTotal, r.SdiAmount})
-    net -= m;
-  r.NetPay = Fit(r, net + r.Adjust1Value + r.Adjust2Value);
+  r.NetPay = FinalNet(ctx);
 
   // 23. Summary lines 16 and 17.
   SeparatorLine(ctx);

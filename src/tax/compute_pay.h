@@ -8,6 +8,8 @@
 
 #include "data/records.h"
 #include "platform/machine.h"
+#include "tax/certificate_lines.h"
+#include "tax/overtime_tips.h"
 #include "tax/tax_modules.h"
 #include "ui/form_slots.h"
 #include "ui/number_text.h"
@@ -91,6 +93,17 @@ struct PayResult {
   // The first input that a state or local table refused (that tax is then 0): the Compute
   // Payroll screen names it and writes no check.
   std::optional<TableInputProblem> TableProblem;
+
+  // Beyond the described computation. The cash tips the employee reported for this pay: taxed as
+  // wages (they are part of every tax's wages), not paid (GrossPay and GrossWages leave them
+  // out), so the net pay is the pay less the tips' taxes.
+  Money Tips = 0;
+  // The half of the regular rate that the overtime hours of this pay were paid above it.
+  Money QualifiedOvertime = 0;
+  // What of the tips' own taxes the pay could not cover, and so was not withheld: the amounts
+  // above are what was withheld. (Social security and Medicare: Form W-2 box 12 A and B.)
+  Money UncollectedFwh = 0, UncollectedSwh = 0, UncollectedLwh1 = 0, UncollectedLwh2 = 0;
+  Money UncollectedSdi = 0, UncollectedSui = 0, UncollectedFica = 0, UncollectedMcare = 0;
 };
 
 // Everything one computation reads and writes. The Compute Payroll screen builds it over its
@@ -105,6 +118,13 @@ struct PayContext {
   PayResult& result;
 
   int32_t PayDate = 0;       // the check's date as YYYYMMDD; 0: the system date
+  // The employee's certificate lines beyond the record (WAGELINE.EMX; none given: as before).
+  CertificateValues Certificate{};
+  uint16_t CertificateRead = 0;  // the lines that the tables of this pay read (working value)
+  // The employee's overtime pay rate and multiple, and this pay's cash tips (see PayResult).
+  OvertimeSetting Overtime{};
+  Money Tips = 0;
+  bool DrawSummary = true;   // false: the amounts only (the pay without the tips, for comparing)
   Money NetBeforeLocal = 0;  // the net pay handed to both local steps
   Money StateBeforeExtra = 0;  // the state withholding without SwhExtra, for the local tables
   int16_t SummaryRow = 14;   // where the next summary line is drawn
@@ -126,11 +146,21 @@ std::optional<TableInputProblem> CheckLoadedTableInputs(const TaxModules& tax, T
                                                         const TableInputs& inputs,
                                                         std::string_view code);
 
+// The refusal of a certificate line that none of the employee's tables reads: "Check IL-W-4 Line
+// 2 For PA:" / "PA's Form Has No Such Line" (the code of the state table, else of a local one).
+TableInputProblem CertificateLineProblem(std::size_t line, std::string_view code);
+// The first certificate line of `values` that neither the employee's state table nor either local
+// table reads (each loaded into TableBlock in turn), or nothing. Tables that are not programs
+// read none.
+std::optional<TableInputProblem> UnreadCertificateLine(Machine& m, TaxModules& tax,
+                                                       const EmployeeRecord& e,
+                                                       const CertificateValues& values);
+
 void ComputePay(PayContext& ctx);
 
 // The wages of this pay for the tax with `bit`: GrossPay plus each gross adjustment whose mask
-// does not name that tax, less each employee deduction whose pre-tax mask names it (never below
-// 0 through a deduction).
+// does not name that tax, plus the cash tips, less each employee deduction whose pre-tax mask
+// names it (never below 0 through a deduction).
 Money TaxableWages(const PayContext& ctx, uint16_t bit);
 void FederalStep(PayContext& ctx);
 void StateStep(PayContext& ctx);

@@ -280,7 +280,7 @@ std::vector<SampleRow> SampleWithholding(std::span<const uint8_t> file, const Sa
     TaxModuleInfo i;
     if (!module(e, t, i) || t.Kind == TaxKind::kFederal) continue;
     const bool local = IsLocalKind(t.Kind);
-    SampleRow row{e.Code, t.Kind, i.Title, "", 0, ""};
+    SampleRow row{e.Code, t.Kind, i.Title, "", 0, "", {}};
     std::vector<std::string> w = Words(i.Sample);
     TableInputs in;
     in.PeriodIndex = period;
@@ -341,6 +341,16 @@ std::vector<SampleRow> SampleWithholding(std::span<const uint8_t> file, const Sa
     }
     RunTaxTable(t, local ? TaxCall::kLocal : TaxCall::kState, p);
     row.Tax = p.Get(local ? TaxField::LocalTax : TaxField::StateTax);
+    if (t.Programs.Present) {
+      CompanyPrograms company;
+      ProgramPay programs_pay;
+      programs_pay.PeriodIndex = period;
+      for (const StateProgram& sp : t.Programs.Programs) {
+        company.Programs.push_back({sp.Id, ProgramChoice::kTaken, "", false, 0});
+        programs_pay.Programs.push_back({sp.Id, pay.Wages, 0, 0, 0});
+      }
+      row.Programs = StatePrograms(t.Programs, company, programs_pay);
+    }
     if (!local) states[e.Code] = {row.Tax, in.Status, in.Exemptions};
     rows.push_back(row);
   }

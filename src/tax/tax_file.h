@@ -79,6 +79,9 @@ struct SampleRow {
   std::string Inputs;   // as used, for the listing
   int32_t Tax = 0;      // cents
   std::string Problem;  // the refusal, when the table refused its inputs
+  // A state's programs on the same pay, every one of them taken, the first pay of the year, for
+  // an employer of undisclosed size (the rule of the largest employers).
+  std::vector<StateProgramLine> Programs;
 };
 struct SamplePay {
   int PeriodIndex = 2;  // D W B S M Q Y: biweekly

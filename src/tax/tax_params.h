@@ -58,6 +58,10 @@ enum class TaxField : uint8_t {
   StateTaxSoFar,   // the state withholding of the same check (for the local calls)
   CertExemptions,  // SwhExemptions as a whole number, for the state and the local calls
   InputsGiven,     // which optional texts are filled in: see kGiven* below
+  // Bit i: certificate line i is filled in (certificate_lines.h).
+  CertificateGiven,
+  // The first of the certificate lines' values; line i at this offset + 4 x i.
+  CertificateLines,
   kCount
 };
 
@@ -83,7 +87,8 @@ inline constexpr std::array<TaxFieldDef, static_cast<std::size_t>(TaxField::kCou
      {"W4Step3", 134, 4},     {"W4Step4a", 138, 4},     {"W4Step4b", 142, 4},
      {"FicaSoFar", 146, 4},   {"McareSoFar", 150, 4},   {"StateLetter", 154, 2},
      {"YtdFica", 156, 4},     {"YtdMcare", 160, 4},     {"StateTaxSoFar", 164, 4},
-     {"CertExemptions", 168, 4}, {"InputsGiven", 172, 2}}};
+     {"CertExemptions", 168, 4}, {"InputsGiven", 172, 2}, {"CertificateGiven", 174, 2},
+     {"CertificateLines", 176, 4}}};
 // clang-format on
 
 // Bits of InputsGiven: a text that is not blank. A table that needs a value can tell a value
@@ -93,12 +98,17 @@ inline constexpr int32_t kGivenExemptions = 2;
 inline constexpr int32_t kGivenLocalValue1 = 4;
 inline constexpr int32_t kGivenLocalValue2 = 8;
 
+// The certificate lines' values (32-bit each) from CertificateLines on: ten of them.
+inline constexpr uint8_t kCertificateLineSlots = 10;
+
 // The described block is 126 bytes; the extension follows it, up to kTaxParamAreaSize bytes in
-// all (offsets 174 and up are free for later inputs).
+// all (offsets 216 and up are free for later inputs).
 inline constexpr uint16_t kTaxParamBlockSize = 126;
-inline constexpr uint16_t kTaxParamAreaSize = 192;
+inline constexpr uint16_t kTaxParamAreaSize = 224;
 
 constexpr const TaxFieldDef& Def(TaxField f) { return kTaxFields[static_cast<std::size_t>(f)]; }
+static_assert(Def(TaxField::CertificateLines).offset + 4 * kCertificateLineSlots <=
+              kTaxParamAreaSize);
 
 // Byte ranges that the calls fill with zeros: the withholding call (offsets 16, 40 and 46 to 61)
 // and the state call (offset 82).
@@ -133,6 +143,16 @@ struct TaxParams {
     } else {
       mem->Write32(Address(d.offset), u);
     }
+  }
+  // Certificate line i (0 to kCertificateLineSlots - 1).
+  int32_t Certificate(std::size_t i) const {
+    return static_cast<int32_t>(mem->Read32(CertificateAddress(i)));
+  }
+  void SetCertificate(std::size_t i, int32_t v) {
+    mem->Write32(CertificateAddress(i), static_cast<uint32_t>(v));
+  }
+  uint32_t CertificateAddress(std::size_t i) const {
+    return Address(static_cast<uint8_t>(Def(TaxField::CertificateLines).offset + 4 * i));
   }
   void Zero(TaxZeroRange r) {
     for (uint8_t i = 0; i < r.size; ++i)

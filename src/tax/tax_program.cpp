@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "tax/certificate_lines.h"
+
 namespace wl {
 
 namespace {
@@ -21,7 +23,7 @@ struct InputInfo {
   enum Scope { kBoth, kState, kLocal } scope;
 };
 
-constexpr std::array<InputInfo, kLastProgramInput> kInputs = {{
+constexpr std::array<InputInfo, static_cast<std::size_t>(ProgramInput::kStateTax)> kInputs = {{
     {ProgramInput::kWages, "wages", InputInfo::kBoth},
     {ProgramInput::kPeriods, "periods", InputInfo::kBoth},
     {ProgramInput::kExemptions, "exemptions", InputInfo::kBoth},
@@ -336,7 +338,17 @@ struct ProgramRun {
         return Field(TaxField::LocalHours) * (kProgramScale / 100);
       case ProgramInput::kStateTax:
         return Field(TaxField::StateTaxSoFar) * kProgramScale;
+      default:
+        break;
     }
+    // A certificate line: its value (a count, cents, 1 for Y) or whether it is given.
+    const auto n = static_cast<std::size_t>(in);
+    const auto first = static_cast<std::size_t>(ProgramInput::kCertificateFirst);
+    const auto given = static_cast<std::size_t>(ProgramInput::kCertificateGivenFirst);
+    if (n >= given && n < given + kCertificateLineSlots)
+      return ((Field(TaxField::CertificateGiven) >> (n - given)) & 1) * kProgramScale;
+    if (n >= first && n < first + kCertificateLineSlots)
+      return Wide{params.Certificate(n - first)} * kProgramScale;
     return 0;
   }
 
@@ -462,6 +474,15 @@ std::optional<ProgramInput> ProgramInputByName(std::string_view name) {
   for (const InputInfo& i : kInputs) {
     if (i.name == name) return i.input;
   }
+  const std::span<const CertificateLine> lines = CertificateLines();
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].Input == name)
+      return static_cast<ProgramInput>(static_cast<std::size_t>(ProgramInput::kCertificateFirst) +
+                                       i);
+    if (lines[i].GivenInput == name)
+      return static_cast<ProgramInput>(
+          static_cast<std::size_t>(ProgramInput::kCertificateGivenFirst) + i);
+  }
   return std::nullopt;
 }
 
@@ -470,7 +491,25 @@ bool ProgramMayRead(ProgramInput input, bool local) {
     if (i.input == input)
       return i.scope == InputInfo::kBoth || (i.scope == InputInfo::kLocal) == local;
   }
-  return false;
+  // A certificate line may be read by a state table or a local one (New York City's and
+  // Yonkers' lines are on the state's certificate).
+  const auto n = static_cast<uint8_t>(input);
+  return n >= static_cast<uint8_t>(ProgramInput::kCertificateFirst) && n <= kLastProgramInput;
+}
+
+uint16_t CertificateLinesRead(const TaxProgram& program) {
+  uint16_t read = 0;
+  const auto first = static_cast<int32_t>(ProgramInput::kCertificateFirst);
+  const auto given = static_cast<int32_t>(ProgramInput::kCertificateGivenFirst);
+  for (const ProgramStep& s : program.Steps) {
+    for (const ProgramOperand* o : {&s.A, &s.B}) {
+      if (o->Kind != OperandKind::kInput || o->Value < first || o->Value > kLastProgramInput)
+        continue;
+      const int32_t line = o->Value >= given ? o->Value - given : o->Value - first;
+      read = static_cast<uint16_t>(read | (1u << line));
+    }
+  }
+  return read;
 }
 
 std::string_view DecodeTaxProgram(std::span<const uint8_t> body, bool local, TaxProgram& out) {

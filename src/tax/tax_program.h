@@ -118,8 +118,13 @@ enum class ProgramInput : uint8_t {
   kLocalNet,
   kHours,
   kStateTax,
+  // The certificate lines (certificate_lines.h): the value of line i is kCertificateFirst + i,
+  // whether it is filled in (1 or 0) kCertificateGivenFirst + i.
+  kCertificateFirst = 25,
+  kCertificateGivenFirst = kCertificateFirst + kCertificateLineSlots,
 };
-inline constexpr uint8_t kLastProgramInput = static_cast<uint8_t>(ProgramInput::kStateTax);
+inline constexpr uint8_t kLastProgramInput =
+    static_cast<uint8_t>(ProgramInput::kCertificateGivenFirst) + kCertificateLineSlots - 1;
 
 struct ProgramOperand {
   OperandKind Kind = OperandKind::kNone;
@@ -182,12 +187,14 @@ enum class TableInput : uint8_t {
   kMisc,
   kLocalValue1,
   kLocalValue2,
+  kCertificateLine,  // a line of the State Certificate window (CertificateLine below)
 };
 
 struct TableInputProblem {
   TableInput Field = TableInput::kPayPeriod;
   std::string Line1;  // "Check <field> For <code>:"
   std::string Line2;  // the table's hint: what it takes
+  int CertificateLine = -1;  // kCertificateLine: which line (certificate_lines.h)
 };
 
 // The employee's inputs as a table sees them, read from the record's texts as the withholding
@@ -211,8 +218,11 @@ struct TableInputs {
 std::optional<TableInputProblem> CheckProgramInputs(const TaxProgram& program, bool local,
                                                     const TableInputs& in, std::string_view code);
 
-// The input a source names ("wages", "misc-rate", ...).
+// The input a source names ("wages", "misc-rate", "il-line2", ...).
 std::optional<ProgramInput> ProgramInputByName(std::string_view name);
+// The certificate lines whose value or "given" input a step of the program reads (bit i: line i):
+// the lines of the form that the table stands for.
+uint16_t CertificateLinesRead(const TaxProgram& program);
 // Whether a program of the kind may read the input.
 bool ProgramMayRead(ProgramInput input, bool local);
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 
+#include "tax/state_program_source.h"
 #include "tax/tax_file.h"
 #include "tax/tax_program_source.h"
 
@@ -31,11 +32,7 @@ std::string CentsText(int64_t cents) {
   return digits + "." + (c < 10 ? "0" : "") + std::to_string(c);
 }
 
-// A source line split into words, without its comment.
-struct Line {
-  int number = 0;
-  std::vector<std::string_view> words;
-};
+using Line = SourceLine;
 
 // Splits the text into lines of words; false when a line is too long or holds a character
 // other than printable ASCII, a blank or a tab.
@@ -464,6 +461,13 @@ bool PlainFileName(std::string_view name) {
 
 }  // namespace
 
+bool SplitSourceLines(std::string_view text, std::string_view file, std::vector<SourceLine>& lines,
+                      SourceError& error) {
+  return SplitLines(text, file, lines, error);
+}
+
+std::string_view SourceRest(const SourceLine& l, std::size_t n) { return Rest(l, n); }
+
 std::string SourceError::Text() const {
   if (Line == 0) return File + ": " + Message;
   return File + ":" + std::to_string(Line) + ": " + Message;
@@ -546,7 +550,8 @@ bool ParseTaxManifest(std::string_view text, std::string_view file, TaxManifest&
     return false;
   };
   for (const Line& l : lines) {
-    if (l.words.size() != 2) return fail(l.number, "a line is \"edition XXXX\" or \"table FILE\"");
+    if (l.words.size() != 2)
+      return fail(l.number, "a line is \"edition XXXX\", \"table FILE\" or \"part FILE\"");
     if (l.words[0] == "edition") {
       if (!out.Edition.empty()) return fail(l.number, "the edition is given twice");
       if (l.words[1].size() != 4) return fail(l.number, "the edition is four characters");
@@ -557,8 +562,12 @@ bool ParseTaxManifest(std::string_view text, std::string_view file, TaxManifest&
       if (out.Tables.size() == kMaxTables)
         return fail(l.number, "a tax file holds at most 80 tables");
       out.Tables.push_back({std::string(l.words[1]), l.number});
+    } else if (l.words[0] == "part") {
+      if (!PlainFileName(l.words[1]))
+        return fail(l.number, "a part is a file name in the same folder (letters, digits, . - _)");
+      out.Parts.push_back({std::string(l.words[1]), l.number});
     } else {
-      return fail(l.number, "\"" + std::string(l.words[0]) + "\" is not edition or table");
+      return fail(l.number, "\"" + std::string(l.words[0]) + "\" is not edition, table or part");
     }
   }
   if (out.Edition.empty()) return fail(0, "the manifest has no edition line");
@@ -574,7 +583,7 @@ bool BuildTaxFileFromSources(const std::filesystem::path& dir, std::vector<uint8
   TaxManifest manifest;
   if (!ParseTaxManifest(text, manifest_path.string(), manifest, error)) return false;
 
-  std::vector<TaxFileEntry> entries;
+  std::vector<TaxSource> sources;
   std::map<std::string, std::string> used;  // code -> file
   for (const TaxManifest::Table& t : manifest.Tables) {
     std::filesystem::path path = dir / t.File;
@@ -585,7 +594,7 @@ bool BuildTaxFileFromSources(const std::filesystem::path& dir, std::vector<uint8
     }
     TaxSource source;
     if (!ParseTaxSource(text, path.string(), source, error)) return false;
-    bool first = entries.empty();
+    bool first = sources.empty();
     if (first != (source.Table.Kind == TaxKind::kFederal)) {
       error = {manifest_path.string(), t.Line,
                first ? "the first table must be the federal one"
@@ -599,6 +608,22 @@ bool BuildTaxFileFromSources(const std::filesystem::path& dir, std::vector<uint8
           "the code " + source.Code + " of " + t.File + " is already the code of " + it->second};
       return false;
     }
+    sources.push_back(std::move(source));
+  }
+  // The parts add the state programs to the state tables of their codes.
+  for (const TaxManifest::Table& part : manifest.Parts) {
+    std::filesystem::path path = dir / part.File;
+    if (!ReadSmallFile(path, text, error)) {
+      error.Message +=
+          " (named on line " + std::to_string(part.Line) + " of " + kTaxManifestName + ")";
+      return false;
+    }
+    std::vector<StateProgramSection> sections;
+    if (!ParseStateProgramPart(text, path.string(), sections, error)) return false;
+    if (!AttachStatePrograms(sections, path.string(), sources, error)) return false;
+  }
+  std::vector<TaxFileEntry> entries;
+  for (const TaxSource& source : sources) {
     std::vector<uint8_t> module = EncodeTaxModule(source.Table);
     std::vector<uint8_t> info = EncodeModuleInfo(source.Info);
     module.insert(module.end(), info.begin(), info.end());

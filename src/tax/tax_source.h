@@ -29,6 +29,7 @@ struct TaxManifest {
     int Line = 0;
   };
   std::vector<Table> Tables;
+  std::vector<Table> Parts;  // the state program files, attached to the tables by code
 };
 
 struct SourceError {
@@ -37,6 +38,18 @@ struct SourceError {
   std::string Message;
   std::string Text() const;  // "file:line: message"
 };
+
+// A source line split into words, without its comment (the table, manifest and part sources).
+struct SourceLine {
+  int number = 0;
+  std::vector<std::string_view> words;
+};
+// Splits the text into lines of words; false when the file is larger than 64 KiB, or a line is
+// longer than 256 characters or holds a character other than printable ASCII, a blank or a tab.
+bool SplitSourceLines(std::string_view text, std::string_view file, std::vector<SourceLine>& lines,
+                      SourceError& error);
+// The text of a line from its n-th word to its last.
+std::string_view SourceRest(const SourceLine& l, std::size_t n);
 
 bool ParseTaxSource(std::string_view text, std::string_view file, TaxSource& out,
                     SourceError& error);

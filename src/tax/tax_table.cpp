@@ -360,6 +360,21 @@ std::string_view DecodeKindTables(Reader<Source>& r, TaxTable& out) {
   return {};
 }
 
+// A state module whose flags byte (the body's first) has kProgramPartFlag carries the state
+// programs at the end of its body, followed by their size (16 bits): the kind's tables are the
+// bytes before them, read with the flag cleared, so that each kind's decoder sees the body it
+// always had.
+template <class Source>
+struct TablesOnly {
+  const Source& src;
+  std::size_t n;
+  std::size_t size() const { return n; }
+  uint8_t At(std::size_t i) const {
+    uint8_t v = src.At(i);
+    return i == kModuleHeaderSize ? static_cast<uint8_t>(v & ~kProgramPartFlag) : v;
+  }
+};
+
 // Decodes into a default-constructed table: the header, then the kind's tables.
 template <class Source>
 std::string_view DecodeInto(const Source& src, TaxTable& out) {
@@ -373,7 +388,24 @@ std::string_view DecodeInto(const Source& src, TaxTable& out) {
   uint16_t body_size = h.U16();
   if (body_size > src.size() - kModuleHeaderSize)
     return "the module's tables run past the end of its bytes";
-  Reader<Source> r{src, kModuleHeaderSize, kModuleHeaderSize + body_size};
+  const std::size_t end = kModuleHeaderSize + body_size;
+  if (!IsStateKind(out.Kind) || body_size == 0 ||
+      (src.At(kModuleHeaderSize) & kProgramPartFlag) == 0) {
+    Reader<Source> r{src, kModuleHeaderSize, end};
+    return DecodeKindTables(r, out);
+  }
+  if (body_size < 3) return "the module ends inside its state programs";
+  const std::size_t part_size = src.At(end - 2) | (src.At(end - 1) << 8);
+  if (part_size + 3 > std::size_t{body_size})
+    return "the state programs run past the start of the tables";
+  const std::size_t part_start = end - 2 - part_size;
+  std::vector<uint8_t> part(part_size);
+  for (std::size_t i = 0; i < part_size; ++i) part[i] = src.At(part_start + i);
+  std::size_t used = 0;
+  if (auto e = DecodeStateProgramPart(part, out.Programs, used); !e.empty()) return e;
+  if (used != part_size) return "the state programs do not fill their declared size";
+  TablesOnly<Source> tables{src, part_start};
+  Reader<TablesOnly<Source>> r{tables, kModuleHeaderSize, part_start};
   return DecodeKindTables(r, out);
 }
 
@@ -512,6 +544,12 @@ std::vector<uint8_t> EncodeTaxModule(const TaxTable& t) {
     case TaxKind::kLocalProgram:
       EncodeTaxProgram(t.Program, body);
       break;
+  }
+  if (IsStateKind(t.Kind) && t.Programs.Present && !body.empty()) {
+    std::vector<uint8_t> part = EncodeStateProgramPart(t.Programs);
+    body[0] |= kProgramPartFlag;
+    body.insert(body.end(), part.begin(), part.end());
+    Put16(body, static_cast<uint16_t>(part.size()));
   }
   std::vector<uint8_t> out(kModuleSignature.begin(), kModuleSignature.end());
   Put8(out, kModuleFormat);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/memory.h"
+#include "tax/state_programs.h"
 #include "tax/tax_params.h"
 #include "tax/tax_program.h"
 
@@ -37,6 +38,11 @@ inline constexpr uint8_t kLastTaxKind = static_cast<uint8_t>(TaxKind::kLocalProg
 constexpr bool IsLocalKind(TaxKind kind) {
   return kind == TaxKind::kLocalRate || kind == TaxKind::kLocalHeadTax ||
          kind == TaxKind::kLocalProgram;
+}
+// The kinds that answer the state call; only they may carry the state programs.
+constexpr bool IsStateKind(TaxKind kind) {
+  return kind == TaxKind::kStateBrackets || kind == TaxKind::kStateOfFederal ||
+         kind == TaxKind::kStateProgram;
 }
 
 // Which call is being made: the three federal calls, the state call or a local call. A module
@@ -94,6 +100,10 @@ struct TaxTable {
   int32_t YearlyAmount = 0;  // head tax; 0: LocalValue1 is the amount
   // state and local programs
   TaxProgram Program;
+  // A state kind's optional part after its tables: the programs withheld from wages beside the
+  // income tax and the unemployment wage base (state_programs.h). Not Present in a module built
+  // without it, which reads and withholds as before.
+  StateProgramSet Programs;
   friend bool operator==(const TaxTable&, const TaxTable&) = default;
 };
 

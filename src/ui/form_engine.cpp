@@ -213,8 +213,11 @@ KeyCode EditLine(TextScreen& s, FormEngine& f, const FieldSpec& spec, std::strin
     if (f.MessageShown) ClearMessageRow(s, f);
     bool leave = false;
     if (f.FormKind == FormKinds::kEditEmployee &&
-        (k == Key::kCtrlY || k == Key::kCtrlS || k == Key::kCtrlW || k == Key::kCtrlD)) {
+        (k == Key::kCtrlY || k == Key::kCtrlS || k == Key::kCtrlW || k == Key::kCtrlD ||
+         k == Key::kCtrlT || k == Key::kCtrlO)) {
       leave = true;
+    } else if (f.FormKind == FormKinds::kComputePayroll && k == Key::kCtrlT) {
+      leave = true;  // the cash tips window
     } else if (EndsEdit(k) || k == Key::kEnter) {
       leave = true;
     } else {

@@ -99,7 +99,8 @@ void ShowForm(TextScreen& s, FormEngine& f);
 void StartForm(TextScreen& s, FormEngine& f, int first, int last);
 // Edits the current slot and moves the current slot by the key that ended the edit. Returns that
 // key; 10 means done (Enter after the last slot, Ctrl-Enter, F10). On Edit Employee, Ctrl-S,
-// Ctrl-Y, Ctrl-W and Ctrl-D (its sub-screens) also end the edit.
+// Ctrl-Y, Ctrl-W, Ctrl-D, Ctrl-T and Ctrl-O (its sub-screens) also end the edit, and on Compute
+// Payroll Ctrl-T (its cash tips window).
 KeyCode EditField(TextScreen& s, FormEngine& f);
 // The one-line editor under EditField: edits `value` (exactly spec.Width characters) of the
 // current slot and returns the key that ended the edit.

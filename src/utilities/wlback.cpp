@@ -1,12 +1,16 @@
-// WLBACK: copies the employee file and the settings file to the root of a floppy disk.
+// WLBACK: copies the employee file, the journal, the settings and the companion files to the root
+// of a floppy disk, all of them or none.
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "data/employee_file.h"
 #include "data/records.h"
 #include "data/settings_file.h"
-#include "journal/journal_reader.h"
+#include "journal/journal_format.h"
 #include "platform/dos.h"
 #include "platform/dos_files.h"
 #include "ui/screen.h"
@@ -21,6 +25,9 @@ namespace {
 // The program's own block holds only its PSP and a little room; its state lives in WlbackState.
 constexpr uint32_t kProgramBytes = 1024;
 
+// One DOS call moves at most this much: whole employee records (95 of them).
+constexpr uint32_t kChunkBytes = 0xFFFF / kEmployeeRecordSize * kEmployeeRecordSize;
+
 // The state of one run of WLBACK.
 struct WlbackState {
   explicit WlbackState(Machine& m) : Screen(m) {}
@@ -29,8 +36,7 @@ struct WlbackState {
   std::optional<uint16_t> Target;  // the copy on the floppy disk, open during one attempt
   std::string Drive;               // "A:\" or "B:\"
   uint32_t RecordCount = 0;        // N: whole records of the source
-  EmployeeRecord Record;
-  CompanySettings Settings;
+  std::vector<uint8_t> Buffer = std::vector<uint8_t>(kChunkBytes);  // one chunk of a copy
   // Set by the critical-error handler: the DOS error code of the last failed disk operation.
   std::optional<uint8_t> CriticalError;
 };
@@ -63,84 +69,125 @@ class CriticalErrorHook {
 };
 
 enum class CopyOutcome {
-  kComplete,  // both files are on the disk
+  kComplete,  // every file is on the disk
   kStopped,   // Esc during the copy
-  kNotReady,  // the target file could not be opened
-  kDiskFull,  // a record could not be written
-  kFailed,    // a source read, the shortening, the flush or the settings copy failed
+  kNotReady,  // the disk could not take a file at all
+  kDiskFull,  // the employee file could not be written whole
+  kFailed,    // a source read, another file, the flush or the renaming failed
+};
+
+// The files of a backup, beside the employee file: each is copied whole when the data directory
+// holds it, and an older copy on the disk is removed when it does not, so that the disk never
+// pairs the new employee file with a file that does not belong to it. The companion files are
+// copied by name; their contents are not looked at.
+struct BackupFile {
+  const char* name;
+  uint32_t max_bytes;  // at most this much of it (the settings are one 250-byte record)
+  bool skip_empty;     // an empty file holds nothing and is not copied
+};
+constexpr BackupFile kOtherFiles[] = {
+    {kJournalFileName, UINT32_MAX, false},
+    {kSettingsFileName, kSettingsRecordSize, true},
+    {"WAGELINE.EMX", UINT32_MAX, false},
+    {"WAGELINE.STX", UINT32_MAX, false},
+    {"WAGELINE.DEP", UINT32_MAX, false},  // the deposits ledger of wlreport
 };
 
 Dos& DosOf(WlbackState& st) { return st.Screen.m->dos(); }
 
-// Copies records 1 to N over the target, then cuts off whatever an older backup held beyond N.
-CopyOutcome CopyRecords(WlbackState& st) {
+// A file of this attempt, written under its temporary name on the disk until every file is.
+struct Staged {
+  std::string target;  // "A:\WAGELINE.TXT"
+  std::string temp;    // "A:\WAGELINE.$TX"; empty: the target is to be removed
+};
+
+bool NotReady(DosError e) {
+  return e == DosError::kNotReady || e == DosError::kWriteProtect ||
+         e == DosError::kInvalidDrive || e == DosError::kPathNotFound;
+}
+
+// Copies the first `bytes` of the open source to the new file `temp`, a chunk per DOS call; the
+// copy can be stopped with Esc between chunks, any other key is dropped. `full` is what a write
+// that falls short (a full disk) means.
+CopyOutcome CopyBytes(WlbackState& st, uint16_t source, uint32_t bytes, const std::string& temp,
+                      CopyOutcome full) {
   Dos& dos = DosOf(st);
-  for (uint32_t i = 0; i < st.RecordCount; ++i) {
-    uint32_t pos = i * static_cast<uint32_t>(kEmployeeRecordSize);
-    // A record that cannot be read whole is never written as if it were.
-    if (!ReadAt(dos, *st.Source, pos, st.Record.Span())) return CopyOutcome::kFailed;
-    // The copy can be stopped between records; any other key is dropped.
-    if (ReadKeyCode(st.Screen) == Key::kEsc) return CopyOutcome::kStopped;
-    if (!WriteAt(dos, *st.Target, pos, st.Record.Span())) return CopyOutcome::kDiskFull;
+  auto target = dos.Create(temp);
+  if (!target) return NotReady(target.error) ? CopyOutcome::kNotReady : CopyOutcome::kFailed;
+  st.Target = target.value;
+  CopyOutcome result = CopyOutcome::kComplete;
+  for (uint32_t pos = 0; pos < bytes && result == CopyOutcome::kComplete;) {
+    const uint32_t n = std::min(bytes - pos, kChunkBytes);
+    auto chunk = std::span<uint8_t>(st.Buffer).first(n);
+    // A chunk that cannot be read whole is never written as if it were.
+    if (!ReadAt(dos, source, pos, chunk)) {
+      result = CopyOutcome::kFailed;
+    } else if (ReadKeyCode(st.Screen) == Key::kEsc) {
+      result = CopyOutcome::kStopped;
+    } else if (!WriteAt(dos, *st.Target, pos, chunk)) {
+      result = full;
+    }
+    pos += n;
   }
-  uint32_t length = st.RecordCount * static_cast<uint32_t>(kEmployeeRecordSize);
-  if (!Shorten(dos, *st.Target, length)) return CopyOutcome::kFailed;
-  if (dos.Commit(*st.Target) != DosError::kNone) return CopyOutcome::kFailed;
+  if (result == CopyOutcome::kComplete && dos.Commit(*st.Target) != DosError::kNone)
+    result = CopyOutcome::kFailed;
+  CloseHandle(dos, st.Target);
+  return result;
+}
+
+// Stages one of the other files: copied to its temporary name, or marked for removal.
+CopyOutcome StageFile(WlbackState& st, const BackupFile& file, std::vector<Staged>& staged) {
+  Dos& dos = DosOf(st);
+  const std::string target = st.Drive + file.name;
+  std::optional<FileInfo> found;
+  if (auto f = dos.Find(file.name)) found = f.value;
+  if (!found || (file.skip_empty && found->size == 0)) {
+    staged.push_back({target, {}});
+    return CopyOutcome::kComplete;
+  }
+  auto src = dos.Open(file.name, OpenMode::kRead);
+  if (!src) return CopyOutcome::kFailed;
+  auto size = dos.FileSize(src.value);
+  CopyOutcome result = CopyOutcome::kFailed;
+  if (size) {
+    staged.push_back({target, WholeFileTempName(target)});
+    result = CopyBytes(st, src.value, std::min(size.value, file.max_bytes), staged.back().temp,
+                       CopyOutcome::kFailed);
+  }
+  dos.Close(src.value);
+  return result;
+}
+
+// Puts every staged file in place of the earlier backup's, and removes what does not belong.
+CopyOutcome Commit(Dos& dos, const std::vector<Staged>& staged) {
+  for (const Staged& f : staged) {
+    if (f.temp.empty()) {
+      const DosError removed = dos.Delete(f.target);
+      if (removed != DosError::kNone && removed != DosError::kFileNotFound)
+        return CopyOutcome::kFailed;
+    } else if (dos.Rename(f.temp, f.target) != DosError::kNone) {
+      return CopyOutcome::kFailed;
+    }
+  }
   return CopyOutcome::kComplete;
 }
 
-// A file that this directory does not hold must not stay on the disk from an earlier backup,
-// beside an employee file it does not belong to.
-CopyOutcome RemoveEarlierCopy(Dos& dos, const std::string& target) {
-  const DosError removed = dos.Delete(target);
-  const bool gone = removed == DosError::kNone || removed == DosError::kFileNotFound;
-  return gone ? CopyOutcome::kComplete : CopyOutcome::kFailed;
-}
-
-// Copies the bytes WAGELINE.SET holds (at most one 250-byte record) and nothing more, through a
-// temporary file on the disk. A missing or empty file (which holds no settings) is not copied,
-// and an older copy on the disk is removed: the disk must never pair the new employee file with
-// settings that do not belong to it.
-CopyOutcome CopySettings(WlbackState& st) {
-  Dos& dos = DosOf(st);
-  const std::string target = st.Drive + kSettingsFileName;
-  if (!SettingsExist(dos)) return RemoveEarlierCopy(dos, target);
-  auto src = dos.Open(kSettingsFileName, OpenMode::kRead);
-  if (!src) return CopyOutcome::kFailed;
-  auto got = dos.Read(src.value, st.Settings.Span());
-  dos.Close(src.value);
-  if (!got) return CopyOutcome::kFailed;
-  return WriteWholeFile(dos, target, st.Settings.Span().first(got.value)) ? CopyOutcome::kComplete
-                                                                          : CopyOutcome::kFailed;
-}
-
-// The journal goes to the disk whole or not at all (written whole over the journal of an earlier
-// backup). Without a journal here, a journal of an earlier backup on the disk is removed, so that
-// the disk never holds a journal that does not belong to its employee file.
-CopyOutcome CopyJournal(WlbackState& st) {
-  Dos& dos = DosOf(st);
-  const std::string target = st.Drive + kJournalFileName;
-  if (!dos.Exists(kJournalFileName)) return RemoveEarlierCopy(dos, target);
-  const std::optional<std::string> bytes = ReadJournalBytes(dos);
-  if (!bytes) return CopyOutcome::kFailed;
-  const auto* data = reinterpret_cast<const uint8_t*>(bytes->data());
-  return WriteWholeFile(dos, target, std::span<const uint8_t>(data, bytes->size()))
-             ? CopyOutcome::kComplete
-             : CopyOutcome::kFailed;
-}
-
-// One attempt on the chosen drive: open the target, copy the records, the journal, then the
-// settings.
+// One attempt on the chosen drive. Every file goes to the disk under a temporary name first; only
+// when all of them are written whole do they replace the earlier backup's files, so a disk that
+// fills up, a drive that fails or Esc leaves the earlier backup as it was.
 CopyOutcome CopyToDrive(WlbackState& st) {
   Dos& dos = DosOf(st);
   st.CriticalError.reset();
-  auto target = OpenOrCreate(dos, st.Drive + kEmployeeFileName, OpenMode::kReadWrite);
-  if (!target) return CopyOutcome::kNotReady;
-  st.Target = target.value;
-  CopyOutcome result = CopyRecords(st);
-  CloseHandle(dos, st.Target);
-  if (result == CopyOutcome::kComplete) result = CopyJournal(st);
-  if (result == CopyOutcome::kComplete) result = CopySettings(st);
+  std::vector<Staged> staged = {
+      {st.Drive + kEmployeeFileName, WholeFileTempName(st.Drive + kEmployeeFileName)}};
+  CopyOutcome result =
+      CopyBytes(st, *st.Source, st.RecordCount * static_cast<uint32_t>(kEmployeeRecordSize),
+                staged[0].temp, CopyOutcome::kDiskFull);
+  for (const BackupFile& file : kOtherFiles)
+    if (result == CopyOutcome::kComplete) result = StageFile(st, file, staged);
+  if (result == CopyOutcome::kComplete) result = Commit(dos, staged);
+  for (const Staged& f : staged)
+    if (!f.temp.empty() && dos.Exists(f.temp)) dos.Delete(f.temp);
   return result;
 }
 

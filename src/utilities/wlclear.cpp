@@ -36,9 +36,13 @@ void BlankYearToDate(EmployeeRecord& rec) {
   for (EmployeeField f : kYtdFields) WriteYtd(rec, f, "");
 }
 
+// Why the clearing did not happen.
+enum class ClearOutcome { kFailed, kJournalFull };
+
 // Writes the cleared file beside the original and swaps it in at the end, so that a read or write
-// error at any record leaves WAGELINE.TXT exactly as it was. False when that happened.
-bool ClearEmployeeFile(WlclearState& st) {
+// error at any record leaves WAGELINE.TXT exactly as it was. False when that happened, with
+// `outcome` saying why.
+bool ClearEmployeeFile(WlclearState& st, ClearOutcome& outcome) {
   Dos& dos = DosOf(st);
   auto file = dos.Open(kEmployeeFileName, OpenMode::kRead);
   if (file.error == DosError::kFileNotFound) file = dos.Create(kEmployeeFileName);
@@ -73,10 +77,11 @@ bool ClearEmployeeFile(WlclearState& st) {
   ClearEvent cleared;
   cleared.Day = dos.Today();
   cleared.Employees = static_cast<int32_t>(count - 1);
-  if (WriteJournaled(dos, nullptr, JournalLine(cleared), cleared.Day, [&] {
-        return dos.Rename(kTempFileName, kEmployeeFileName) == DosError::kNone;
-      }) != JournaledWrite::kDone)
-    return false;
+  const JournaledWrite written = WriteJournaled(dos, nullptr, JournalLine(cleared), cleared.Day, [&] {
+    return dos.Rename(kTempFileName, kEmployeeFileName) == DosError::kNone;
+  });
+  if (written == JournaledWrite::kJournalFull) outcome = ClearOutcome::kJournalFull;
+  if (written != JournaledWrite::kDone) return false;
   st.TempCreated = false;
   return true;
 }
@@ -84,7 +89,8 @@ bool ClearEmployeeFile(WlclearState& st) {
 void ClearAndReport(WlclearState& st) {
   TextScreen& s = st.Screen;
   Dos& dos = DosOf(st);
-  bool ok = ClearEmployeeFile(st);
+  ClearOutcome outcome = ClearOutcome::kFailed;
+  bool ok = ClearEmployeeFile(st, outcome);
   CloseHandle(dos, st.Temp);
   CloseHandle(dos, st.File);
   if (!ok && st.TempCreated) dos.Delete(kTempFileName);
@@ -92,7 +98,10 @@ void ClearAndReport(WlclearState& st) {
     UtilityMessageBox(s, "Clear YTD Complete!", "Press Enter to Continue", "", false);
   } else {
     Beep(s);
-    UtilityMessageBox(s, "Attention!", "Clear YTD Failed", "File Not Changed", false);
+    UtilityMessageBox(s, "Attention!",
+                      outcome == ClearOutcome::kJournalFull ? "Journal Full (2 GiB):"
+                                                            : "Clear YTD Failed",
+                      "File Not Changed", false);
   }
 }
 

@@ -98,7 +98,8 @@ TEST(PrepareDataDir, ANewDirectoryIsMadePrivateAndGetsTheShippedTaxFile) {
   DataDirChoice choice{home / "deep" / "wageline", DataDirSource::kDefault};
   std::string error, warning;
   ASSERT_TRUE(PrepareDataDir(choice, shipped.file, &error, &warning)) << error;
-  EXPECT_TRUE(warning.empty()) << warning;
+  EXPECT_EQ(warning, "copied the shipped tax tables " + shipped.file.string() + " into " +
+                         choice.dir.string());
   EXPECT_EQ(ReadAll(choice.dir / "WAGELINE.DAT"), "shipped tables");
   struct stat st {};
   ASSERT_EQ(::stat(choice.dir.c_str(), &st), 0);
@@ -115,16 +116,62 @@ TEST(PrepareDataDir, TaxTablesAlreadyThereAreKept) {
   EXPECT_EQ(ReadAll(data / "WAGELINE.DAT"), "my own tables");
 }
 
-TEST(PrepareDataDir, ADirectoryGivenWithDirIsUsedAsItIs) {
+// A new, empty directory given with --dir starts with the shipped tables, and the user is told;
+// one that already holds files is the user's own and is used as it is.
+TEST(PrepareDataDir, AnEmptyDirectoryGivenWithDirGetsTheShippedTables) {
   test::TempDir data;
   Shipped shipped;
+  std::ofstream(data / ".wageline.lock") << "";  // the executable's own lock may be there first
+  std::string error, warning;
+  ASSERT_TRUE(
+      PrepareDataDir({data.path(), DataDirSource::kOption}, shipped.file, &error, &warning));
+  EXPECT_EQ(ReadAll(data / "WAGELINE.DAT"), "shipped tables");
+  EXPECT_EQ(warning, "copied the shipped tax tables " + shipped.file.string() + " into " +
+                         data.path().string());
+}
+
+TEST(PrepareDataDir, ADirectoryOfOnesOwnGivenWithDirIsUsedAsItIs) {
+  test::TempDir data;
+  Shipped shipped;
+  std::ofstream(data / "WAGELINE.TXT") << "employees";
   std::string error, warning;
   ASSERT_TRUE(
       PrepareDataDir({data.path(), DataDirSource::kOption}, shipped.file, &error, &warning));
   EXPECT_FALSE(fs::exists(data / "WAGELINE.DAT")) << "WAGELINE reports missing tables itself";
+  EXPECT_EQ(warning, "");
   EXPECT_FALSE(
       PrepareDataDir({data / "none", DataDirSource::kOption}, shipped.file, &error, &warning));
   EXPECT_FALSE(fs::exists(data / "none"));
+}
+
+// Whichever way the directory was chosen, it ends open to its owner only, and the user hears of
+// the change.
+TEST(PrepareDataDir, ADirectoryOpenToOthersIsMadePrivate) {
+  for (DataDirSource source :
+       {DataDirSource::kOption, DataDirSource::kEnvironment, DataDirSource::kDefault}) {
+    test::TempDir data;
+    std::ofstream(data / "WAGELINE.DAT") << "tables";
+    ASSERT_EQ(::chmod(data.path().c_str(), 0755), 0);
+    std::string error, warning;
+    ASSERT_TRUE(PrepareDataDir({data.path(), source}, {}, &error, &warning)) << error;
+    struct stat st {};
+    ASSERT_EQ(::stat(data.path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(warning, "the data directory " + data.path().string() +
+                           " could be read by other users; it is now open to you alone (0700)");
+  }
+}
+
+// The tax file goes in as a new file: a link planted in its place is not followed.
+TEST(PrepareDataDir, TheShippedTablesAreNotCopiedThroughALink) {
+  test::TempDir data, outside;
+  Shipped shipped;
+  fs::create_symlink(outside / "victim", data / "WAGELINE.DAT");
+  std::string error, warning;
+  ASSERT_TRUE(
+      PrepareDataDir({data.path(), DataDirSource::kEnvironment}, shipped.file, &error, &warning));
+  EXPECT_FALSE(fs::exists(outside / "victim"));
+  EXPECT_TRUE(fs::is_symlink(data / "WAGELINE.DAT"));
 }
 
 TEST(PrepareDataDir, AFileInThePlaceOfTheDirectoryIsAnError) {

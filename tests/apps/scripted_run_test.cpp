@@ -9,6 +9,7 @@
 
 #include "data/records.h"
 #include "data/settings_file.h"
+#include "apps/launch_rig.h"
 #include "launcher.h"
 #include "paper/amounts.h"
 #include "platform/dos.h"
@@ -27,18 +28,13 @@ std::string RunScripted(const test::TempDir& dir, const std::string& script, int
                         std::string* errors = nullptr) {
   std::filesystem::path script_file = dir / "RUN.SCR";
   std::ofstream(script_file) << script;
-  std::string dir_arg = dir.path().string(), script_arg = script_file.string();
-  std::vector<std::string> args = {"wageline",   "--dir",    dir_arg,   "--date",
-                                   "2026-12-22", "--script", script_arg};
+  std::vector<std::string> args = {"--dir",      dir.path().string(), "--date",
+                                   "2026-12-22", "--script",          script_file.string()};
   args.insert(args.end(), extra.begin(), extra.end());
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  if (!run) run = [](Machine& m) { return RunDosPrompt(m, {"WAGELINE", "TILLBOX"}); };
-  testing::internal::CaptureStdout();
-  if (errors != nullptr) testing::internal::CaptureStderr();
-  *status = Launch({"wageline", "test"}, static_cast<int>(argv.size()), argv.data(), run);
-  if (errors != nullptr) *errors = testing::internal::GetCapturedStderr();
-  return testing::internal::GetCapturedStdout();
+  const test::Launched l = test::LaunchApp("wageline", args, run ? run : test::RunWagelineAndHost);
+  *status = l.status;
+  if (errors != nullptr) *errors = l.err;
+  return l.out;
 }
 
 TEST(ScriptedRun, DirAtThePromptShowsTheListing) {

@@ -104,8 +104,9 @@ TEST_F(CompanionDisk, MissingReadAndFailedWrite) {
   EXPECT_EQ(ReadCompanionFile(dos, "WAGELINE.EMX", f), CompanionRead::kFailed);
 }
 
-// What stands at the temporary file's name (a link to another file, planted there) is removed,
-// never written through.
+// A link planted at the temporary file's name (while the program runs: at its start the
+// launcher refuses a data directory holding one) is never written through: the DOS refuses to
+// remove or replace it, so the write fails and the link's target keeps its bytes.
 TEST_F(CompanionDisk, ALinkAtTheTemporaryNameIsNotWrittenThrough) {
   test::TempDir elsewhere;
   const auto victim = elsewhere / "victim.txt";
@@ -115,13 +116,14 @@ TEST_F(CompanionDisk, ALinkAtTheTemporaryNameIsNotWrittenThrough) {
     std::fclose(v);
   }
   std::filesystem::create_symlink(victim, t.File("WAGELINE.$EM"));
-  ASSERT_TRUE(WriteCompanionFile(dos, "WAGELINE.EMX", Sample(2)));
+  EXPECT_FALSE(WriteCompanionFile(dos, "WAGELINE.EMX", Sample(2)));
   std::FILE* v = std::fopen(victim.c_str(), "r");
   char buf[16] = {};
   ASSERT_NE(std::fgets(buf, sizeof buf, v), nullptr);
   std::fclose(v);
   EXPECT_STREQ(buf, "keep me");
-  EXPECT_FALSE(std::filesystem::is_symlink(t.File("WAGELINE.EMX")));
+  EXPECT_TRUE(std::filesystem::is_symlink(t.File("WAGELINE.$EM")));
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(t.File("WAGELINE.EMX"))));
 }
 
 // Killed at any moment of a write (kill -9, here a child process killed at a random time while

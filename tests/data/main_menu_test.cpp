@@ -987,6 +987,28 @@ TEST_F(MenuTest, CompanionValuesFollowTheirEmployee) {
   EXPECT_EQ(TemplateExtras(f).Get("ot.rate"), "2");
 }
 
+// The template's values beyond the record are kept on the template's own line: the template
+// gets no number, and a cancelled edit writes nothing.
+TEST_F(MenuTest, TheTemplatesValuesAreKeptWithoutANumber) {
+  WriteEmployees(FileOf({"Ann"}));
+  for (KeyCode result : {KeyCode{27}, KeyCode{10}}) {
+    state.ListCurrent = 1;
+    screens.EditEmployee = [result](std::string_view, bool, EmployeeExtras& extras) {
+      extras.Set("ot.rate", "3");
+      return result;
+    };
+    Run({keys::Ctrl('E'), keys::Esc()});
+  }
+  CompanionFile f;
+  ASSERT_EQ(ReadEmployeeExtras(dos, f), CompanionRead::kRead);
+  EXPECT_EQ(TemplateExtras(f).Get("ot.rate"), "3");
+  ASSERT_EQ(f.Entries.size(), 2u) << "the count of numbers and the template's line";
+  EXPECT_EQ(f.Entries[0].Line.Get("last"), "0001");
+  EXPECT_EQ(f.Entries[1].Line.Kind, kTemplateLineKind);
+  EXPECT_EQ(EmployeeNumber(Records(FileBytes()).at(0)), "");
+  EXPECT_EQ(EmployeeNumber(Records(FileBytes()).at(1)), "0001") << "the file's first write";
+}
+
 // A damaged line of the employee is named before the edit; saving replaces it.
 TEST_F(MenuTest, ADamagedCompanionLineIsNamedAndReplacedBySaving) {
   EmployeeRecord e = Employee("Ann");

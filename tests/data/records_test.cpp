@@ -43,7 +43,7 @@ TEST(RecordTables, FieldsTileTheRecords) {
   EXPECT_EQ(Def(F::Ded2W2Code).slot, 72);
   EXPECT_EQ(Def(F::Ded1TaxMask).slot, kNoSlot);
   EXPECT_EQ(kDed1TaxAnswerSlot, 63);
-  EXPECT_EQ(kDed2TaxAnswerSlot + kTaxMaskBits - 1, kFormSlotCount - 1);
+  EXPECT_EQ(kDed2TaxAnswerSlot + kTaxMaskBits - 1, 80);
 }
 
 TEST(TemplateRecord, FormFieldsBlankOthersZeroThenDefaults) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "host/tillbox_fixture.h"
 #include "host/tillbox_internal.h"
@@ -194,6 +195,60 @@ TEST_F(TillboxTest, AHandWrittenCheckIsRecordedAndANewOneShown) {
                                       "S\tUtilities\tMarch\t12.50"}));
   auto names = Lines(t.ReadFile("TILLBOX.CAT"));
   EXPECT_EQ(names.back(), "Utilities") << "the name was added to the list";
+}
+
+// A check of 900.00 to the landlord, category Rent (in the name list), recorded with F10.
+void TypeRentCheck(TillboxTest& t) {
+  t.t.WriteFile("TILLBOX.CAT", "Rent\r\n");
+  t.OpenChecks();
+  t.steps.Type("Landlord");
+  t.steps.Press(kTab);
+  t.steps.Type("900");
+  for (int i = 0; i < 7; ++i) t.steps.Press(kTab);  // to the category line
+  t.steps.Type("Rent");
+  t.steps.Press(keys::F(10));
+}
+
+// The check is in the register, flushed to the disk, before the next blank check is shown: a
+// program ended at that moment loses no recorded check.
+TEST_F(TillboxTest, TheRegisterIsOnTheDiskBeforeTheNextBlankCheck) {
+  std::vector<std::string> changes;
+  t.m->dos().SetBeforeWrite([&](std::string_view what, std::string_view name) {
+    if (name == "TILLBOX.REG") changes.push_back(std::string(what));
+  });
+  std::vector<std::string> at_blank_check;
+  TypeRentCheck(*this);
+  ExpectCursor(7, 17, "a new blank check");
+  steps.Then([&](Machine&) { at_blank_check = changes; });
+  LeaveAll();
+  Run();
+  EXPECT_EQ(at_blank_check, (std::vector<std::string>{"create", "write", "flush"}));
+}
+
+// A register that cannot be written stops the check with a question of the host's own (its
+// cursor at a stop position), and after any key the whole screen is drawn again with the check
+// as it was, not recorded.
+TEST_F(TillboxTest, ARegisterThatCannotBeWrittenAsksAndKeepsTheCheck) {
+  std::filesystem::create_directory(t.File("TILLBOX.REG"));
+  TypeRentCheck(*this);
+  ExpectCursor(16, 36, "the host's question waits at a stop position");
+  steps.Then([&](Machine&) {
+    EXPECT_NE(t.ScreenText(14, 10, 40).find("The check was not recorded:"), std::string::npos);
+    EXPECT_NE(t.ScreenText(15, 10, 40).find("the register could not be written."),
+              std::string::npos);
+    // Something drawn over the screen meanwhile goes with the repainting.
+    PutText(s, std::string(80, 'X'), 3, 1, 0x07);
+  });
+  steps.Press(kEnter);
+  steps.Then([&](Machine&) {
+    EXPECT_EQ(t.ScreenText(7, 17, 8), "Landlord") << "the check is as it was";
+    EXPECT_EQ(Screen().find("The check was not recorded"), std::string::npos) << Screen();
+    EXPECT_EQ(t.ScreenText(3, 1, 80).find('X'), std::string::npos) << "drawn whole";
+  });
+  steps.Press(keys::Ctrl('D'));
+  LeaveAll();
+  Run();
+  EXPECT_TRUE(std::filesystem::is_directory(t.File("TILLBOX.REG")));
 }
 
 TEST_F(TillboxTest, AFieldIsTypedOverWhenEnteredAndEditedInPlace) {

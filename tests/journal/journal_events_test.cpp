@@ -52,6 +52,11 @@ PaycheckEvent FullPaycheck() {
   p.TaxableWages[static_cast<std::size_t>(TaxItem::kFuta)] = 12000;
   p.LastPayDateBefore = "02/27/26";
   p.EmployeeNo = "00A7";
+  p.Tips = 12000;
+  p.TipOccupations = "102,000";
+  p.QualifiedOvertime = 5000;
+  p.Uncollected[static_cast<std::size_t>(TaxItem::kFica)] = 843;
+  p.Uncollected[static_cast<std::size_t>(TaxItem::kMcare)] = 1160;
   return p;
 }
 
@@ -78,6 +83,11 @@ TEST(JournalEventsTest, EveryEventReadsBackAsWritten) {
   EXPECT_EQ(std::get<ClearEvent>(ReadBack(JournalLine(c))), c);
   const RenameEvent r{{2026, 5, 4}, "123-45-6788", "Ann Lee", "123-45-6789", "Ann Q Lee", "00A7"};
   EXPECT_EQ(std::get<RenameEvent>(ReadBack(JournalLine(r))), r);
+  const std::string full = JournalLine(paycheck);
+  for (const char* key : {"\ttips=120.00\t", "\tttoc=102,000\t", "\tqoc=50.00\t", "\tu.fica=8.43\t",
+                          "\tu.mcare=11.60\t"})
+    EXPECT_NE(full.find(key), std::string::npos) << key;
+  EXPECT_EQ(full.find("\tu.fwh="), std::string::npos) << "nothing uncollected: no key";
   // The number follows the name, and a line without one has no key for it.
   EXPECT_NE(JournalLine(paycheck).find("\tname=Ann Q Lee\tno=00A7\t"), std::string::npos);
   EXPECT_EQ(JournalLine(plain).find("\tno="), std::string::npos);

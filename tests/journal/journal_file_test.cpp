@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,47 @@ TEST(JournalLargeTest, LinesKeepTheirNumbersAcrossTheParts) {
     ASSERT_EQ(e.Line, expected);
     ASSERT_EQ(std::get<PaycheckEvent>(e.Event).GrossPay, expected) << "the line's own event";
   }
+}
+
+// The journal never holds a line that its readers would skip: a paycheck on a day that does not
+// exist (the reports would drop it from every form), a line whose checksum or end is wrong, or a
+// field that does not decode, is refused before anything is written.
+TEST_F(JournalFileTest, ALineThatWouldNotReadBackIsNeverWritten) {
+  ASSERT_EQ(AppendJournalLine(dos(), line1), JournalAppend::kOk);
+  const std::string lines[] = {
+      JournalLine(test::SamplePaycheck({2026, 2, 30}, "111-11-1111", "Ann Lee", 80000)),
+      JournalLine(test::SamplePaycheck({2026, 4, 31}, "111-11-1111", "Ann Lee", 80000)),
+      JournalLine(test::SamplePaycheck({2026, 13, 1}, "111-11-1111", "Ann Lee", 80000)),
+      line2.substr(0, line2.size() - 2),                 // no line end
+      line2.substr(0, 10) + "x" + line2.substr(11),      // the checksum does not match
+      "",
+  };
+  for (const std::string& line : lines) {
+    EXPECT_EQ(AppendJournalLine(dos(), line), JournalAppend::kFailed) << line;
+    EXPECT_EQ(t.ReadFile("WAGELINE.JNL"), line1) << line;
+  }
+}
+
+// At 2 GiB the journal takes no more lines, and says so instead of failing like a drive: the
+// file stays as it was. A line that still fits below the limit is appended.
+TEST_F(JournalFileTest, AJournalAtItsLargestSizeTakesNoMoreLines) {
+  const std::filesystem::path file = t.File("WAGELINE.JNL");
+  t.WriteFile("WAGELINE.JNL", "");
+  const uint64_t fits = kMaxJournalBytes - line1.size() - 2;
+  std::filesystem::resize_file(file, fits);  // sparse: no disk space is used
+  EXPECT_EQ(AppendJournalLine(dos(), line1), JournalAppend::kOk);
+  const uint64_t size = std::filesystem::file_size(file);
+  EXPECT_EQ(size, fits + 2 + line1.size()) << "the torn zeros were ended first";
+  EXPECT_EQ(AppendJournalLine(dos(), line1), JournalAppend::kFull);
+  EXPECT_EQ(std::filesystem::file_size(file), size);
+  std::filesystem::resize_file(file, uint64_t{3} << 30);
+  EXPECT_EQ(AppendJournalLine(dos(), line1), JournalAppend::kFull);
+  JournalBacklog owed{{line2}};
+  EXPECT_EQ(AppendJournalLine(dos(), &owed, line1), JournalAppend::kFull);
+  EXPECT_EQ(owed.Owed.size(), 1u) << "the owed line is kept for later";
+  EXPECT_EQ(WriteJournaled(dos(), nullptr, line1, {2026, 1, 2}, [] { return true; }),
+            JournaledWrite::kJournalFull);
+  EXPECT_EQ(std::filesystem::file_size(file), uint64_t{3} << 30);
 }
 
 }  // namespace

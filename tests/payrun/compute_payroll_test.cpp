@@ -3,12 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include "journal/journal_format.h"
-
+#include <filesystem>
 #include <functional>
 #include <string>
 
 #include "data/settings_file.h"
+#include "journal/journal_appender.h"
+#include "journal/journal_format.h"
 #include "payrun_rig.h"
 #include "tax/tax_source.h"
 #include "ui/cp437.h"
@@ -95,7 +96,7 @@ TEST(ComputePayrollScreen, RefusesToOpenWithoutPayPeriodNameOrSettings) {
 TEST(ComputePayrollScreen, ADamagedCompanionLineBlocksOnlyItsEmployee) {
   auto line = [](std::string_view no, bool damaged) {
     JournalLineWriter w('E');
-    w.Text("no", no).Text("il.line2", "1");
+    w.Text("no", no).Text("later.key", "1");
     std::string text = w.Finish();
     if (damaged) text[text.size() - 4] ^= 1;
     return text;
@@ -419,6 +420,23 @@ TEST(ComputePayrollScreen, FailedBookingTypesNothingAndEndsThePopUp) {
   EXPECT_EQ(box.line1, "Drive Not Ready");
   EXPECT_EQ(box.line2, "Please Try Again");
   EXPECT_EQ(r.record.Get(F::LastPayDate), "12/15/26") << "the buffer is not booked either";
+}
+
+// A journal at its largest size takes no paycheck: nothing is booked or typed, and the box says
+// what it is instead of a drive that is not ready.
+TEST(ComputePayrollScreen, AFullJournalSaysSoAndBooksNothing) {
+  // An employee with a number already, so that nothing at all is written (an older record would
+  // get its number at this first write, before the journal refuses the paycheck).
+  EmployeeRecord ann = AnnLee();
+  ann.Set(F::EmployeeNo, EmployeeNoText(1));
+  PayrunRig r({ann});
+  r.t.WriteFile("WAGELINE.JNL", "");
+  std::filesystem::resize_file(r.t.File("WAGELINE.JNL"), kMaxJournalBytes);
+  const PayrunRig::Box box = r.BookingFailed();
+  EXPECT_EQ(box.line1, "The Journal Is Full (2 GiB):");
+  EXPECT_EQ(box.line2, "No Check Was Written");
+  EXPECT_EQ(r.record.Get(F::LastPayDate), "12/15/26");
+  EXPECT_EQ(std::filesystem::file_size(r.t.File("WAGELINE.JNL")), kMaxJournalBytes);
 }
 
 TEST(ComputePayrollScreen, DeductionThatRoundsToNothingHasNoLine) {

@@ -123,6 +123,7 @@ TEST(PaycheckJournal, ARecordThatCannotBeWrittenTakesItsLineBack) {
   const JournalContents j = JournalOf(r);
   ASSERT_EQ(j.Entries.size(), 2u);
   EXPECT_EQ(std::get<VoidEvent>(j.Entries[1].Event).LineId, j.Entries[0].Id);
+  EXPECT_EQ(std::get<VoidEvent>(j.Entries[1].Event).EmployeeNo, "0001") << "as the line it takes back";
   const JournalHistory h = BuildHistory(JournalOf(r));
   ASSERT_EQ(h.Paychecks.size(), 1u);
   EXPECT_EQ(h.Paychecks[0].Fate, PaycheckFate::kVoided);

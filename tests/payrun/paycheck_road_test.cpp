@@ -7,16 +7,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <array>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "data/main_menu.h"
 #include "host/tillbox.h"
+#include "journal/journal_reader.h"
+#include "payrun/check_watch.h"
 #include "payrun/compute_payroll.h"
 #include "payrun/payrun_rig.h"
 #include "payrun/road_rig.h"
@@ -141,7 +145,12 @@ struct Road {
     try {
       m->dos().Exec("TILLBOX", "");
     } catch (const MachineHalt&) {
-      ADD_FAILURE() << "the road stopped with " << cues.Pending() << " keys left";
+      std::string screen;
+      for (int r = 1; r <= 25; ++r) screen += ScreenRow(*m, r) + "\n";
+      const uint16_t pos = m->mem().Peek16(Bda::kSeg, Bda::kCursorPos);
+      ADD_FAILURE() << "the road stopped with " << cues.Pending() << " keys left, the cursor at ("
+                    << (pos >> 8) + 1 << ", " << (pos & 0xFF) + 1 << "):\n"
+                    << screen;
       return false;
     }
     EXPECT_TRUE(cues.Done());
@@ -267,6 +276,29 @@ TEST(PaycheckRoad, TheHostKnowsTheAccountOfEveryShippedTable) {
   }
 }
 
+// Cash tips typed at Compute Payroll (Ctrl-T) reach the register on their own category and
+// account, which a new TILLBOX.CAT holds: the check is recorded at the net pay.
+TEST(PaycheckRoad, CashTipsAreRecordedOnTheirOwnLines) {
+  Road road({AnnLee()});
+  road.OpenPopUp();
+  road.cues.Press(k::Enter(), Selected(2));
+  road.cues.Press(k::Ctrl('T'), Paying("Ann Lee"));
+  road.cues.Type("120");
+  road.cues.Press(k::CtrlEnter());
+  road.cues.Press(k::CtrlEnter(), Paying("Ann Lee"));
+  road.cues.Press(k::Esc(), WagelineMenu());
+  road.LeaveHost();
+  ASSERT_TRUE(road.Run());
+  std::vector<Recorded> reg = Register(road.Read("TILLBOX.REG"));
+  ASSERT_EQ(reg.size(), 1u);
+  const std::vector<std::string>& split = reg[0].split;
+  EXPECT_NE(std::find(split.begin(), split.end(), "Payroll:Tips\tCash Tips Reported\t120.00"),
+            split.end());
+  EXPECT_NE(std::find(split.begin(), split.end(), "[Payroll-TIPS]\tCash Tips Reported\t-120.00"),
+            split.end());
+  EXPECT_EQ(reg[0].SplitSum(), 40000 - 5200 - 3224 - 754);
+}
+
 TEST(PaycheckRoad, StoppedCheckIsReportedAndClearLastPayrollRecovers) {
   Road road({AnnLee()});
   // The host knows every name but the Medicare account.
@@ -300,6 +332,79 @@ TEST(PaycheckRoad, StoppedCheckIsReportedAndClearLastPayrollRecovers) {
   EXPECT_TRUE(Register(road.Read("TILLBOX.REG")).empty());
   EXPECT_EQ(road.popups, 2) << "the stopped-check pop-up shows only its notice";
 }
+
+// Tillbox cannot write its register: it stops as with a question of its own, Wageline shows the
+// stopped-check notice, and the recovery the notice describes pays the employee once. After the
+// message Tillbox's screen is drawn whole again. On a full disk the pop-up could not save
+// Tillbox's screen either, so its own screen is still there when Tillbox stops.
+struct RegisterFailure {
+  const char* name;
+  bool full_disk;  // otherwise a directory stands where the register should be
+};
+
+class RegisterNotWritten : public ::testing::TestWithParam<RegisterFailure> {};
+
+TEST_P(RegisterNotWritten, StopsTheCheckAndTheRecoveryPaysOnce) {
+  Road road({AnnLee()});
+  const std::filesystem::path reg = road.dir / "TILLBOX.REG";
+  if (!GetParam().full_disk) std::filesystem::create_directory(reg);
+  const EmployeeRecord before = road.Stored(2);
+  CueFrontend& c = road.cues;
+  c.Press(k::Enter(), HostMenu());  // "Write Checks"
+  if (GetParam().full_disk) {
+    // Room for the journal's line (about 320 bytes), none for the saved screen (4000) or the
+    // register (about 450).
+    c.Do(
+        [&] {
+          uint64_t used = 0;
+          for (const auto& e : std::filesystem::directory_iterator(road.dir.path()))
+            if (e.is_regular_file()) used += e.file_size();
+          road.m->dos().Drive('C').quota_bytes = used + 400;
+        },
+        BlankCheck());
+  }
+  c.Press(k::F(7), BlankCheck());
+  road.Pay(2, "Ann Lee");
+  c.Press(k::Enter(), RowHas(7, "Check Processing Stopped!"));
+  auto message = Both(RowHas(14, "The check was not recorded:"), CursorAt(16, 36));
+  c.Do(  // the disk is put right
+      [&] {
+        road.m->dos().Drive('C').quota_bytes.reset();
+        std::filesystem::remove(reg);
+      },
+      message);
+  c.Press(k::Enter(), message);
+  // The check as it was, on a screen drawn whole: no trace of the message nor of the pop-up.
+  c.Press(k::Ctrl('D'), Both(Both(Shows(7, 17, "Ann Lee"), Shows(1, 2, "Esc Menu")),
+                             Both(Not(RowHas(14, "The check was not recorded:")),
+                                  Not(RowHas(4, "Wageline Main Menu")))));
+  c.Press(k::F(7), BlankCheck());
+  c.Press(k::Enter(), Selected(2));  // the stopped employee is selected again
+  c.Press(test::Ascii('1'), RowHas(10, "Payroll Already Computed"));
+  c.Press(k::CtrlEnter(), Paying("Ann Lee"));
+  c.Press(k::Esc(), WagelineMenu());
+  road.LeaveHost();
+  ASSERT_TRUE(road.Run());
+
+  std::vector<Recorded> checks = Register(road.Read("TILLBOX.REG"));
+  ASSERT_EQ(checks.size(), 1u);
+  EXPECT_EQ(checks[0].check.substr(0, 24), "12/22/26\tAnn Lee\t329.40\t");
+  const EmployeeRecord after = road.Stored(2);
+  EXPECT_EQ(after.Get(F::YtdGross), "4000.00  ") << "booked once";
+  EXPECT_EQ(after.Get(F::PrevYtdGross), before.Get(F::YtdGross));
+  const JournalContents journal = ParseJournal(road.Read("WAGELINE.JNL"));
+  ASSERT_EQ(journal.Entries.size(), 3u);
+  EXPECT_TRUE(std::holds_alternative<PaycheckEvent>(journal.Entries[0].Event));
+  EXPECT_TRUE(std::holds_alternative<UndoEvent>(journal.Entries[1].Event));
+  EXPECT_TRUE(std::holds_alternative<PaycheckEvent>(journal.Entries[2].Event));
+  EXPECT_EQ(road.popups, 3) << "the stopped-check pop-up shows only its notice";
+  EXPECT_TRUE(FindMissingChecks(road.m->dos()).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Causes, RegisterNotWritten,
+                         ::testing::Values(RegisterFailure{"ADirectoryInItsPlace", false},
+                                           RegisterFailure{"AFullDisk", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- A whole year of a high salary --------------------------------------------------------------
 

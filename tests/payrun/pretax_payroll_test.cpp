@@ -191,7 +191,12 @@ TEST(PretaxPayroll, TheJournalCarriesThemIntoTheForms) {
   EXPECT_EQ(w.States[0].Tax, swh);
   EXPECT_EQ(w2.Totals.Box12a, 20000) << "the 401(k) is deferred compensation, the HSA is not";
   const Report report = ReportW2(in, w2);
-  EXPECT_EQ(report.Tables.at(0).Rows.at(0).back().Text, "D 200.00 W 100.00") << "box 12";
+  const Table& box12 = report.Tables.at(1);  // a row for each code: employee, SSN, code, amount
+  ASSERT_EQ(box12.Rows.size(), 2u) << "box 12";
+  EXPECT_EQ(box12.Rows[0][2].Text, "D");
+  EXPECT_EQ(box12.Rows[0][3].Value, 20000);
+  EXPECT_EQ(box12.Rows[1][2].Text, "W");
+  EXPECT_EQ(box12.Rows[1][3].Value, 10000);
 
   const Form941 f941 = Compute941(in, Quarter{2026, 4});
   EXPECT_EQ(f941.Line2, w.Box1);

@@ -26,9 +26,17 @@ namespace wl::payruntest {
 class CueFrontend : public Frontend {
  public:
   using Condition = std::function<bool(Machine&)>;
-  void Press(KeyEvent key, Condition when = {}) { cues_.push_back({std::move(when), key}); }
+  void Press(KeyEvent key, Condition when = {}) {
+    cues_.push_back({std::move(when), key, false, {}});
+  }
   // Pressed as soon as `when` holds, whatever the BIOS buffer holds: a person does not see it.
-  void PressAtOnce(KeyEvent key, Condition when) { cues_.push_back({std::move(when), key, true}); }
+  void PressAtOnce(KeyEvent key, Condition when) {
+    cues_.push_back({std::move(when), key, true, {}});
+  }
+  // Runs `action` (something the user does outside the machine) at its turn once `when` holds.
+  void Do(std::function<void()> action, Condition when) {
+    cues_.push_back({std::move(when), {}, false, std::move(action)});
+  }
   void Type(std::string_view text) {
     for (char c : text) Press(test::Ascii(c));
   }
@@ -42,7 +50,15 @@ class CueFrontend : public Frontend {
       const bool empty =
           mem.Peek16(Bda::kSeg, Bda::kKbdHead) == mem.Peek16(Bda::kSeg, Bda::kKbdTail);
       const Cue& next = cues_.front();
-      if (((empty && !m.KeyHeld()) || next.at_once) && (!next.when || next.when(m))) {
+      if (next.action && (!next.when || next.when(m))) {
+        const std::function<void()> action = next.action;
+        cues_.pop_front();
+        idle_ = 0;
+        action();
+        return;
+      }
+      if (!next.action && ((empty && !m.KeyHeld()) || next.at_once) &&
+          (!next.when || next.when(m))) {
         const KeyEvent key = next.key;
         cues_.pop_front();
         idle_ = 0;
@@ -60,6 +76,7 @@ class CueFrontend : public Frontend {
     Condition when;
     KeyEvent key;
     bool at_once = false;
+    std::function<void()> action;  // instead of a key
   };
   std::deque<Cue> cues_;
   int idle_ = 0;

@@ -168,6 +168,13 @@ Date Friday(int week) {
   return d;
 }
 
+// MM/DD/YY, as the host's register writes a check's date.
+std::string RecordDate(const Date& d) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%02d/%02d/%02d", d.month, d.day, d.year % 100);
+  return buf;
+}
+
 // The year, run pay day by pay day on one data directory.
 struct ScriptedYear {
   test::TempDir dir;
@@ -510,6 +517,23 @@ TEST(ScriptedYear, TheReportsAgreeWithTheRegisterAndTheEmployeeFile) {
         EXPECT_EQ(l.Taxable, e.second) << l.Name << " Q" << qn;
       }
     }
+  }
+
+  // Finn's first check of the Clear Last Payroll day stays in TILLBOX.REG until it is voided in
+  // the host: the reconciliation names it, then the user voids it (its lines leave the register).
+  {
+    const Reconciliation before = Reconcile(in, 2026);
+    ASSERT_EQ(before.Differences.size(), 1u);
+    EXPECT_NE(before.Differences[0].find("Tillbox's check to Finn Ford for "), std::string::npos)
+        << before.Differences[0];
+    EXPECT_NE(before.Differences[0].find("was taken back by Clear Last Payroll"),
+              std::string::npos);
+    const std::string reg = y.Read("TILLBOX.REG");
+    const std::string first = "C\t" + RecordDate(cleared) + "\tFinn Ford\t";
+    const std::size_t at = reg.find(first);
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t next = reg.find("\r\nC\t", at);
+    y.Write("TILLBOX.REG", reg.substr(0, at) + reg.substr(next + 2));
   }
 
   // The reconciliation: the hand edit explained, no difference anywhere.

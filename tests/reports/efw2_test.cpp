@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "reports/efw2_validator.h"
 #include "reports/report_fixture.h"
 
 namespace wl {
@@ -85,7 +88,8 @@ TEST_F(Efw2Test, SubmitterRecordRA) {
   EXPECT_EQ(At(ra, 342, 346), "16501") << "Submitter ZIP Code";
   EXPECT_EQ(At(ra, 396, 422), "PAT PAYROLL" + std::string(16, ' ')) << "Contact Name";
   EXPECT_EQ(At(ra, 423, 437), "8145550100     ") << "Contact Phone Number";
-  EXPECT_EQ(At(ra, 446, 485), "PAY@ACME.EXAMPLE" + std::string(24, ' ')) << "Contact E-Mail";
+  EXPECT_EQ(At(ra, 446, 485), "pay@acme.example" + std::string(24, ' '))
+      << "Contact E-Mail, the one field not in upper case";
   EXPECT_EQ(At(ra, 500, 500), "L") << "Preparer Code";
   EXPECT_EQ(At(ra, 501, 512), std::string(12, ' ')) << "Blank";
 }
@@ -108,9 +112,10 @@ TEST_F(Efw2Test, EmployerRecordRE) {
   EXPECT_EQ(At(re, 221, 221), "0") << "Third-Party Sick Pay Indicator";
   EXPECT_EQ(At(re, 222, 248), "PAT PAYROLL" + std::string(16, ' ')) << "Employer Contact Name";
   EXPECT_EQ(At(re, 249, 263), "8145550100     ") << "Employer Contact Phone Number";
-  EXPECT_EQ(At(re, 279, 318), "PAY@ACME.EXAMPLE" + std::string(24, ' '))
+  EXPECT_EQ(At(re, 279, 318), "pay@acme.example" + std::string(24, ' '))
       << "Employer Contact E-Mail";
-  EXPECT_EQ(At(re, 319, 512), std::string(194, ' ')) << "Blank";
+  EXPECT_EQ(At(re, 319, 328), std::string(10, ' ')) << "Employer Signature PIN (none)";
+  EXPECT_EQ(At(re, 329, 512), std::string(184, ' ')) << "Blank";
 }
 
 TEST_F(Efw2Test, EmployeeWageRecordRW) {
@@ -139,7 +144,8 @@ TEST_F(Efw2Test, EmployeeWageRecordRW) {
   EXPECT_EQ(At(rw, 486, 486), "0") << "Statutory Employee Indicator";
   EXPECT_EQ(At(rw, 488, 488), "0") << "Retirement Plan Indicator";
   EXPECT_EQ(At(rw, 489, 489), "0") << "Third-Party Sick Pay Indicator";
-  EXPECT_EQ(At(rw, 490, 512), std::string(23, ' ')) << "Blank";
+  EXPECT_EQ(At(rw, 490, 495), std::string(6, ' ')) << "Tipped occupation codes: no tips";
+  EXPECT_EQ(At(rw, 496, 512), std::string(17, ' ')) << "Blank";
 
   const std::string cy = Records().at(6);
   EXPECT_EQ(At(cy, 3, 11), "333333333");
@@ -228,21 +234,45 @@ TEST(Efw2OptionsTest, WhatTheFileCannotDoWithoutIsRefused) {
 TEST(Efw2PartsTest, NamesAddressesAndStateCodes) {
   struct NameCase {
     std::string full;
-    PersonName parts;
+    std::string first, middle, last, suffix;
+    std::string error;  // the start of the refusal, or empty
   } names[] = {
-      {"Ann Lee", {"Ann", "", "Lee", ""}},
-      {"Ann Q Lee", {"Ann", "Q", "Lee", ""}},
-      {"Mary Ann de la Cruz", {"Mary", "Ann de la", "Cruz", ""}},
-      {"John Smith Sr.", {"John", "", "Smith", "SR"}},
-      {"Prince", {"", "", "Prince", ""}},
+      {"Ann Lee", "ANN", "", "LEE", "", ""},
+      {"Ann Q. Lee", "ANN", "Q", "LEE", "", ""},
+      {"Mary Ann de la Cruz", "MARY", "ANN DE LA", "CRUZ", "", ""},
+      {"John Smith Sr.", "JOHN", "", "SMITH", "SR", ""},
+      {"John Smith III", "JOHN", "", "SMITH", "III", ""},
+      {"Smith, John", "JOHN", "", "SMITH", "", ""},
+      {"Smith Jones, Ann Marie", "ANN", "MARIE", "SMITH JONES", "", ""},
+      {"Smith Jr., John", "JOHN", "", "SMITH", "JR", ""},
+      {"Smith, John, Jr.", "JOHN", "", "SMITH", "JR", ""},
+      {"O'Brien-Kay, Sean", "SEAN", "", "O'BRIEN-KAY", "", ""},
+      {"Jos\x82 N\xa3\xa4"
+       "ez",
+       "JOSE", "", "NUNEZ", "", ""},  // code page 437: é, ú, ñ
+      {"\x90mile Stra\xe1"
+       "e",
+       "EMILE", "", "STRASSE", "", ""},
+      {"Dr. Ann Lee", "ANN", "", "LEE", "", ""},
+      {"Ann Lee MD", "ANN", "", "LEE", "", ""},
+      {"Ann Christabel Maximiliana Lee", "ANN", "C", "LEE", "", ""},
+      {"Prince", "", "", "", "", "first and last name cannot be told apart"},
+      {"Ann Lee 2", "", "", "", "", "the name holds characters the file cannot carry (\"2\")"},
+      {"Ann & Bo Lee", "", "", "", "", "the name holds characters the file cannot carry (\"&\")"},
+      {"Ann \x9b Lee", "", "", "", "", "the name holds characters"},  // ¢
+      {"Lee, Ann, Bo", "", "", "", "", "the name holds more than one comma"},
   };
   for (const NameCase& c : names) {
     const PersonName n = SplitName(c.full);
-    EXPECT_EQ(n.First, c.parts.First) << c.full;
-    EXPECT_EQ(n.Middle, c.parts.Middle) << c.full;
-    EXPECT_EQ(n.Last, c.parts.Last) << c.full;
-    EXPECT_EQ(n.Suffix, c.parts.Suffix) << c.full;
+    EXPECT_TRUE(n.Error.starts_with(c.error) && (c.error.empty() == n.Error.empty()))
+        << c.full << ": " << n.Error;
+    if (!c.error.empty()) continue;
+    EXPECT_EQ(n.First, c.first) << c.full;
+    EXPECT_EQ(n.Middle, c.middle) << c.full;
+    EXPECT_EQ(n.Last, c.last) << c.full;
+    EXPECT_EQ(n.Suffix, c.suffix) << c.full;
   }
+  EXPECT_EQ(SplitName("Dr. Ann Lee").Notes, std::vector<std::string>{"the title DR is left out"});
   const CityStateZip a = SplitCityStateZip("Saint Paul, MN 55101-1234");
   EXPECT_TRUE(a.Parsed);
   EXPECT_EQ(a.City, "Saint Paul");
@@ -257,5 +287,191 @@ TEST(Efw2PartsTest, NamesAddressesAndStateCodes) {
   EXPECT_EQ(StateNumericCode("03"), 0);
 }
 
+// A year of one W-2 made by hand, for the checks made before anything is written.
+struct Efw2RefusalTest : ::testing::Test {
+  ReportInput in = test::InputOf("");
+  W2Year w;
+  W2Statement& s;
+  Efw2RefusalTest() : s(Statement()) {}
+  W2Statement& Statement() {
+    w.Year = 2026;
+    W2Statement st;
+    st.Name = "Ann Lee";
+    st.Ssn = "123-45-6789";
+    st.Address1 = "1 Oak St";
+    st.CityStateZip = "Erie, PA 16501";
+    st.Box1 = st.Box3 = st.Box5 = 5000000;
+    st.Box2 = 500000;
+    st.Box4 = 310000;
+    st.Box6 = 72500;
+    w.Statements.push_back(st);
+    w.Totals.Forms = 1;
+    return w.Statements.back();
+  }
+  std::vector<std::string> Refused() { return MakeEfw2(in, w, Options()).Refused; }
+};
+
+TEST_F(Efw2RefusalTest, SocialSecurityNumbersSsaNeverIssues) {
+  struct Case {
+    std::string ssn, refusal;  // empty: accepted
+  } cases[] = {
+      {"123-45-6789", ""},
+      {"000-12-3456", "has an area number (000) that is never issued"},
+      {"666-12-3456", "has an area number (666) that is never issued"},
+      {"900-12-3456", "has an area number (900) that is never issued"},
+      {"999-99-9999", "has an area number (999) that is never issued"},
+      {"123-00-4567", "has the group number 00, never issued"},
+      {"123-45-0000", "has the serial number 0000, never issued"},
+      {"12-345-678", "is not nine digits"},
+      {"123-45-6789X", "is not nine digits"},
+  };
+  for (const Case& c : cases) {
+    s.Ssn = c.ssn;
+    const std::vector<std::string> r = Refused();
+    if (c.refusal.empty()) {
+      EXPECT_TRUE(r.empty()) << c.ssn << ": " << r[0];
+      continue;
+    }
+    ASSERT_EQ(r.size(), 1u) << c.ssn;
+    EXPECT_TRUE(r[0].starts_with("Ann Lee: the social security number ")) << r[0];
+    EXPECT_NE(r[0].find(c.refusal), std::string::npos) << r[0];
+  }
+  // No number yet (applied for): zeros, with a warning, as the W-2 instructions have it.
+  for (const char* applied : {"", "000-00-0000"}) {
+    s.Ssn = applied;
+    const Efw2File f = MakeEfw2(in, w, Options());
+    EXPECT_TRUE(f.Refused.empty()) << applied;
+    EXPECT_NE(f.Bytes.find("\r\nRW000000000ANN"), std::string::npos) << applied;
+    EXPECT_NE(std::find(f.Warnings.begin(), f.Warnings.end(),
+                        "Ann Lee: no social security number (applied for): written as zeros; "
+                        "file a W-2c when the number comes"),
+              f.Warnings.end());
+  }
+}
+
+TEST_F(Efw2RefusalTest, SsasRelationalEditsAreCheckedBeforeWriting) {
+  struct Case {
+    std::string what;
+    std::function<void(W2Statement&)> change;
+    std::string refusal;
+  } cases[] = {
+      {"Medicare wages below social security wages and tips",
+       [](W2Statement& s) { s.Box7 = 10000; },
+       "Medicare wages and tips (box 5, 50,000.00) are less than social security wages and tips "
+       "(boxes 3 and 7, 50,100.00)"},
+      {"social security tax without wages", [](W2Statement& s) { s.Box3 = 0; },
+       "social security tax (box 4, 3,100.00) without social security wages or tips"},
+      {"Medicare tax without wages", [](W2Statement& s) { s.Box5 = s.Box3 = s.Box4 = 0; },
+       "Medicare tax (box 6, 725.00) without Medicare wages"},
+      {"above the wage base", [](W2Statement& s) { s.Box3 = s.Box5 = 18460000; },
+       "social security wages and tips (184,600.00) above the 2026 wage base 184,500.00"},
+      {"social security tax above its maximum", [](W2Statement& s) { s.Box4 = 1144000; },
+       "social security tax (box 4, 11,440.00) above the 2026 maximum 11,439.00: refund the "
+       "excess to the employee first"},
+      {"a negative amount", [](W2Statement& s) { s.Box2 = -5; }, "box 2 is negative (-0.05)"},
+      {"tips without an occupation code", [](W2Statement& s) { s.Box12["TP"] = 2000; },
+       "cash tips (box 12 TP) without a Treasury Tipped Occupation Code (box 14b): give the "
+       "employee's codes in Edit Employee, Overtime and Tips (Ctrl-O)"},
+      {"a code of no field", [](W2Statement& s) { s.Box12["XX"] = 2000; },
+       "box 12 code XX has no field in the file"},
+  };
+  for (const Case& c : cases) {
+    const W2Statement kept = s;
+    c.change(s);
+    const Efw2File f = MakeEfw2(in, w, Options());
+    EXPECT_TRUE(f.Bytes.empty()) << c.what << ": no file";
+    ASSERT_EQ(f.Refused.size(), 1u) << c.what;
+    EXPECT_EQ(f.Refused[0], "Ann Lee: " + c.refusal) << c.what;
+    s = kept;
+  }
+  EXPECT_TRUE(Refused().empty());
+  // Every refusal of every employee is listed.
+  s.Ssn = "666-00-1234";
+  s.Name = "Ann 2 Lee";
+  EXPECT_EQ(Refused().size(), 2u);
+}
+
+TEST_F(Efw2RefusalTest, TheCompanysAddressIsNeeded) {
+  CompanySettings c = test::SampleSettings();
+  c.Set(SettingsField::CompanyAddress, "");
+  in.Settings = c;
+  Efw2File f = MakeEfw2(in, w, Options());
+  EXPECT_EQ(f.Errors, std::vector<std::string>{"the company's address (Set Up Company) is blank"});
+  c = test::SampleSettings();
+  c.Set(SettingsField::CompanyCityStateZip, "Erie Pennsylvania");
+  in.Settings = c;
+  f = MakeEfw2(in, w, Options());
+  EXPECT_EQ(f.Errors, std::vector<std::string>{"the company's city, state and ZIP code (Set Up "
+                                               "Company) are not \"City, ST 12345\""});
+}
+
+// The optional record of a tipped employee: codes A, B, TP and TT in RO, the occupation codes
+// in RW, and the RU totals after RT.
+TEST_F(Efw2RefusalTest, TipsAndOvertimeGoIntoTheOptionalRecords) {
+  s.Box7 = 400000;
+  s.Box3 = 4600000;
+  s.Box12 = {{"A", 1234}, {"B", 289}, {"TP", 400000}, {"TT", 75000}, {"D", 100000}};
+  s.Box14b = {"102", "000"};
+  const Efw2File f = MakeEfw2(in, w, Options());
+  ASSERT_TRUE(f.Refused.empty()) << f.Refused[0];
+  std::vector<std::string> records;
+  for (std::size_t pos = 0; pos < f.Bytes.size(); pos += kEfw2RecordLength + 2)
+    records.push_back(f.Bytes.substr(pos, kEfw2RecordLength));
+  std::vector<std::string> ids;
+  for (const std::string& r : records) ids.push_back(r.substr(0, 2));
+  EXPECT_EQ(ids, (std::vector<std::string>{"RA", "RE", "RW", "RO", "RT", "RU", "RF"}));
+  const std::string& rw = records[2];
+  EXPECT_EQ(At(rw, 254, 264), "00000400000") << "Social Security Tips";
+  EXPECT_EQ(At(rw, 490, 492), "102") << "Primary Treasury Tipped Occupation Code";
+  EXPECT_EQ(At(rw, 493, 495), "000") << "Secondary Treasury Tipped Occupation Code";
+  const std::string& ro = records[3];
+  EXPECT_EQ(At(ro, 3, 11), std::string(9, ' ')) << "Blank";
+  EXPECT_EQ(At(ro, 23, 33), "00000000000") << "Codes A and B together: zero from 2026";
+  EXPECT_EQ(At(ro, 155, 165), "00000001234") << "Code A";
+  EXPECT_EQ(At(ro, 166, 176), "00000000289") << "Code B";
+  EXPECT_EQ(At(ro, 232, 242), "00000400000") << "Code TP";
+  EXPECT_EQ(At(ro, 243, 253), "00000075000") << "Code TT";
+  EXPECT_EQ(At(ro, 254, 274), std::string(21, ' ')) << "Blank";
+  const std::string& ru = records[5];
+  EXPECT_EQ(At(ru, 3, 9), "0000001") << "Number of RO Records";
+  EXPECT_EQ(At(ru, 205, 219), "000000000001234") << "Code A";
+  EXPECT_EQ(At(ru, 310, 324), "000000000400000") << "Code TP";
+  EXPECT_EQ(At(ru, 325, 339), "000000000075000") << "Code TT";
+  EXPECT_EQ(At(records[4], 100, 114), "000000000400000") << "RT Social Security Tips";
+}
+
+// The validator written from the publication takes the sample year's file and the tipped
+// employee's, and finds what a damaged file gets wrong.
+TEST_F(Efw2RefusalTest, TheValidatorOfThePublicationAcceptsTheFiles) {
+  SampleYear year;
+  const ReportInput sample = test::InputOf(year.Journal());
+  const Efw2File a = MakeEfw2(sample, ComputeW2(sample, 2026), Options());
+  EXPECT_EQ(test::efw2::Validate(a.Bytes).Errors, std::vector<std::string>{});
+  s.Box3 = 4600000;
+  s.Box7 = 400000;
+  s.Box12 = {{"TP", 400000}, {"TT", 75000}, {"A", 1200}};
+  s.Box14b = {"102"};
+  const Efw2File b = MakeEfw2(in, w, Options());
+  ASSERT_FALSE(b.Bytes.empty());
+  EXPECT_EQ(test::efw2::Validate(b.Bytes).Errors, std::vector<std::string>{});
+  // One digit of an RT total changed, the RO record dropped, a name in lower case.
+  std::string bad = a.Bytes;
+  const std::size_t rt = bad.find("\r\nRT") + 2;
+  bad[rt + 20] = bad[rt + 20] == '9' ? '8' : static_cast<char>(bad[rt + 20] + 1);
+  std::vector<std::string> errors = test::efw2::Validate(bad).Errors;
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("RT Wages, Tips and Other Compensation is not the sum"),
+            std::string::npos)
+      << errors[0];
+  bad = b.Bytes;
+  bad.erase(bad.find("\r\nRO") + 2, 514);
+  errors = test::efw2::Validate(bad).Errors;
+  EXPECT_FALSE(errors.empty());
+  bad = b.Bytes;
+  bad[bad.find("\r\nRW") + 2 + 11] = 'a';
+  errors = test::efw2::Validate(bad).Errors;
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("Employee First Name"), std::string::npos) << errors[0];
+}
 }  // namespace
 }  // namespace wl

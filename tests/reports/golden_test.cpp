@@ -18,6 +18,7 @@
 
 #include "journal/journal_appender.h"
 #include "journal/sample_paychecks.h"
+#include "reports/deposit_ledger.h"
 #include "reports/report_command.h"
 #include "reports/report_fixture.h"
 #include "support/test_machine.h"
@@ -269,19 +270,52 @@ void CopyScripted(const fs::path& dir) {
     fs::copy_file(GoldenDir() / "scripted" / f, dir / f);
 }
 
+// The scripted year with a deposits ledger: the 2025 returns that make a semiweekly depositor,
+// the deposits of the first three quarters (one late, one short) and FUTA's.
+void ScriptedWithDeposits(const fs::path& dir) {
+  CopyScripted(dir);
+  std::string ledger;
+  for (const auto& [quarter, line12] :
+       std::vector<std::pair<Quarter, Cents>>{{{2024, 3}, 1200000}, {{2024, 4}, 1300000},
+                                               {{2025, 1}, 1400000}, {{2025, 2}, 1500000}})
+    ledger += CompanionLineText(ReportedLine({quarter, line12}));
+  const std::vector<Deposit> deposits = {
+      {{2026, 1, 7}, 702530, 941, {2026, 1}},   {{2026, 1, 14}, 129178, 941, {2026, 1}},
+      {{2026, 1, 22}, 702530, 941, {2026, 1}},  {{2026, 1, 28}, 129178, 941, {2026, 1}},
+      {{2026, 2, 6}, 702530, 941, {2026, 1}},   {{2026, 3, 31}, 3000000, 941, {2026, 1}},
+      {{2026, 7, 8}, 1000000, 941, {2026, 3}},  {{2026, 10, 7}, 1000000, 941, {2026, 3}},
+      {{2026, 4, 30}, 46200, 940, {2026, 0}}};
+  for (const Deposit& d : deposits) ledger += CompanionLineText(DepositLine(d));
+  WriteAll(dir / "WAGELINE.DEP", ledger);
+}
+
 std::vector<Case> Cases() {
   std::vector<Case> cases;
   std::vector<Args> scripted = YearCommands("2026", "Ann Able", "100-00-0006");
   scripted.push_back({"employee", "an", "--year", "2026"});  // a part of several names
   scripted.push_back({"register", "--from", "2026-05-01", "--to", "2026-04-01"});
+  // The wide layout: each row on one line, however long.
+  scripted.push_back({"--wide", "register", "--from", "2026-04-01", "--to", "2026-06-30"});
+  scripted.push_back({"--wide", "employee", "Ann Able", "--year", "2026"});
+  scripted.push_back({"--wide", "w2", "--year", "2026"});
+  scripted.push_back({"--wide", "state-ui", "--quarter", "2026Q3"});
+  scripted.push_back({"--wide", "reconcile", "--year", "2026"});
   cases.push_back({"scripted.txt", CopyScripted, scripted});
+  // The troubled year's forms refuse; forced, they print marked with what they leave out.
+  std::vector<Args> troubled = YearCommands("2026", "Gina Gray", "100-00-0011");
+  for (const Args& a : std::vector<Args>{{"941", "--quarter", "2026Q2", "--force"},
+                                         {"940", "--year", "2026", "--force"},
+                                         {"w2", "--year", "2026", "--force"},
+                                         {"--csv", "w2", "--year", "2026", "--force"},
+                                         {"state-ui", "--quarter", "2026Q3", "--force"}})
+    troubled.push_back(a);
   cases.push_back({"troubled.txt",
                    [](const fs::path& dir) {
                      CopyScripted(dir);
                      WriteAll(dir / "WAGELINE.JNL",
                               TroubledJournal(ReadAll(dir / "WAGELINE.JNL")));
                    },
-                   YearCommands("2026", "Gina Gray", "100-00-0011")});
+                   troubled});
   std::vector<Args> next = YearCommands("2027", "Hal Hillman", "100-00-0001");
   for (const Args& a : YearCommands("2026", "Hal", "100-00-0005")) next.push_back(a);
   next.push_back({"register", "--from", "2026-12-01", "--to", "2027-01-31"});
@@ -294,6 +328,17 @@ std::vector<Case> Cases() {
                    },
                    next});
   cases.push_back({"sample.txt", WriteSampleYear, YearCommands("2026", "Ann Lee", "222222222")});
+  cases.push_back({"deposits.txt",
+                   ScriptedWithDeposits,
+                   {{"941", "--quarter", "2026Q1"},
+                    {"941", "--quarter", "2026Q3"},
+                    {"--csv", "941", "--quarter", "2026Q2"},
+                    {"940", "--year", "2026", "--credit-reduction", "PA=0.3,IL=1.2"},
+                    {"--csv", "940", "--year", "2026", "--credit-reduction", "NC=2"},
+                    {"deposits", "--year", "2026"},
+                    {"deposits", "--year", "2026", "--due", "--date", "2026-10-20"},
+                    {"--csv", "deposits", "--year", "2026", "--due", "--date", "2027-03-01"},
+                    {"deposits", "--year", "2025"}}});
   cases.push_back({"empty.txt", [](const fs::path&) {},
                    {{"register", "--from", "2026-01-01", "--to", "2026-12-31"},
                     {"941", "--quarter", "2026Q1"},

@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
+#include "reports/report_command.h"
 #include "reports/report_fixture.h"
+#include "support/test_machine.h"
 
 namespace wl {
 namespace {
@@ -76,10 +81,11 @@ TEST_F(ReconcileTest, AHandEditIsExplainedAndAnUnjournaledChangeIsADifference) {
   EXPECT_NE(r.Explained[0].find("Federal income tax +12.34"), std::string::npos) << r.Explained[0];
   ASSERT_EQ(r.Differences.size(), 2u);
   EXPECT_EQ(r.Differences[0],
-            "Bo Yu (XXX-XX-2222): WAGELINE.TXT less the journal: State income tax -1.00");
+            "Bo Yu (XXX-XX-2222): WAGELINE.TXT's totals less the journal's: State income tax "
+            "-1.00 (a paycheck missing from the journal, or a change made outside Wageline)");
   EXPECT_EQ(r.Differences[1],
-            "Ed Fox (XXX-XX-4444): not in the journal; WAGELINE.TXT less the journal: Gross "
-            "wages +50.00");
+            "Ed Fox (XXX-XX-4444): WAGELINE.TXT's totals less the journal's: Gross wages +50.00 "
+            "(the journal does not know the employee)");
 }
 
 TEST_F(ReconcileTest, TheFileIsNotComparedOnceClearedForTheNextYear) {
@@ -91,5 +97,38 @@ TEST_F(ReconcileTest, TheFileIsNotComparedOnceClearedForTheNextYear) {
   EXPECT_TRUE(r.Differences.empty()) << "the forms still agree";
 }
 
+// Whatever stops a form is a difference of the reconciliation, stated with its own amount: a
+// paycheck line written twice is that paycheck once (500.00 of Bo's), not the change of his
+// totals it seems to make; a damaged line is named; wlreport exits 1 and still prints it all.
+TEST_F(ReconcileTest, TheFormsProblemsAreDifferencesWithTheirOwnAmounts) {
+  std::string journal = year.Journal();
+  const std::size_t at = journal.find("date=2026-04-03\tssn=222");
+  const std::size_t start = journal.rfind('\n', at) + 1;
+  const std::size_t end = journal.find('\n', at) + 1;
+  const std::string twice =
+      journal.substr(0, end) + journal.substr(start, end - start) + journal.substr(end);
+  const Reconciliation r =
+      Reconcile(test::InputOf(twice, test::SampleSettings(), FileMatchingTheJournal()), 2026);
+  ASSERT_EQ(r.Differences.size(), 1u) << r.Differences[0];
+  EXPECT_NE(r.Differences[0].find("(Bo Yu (XXX-XX-2222), paid 2026-04-03): a paycheck of 500.00 "
+                                  "gross pay and 396.40 net counted twice"),
+            std::string::npos)
+      << r.Differences[0];
+  for (const ReconcileFormRow& row : r.Forms)
+    EXPECT_EQ(row.Difference, 0) << row.Item << ": the copy is left out of every form";
+
+  test::TempDir dir;
+  std::ofstream(dir / "WAGELINE.JNL", std::ios::binary) << twice;
+  std::string file(kEmployeeRecordSize, ' ');
+  for (const EmployeeRecord& rec : FileMatchingTheJournal())
+    file.append(rec.bytes.data(), rec.bytes.size());
+  std::ofstream(dir / "WAGELINE.TXT", std::ios::binary) << file;
+  std::ostringstream out, err;
+  EXPECT_EQ(
+      RunReportCommand({"--dir", dir.path().string(), "reconcile", "--year", "2026"}, out, err),
+      kReportFailed);
+  EXPECT_NE(out.str().find("Differences:\n  journal line "), std::string::npos) << out.str();
+  EXPECT_EQ(out.str().find("No differences."), std::string::npos);
+}
 }  // namespace
 }  // namespace wl

@@ -45,9 +45,153 @@ TEST(ReportTableTest, TextAlignsColumnsAndCsvQuotes) {
             "-----------------\n"
             "Total    1,234.51\n"
             "\nnote\n");
-  EXPECT_EQ(RenderCsv(r),
-            "T\r\n\r\nName,Amount\r\nAnn,1234.56\r\n\"Bo, \"\"B\"\"\",-0.05\r\nTotal,1234.51\r\n"
-            "\r\nnote\r\n");
+}
+
+// The CSV form is one table a spreadsheet reads: the header in row 1, a value to a cell, every
+// row as wide as the header, no total rows; the title, heading and notes are the "notes" table;
+// a form printed over problems carries its notice in a last column of every row.
+TEST(ReportTableTest, CsvIsOneTableForASpreadsheet) {
+  Report r;
+  r.Title = "T";
+  r.Heading = {"for 2026"};
+  Table a;
+  a.Name = "people";
+  a.Headers = {"Name", "Amount", "Code"};
+  a.Add({TextCell("Ann"), MoneyCell(123456), TextCell("D")});
+  a.Add({TextCell("Bo, \"B\""), MoneyCell(-5)});
+  a.AddTotal({TextCell("Total"), MoneyCell(123451)});
+  Table b;
+  b.Headers = {"Count"};
+  b.Add({CountCell(7)});
+  r.Tables = {a, b};
+  r.Notes = {"note"};
+  struct Case {
+    std::string table, incomplete, csv;
+  } cases[] = {
+      {"", "", "Name,Amount,Code\r\nAnn,1234.56,D\r\n\"Bo, \"\"B\"\"\",-0.05,\r\n"},
+      {"people", "", "Name,Amount,Code\r\nAnn,1234.56,D\r\n\"Bo, \"\"B\"\"\",-0.05,\r\n"},
+      {"table2", "", "Count\r\n7\r\n"},
+      {"notes", "", "Note\r\nT\r\nfor 2026\r\nnote\r\n"},
+      {"table2", "LEFT OUT", "Count,Incomplete\r\n7,LEFT OUT\r\n"},
+      {"", "X", "Name,Amount,Code,Incomplete\r\nAnn,1234.56,D,X\r\n\"Bo, \"\"B\"\"\",-0.05,,X\r\n"},
+      {"notes", "X", "Note,Incomplete\r\nT,X\r\nfor 2026,X\r\nnote,X\r\n"},
+  };
+  for (const Case& c : cases) {
+    r.Incomplete = c.incomplete;
+    EXPECT_EQ(RenderCsv(r, c.table), c.csv) << c.table << " " << c.incomplete;
+  }
+  EXPECT_EQ(CsvTableNames(r), (std::vector<std::string>{"people", "table2", "notes"}));
+  EXPECT_TRUE(HasCsvTable(r, "notes"));
+  EXPECT_FALSE(HasCsvTable(r, "w2"));
+}
+
+// The text form fitted to a width: a table that fits is as it was; a caption column wraps, its
+// row's figures on the caption's last line; a table still too wide puts the columns that do not
+// fit on further lines of each row, under the column after the row's name, shared out evenly;
+// a further line with nothing in it is left out; width 0 is one line a row.
+TEST(ReportTableTest, TextFitsTheWidth) {
+  Table form;
+  form.Headers = {"Line", "", "Amount"};
+  form.Wrap = 1;
+  form.Add({TextCell("5d"),
+            TextCell("Taxable wages & tips subject to Additional Medicare Tax withholding"),
+            MoneyCell(123456789)});
+  form.Add({TextCell("6"), TextCell("Total taxes before adjustments"), MoneyCell(5)});
+  Table wide;
+  wide.Headers = {"Name", "One", "Two", "Three", "Four", "Five"};
+  wide.Add({TextCell("Ann Lee"), MoneyCell(100000), MoneyCell(200000), MoneyCell(300000),
+            MoneyCell(400000), MoneyCell(500000)});
+  wide.AddTotal({TextCell("Total"), MoneyCell(100000), MoneyCell(0), MoneyCell(0),
+                 TextCell(""), TextCell("")});
+  Table keep2 = wide;
+  keep2.Keep = 2;
+  struct Case {
+    const char* what;
+    const Table* table;
+    std::size_t width;
+    std::string text;
+  } cases[] = {
+      {"a form that fits", &form, 0,
+       "Line                                                                             Amount\n"
+       "---------------------------------------------------------------------------------------\n"
+       "5d    Taxable wages & tips subject to Additional Medicare Tax withholding  1,234,567.89\n"
+       "6     Total taxes before adjustments                                               0.05\n"},
+      {"its caption wrapped", &form, 60,
+       "Line                                                  Amount\n"
+       "------------------------------------------------------------\n"
+       "5d    Taxable wages & tips subject to\n"
+       "      Additional Medicare Tax withholding       1,234,567.89\n"
+       "6     Total taxes before adjustments                    0.05\n"},
+      {"one line a row", &wide, 80,
+       "Name          One       Two     Three      Four      Five\n"
+       "---------------------------------------------------------\n"
+       "Ann Lee  1,000.00  2,000.00  3,000.00  4,000.00  5,000.00\n"
+       "---------------------------------------------------------\n"
+       "Total    1,000.00      0.00      0.00\n"},
+      {"two lines a row", &wide, 40,
+       "Name          One       Two     Three\n"
+       "             Four      Five\n"
+       "-------------------------------------\n"
+       "Ann Lee  1,000.00  2,000.00  3,000.00\n"
+       "         4,000.00  5,000.00\n"
+       "-------------------------------------\n"
+       "Total    1,000.00      0.00      0.00\n"},
+      {"shared out evenly", &wide, 30,
+       "Name          One       Two\n"
+       "            Three      Four\n"
+       "             Five\n"
+       "---------------------------\n"
+       "Ann Lee  1,000.00  2,000.00\n"
+       "         3,000.00  4,000.00\n"
+       "         5,000.00\n"
+       "---------------------------\n"
+       "Total    1,000.00      0.00\n"
+       "             0.00\n"},
+      {"two columns name the row", &keep2, 40,
+       "Name          One       Two     Three\n"
+       "                       Four      Five\n"
+       "-------------------------------------\n"
+       "Ann Lee  1,000.00  2,000.00  3,000.00\n"
+       "                   4,000.00  5,000.00\n"
+       "-------------------------------------\n"
+       "Total    1,000.00      0.00      0.00\n"},
+  };
+  for (const Case& c : cases) {
+    Report r;
+    r.Title = "T";
+    r.Tables.push_back(*c.table);
+    EXPECT_EQ(RenderText(r, c.width), "T\n\n" + c.text) << c.what;
+  }
+  // Width 0 leaves every line as long as it is.
+  Report r;
+  r.Title = "T";
+  r.Tables.push_back(wide);
+  const std::string one = RenderText(r, 0);
+  EXPECT_NE(one.find("Ann Lee  1,000.00  2,000.00  3,000.00  4,000.00  5,000.00\n"),
+            std::string::npos);
+}
+
+TEST(ReportTableTest, TitlesHeadingsAndNotesWrapAtTheirBlanks) {
+  struct Case {
+    std::string text;
+    std::size_t width, indent;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"short", 10, 0, {"short"}},
+      {"one two three four", 9, 0, {"one two", "three", "four"}},
+      {"one two three four", 9, 2, {"one two", "  three", "  four"}},
+      {"abcdefghijkl mn", 5, 0, {"abcde", "fghij", "kl mn"}},
+      {"a  b", 0, 0, {"a  b"}},
+      {"", 8, 0, {""}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(WrapText(c.text, c.width, c.indent), c.lines) << c.text;
+  Report r;
+  r.Title = "A title much longer than the page is wide";
+  r.Heading.push_back("Employer: somebody");
+  r.Notes.push_back("  Line 12: a note that runs on and on past the edge");
+  EXPECT_EQ(RenderText(r, 24),
+            "A title much longer than\n  the page is wide\nEmployer: somebody\n\n"
+            "  Line 12: a note that\n    runs on and on past\n    the edge\n");
 }
 
 TEST(ReportInputTest, Periods) {

@@ -144,12 +144,13 @@ TEST(ReportPassTest, TheRegisterWrittenRowByRowEqualsTheRegisterHeldWhole) {
   const std::string early = ordered.substr(0, april), late = ordered.substr(april);
   for (const std::string& text : {ordered, late + early}) {
     const ReportInput in = test::InputOf(text);
-    for (bool csv : {false, true}) {
-      const Report held = RegisterReport(in, {2026, 1, 1}, {2026, 12, 31});
-      std::ostringstream streamed;
-      ASSERT_TRUE(WriteRegister(in, {2026, 1, 1}, {2026, 12, 31}, csv, streamed));
-      EXPECT_EQ(streamed.str(), csv ? RenderCsv(held) : RenderText(held));
-    }
+    for (bool csv : {false, true})
+      for (std::size_t width : {kTextWidth, std::size_t{0}}) {
+        const Report held = RegisterReport(in, {2026, 1, 1}, {2026, 12, 31});
+        std::ostringstream streamed;
+        ASSERT_TRUE(WriteRegister(in, {2026, 1, 1}, {2026, 12, 31}, csv, streamed, {}, width));
+        EXPECT_EQ(streamed.str(), csv ? RenderCsv(held) : RenderText(held, width)) << width;
+      }
     const Report r = RegisterReport(in, {2026, 1, 1}, {2026, 12, 31});
     for (std::size_t i = 1; i + 1 < r.Tables[0].Rows.size(); ++i)
       ASSERT_LE(r.Tables[0].Rows[i - 1][0].Text, r.Tables[0].Rows[i][0].Text) << "pay-date order";
@@ -224,9 +225,9 @@ Found Reports(const std::filesystem::path& dir, const std::filesystem::path& cac
   EXPECT_EQ(LoadReportInput(dir, in), "");
   in.CacheDir = cache;
   Found f;
-  f.q2 = Compute941(in, {year, 2});
-  f.start = in.Journal.PassStart;
+  f.q2 = Compute941(in, {year, 2});  // its deposit schedule reads the whole journal
   f.w2 = ComputeW2(in, year);
+  f.start = in.Journal.PassStart;
   f.reconcile = RenderText(ReportReconcile(in, Reconcile(in, year)));
   std::ostringstream reg;
   EXPECT_TRUE(WriteRegister(in, {year, 3, 1}, {year, 8, 31}, false, reg));

@@ -99,8 +99,10 @@ TEST_F(ReportPdfTest, EveryW2CopyHoldsTheW2ReportsFigures) {
                                 "4 Social security tax withheld " + Figure(x.Box4),
                                 "5 Medicare wages and tips " + Figure(x.Box5),
                                 "6 Medicare tax withheld " + Figure(x.Box6),
+                                "7 Social security tips " + Figure(x.Box7),
                                 "12a Deferred compensation " + Figure(x.Box12a),
-                                std::string("15 State: X (more than one)"),
+                                std::string("15 State / Employer's state ID number: X (more than "
+                                            "one state)"),
                                 "16 State wages, tips, etc. " + Figure(x.Box16),
                                 "17 State income tax " + Figure(x.Box17),
                                 "18 Local wages, tips, etc. " + Figure(x.Box18),
@@ -190,19 +192,29 @@ TEST_F(ReportPdfTest, TheFormsAreWorksheetsOfNumberedLines) {
                Figure(f.Line5aTax),
            "5c Taxable Medicare wages & tips (x 0.029) " + Figure(f.Line5cWages) + " " +
                Figure(f.Line5cTax),
-           "5e Total social security and Medicare taxes " + Figure(f.Line5e),
-           "10 Total taxes after adjustments " + Figure(f.Line10),
-           "16 Month 1 " + Figure(f.Month[0]), "16 Month 3 " + Figure(f.Month[2])})
+           "5e Total social security and Medicare taxes (column 2 of lines 5a to 5d) " +
+               Figure(f.Line5e),
+           "10 Total taxes after adjustments (lines 6 through 9) " + Figure(f.Line10),
+           "14 Balance due (if line 12 is more than line 13, the difference) " + Figure(f.Line12),
+           "Month 1 (January) " + Figure(f.Month[0]), "Month 3 (March) " + Figure(f.Month[2]),
+           "the total for the quarter X"})
     EXPECT_NE(p941.find(line), std::string::npos) << line << "\n" << p941;
   EXPECT_NE(p941.find("EIN 12-3456789"), std::string::npos);
+  EXPECT_EQ(p941.find("Schedule B (Form 941) for"), std::string::npos)
+      << "a monthly schedule depositor files no Schedule B";
 
   const Form940 g = Compute940(in, 2026);
   const std::string p940 = Squeezed(test::PdfText(Pdf({"940", "--year", "2026"})));
-  for (const std::string& line :
-       std::vector<std::string>{"3 Total payments to all employees " + Figure(g.Line3),
-                                "7 Total taxable FUTA wages (line 3 - line 6) " + Figure(g.Line7),
-                                "8 FUTA tax before adjustments (line 7 x 0.006) " + Figure(g.Line8),
-                                "17 Total tax liability for the year " + Figure(g.Line17)})
+  for (const std::string& line : std::vector<std::string>{
+           "multi-state employer (fill out Schedule A) X",
+           "3 Total payments to all employees " + Figure(g.Line3),
+           "7 Total taxable FUTA wages (line 3 - line 6 = line 7) " + Figure(g.Line7),
+           "8 FUTA tax before adjustments (line 7 x 0.006 = line 8) " + Figure(g.Line8),
+           "12 Total FUTA tax after adjustments (lines 8 + 9 + 10 + 11 = line 12) " +
+               Figure(g.Line12),
+           "Left blank: line 12 is $500 or less",
+           // Schedule A: Ann and Bo in Pennsylvania, Cy (out of FUTA) in Illinois.
+           "Schedule A (Form 940) for 2026", "X IL 0.00 ?", "X PA " + Figure(g.Line7) + " ?"})
     EXPECT_NE(p940.find(line), std::string::npos) << line << "\n" << p940;
 
   const std::vector<StateWageList> lists = ComputeStateWages(in, Quarter{2026, 1});
@@ -226,7 +238,7 @@ TEST_F(ReportPdfTest, APdfThatCannotBeWrittenFailsWithStatusOne) {
   EXPECT_EQ(RunReportCommand(
                 {"--dir", dir.path().string(), "940", "--year", "2026", "--pdf", target}, out, err),
             kReportFailed);
-  EXPECT_EQ(err.str(), "wlreport: " + target + ": cannot be written\n");
+  EXPECT_EQ(err.str().rfind("wlreport: " + target + ": cannot be written", 0), 0u) << err.str();
   EXPECT_EQ(out.str(), "") << "no report claims a file that is not there";
 }
 

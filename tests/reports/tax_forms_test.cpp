@@ -212,7 +212,7 @@ TEST(W2Test, ManyCodesStatesAndLocalitiesOfOneEmployee) {
                         {"03", 100 + 50}, {"04", 50 + 100}, {"07", 100 + 50}, {"09", 100}}));
   EXPECT_EQ(s.States[0].Wages, 200000);
   EXPECT_EQ(s.Locals[1].Wages, 200000) << "a locality of line 1 once and line 2 once";
-  EXPECT_EQ(w.Totals.Box12a, 2000 + 1700 + 700) << "D, E and G are deferred compensation";
+  EXPECT_EQ(w.Totals.Box12a, 2000 + 1700 + 700 + 700) << "D, E, G and AA are deferred compensation";
 }
 
 TEST(StateWagesTest, GrossOverTheBaseAndTaxablePerState) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "journal/journal_events.h"
 #include "platform/bios.h"
 #include "platform/resident_services.h"
 #include "resident/scenario.h"
@@ -262,6 +263,48 @@ TEST(StartUp, MissingTaxFileShowsTheBoxRestoresTheScreenAndEnds) {
   }
   EXPECT_EQ(FindResidentCopy(sc.m(), kResidentSignature), 0);
   EXPECT_EQ(FreeMemory(sc.m()), free_before);
+}
+
+// A paycheck booked whose check Tillbox never recorded is named at start-up, in the notice window
+// over the DOS screen, which is restored after any key; the program then stays resident. The
+// notice comes again at the next start, and no more once the check is in the register.
+TEST(StartUp, APaycheckWithoutItsCheckIsNamedAtEveryStartUntilResolved) {
+  Scenario sc;
+  auto start = [&] {
+    const bool resident = sc.Install() == 0 && FindResidentCopy(sc.m(), kResidentSignature) != 0;
+    sc.Install("/U");
+    return resident;
+  };
+  ASSERT_TRUE(start());  // a start before the paycheck: the journal is watched from here on
+  PaycheckEvent p;
+  p.PayDate = {2026, 12, 22};
+  p.Ssn = "111-11-1111";
+  p.Name = "Ann Lee";
+  p.NetPay = 32940;
+  sc.t.WriteFile("WAGELINE.JNL", JournalLine(p));
+
+  TextScreen s(sc.m());
+  DetectVideo(s);
+  const std::string before = sc.Video();
+  std::vector<std::string> names;
+  for (int shown = 0; shown < 2; ++shown) {
+    sc.cues.Do([&](Machine&) { names.push_back(sc.t.ScreenText(11, 16, 52)); },
+               test::RowHas(7, "Checks Not Recorded In Tillbox!"));
+    sc.cues.Press(test::keys::Enter());
+    ASSERT_TRUE(start()) << "stays resident after the notice";
+    EXPECT_TRUE(sc.cues.Done());
+  }
+  ASSERT_EQ(names.size(), 2u);
+  for (const std::string& n : names) EXPECT_EQ(std::string(TrimRight(n)), "Ann Lee 12/22/26");
+  const std::string after = sc.Video();
+  for (int r = 6; r <= 20; ++r)
+    EXPECT_EQ(after.substr(static_cast<std::size_t>((r - 1) * 160), 160),
+              before.substr(static_cast<std::size_t>((r - 1) * 160), 160))
+        << "row " << r;
+
+  // Its check is found in the register: no notice any more (one would wait for a key here).
+  sc.t.WriteFile("TILLBOX.REG", "C\t12/22/26\tAnn Lee\t329.40\tPay\r\n");
+  EXPECT_TRUE(start());
 }
 
 // What a crash left of the program's temporary files goes at the next start: the rewrite of the

@@ -248,5 +248,45 @@ INSTANTIATE_TEST_SUITE_P(Cursor, NextCheck,
                                   std::to_string(info.param.col);
                          });
 
+// The host took every key of the check but stopped before it recorded it (its register could not
+// be written), its cursor at a stop position: the pop-up that follows shows only the stopped-check
+// notice, and the employee of that check is selected again. On any other screen, or before the
+// last portion, nothing is asked.
+TEST_P(StopPosition, AfterTheLastPortionStillStopsTheCheck) {
+  PaintCheckScreen(w->Screen);
+  HandOver(Letters(5));
+  const int16_t list_current = w->Menu.ListCurrent;
+  EXPECT_EQ(Tick(), Letters(5));
+  ASSERT_TRUE(w->Feed.FeedDone);
+  ASSERT_EQ(w->Menu.ListCurrent, list_current + 1);
+  w->StopPopFlag = true;
+  HostScreenProbe(*w, GetParam().first, GetParam().second);
+  EXPECT_FALSE(w->Feed.FeedDone);
+  EXPECT_EQ(w->Menu.ListCurrent, list_current) << "the stopped employee is selected again";
+  EXPECT_TRUE(w->Services->RequestPending);
+  EXPECT_EQ(w->Services->RequestTicks, 36);
+  EXPECT_EQ(w->Services->RequestFlag, &w->StopPopFlag);
+  EXPECT_FALSE(w->StopPopFlag);
+  // The blank check that may follow later asks for nothing more.
+  w->Services->RequestPending = false;
+  HostScreenProbe(*w, 7, 17);
+  EXPECT_FALSE(w->Services->RequestPending);
+}
+
+// The host's screen may not show its check cells when it stops (a pop-up that could not save it
+// on a full disk left its own screen there): the stop is found by the cursor alone, once.
+TEST_F(Feeder, AStopAfterTheLastPortionNeedsNoCheckScreenCells) {
+  HandOver(Letters(5));
+  Tick();
+  ASSERT_TRUE(w->Feed.FeedDone);
+  HostScreenProbe(*w, 16, 36);  // no check screen cells
+  EXPECT_FALSE(w->Feed.FeedDone);
+  EXPECT_TRUE(w->Services->RequestPending);
+  EXPECT_EQ(w->Services->RequestFlag, &w->StopPopFlag);
+  w->Services->RequestPending = false;
+  HostScreenProbe(*w, 16, 36);
+  EXPECT_FALSE(w->Services->RequestPending) << "once only";
+}
+
 }  // namespace
 }  // namespace wl

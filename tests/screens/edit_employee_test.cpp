@@ -445,5 +445,36 @@ TEST(EditEmployee, SubScreenChangeIsSavedOrDiscardedWithTheForm) {
   }
 }
 
+// A release date before the hire date is a warning, not a refusal: the box, then the employee is
+// saved as typed. Dates in order, a blank release date, or the template, show nothing.
+TEST(EditEmployeeDates, AReleaseBeforeTheHireIsWarnedOfAndSaved) {
+  struct Case {
+    const char* hire;
+    const char* release;
+    bool is_template;
+    bool warned;
+  } cases[] = {{"05/01/26", "04/30/26", false, true},
+               {"05/01/26", "05/01/26", false, false},
+               {"12/31/99", "01/02/00", false, false},  // 1999, then 2000
+               {"05/01/26", "", false, false},
+               {"05/01/26", "04/30/26", true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.hire) + " " + c.release);
+    test::EmployeeRig r;
+    r.record.Set(EmployeeField::HireDate, c.hire);
+    r.record.Set(EmployeeField::ReleaseDate, c.release);
+    std::string line1, line2;
+    r.Keys({test::keys::CtrlEnter()});
+    if (c.warned) {
+      r.SnapBox(line1, line2);
+      r.Keys({test::keys::Enter()});
+    }
+    EXPECT_EQ(r.Edit(false, c.is_template), Key::kCtrlEnter);
+    EXPECT_EQ(line1, c.warned ? "The Release Date Is Before" : "");
+    EXPECT_EQ(line2, c.warned ? "The Hire Date (Saved)." : "");
+    EXPECT_EQ(r.record.Trimmed(EmployeeField::ReleaseDate), c.release);
+  }
+}
+
 }  // namespace
 }  // namespace wl

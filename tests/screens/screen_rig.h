@@ -57,7 +57,8 @@ struct ScreenRig {
   TaxModules tax;
   EmployeeRecord record = TemplateRecord();
   CompanySettings settings;
-  ScreenContext ctx{s, f, *t.m, tax, record, settings};
+  EmployeeExtras extras;  // the employee's values of WAGELINE.EMX
+  ScreenContext ctx{s, f, *t.m, tax, record, settings, &extras};
   test::KeyHooks hooks{t};
 
   explicit ScreenRig(const std::vector<std::string>& tables = {"07", "04", "05", "CA", "12"},

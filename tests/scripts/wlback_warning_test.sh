@@ -21,7 +21,7 @@ cases=(
 for entry in "${cases[@]}"; do
   IFS='|' read -r case_name options want_warning shown <<<"$entry"
   rm -rf "$work/data" "$work/drive"
-  mkdir -p "$work/data" "$work/drive"
+  mkdir -p -m 700 "$work/data" "$work/drive"
   cp "$tax" "$work/data/"
   status=0
   # shellcheck disable=SC2086
@@ -40,7 +40,7 @@ for entry in "${cases[@]}"; do
 done
 
 # In a terminal: the line comes after the program has left the alternate screen.
-rm -rf "$work/data" && mkdir -p "$work/data" && cp "$tax" "$work/data/"
+rm -rf "$work/data" && mkdir -p -m 700 "$work/data" && cp "$tax" "$work/data/"
 (sleep 1; printf '\033'; sleep 1.5) | TERM=xterm-256color timeout 20 \
   script -qfec "stty rows 25 cols 80; '$wlback' --dir '$work/data'" "$work/typescript" >/dev/null ||
   fail "wlback in a terminal did not end"

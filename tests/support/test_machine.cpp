@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 
@@ -38,6 +39,11 @@ uint8_t ScanOf(char c) {
 
 KeyEvent Ascii(char c) {
   return KeyEvent{static_cast<uint8_t>(c), ScanOf(c), 0};
+}
+
+std::string ReadHostBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 std::vector<std::string> Lines(const std::string& text) {

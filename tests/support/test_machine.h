@@ -69,6 +69,9 @@ KeyEvent Ascii(char c);  // an ordinary key as the keyboard produces it
 
 // The lines of a DOS text file (CR LF line ends), without their line ends.
 std::vector<std::string> Lines(const std::string& text);
+
+// The bytes of a host file; empty when it cannot be read.
+std::string ReadHostBytes(const std::filesystem::path& path);
 KeyEvent Extended(uint8_t scan, uint8_t shift = 0);
 
 // Named keys of the PC keyboard for tests.

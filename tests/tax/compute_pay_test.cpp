@@ -981,5 +981,117 @@ TEST(CapWages, WagesUnderTheCeiling) {
   }
 }
 
+// --- Overtime and cash tips ----------------------------------------------------------------
+
+TEST(QualifiedOvertime, TheHalfOfTheRegularRate) {
+  struct Case {
+    int32_t hours;  // hundredths
+    Money rate;
+    int32_t multiple;  // hundredths
+    Money qoc;
+  } cases[] = {
+      {500, 3000, 150, 5000},   // 5 h at 30.00, time and a half: regular 20.00, half 10.00
+      {500, 4000, 200, 5000},   // double time: regular 20.00, still only its half
+      {1050, 2550, 150, 8925},  // 10.5 h at 25.50: regular 17.00, 8.50 x 10.5
+      {100, 1001, 150, 334},    // 3.3367 rounded half up
+      {0, 3000, 150, 0},
+      {-500, 3000, 150, 0},
+      {500, 0, 150, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(QualifiedOvertime(c.hours, c.rate, c.multiple), c.qoc)
+        << c.hours << " " << c.rate << " " << c.multiple;
+}
+
+TEST_F(PayFixture, QualifiedOvertimeOfTheOvertimeRate) {
+  e.Set(F::PayRate1, "20.00");
+  e.Set(F::PayRate2, "30.00");
+  Entry(P::Rate1Hours, "40");
+  Entry(P::Rate2Hours, "5");
+  struct Case {
+    int rate;
+    int32_t multiple;
+    Money qoc;
+  } cases[] = {{2, 150, 5000}, {0, 150, 0}, {3, 150, 0}, {2, 200, 3750}, {1, 150, 26667}};
+  for (const Case& c : cases) {
+    PayContext ctx = Context();
+    ctx.Overtime = {c.rate, c.multiple};
+    ComputePay(ctx);
+    EXPECT_EQ(r.QualifiedOvertime, c.qoc) << c.rate << " " << c.multiple;
+    EXPECT_EQ(r.GrossPay, 95000) << "the overtime is paid as the rates say";
+  }
+}
+
+// Tips are wages of every tax and are not paid: the net is the pay less every tax, the tips'
+// taxes included.
+TEST_F(PayFixture, CashTipsAreTaxedAndTakenBackFromTheNet) {
+  Pay("200");
+  e.Set(F::SwhTable, "ST");
+  e.Set(F::SwhFilingStatus, "S");
+  for (auto f : {S::EmployeeSuiRate, S::EmployerSuiRate, S::FutaRate}) s.Set(f, "1");
+  PayContext ctx = Context();
+  ctx.Tips = 12000;
+  ComputePay(ctx);
+  EXPECT_EQ(r.GrossPay, 20000);
+  EXPECT_EQ(r.GrossWages, 20000) << "the tips are no gross wages of the year";
+  EXPECT_EQ(r.Tips, 12000);
+  EXPECT_EQ(r.FwhAmount, 3200) << "10 % of 320.00";
+  EXPECT_EQ(r.FicaAmount, 1984) << "6.2 % of 320.00";
+  EXPECT_EQ(r.McareAmount, 464);
+  EXPECT_EQ(r.CompanyFicaAmount, 1984);
+  EXPECT_EQ(r.SwhAmount, 1600) << "5 % of 320.00";
+  EXPECT_EQ(r.SuiAmount, 320);
+  EXPECT_EQ(r.CompanySuiAmount, 320);
+  EXPECT_EQ(r.FutaAmount, 320);
+  EXPECT_EQ(r.NetPay, 20000 - 3200 - 1984 - 464 - 1600 - 320);
+  EXPECT_EQ(r.UncollectedFica + r.UncollectedMcare + r.UncollectedFwh, 0);
+  EXPECT_EQ(TaxableWages(ctx, TaxBit::kFica), 32000);
+  // The summary adds up without them: gross less the taxes shown is the net.
+  EXPECT_EQ(Line(14, 4), "Gross  $   200.00");
+  EXPECT_EQ(Line(15, 4), "FWH    $   -32.00");
+}
+
+// Tips whose taxes the pay cannot cover: what it cannot is not withheld, the income taxes on the
+// tips first, social security last; the net is then 0, and what the regular wages owe is always
+// withheld.
+TEST_F(PayFixture, TheTipsTaxesThePayCannotCoverAreUncollected) {
+  // 50.00 of pay and 800.00 of tips, with the simple file (10 % FWH, 6.2 %, 1.45 %): the pay
+  // alone owes FWH 5.00, FICA 3.10 and MCARE 0.73, which leaves 41.17 of it; the tips' own taxes
+  // are FWH 80.00, FICA 49.60 and MCARE 11.60 (85.00, 52.70 and 12.33 less the pay's). The
+  // shortfall of 100.03 takes the tips' income tax whole, then their Medicare whole, then 8.43
+  // of their social security.
+  Pay("50");
+  PayContext ctx = Context();
+  ctx.Tips = 80000;
+  ComputePay(ctx);
+  EXPECT_EQ(r.FwhAmount, 500);
+  EXPECT_EQ(r.UncollectedFwh, 8000);
+  EXPECT_EQ(r.McareAmount, 73);
+  EXPECT_EQ(r.UncollectedMcare, 1160);
+  EXPECT_EQ(r.FicaAmount, 4427);
+  EXPECT_EQ(r.UncollectedFica, 843);
+  EXPECT_EQ(r.NetPay, 0);
+  EXPECT_EQ(r.CompanyFicaAmount, 5270) << "the employer's share is owed whole";
+  EXPECT_EQ(r.CompanyMcareAmount, 1233);
+
+  // A pay that covers the tips' taxes withholds them all.
+  Pay("500");
+  ctx.Tips = 10000;
+  ComputePay(ctx);
+  EXPECT_EQ(r.FwhAmount, 6000);
+  EXPECT_EQ(r.FicaAmount, 3720);
+  EXPECT_EQ(r.UncollectedFwh + r.UncollectedFica + r.UncollectedMcare, 0);
+  EXPECT_EQ(r.NetPay, 50000 - 6000 - 3720 - 870);
+  // Tips alone, with no pay at all: nothing can be withheld.
+  Entry(P::Rate1Hours, "");
+  ctx.Tips = 10000;
+  ComputePay(ctx);
+  EXPECT_EQ(r.NetPay, 0);
+  EXPECT_EQ(r.FwhAmount + r.FicaAmount + r.McareAmount, 0);
+  EXPECT_EQ(r.UncollectedFwh, 1000);
+  EXPECT_EQ(r.UncollectedFica, 620);
+  EXPECT_EQ(r.UncollectedMcare, 145);
+}
+
 }  // namespace
 }  // namespace wl

@@ -45,17 +45,8 @@ std::string Name(const StateCase& c) {
 void PrintTo(const StateCase& c, std::ostream* os) { *os << Name(c); }
 
 // One employee paid through ComputePay with the shipped tables.
-struct ShippedPay {
-  taxtest::TaxMachine x;
-  TextScreen screen{x.m()};
-  FormSlots entries{};
-  EmployeeRecord e = TemplateRecord();
-  CompanySettings s = DefaultSettings();
-  PayResult r;
-
+struct ShippedPay : taxtest::ShippedPayRig {
   ShippedPay() {
-    DetectVideo(screen);
-    EXPECT_TRUE(x.Load(taxtest::ShippedTaxFile()));
     e.Set(F::PayRate1, "1.00");
     e.Set(F::PayFwh, "Y");
     e.Set(F::FwhFilingStatus, "S");
@@ -68,7 +59,7 @@ struct ShippedPay {
     e.Set(F::SwhFilingStatus, c.status);
     e.Set(F::SwhExemptions, std::to_string(c.exemptions));
     e.Set(F::Misc, c.misc);
-    PayContext ctx{x.m(), screen, x.tax, entries, e, s, r};
+    PayContext ctx = Context();
     ctx.PayDate = c.pay_date;
     ComputePay(ctx);
     return r;

@@ -346,7 +346,7 @@ TEST(TaxProgram, TheEncodingRoundTripsAndEveryDamageIsRefused) {
     std::string_view message;
   };
   std::vector<Damage> damages = {
-      {"unknown flag", 8, 0x80, "flags are unknown"},
+      {"unknown flag", 8, 0x40, "flags are unknown"},
       {"nine statuses", 9, 9, "at most 8 filing statuses"},
       {"a repeated status", 11, 'S', "distinct printable"},
       {"no pay period", 13, 0, "some of the seven pay periods"},

@@ -315,7 +315,11 @@ TEST_F(SourceDir, ManifestErrors) {
        "the code PA of pa.txt is already the code of pa.txt"},
       {"edition 2026\ntable us.txt\ntable none.txt\n", "none.txt", 0,
        "cannot be read (named on line 3 of manifest.txt)"},
-      {"edition 2026\nlist us.txt\n", "manifest.txt", 2, "is not edition or table"},
+      {"edition 2026\nlist us.txt\n", "manifest.txt", 2, "is not edition, table or part"},
+      {"edition 2026\ntable us.txt\npart ../p.txt\n", "manifest.txt", 3,
+       "a part is a file name in the same folder"},
+      {"edition 2026\ntable us.txt\npart none.txt\n", "none.txt", 0,
+       "cannot be read (named on line 3 of manifest.txt)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.manifest);

@@ -277,12 +277,13 @@ TEST(ShippedTables, EveryStateAtOneWage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.code) + ": " + c.what);
     Call call;
-    // The state step writes the pay period's index and the exemptions for the program tables
-    // too (Indiana is one).
+    // The state step writes the pay period's index, the status letter and the exemptions for the
+    // program tables too (Illinois and Indiana are two).
     call.Set(F::Wages, c.wages)
         .Set(F::PeriodsPerYear, 52)
         .Set(F::PeriodIndex, 1)
         .Set(F::StateStatus, c.status)
+        .Set(F::StateLetter, "SMH"[c.status - 1])
         .Set(F::StateExemptions, c.exemptions)
         .Set(F::CertExemptions, c.exemptions)
         .Set(F::StateMisc, c.misc)
@@ -423,7 +424,7 @@ TEST(TaxTable, MalformedTablesAreRejected) {
       {"kind 0", &state, 5, 0, "kind is unknown"},
       {"kind 8", &state, 5, 8, "kind is unknown"},
       {"declared size past the bytes", &state, 6, 0xFF, "past the end"},
-      {"unknown flag", &state, 8, 0x80, "flags"},
+      {"unknown flag", &state, 8, 0x40 | kProgramPartFlag, "flags"},
       {"reserved byte", &state, 9, 1, "flags"},
       {"negative allowance", &state, 13, 0x80, "negative"},
       {"no brackets", &state, 30, 0, "1 to 16 brackets"},

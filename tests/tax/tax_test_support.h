@@ -11,11 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "data/settings_file.h"
 #include "support/test_machine.h"
+#include "tax/compute_pay.h"
 #include "tax/tax_file.h"
 #include "tax/tax_modules.h"
 #include "tax/tax_source.h"
 #include "tax/tax_table.h"
+#include "ui/screen.h"
 
 namespace wl::taxtest {
 
@@ -203,6 +206,23 @@ struct TaxMachine {
     m().mem().CopyOut(Linear(static_cast<uint16_t>(block + 16), 0x0100), out.data(), n);
     return out;
   }
+};
+
+// One employee paid through ComputePay with the shipped tables: the machine, the screen the
+// summary is drawn on, the Compute Payroll entries, the record, the company and the result.
+struct ShippedPayRig {
+  TaxMachine x;
+  TextScreen screen{x.m()};
+  FormSlots entries{};
+  EmployeeRecord e = TemplateRecord();
+  CompanySettings s = DefaultSettings();
+  PayResult r;
+
+  ShippedPayRig() {
+    DetectVideo(screen);
+    EXPECT_TRUE(x.Load(ShippedTaxFile()));
+  }
+  PayContext Context() { return PayContext{x.m(), screen, x.tax, entries, e, s, r}; }
 };
 
 }  // namespace wl::taxtest

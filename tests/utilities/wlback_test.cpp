@@ -105,12 +105,17 @@ TEST_F(WlbackTest, NoWholeRecordCopiesNoneAndStillCopiesTheSettings) {
   }
 }
 
-TEST_F(WlbackTest, EscDuringTheCopyStopsAfterTheCurrentRecord) {
+// Esc while the files are copied ends the program; the disk keeps the earlier backup exactly as
+// it was, with no part of the new one beside it.
+TEST_F(WlbackTest, EscDuringTheCopyLeavesTheEarlierBackup) {
   std::string five = employees + test::FileOf({test::PaidEmployee("Di Wu", 4)});
   rig.t.WriteFile("WAGELINE.TXT", five);
   rig.MapA();
+  const std::string older = test::FileOf({TemplateRecord(), test::PaidEmployee("Ann Zed", 9)});
+  UtilityRig::WriteHost(rig.floppy_a / "WAGELINE.TXT", older);
+  UtilityRig::WriteHost(rig.floppy_a / "WAGELINE.SET", "older settings");
   StartBackup('1');
-  rig.Keys({keys::Esc()});  // picked up by the key poll between records
+  rig.Keys({keys::Esc()});  // picked up by the key poll between parts of the copy
   rig.Run("WLBACK");
   const test::Shot& copying = rig.ShotAt(3);
   EXPECT_EQ(copying.Text(10, 31, 19), "Backup In Progress!");
@@ -118,12 +123,10 @@ TEST_F(WlbackTest, EscDuringTheCopyStopsAfterTheCurrentRecord) {
   EXPECT_EQ(copying.Text(13, 25, 32), std::string(32, ' '));
   EXPECT_EQ(copying.Text(15, 26, 10), "Esc-Cancel");
   EXPECT_EQ(copying.Text(15, 44, 12), std::string(12, ' ')) << "a notice has no Continue";
-  std::string copied = OnA("WAGELINE.TXT");
-  EXPECT_LT(copied.size(), five.size());
-  EXPECT_EQ(copied.size() % kEmployeeRecordSize, 0u) << "whole records only";
-  EXPECT_EQ(copied, five.substr(0, copied.size()));
-  EXPECT_EQ(UtilityRig::Names(rig.floppy_a), std::set<std::string>{"WAGELINE.TXT"})
-      << "the settings copy never ran";
+  EXPECT_EQ(OnA("WAGELINE.TXT"), older);
+  EXPECT_EQ(OnA("WAGELINE.SET"), "older settings");
+  EXPECT_EQ(UtilityRig::Names(rig.floppy_a),
+            (std::set<std::string>{"WAGELINE.SET", "WAGELINE.TXT"}));
   EXPECT_FALSE(rig.AnyShotContains("Backup Complete!"));
   rig.ExpectPlainExit();
 }
@@ -189,17 +192,22 @@ TEST_F(WlbackTest, DriveNotReadyAnsweredWithEscEnds) {
   rig.ExpectPlainExit();
 }
 
-// A disk that fills up: "Disk Full"; a key, a new disk in the same drive, and the copy starts over
-// from record 1.
-TEST_F(WlbackTest, DiskFullThenANewDiskCopiesAllRecordsAgain) {
+// A disk that fills up: "Disk Full", and the earlier backup on it stays whole; a key, a new disk
+// in the same drive, and the copy starts over from record 1.
+TEST_F(WlbackTest, DiskFullKeepsTheEarlierBackupThenANewDiskGetsAll) {
   rig.MapA();
-  rig.dos().Drive('A').quota_bytes = 2 * kEmployeeRecordSize + 10;
+  const std::string older = test::FileOf({TemplateRecord(), test::PaidEmployee("Ann Zed", 9)});
+  UtilityRig::WriteHost(rig.floppy_a / "WAGELINE.TXT", older);
+  UtilityRig::WriteHost(rig.floppy_a / "WAGELINE.SET", "older settings");
+  rig.dos().Drive('A').quota_bytes = older.size() + 14 + 2 * kEmployeeRecordSize + 10;
   StartBackup('1');
   rig.When("Disk Full", {keys::Enter(), Ascii('1'), keys::Enter()});
   rig.When("Backup Complete!", {keys::Enter()});
-  std::size_t after_full = 0;
+  std::string on_full;
+  std::set<std::string> names_on_full;
   rig.at_key[3] = [&] {
-    after_full = OnA("WAGELINE.TXT").size();
+    on_full = OnA("WAGELINE.TXT");
+    names_on_full = UtilityRig::Names(rig.floppy_a);
     rig.dos().Drive('A').quota_bytes.reset();
   };
   rig.Run("WLBACK");
@@ -207,7 +215,8 @@ TEST_F(WlbackTest, DiskFullThenANewDiskCopiesAllRecordsAgain) {
   EXPECT_EQ(full.Text(12, 36, 9), "Disk Full");
   EXPECT_EQ(full.Text(13, 29, 23), "Please Try Another Disk");
   EXPECT_EQ(full.Text(15, 26, 10), "Esc-Cancel");
-  EXPECT_EQ(after_full, 2 * kEmployeeRecordSize + 10);
+  EXPECT_EQ(on_full, older) << "the earlier backup is not torn";
+  EXPECT_EQ(names_on_full, (std::set<std::string>{"WAGELINE.SET", "WAGELINE.TXT"}));
   EXPECT_EQ(rig.ShotAt(4).Text(10, 26, 29), "Backup Payroll Data To Drive?");
   EXPECT_EQ(rig.ShotAt(6).Text(10, 32, 16), "Backup Complete!");
   EXPECT_EQ(OnA("WAGELINE.TXT"), employees);
@@ -307,22 +316,27 @@ TEST_F(WlbackTest, WithoutAJournalAnEarlierBackupsJournalGoes) {
 }
 
 // Whatever breaks the copy after the disk was opened ends in "Backup Failed", never in
-// "Backup Complete!", and no record is written that was not read whole.
+// "Backup Complete!"; no byte is written that was not read whole, and the earlier backup on the
+// disk stays as it was, every file of it.
 TEST_F(WlbackTest, AFailedCopyIsReportedAsFailed) {
+  const std::string older = test::FileOf({TemplateRecord(), test::PaidEmployee("Ann Zed", 9)});
   struct Case {
     const char* what;
     std::function<void(UtilityRig&)> at_insert;  // while the insert-disk prompt closes
-    std::size_t target_size;
   } cases[] = {
       {"settings do not fit",
-       [](UtilityRig& r) { r.dos().Drive('A').quota_bytes = 4 * kEmployeeRecordSize + 100; },
-       4 * kEmployeeRecordSize},
-      {"source drive not ready", [](UtilityRig& r) { r.dos().Drive('C').not_ready = true; }, 0},
+       [&](UtilityRig& r) {
+         r.dos().Drive('A').quota_bytes = older.size() + 20 + 4 * kEmployeeRecordSize + 100;
+       }},
+      {"companion file does not fit",
+       [&](UtilityRig& r) {
+         r.dos().Drive('A').quota_bytes = older.size() + 20 + 4 * kEmployeeRecordSize + 250 + 5;
+       }},
+      {"source drive not ready", [](UtilityRig& r) { r.dos().Drive('C').not_ready = true; }},
       {"source cut short",
        [](UtilityRig& r) {
          std::filesystem::resize_file(r.t.File("WAGELINE.TXT"), 2 * kEmployeeRecordSize + 100);
-       },
-       2 * kEmployeeRecordSize},
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -330,6 +344,11 @@ TEST_F(WlbackTest, AFailedCopyIsReportedAsFailed) {
     r.MapA();
     r.t.WriteFile("WAGELINE.TXT", employees);
     r.t.WriteFile("WAGELINE.SET", settings);
+    r.t.WriteFile("WAGELINE.EMX", std::string(40, 'e'));
+    UtilityRig::WriteHost(r.floppy_a / "WAGELINE.TXT", older);
+    UtilityRig::WriteHost(r.floppy_a / "WAGELINE.JNL", "older journal\r\n");
+    UtilityRig::WriteHost(r.floppy_a / "WAGELINE.STX", "old");
+    const std::set<std::string> names = UtilityRig::Names(r.floppy_a);
     r.at_key[2] = [&] { c.at_insert(r); };
     r.Keys({Ascii('2'), Ascii('1'), keys::Enter()});
     r.When("Backup Failed", {keys::Esc()});
@@ -341,10 +360,51 @@ TEST_F(WlbackTest, AFailedCopyIsReportedAsFailed) {
     EXPECT_EQ(failed.Text(15, 26, 10), "Esc-Cancel");
     EXPECT_FALSE(r.AnyShotContains("Backup Complete!"));
     EXPECT_FALSE(r.AnyShotContains("Abort, Retry, Fail?"));
-    EXPECT_EQ(UtilityRig::ReadHost(r.floppy_a / "WAGELINE.TXT").size(), c.target_size);
+    EXPECT_EQ(UtilityRig::Names(r.floppy_a), names) << "no temporary file is left";
+    EXPECT_EQ(UtilityRig::ReadHost(r.floppy_a / "WAGELINE.TXT"), older);
+    EXPECT_EQ(UtilityRig::ReadHost(r.floppy_a / "WAGELINE.JNL"), "older journal\r\n");
+    EXPECT_EQ(UtilityRig::ReadHost(r.floppy_a / "WAGELINE.STX"), "old");
     EXPECT_EQ(r.t.keys.bells, 1);
     r.ExpectPlainExit();
   }
+}
+
+// The companion files of the data directory go with the rest, byte for byte; a companion file
+// that the directory no longer holds does not stay on the disk from an earlier backup.
+TEST_F(WlbackTest, TheCompanionFilesGoWithTheRest) {
+  const std::string emx = "E\t1\tno=0001\tkey=value\t00000000\r\n";
+  const std::string dep = "D\t1\tdate=2026-02-13\tamount=5.00\tform=941\tfor=2026Q1\t0\r\n";
+  rig.t.WriteFile("WAGELINE.EMX", emx);
+  rig.t.WriteFile("WAGELINE.DEP", dep);  // wlreport's deposits ledger goes along
+  rig.MapA();
+  UtilityRig::WriteHost(rig.floppy_a / "WAGELINE.EMX", "older");
+  UtilityRig::WriteHost(rig.floppy_a / "WAGELINE.STX", "a state file of an earlier backup");
+  StartBackup('1');
+  rig.When("Backup Complete!", {keys::Enter()});
+  rig.Run("WLBACK");
+  EXPECT_EQ(OnA("WAGELINE.EMX"), emx);
+  EXPECT_EQ(OnA("WAGELINE.DEP"), dep);
+  EXPECT_EQ(UtilityRig::Names(rig.floppy_a),
+            (std::set<std::string>{"WAGELINE.DEP", "WAGELINE.EMX", "WAGELINE.SET",
+                                   "WAGELINE.TXT"}));
+}
+
+// A file larger than one DOS call can move is copied in parts, each whole, to the last byte.
+TEST_F(WlbackTest, LargeFilesAreCopiedInWholeParts) {
+  std::vector<EmployeeRecord> many = {TemplateRecord()};
+  for (int i = 1; i <= 250; ++i)
+    many.push_back(test::PaidEmployee("E" + std::to_string(i), 1 + i % 9));
+  const std::string big = test::FileOf(many) + "partial";
+  rig.t.WriteFile("WAGELINE.TXT", big);
+  std::string journal;
+  for (int i = 0; journal.size() < 300000; ++i) journal += "line " + std::to_string(i) + "\r\n";
+  rig.t.WriteFile("WAGELINE.JNL", journal);
+  rig.MapA();
+  StartBackup('1');
+  rig.When("Backup Complete!", {keys::Enter()});
+  rig.Run("WLBACK");
+  EXPECT_EQ(OnA("WAGELINE.TXT"), big.substr(0, 251 * kEmployeeRecordSize)) << "whole records";
+  EXPECT_EQ(OnA("WAGELINE.JNL"), journal);
 }
 
 // The windows in the colours of each adapter: the first question, then the insert-disk box.

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 
+#include "journal/journal_appender.h"
 #include "journal/journal_reader.h"
 #include "ui/cp437.h"
 #include "utility_rig.h"
@@ -199,6 +201,21 @@ TEST_F(WlclearTest, AFailureLeavesTheFileUnchanged) {
     }
     r.ExpectPlainExit();
   }
+}
+
+// A journal at its largest size takes no clearing: the box says so, and nothing is cleared.
+TEST_F(WlclearTest, AFullJournalSaysSoAndClearsNothing) {
+  rig.t.WriteFile("WAGELINE.TXT", original);
+  rig.t.WriteFile("WAGELINE.JNL", "");
+  std::filesystem::resize_file(rig.t.File("WAGELINE.JNL"), kMaxJournalBytes);
+  ClearKeys();
+  rig.Run("WLCLEAR");
+  const test::Shot& failed = rig.ShotAt(2);
+  EXPECT_TRUE(failed.Contains("Journal Full (2 GiB):"));
+  EXPECT_TRUE(failed.Contains("File Not Changed"));
+  EXPECT_EQ(rig.t.ReadFile("WAGELINE.TXT"), original);
+  EXPECT_FALSE(rig.t.FileExists("WLCLEAR.$$$"));
+  EXPECT_EQ(std::filesystem::file_size(rig.t.File("WAGELINE.JNL")), kMaxJournalBytes);
 }
 
 // The cleared copy that a crash left behind goes at the next start, whatever is answered; while

@@ -1,5 +1,5 @@
-// A terminal program in a pseudo-terminal of 80 x 25, for the benchmarks that time it as a user
-// would see it: what it shows is read from its output bytes (escape sequences dropped), keys are
+// A terminal program in a pseudo-terminal of 80 x 25, for the benchmarks and tests that run it as a
+// user would: what it shows is read from its output bytes (escape sequences dropped), keys are
 // written to it as a terminal sends them.
 #pragma once
 
@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace wl::bench {
+namespace wl::test {
 
 using Clock = std::chrono::steady_clock;
 
@@ -143,6 +143,24 @@ class Session {
     Kill();
   }
 
+  // Kills the program at once, as kill -9 does: it gets no chance to do anything more.
+  void KillNow() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+  // True once the program has ended by itself.
+  bool Ended() {
+    if (pid_ <= 0) return true;
+    if (::waitpid(pid_, nullptr, WNOHANG) != pid_) return false;
+    pid_ = -1;
+    return true;
+  }
+
+  const std::string& Seen() const { return seen_; }
+
   // Ends the program wherever it is (it gives the terminal back on SIGTERM).
   void Kill() {
     if (pid_ <= 0) return;
@@ -158,4 +176,4 @@ class Session {
   std::string seen_;
 };
 
-}  // namespace wl::bench
+}  // namespace wl::test

@@ -1,0 +1,396 @@
+#include "reports/w2_forms.h"
+
+#include <algorithm>
+
+#include "reports/efw2.h"
+#include "reports/form_check.h"
+
+namespace wl {
+
+namespace {
+
+constexpr std::size_t Tax(TaxItem t) { return static_cast<std::size_t>(t); }
+
+std::string Year(int y) { return std::to_string(y); }
+
+std::string CompanyLine(const ReportInput& in) {
+  std::string name(in.Settings.Trimmed(SettingsField::CompanyName));
+  std::string ein(in.Settings.Trimmed(SettingsField::FederalId));
+  if (name.empty() && ein.empty()) return "Employer: (Set Up Company holds no name)";
+  return "Employer: " + name + (ein.empty() ? "" : "   EIN " + ein);
+}
+
+// The employee's slot of a fold's table, grown as the journal names more employees.
+template <class T>
+T& Slot(std::vector<T>& table, std::size_t id) {
+  if (id >= table.size()) table.resize(id + 1);
+  return table[id];
+}
+
+bool OneOf(const std::string& code, std::initializer_list<std::string_view> codes) {
+  return std::find(codes.begin(), codes.end(), code) != codes.end();
+}
+
+// The wage bases of the years the forms know (SSA's announcements; 2026: the 2026 W-2 and W-3
+// instructions and Pub. 15).
+struct WageBase {
+  int year;
+  Cents base;
+};
+constexpr WageBase kWageBases[] = {
+    {2023, 16020000}, {2024, 16860000}, {2025, 17610000}, {2026, 18450000}};
+
+}  // namespace
+
+SocialSecurityParts SocialSecuritySplit(const PaycheckEvent& e) {
+  const Cents subject = e.SubjectWages[Tax(TaxItem::kFica)];
+  const Cents taxable = e.TaxableWages[Tax(TaxItem::kFica)];
+  const Cents tips = std::clamp<Cents>(e.Tips, 0, std::max<Cents>(subject, 0));
+  SocialSecurityParts p;
+  p.Wages = std::min(subject - tips, taxable);
+  p.Tips = taxable - p.Wages;
+  return p;
+}
+
+Cents SocialSecurityWageBase(int year) {
+  for (const WageBase& b : kWageBases)
+    if (b.year == year) return b.base;
+  return 0;
+}
+
+Cents SocialSecurityMaxTax(int year) { return SocialSecurityWageBase(year) * 62 / 1000; }
+
+bool RetirementCode(const std::string& code) {
+  return OneOf(code, {"D", "E", "F", "H", "S", "AA", "BB"});
+}
+
+bool DeferredCompensationCode(const std::string& code) {
+  return OneOf(code, {"D", "E", "F", "G", "H", "S", "Y", "AA", "BB", "EE"});
+}
+
+std::string EmployerStateId(const ReportInput& in, const std::string& state, bool one_state) {
+  if (const StateSetting* s = in.StateSettings.Find(state)) return s->WithholdingAccount;
+  if (in.StateSettings.Blocks(state)) return {};
+  const std::string id(in.Settings.Trimmed(SettingsField::StateId));
+  const CityStateZip company =
+      SplitCityStateZip(in.Settings.Trimmed(SettingsField::CompanyCityStateZip));
+  if (one_state || (company.Parsed && company.State == state)) return id;
+  return {};
+}
+
+void W2Fold::Paycheck(const SettledPaycheck& p, const JournalPlayer&) {
+  if (p.Fate != PaycheckFate::kBooked || p.Event->PayDate.year != year_) return;
+  const PaycheckEvent& e = *p.Event;
+  Employee& emp = Slot(employees_, p.Employee);
+  emp.paid = true;
+  W2Statement& s = emp.s;
+  const SocialSecurityParts ss = SocialSecuritySplit(e);
+  s.Box1 += e.SubjectWages[Tax(TaxItem::kFwh)];
+  s.Box2 += e.Fwh;
+  s.Box3 += ss.Wages;
+  s.Box4 += e.Fica;
+  s.Box5 += e.SubjectWages[Tax(TaxItem::kMcare)];
+  s.Box6 += e.Mcare;
+  s.Box7 += ss.Tips;
+  for (const auto* list : {&e.EmployeeDeductions, &e.CompanyDeductions, &e.EmployerDeductions})
+    for (const PaycheckDeduction& d : *list)
+      if (!d.W2Code.empty() && d.Amount != 0) {
+        s.Box12[d.W2Code.Str()] += d.Amount;
+        if (RetirementCode(d.W2Code.Str())) s.RetirementPlan = true;
+      }
+  auto box12 = [&](const char* code, Cents amount) {
+    if (amount != 0) s.Box12[code] += amount;
+  };
+  box12("A", e.Uncollected[Tax(TaxItem::kFica)]);
+  box12("B", e.Uncollected[Tax(TaxItem::kMcare)]);
+  box12("TP", e.Tips);
+  box12("TT", e.QualifiedOvertime);
+  const int32_t date = DateKey(e.PayDate);
+  if (e.Tips != 0) {
+    std::string_view codes = e.TipOccupations.View();
+    for (int slot = 0; !codes.empty(); ++slot) {
+      const std::size_t comma = codes.find(',');
+      const std::string code(codes.substr(0, comma));
+      codes = comma == std::string_view::npos ? std::string_view() : codes.substr(comma + 1);
+      if (code.empty()) continue;
+      auto it = std::find_if(emp.occupations.begin(), emp.occupations.end(),
+                             [&](const auto& o) { return o.second == code; });
+      const Order at{date, p.Line, slot};
+      if (it == emp.occupations.end()) {
+        emp.occupations.emplace_back(at, code);
+      } else if (at < it->first) {
+        it->first = at;
+      }
+    }
+  }
+  const std::string state = e.SwhTable.Str();
+  const std::string prefix = state.empty() ? "" : state + " ";
+  if (e.Sdi != 0) emp.box14[prefix + "SDI"] += e.Sdi;
+  if (e.Sui != 0) emp.box14[prefix + "UI"] += e.Sui;
+  auto add_line = [&](std::vector<W2StateLine>& lines, std::vector<Order>& order,
+                      std::string_view code, Cents wages, Cents tax, int slot) {
+    if (code.empty()) return;
+    const Order at{date, p.Line, slot};
+    auto it = std::find_if(lines.begin(), lines.end(),
+                           [&](const W2StateLine& l) { return l.Code == code; });
+    if (it == lines.end()) {
+      it = lines.insert(lines.end(), W2StateLine{std::string(code), {}, 0, 0});
+      order.push_back(at);
+    }
+    Order& first = order[static_cast<std::size_t>(it - lines.begin())];
+    if (at < first) first = at;
+    it->Wages += wages;
+    it->Tax += tax;
+  };
+  add_line(s.States, emp.states, e.SwhTable, e.SubjectWages[Tax(TaxItem::kSwh)], e.Swh, 0);
+  add_line(s.Locals, emp.locals, e.Lwh1Table, e.SubjectWages[Tax(TaxItem::kLwh)], e.Lwh1, 0);
+  add_line(s.Locals, emp.locals, e.Lwh2Table, e.SubjectWages[Tax(TaxItem::kLwh)], e.Lwh2, 1);
+}
+
+namespace {
+
+// Lines in the order of their first paycheck.
+template <class T, class O>
+std::vector<T> InOrder(const std::vector<T>& items, const std::vector<O>& order) {
+  std::vector<std::size_t> idx(items.size());
+  for (std::size_t i = 0; i < idx.size(); ++i) idx[i] = i;
+  std::sort(idx.begin(), idx.end(),
+            [&](std::size_t a, std::size_t b) { return order[a] < order[b]; });
+  std::vector<T> out;
+  for (std::size_t i : idx) out.push_back(items[i]);
+  return out;
+}
+
+// Box 14b: at most two codes, in the order the year's tips first named them; when the tips came
+// from more than two occupations, any two, but "000" (an occupation not on the Treasury's list)
+// must be one of them.
+template <class O>
+std::vector<std::string> TwoOccupations(std::vector<std::pair<O, std::string>> codes,
+                                        std::vector<std::string>& notes) {
+  std::sort(codes.begin(), codes.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::string> all;
+  for (const auto& c : codes) all.push_back(c.second);
+  if (all.size() <= 2) return all;
+  // "000" when there is one, and the first others; in the order the tips named them.
+  const bool zero = std::find(all.begin(), all.end(), "000") != all.end();
+  std::vector<std::string> two;
+  bool other = false;
+  for (const std::string& c : all) {
+    if (c == "000") {
+      two.push_back(c);
+    } else if (!zero ? two.size() < 2 : !other) {
+      two.push_back(c);
+      other = true;
+    }
+  }
+  std::string list;
+  for (const std::string& c : all) list += (list.empty() ? "" : ", ") + c;
+  notes.push_back("tips of " + std::to_string(all.size()) + " occupations (" + list +
+                  "): box 14b holds two of them, as the instructions allow");
+  return two;
+}
+
+}  // namespace
+
+W2Year W2Fold::Result(const ReportInput& in) const { return Gather(*this, in); }
+W2Year W2Fold::TakeResult(const ReportInput& in) { return Gather(*this, in); }
+
+// The statements out of the fold: copied from a fold kept as it is, moved out of one taken.
+template <class Fold>
+W2Year W2Fold::Gather(Fold& fold, const ReportInput& in) {
+  auto& employees_ = fold.employees_;
+  const int year_ = fold.year_;
+  W2Year w;
+  w.Year = year_;
+  // By the journal's key, then by name.
+  std::vector<std::pair<const std::string*, std::size_t>> paid;
+  for (std::size_t id = 0; id < employees_.size(); ++id)
+    if (employees_[id].paid) paid.emplace_back(&in.Journal.Employees[id].Key, id);
+  std::sort(paid.begin(), paid.end(),
+            [](const auto& a, const auto& b) { return *a.first < *b.first; });
+  // Every state of the year's lines, for its ID.
+  std::vector<std::string> states;
+  for (const auto& [key_ptr, id] : paid)
+    for (const W2StateLine& l : employees_[id].s.States)
+      if (std::find(states.begin(), states.end(), l.Code) == states.end()) states.push_back(l.Code);
+  std::sort(states.begin(), states.end());
+  std::map<std::string, std::string> ids;
+  for (const std::string& st : states) {
+    ids[st] = EmployerStateId(in, st, states.size() == 1);
+    if (ids[st].empty())
+      w.Warnings.push_back("no employer's state ID for " + st +
+                           (in.StateSettings.Blocks(st)
+                                ? ": its line of WAGELINE.STX is damaged (State Settings)"
+                                : ": enter its withholding account in State Settings (Set Up "
+                                  "Company, Ctrl-S)") +
+                           "; box 15 is left blank");
+  }
+  const Cents base = SocialSecurityWageBase(year_);
+  w.Statements.reserve(paid.size());
+  for (const auto& [key_ptr, id] : paid) {
+    auto& e = employees_[id];
+    const JournalEmployee& emp = in.Journal.Employees[id];
+    W2Statement s = std::move(e.s);  // a copy when the fold is const
+    s.States = InOrder(s.States, e.states);
+    s.Locals = InOrder(s.Locals, e.locals);
+    for (W2StateLine& l : s.States) l.Id = ids[l.Code];
+    s.Box14b = TwoOccupations(e.occupations, s.Notes);
+    for (const auto& [label, amount] : e.box14) s.Box14.push_back({label, amount});
+    s.Key = emp.Key;
+    s.Ssn = emp.Ssn;
+    s.Name = emp.Name;
+    if (const EmployeeRecord* rec = FindEmployeeRecord(in, emp.Key)) {
+      // The name as the employee file holds it now: a correction made during the year counts.
+      if (!rec->Trimmed(EmployeeField::FullName).empty())
+        s.Name = std::string(rec->Trimmed(EmployeeField::FullName));
+      s.Address1 = std::string(rec->Trimmed(EmployeeField::Address1));
+      s.Address2 = std::string(rec->Trimmed(EmployeeField::Address2));
+      s.CityStateZip = std::string(rec->Trimmed(EmployeeField::CityStateZip));
+    }
+    // Boxes 3 and 7 together never above the year's wage base (the tips give way first, as
+    // they come after the wages).
+    if (base != 0 && s.Box3 + s.Box7 > base) {
+      const Cents over = s.Box3 + s.Box7 - base;
+      s.Notes.push_back("the paychecks' social security wages and tips come to " +
+                        MoneyText(s.Box3 + s.Box7) + ", above the " + Year(year_) +
+                        " wage base of " + MoneyText(base) + " (changed totals?): boxes 3 and " +
+                        "7 hold " + MoneyText(base) + " together");
+      const Cents from_tips = std::min(over, s.Box7);
+      s.Box7 -= from_tips;
+      s.Box3 -= over - from_tips;
+    }
+    for (const TotalsChangeLine& c : emp.Changes)
+      if (c.Day.year == year_ && c.Kind != TotalsChange::kCleared) s.ChangedOutsidePaychecks = true;
+    W3Totals& t = w.Totals;
+    ++t.Forms;
+    t.Box1 += s.Box1;
+    t.Box2 += s.Box2;
+    t.Box3 += s.Box3;
+    t.Box4 += s.Box4;
+    t.Box5 += s.Box5;
+    t.Box6 += s.Box6;
+    t.Box7 += s.Box7;
+    t.Box8 += s.Box8;
+    t.Box10 += s.Box10;
+    t.Box11 += s.Box11;
+    for (const auto& [code, amount] : s.Box12)
+      if (DeferredCompensationCode(code)) t.Box12a += amount;
+    for (const W2StateLine& l : s.States) {
+      t.Box16 += l.Wages;
+      t.Box17 += l.Tax;
+    }
+    for (const W2StateLine& l : s.Locals) {
+      t.Box18 += l.Wages;
+      t.Box19 += l.Tax;
+    }
+    w.Statements.push_back(std::move(s));
+  }
+  if (states.size() > 1) {
+    w.Totals.Box15 = "X";
+  } else if (states.size() == 1) {
+    w.Totals.Box15 = states[0] + (ids[states[0]].empty() ? "" : " " + ids[states[0]]);
+  }
+  std::stable_sort(w.Statements.begin(), w.Statements.end(),
+                   [](const W2Statement& a, const W2Statement& b) { return a.Name < b.Name; });
+  return w;
+}
+
+W2Year ComputeW2(const ReportInput& in, int year, FormCheck* check) {
+  W2Fold fold(year);
+  RunFormPass(in, FormPeriod::OfYear(year), {&fold}, check);
+  return fold.TakeResult(in);
+}
+
+Report ReportW2(const ReportInput& in, const W2Year& w) {
+  Report r;
+  r.Title = "Forms W-2 and W-3 for " + Year(w.Year);
+  r.Heading.push_back(CompanyLine(in));
+  Table t;
+  t.Name = "w2";
+  t.Title = "Forms W-2";
+  t.Headers = {"Employee",       "SSN",        "Other changes", "1 Wages",
+               "2 Fed. tax",     "3 SS wages", "4 SS tax",      "5 Medicare wages",
+               "6 Medicare tax", "7 SS tips",  "13 Retirement", "14b Occupations"};
+  Table box12;
+  box12.Name = "box12";
+  box12.Title = "Forms W-2, box 12";
+  box12.Headers = {"Employee", "SSN", "Code", "Amount"};
+  Table box14;
+  box14.Name = "box14";
+  box14.Title = "Forms W-2, box 14a";
+  box14.Headers = {"Employee", "SSN", "Label", "Amount"};
+  Table states;
+  states.Name = "states";
+  states.Title = "Forms W-2, state lines";
+  states.Headers = {"Employee",       "SSN",         "15 State", "Employer's state ID",
+                    "16 State wages", "17 State tax"};
+  Table locals;
+  locals.Name = "locals";
+  locals.Title = "Forms W-2, local lines";
+  locals.Headers = {"Employee", "SSN", "18 Local wages", "19 Local tax", "20 Locality"};
+  bool any_changed = false;
+  for (const W2Statement& s : w.Statements) {
+    const std::string ssn = ShownSsn(in, s.Ssn);
+    std::string codes;
+    for (const std::string& c : s.Box14b) codes += (codes.empty() ? "" : " ") + c;
+    t.Add({TextCell(s.Name), TextCell(ssn), TextCell(s.ChangedOutsidePaychecks ? "Y" : ""),
+           MoneyCell(s.Box1), MoneyCell(s.Box2), MoneyCell(s.Box3), MoneyCell(s.Box4),
+           MoneyCell(s.Box5), MoneyCell(s.Box6), MoneyCell(s.Box7),
+           TextCell(s.RetirementPlan ? "X" : ""), TextCell(codes)});
+    any_changed = any_changed || s.ChangedOutsidePaychecks;
+    for (const auto& [code, amount] : s.Box12)
+      box12.Add({TextCell(s.Name), TextCell(ssn), TextCell(code), MoneyCell(amount)});
+    for (const W2Amount& a : s.Box14)
+      box14.Add({TextCell(s.Name), TextCell(ssn), TextCell(a.Label), MoneyCell(a.Amount)});
+    for (const W2StateLine& l : s.States)
+      states.Add({TextCell(s.Name), TextCell(ssn), TextCell(l.Code), TextCell(l.Id),
+                  MoneyCell(l.Wages), MoneyCell(l.Tax)});
+    for (const W2StateLine& l : s.Locals)
+      locals.Add({TextCell(s.Name), TextCell(ssn), MoneyCell(l.Wages), MoneyCell(l.Tax),
+                  TextCell(l.Code)});
+    for (const std::string& n : s.Notes) r.Notes.push_back(s.Name + ": " + n + ".");
+  }
+  r.Tables.push_back(std::move(t));
+  r.Tables.push_back(std::move(box12));
+  r.Tables.push_back(std::move(box14));
+  r.Tables.push_back(std::move(states));
+  r.Tables.push_back(std::move(locals));
+
+  const W3Totals& x = w.Totals;
+  Table w3;
+  w3.Name = "w3";
+  w3.Title = "Form W-3 totals";
+  w3.Headers = {"Box", "Description", "Amount"};
+  w3.Add({TextCell("c"), TextCell("Total number of Forms W-2"), CountCell(x.Forms)});
+  auto box = [&](std::string b, std::string text, Cents v) {
+    w3.Add({TextCell(std::move(b)), TextCell(std::move(text)), MoneyCell(v)});
+  };
+  box("1", "Wages, tips, other compensation", x.Box1);
+  box("2", "Federal income tax withheld", x.Box2);
+  box("3", "Social security wages", x.Box3);
+  box("4", "Social security tax withheld", x.Box4);
+  box("5", "Medicare wages and tips", x.Box5);
+  box("6", "Medicare tax withheld", x.Box6);
+  box("7", "Social security tips", x.Box7);
+  box("8", "Allocated tips", x.Box8);
+  box("10", "Dependent care benefits", x.Box10);
+  box("11", "Nonqualified plans", x.Box11);
+  box("12a", "Deferred compensation", x.Box12a);
+  w3.Add({TextCell("15"), TextCell("State / Employer's state ID number"), TextCell(x.Box15)});
+  box("16", "State wages, tips, etc.", x.Box16);
+  box("17", "State income tax", x.Box17);
+  box("18", "Local wages, tips, etc.", x.Box18);
+  box("19", "Local income tax", x.Box19);
+  r.Tables.push_back(std::move(w3));
+  for (const std::string& warning : w.Warnings) r.Notes.push_back("Warning: " + warning + ".");
+  if (any_changed)
+    r.Notes.push_back(
+        "Other changes Y: the employee's year-to-date totals were also changed outside the "
+        "paychecks (see wlreport employee and wlreport reconcile); the W-2 shows the paychecks "
+        "only.");
+  AddSkippedNote(in, r);
+  return r;
+}
+
+}  // namespace wl
