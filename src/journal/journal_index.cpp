@@ -177,7 +177,7 @@ std::optional<JournalFileIdentity> IdentityOf(int fd) {
 }
 
 std::optional<uint32_t> JournalChecksum(JournalSource& source, uint64_t length) {
-  constexpr uint64_t kPiece = 4u << 20;
+  constexpr uint64_t kPiece = 256u << 10;  // read and checked a piece at a time
   const std::size_t pieces = static_cast<std::size_t>((length + kPiece - 1) / kPiece);
   if (pieces == 0) return 0u;
   std::vector<uint32_t> crc(pieces, 0);

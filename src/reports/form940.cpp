@@ -1,6 +1,7 @@
 #include "reports/form940.h"
 
 #include <algorithm>
+#include <deque>
 #include <map>
 #include <tuple>
 #include <unordered_set>
@@ -233,7 +234,7 @@ class Form940Fold : public ReportFold {
     Cents taxable = 0;  // the wages under its wage base
   };
   Form940 form_;
-  std::vector<Employee> employees_;
+  std::deque<Employee> employees_;
   std::map<std::string, State> states_;
 };
 

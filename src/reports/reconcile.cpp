@@ -131,7 +131,7 @@ Reconciliation Reconcile(const ReportInput& in, int year) {
   for (const FormProblem& p : r.Check.Problems) r.Differences.push_back(p.Text);
   std::array<Form941, 4> q;
   for (std::size_t i = 0; i < 4; ++i) q[i] = quarters[i].Result();
-  const W2Year w2 = w2_fold.TakeResult(in);
+  const W3Totals w3 = w2_fold.TakeTotals(in);
   auto form_row = [&](std::string item, std::array<Cents, 4> quarter, Cents w3) {
     ReconcileFormRow row;
     row.Item = std::move(item);
@@ -150,7 +150,7 @@ Reconciliation Reconcile(const ReportInput& in, int year) {
     for (std::size_t i = 0; i < 4; ++i) v[i] = line(q[i]);
     return v;
   };
-  const W3Totals& t = w2.Totals;
+  const W3Totals& t = w3;
   form_row("wages (line 2, W-3 box 1)", quarters_of([](const Form941& f) { return f.Line2; }),
            t.Box1);
   form_row("federal income tax (line 3, box 2)",

@@ -681,6 +681,7 @@ int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, st
   } else if (o.Report == "w2") {
     FormCheck check;
     const W2Year w2 = ComputeW2(in, year, &check);
+    in.ReleaseEmployees();  // the statements hold what they need of the records
     if (!in.Journal.Error.empty()) return unreadable();
     warnings();
     const std::string file = Need(o, "--efw2");
@@ -735,6 +736,7 @@ int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, st
     }
   } else {
     const Reconciliation r = Reconcile(in, year);
+    in.ReleaseEmployees();
     if (!in.Journal.Error.empty()) return unreadable();
     warnings();
     report = ReportReconcile(in, r);

@@ -123,6 +123,13 @@ const std::vector<EmployeeRecord>& ReportInput::Employees() const {
   return employees_;
 }
 
+void ReportInput::ReleaseEmployees() const {
+  if (EmployeeFilePath.empty() || !employee_error_.empty()) return;  // held in memory, or failed
+  std::vector<EmployeeRecord>().swap(employees_);
+  std::unordered_map<std::string, std::size_t>().swap(employee_index_);
+  employees_read_ = false;
+}
+
 const JournalEmployee* JournalFacts::Find(const std::string& key) const {
   auto it = ByKey.find(key);
   return it == ByKey.end() ? nullptr : &Employees[it->second];

@@ -59,6 +59,8 @@ struct ReportInput {
   const std::vector<EmployeeRecord>& Employees() const;
   // Why the employee file could not be read when it was (empty when it could).
   const std::string& EmployeeFileError() const { return employee_error_; }
+  // The records let go (a report done with them); read again when asked for after all.
+  void ReleaseEmployees() const;
   // WAGELINE.STX, the company's settings per state (no entries when there is no such file).
   StateSettingsFile StateSettings;
   // Reports show the last four digits of a social security number unless asked for all.

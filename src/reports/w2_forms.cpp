@@ -1,6 +1,7 @@
 #include "reports/w2_forms.h"
 
 #include <algorithm>
+#include <deque>
 
 #include "reports/efw2.h"
 #include "reports/form_check.h"
@@ -23,6 +24,11 @@ std::string CompanyLine(const ReportInput& in) {
 // The employee's slot of a fold's table, grown as the journal names more employees.
 template <class T>
 T& Slot(std::vector<T>& table, std::size_t id) {
+  if (id >= table.size()) table.resize(id + 1);
+  return table[id];
+}
+template <class T>
+T& Slot(std::deque<T>& table, std::size_t id) {
   if (id >= table.size()) table.resize(id + 1);
   return table[id];
 }
@@ -93,11 +99,22 @@ void W2Fold::Paycheck(const SettledPaycheck& p, const JournalPlayer&) {
   s.Box6 += e.Mcare;
   s.Box7 += ss.Tips;
   for (const auto* list : {&e.EmployeeDeductions, &e.CompanyDeductions, &e.EmployerDeductions})
-    for (const PaycheckDeduction& d : *list)
-      if (!d.W2Code.empty() && d.Amount != 0) {
+    for (const PaycheckDeduction& d : *list) {
+      if (d.W2Code.empty() || d.Amount == 0) continue;
+      std::size_t k = 0;
+      while (k < emp.codes && !(emp.code[k].code == d.W2Code)) ++k;
+      if (k == emp.codes && k < emp.code.size()) {
+        // A code new to the employee: whether it marks a retirement plan, once.
+        emp.code[emp.codes++].code = d.W2Code;
+        if (RetirementCode(d.W2Code.Str())) s.RetirementPlan = true;
+      }
+      if (k < emp.codes) {
+        emp.code[k].amount += d.Amount;
+      } else {
         s.Box12[d.W2Code.Str()] += d.Amount;
         if (RetirementCode(d.W2Code.Str())) s.RetirementPlan = true;
       }
+    }
   auto box12 = [&](const char* code, Cents amount) {
     if (amount != 0) s.Box12[code] += amount;
   };
@@ -127,14 +144,25 @@ void W2Fold::Paycheck(const SettledPaycheck& p, const JournalPlayer&) {
   const std::string prefix = state.empty() ? "" : state + " ";
   if (e.Sdi != 0) emp.box14[prefix + "SDI"] += e.Sdi;
   if (e.Sui != 0) emp.box14[prefix + "UI"] += e.Sui;
-  auto add_line = [&](std::vector<W2StateLine>& lines, std::vector<Order>& order,
-                      std::string_view code, Cents wages, Cents tax, int slot) {
+  auto add_line = [&](auto& kept, uint8_t& count, std::vector<W2StateLine>& lines,
+                      std::vector<Order>& order, const ShortText& code, Cents wages, Cents tax,
+                      int slot) {
     if (code.empty()) return;
     const Order at{date, p.Line, slot};
+    std::size_t k = 0;
+    while (k < count && !(kept[k].code == code)) ++k;
+    if (k == count && k < kept.size()) kept[count++] = Place{code, 0, 0, at};
+    if (k < count) {
+      Place& place = kept[k];
+      if (at < place.first) place.first = at;
+      place.wages += wages;
+      place.tax += tax;
+      return;
+    }
     auto it = std::find_if(lines.begin(), lines.end(),
-                           [&](const W2StateLine& l) { return l.Code == code; });
+                           [&](const W2StateLine& l) { return l.Code == code.View(); });
     if (it == lines.end()) {
-      it = lines.insert(lines.end(), W2StateLine{std::string(code), {}, 0, 0});
+      it = lines.insert(lines.end(), W2StateLine{code.Str(), {}, 0, 0});
       order.push_back(at);
     }
     Order& first = order[static_cast<std::size_t>(it - lines.begin())];
@@ -142,9 +170,12 @@ void W2Fold::Paycheck(const SettledPaycheck& p, const JournalPlayer&) {
     it->Wages += wages;
     it->Tax += tax;
   };
-  add_line(s.States, emp.states, e.SwhTable, e.SubjectWages[Tax(TaxItem::kSwh)], e.Swh, 0);
-  add_line(s.Locals, emp.locals, e.Lwh1Table, e.SubjectWages[Tax(TaxItem::kLwh)], e.Lwh1, 0);
-  add_line(s.Locals, emp.locals, e.Lwh2Table, e.SubjectWages[Tax(TaxItem::kLwh)], e.Lwh2, 1);
+  add_line(emp.state, emp.states_kept, s.States, emp.states, e.SwhTable,
+           e.SubjectWages[Tax(TaxItem::kSwh)], e.Swh, 0);
+  add_line(emp.local, emp.locals_kept, s.Locals, emp.locals, e.Lwh1Table,
+           e.SubjectWages[Tax(TaxItem::kLwh)], e.Lwh1, 0);
+  add_line(emp.local, emp.locals_kept, s.Locals, emp.locals, e.Lwh2Table,
+           e.SubjectWages[Tax(TaxItem::kLwh)], e.Lwh2, 1);
 }
 
 namespace {
@@ -193,12 +224,19 @@ std::vector<std::string> TwoOccupations(std::vector<std::pair<O, std::string>> c
 
 }  // namespace
 
-W2Year W2Fold::Result(const ReportInput& in) const { return Gather(*this, in); }
+W2Year W2Fold::Result(const ReportInput& in) const {
+  // The statements are put together in a copy, the fold left as it is.
+  W2Fold copy = *this;
+  return Gather(copy, in);
+}
 W2Year W2Fold::TakeResult(const ReportInput& in) { return Gather(*this, in); }
+W3Totals W2Fold::TakeTotals(const ReportInput& in) {
+  return Gather(*this, in, /*keep_statements=*/false).Totals;
+}
 
 // The statements out of the fold: copied from a fold kept as it is, moved out of one taken.
 template <class Fold>
-W2Year W2Fold::Gather(Fold& fold, const ReportInput& in) {
+W2Year W2Fold::Gather(Fold& fold, const ReportInput& in, bool keep_statements) {
   auto& employees_ = fold.employees_;
   const int year_ = fold.year_;
   W2Year w;
@@ -209,6 +247,30 @@ W2Year W2Fold::Gather(Fold& fold, const ReportInput& in) {
     if (employees_[id].paid) paid.emplace_back(&in.Journal.Employees[id].Key, id);
   std::sort(paid.begin(), paid.end(),
             [](const auto& a, const auto& b) { return *a.first < *b.first; });
+  // The codes and places kept in each employee's slot join those of the statement.
+  for (const auto& [key_ptr, id] : paid) {
+    auto& e = employees_[id];
+    W2Statement& s = e.s;
+    for (std::size_t k = 0; k < e.codes; ++k) s.Box12[e.code[k].code.Str()] += e.code[k].amount;
+    auto join = [](const auto& kept, std::size_t count, std::vector<W2StateLine>& lines,
+                   auto& order) {
+      std::vector<W2StateLine> all;
+      std::vector<Order> first;
+      for (std::size_t k = 0; k < count; ++k) {
+        all.push_back(W2StateLine{kept[k].code.Str(), {}, kept[k].wages, kept[k].tax});
+        first.push_back(kept[k].first);
+      }
+      all.insert(all.end(), lines.begin(), lines.end());
+      first.insert(first.end(), order.begin(), order.end());
+      lines = std::move(all);
+      return first;
+    };
+    if constexpr (!std::is_const_v<Fold>) {
+      e.states = join(e.state, e.states_kept, s.States, e.states);
+      e.locals = join(e.local, e.locals_kept, s.Locals, e.locals);
+      e.codes = e.states_kept = e.locals_kept = 0;
+    }
+  }
   // Every state of the year's lines, for its ID.
   std::vector<std::string> states;
   for (const auto& [key_ptr, id] : paid)
@@ -227,7 +289,7 @@ W2Year W2Fold::Gather(Fold& fold, const ReportInput& in) {
                            "; box 15 is left blank");
   }
   const Cents base = SocialSecurityWageBase(year_);
-  w.Statements.reserve(paid.size());
+  if (keep_statements) w.Statements.reserve(paid.size());
   for (const auto& [key_ptr, id] : paid) {
     auto& e = employees_[id];
     const JournalEmployee& emp = in.Journal.Employees[id];
@@ -240,7 +302,9 @@ W2Year W2Fold::Gather(Fold& fold, const ReportInput& in) {
     s.Key = emp.Key;
     s.Ssn = emp.Ssn;
     s.Name = emp.Name;
-    if (const EmployeeRecord* rec = FindEmployeeRecord(in, emp.Key)) {
+    if (!keep_statements) {
+      // Just the totals: the employee file names nobody here.
+    } else if (const EmployeeRecord* rec = FindEmployeeRecord(in, emp.Key)) {
       // The name as the employee file holds it now: a correction made during the year counts.
       if (!rec->Trimmed(EmployeeField::FullName).empty())
         s.Name = std::string(rec->Trimmed(EmployeeField::FullName));
@@ -284,15 +348,35 @@ W2Year W2Fold::Gather(Fold& fold, const ReportInput& in) {
       t.Box18 += l.Wages;
       t.Box19 += l.Tax;
     }
-    w.Statements.push_back(std::move(s));
+    if (keep_statements) w.Statements.push_back(std::move(s));
   }
   if (states.size() > 1) {
     w.Totals.Box15 = "X";
   } else if (states.size() == 1) {
     w.Totals.Box15 = states[0] + (ids[states[0]].empty() ? "" : " " + ids[states[0]]);
   }
-  std::stable_sort(w.Statements.begin(), w.Statements.end(),
-                   [](const W2Statement& a, const W2Statement& b) { return a.Name < b.Name; });
+  if constexpr (!std::is_const_v<Fold>) std::deque<Employee>().swap(employees_);
+  // By name, the statements moved into place one by one (sorting them whole would want room for
+  // a second copy of every statement).
+  std::vector<uint32_t> by_name(w.Statements.size());
+  for (std::size_t i = 0; i < by_name.size(); ++i) by_name[i] = static_cast<uint32_t>(i);
+  std::stable_sort(by_name.begin(), by_name.end(), [&](uint32_t a, uint32_t b) {
+    return w.Statements[a].Name < w.Statements[b].Name;
+  });
+  for (std::size_t i = 0; i < by_name.size(); ++i) {
+    // The cycle through i: the statement that belongs at each place is moved there.
+    if (by_name[i] == i) continue;
+    W2Statement held = std::move(w.Statements[i]);
+    std::size_t at = i;
+    while (by_name[at] != i) {
+      const std::size_t from = by_name[at];
+      w.Statements[at] = std::move(w.Statements[from]);
+      by_name[at] = static_cast<uint32_t>(at);
+      at = from;
+    }
+    w.Statements[at] = std::move(held);
+    by_name[at] = static_cast<uint32_t>(at);
+  }
   return w;
 }
 

@@ -22,6 +22,7 @@
 // journal records: they are shown as 0.00.
 #pragma once
 
+#include <deque>
 #include <map>
 #include <string>
 #include <tuple>
@@ -115,6 +116,8 @@ class W2Fold : public ReportFold {
   W2Year Result(const ReportInput& in) const;
   // The same, the statements moved out of the fold (which holds none after).
   W2Year TakeResult(const ReportInput& in);
+  // Just the W-3's totals of those statements (the fold holds none after).
+  W3Totals TakeTotals(const ReportInput& in);
 
  private:
   // Boxes 15 to 20 list each state and locality in the order the year's paychecks, by pay date,
@@ -128,17 +131,32 @@ class W2Fold : public ReportFold {
       return std::tie(a.date, a.line, a.slot) < std::tie(b.date, b.line, b.slot);
     }
   };
+  // A few box 12 codes of the deductions and state and local places are kept in the employee's
+  // own slot, off the heap (an employee has one or two of each): a paycheck then touches one
+  // place in memory. Those past them go into the statement's own map and lists.
+  struct Code {
+    ShortText code;
+    Cents amount = 0;
+  };
+  struct Place {
+    ShortText code;
+    Cents wages = 0, tax = 0;
+    Order first;
+  };
   struct Employee {
     bool paid = false;
-    W2Statement s;
-    std::vector<Order> states, locals;
+    uint8_t codes = 0, states_kept = 0, locals_kept = 0;
+    std::array<Code, 3> code;
+    std::array<Place, 2> state, local;
+    W2Statement s;                      // the boxes, and the codes and places past those kept
+    std::vector<Order> states, locals;  // of the places in s
     std::vector<std::pair<Order, std::string>> occupations;
     std::map<std::string, Cents> box14;  // by label
   };
   template <class Fold>
-  static W2Year Gather(Fold& fold, const ReportInput& in);
+  static W2Year Gather(Fold& fold, const ReportInput& in, bool keep_statements = true);
   int year_;
-  std::vector<Employee> employees_;
+  std::deque<Employee> employees_;
 };
 W2Year ComputeW2(const ReportInput& in, int year, FormCheck* check = nullptr);
 Report ReportW2(const ReportInput& in, const W2Year& w);

@@ -278,5 +278,61 @@ TEST(ReportPassTest, AYearsReportStartsAtItsYearWithTheIndex) {
   EXPECT_EQ(Reports(dir2.path(), cache.path(), 2027), plain);
 }
 
+// The employee file is read when a report first asks for it (after the journal's pass), let go
+// when the report is done with it, and refused when it changed since the report began: its
+// records must be those of the journal's length the report reads.
+TEST(ReportInputTest, TheEmployeeFileReadLateIsTheOneOfTheStart) {
+  auto records = [](std::initializer_list<const char*> names) {
+    std::string file(kEmployeeRecordSize, ' ');  // the template record, no employee
+    int n = 0;
+    for (const char* name : names) {
+      const EmployeeRecord rec =
+          test::RecordWithTotals(name, "111-11-111" + std::to_string(++n), {});
+      file.append(rec.bytes.data(), rec.bytes.size());
+    }
+    return file;
+  };
+  const struct {
+    const char* what;
+    bool read_first;       // the records read (and let go) before the file changes
+    bool changed;          // WAGELINE.TXT rewritten after the input was loaded
+    std::size_t records;   // what Employees() gives at the end
+  } cases[] = {
+      {"unchanged, read once", false, false, 2},
+      {"unchanged, read, let go and read again", true, false, 2},
+      {"changed before the first read", false, true, 0},
+      {"changed after a read let go", true, true, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const test::TempDir dir;
+    std::ofstream(dir / "WAGELINE.JNL", std::ios::binary)
+        << JournalLine(test::SamplePaycheck({2026, 1, 9}, "111-11-1111", "Ann Lee", 1000));
+    std::ofstream(dir / "WAGELINE.TXT", std::ios::binary) << records({"Ann Lee", "Bo Yu"});
+    ReportInput in;
+    ASSERT_EQ(LoadReportInput(dir.path(), in), "");
+    if (c.read_first) {
+      ASSERT_EQ(in.Employees().size(), 2u);
+      ASSERT_NE(FindEmployeeRecord(in, EmployeeKey("111-11-1112", "Bo Yu")), nullptr);
+      in.ReleaseEmployees();
+    }
+    if (c.changed)
+      std::ofstream(dir / "WAGELINE.TXT", std::ios::binary)
+          << records({"Ann Lee", "Bo Yu", "Cy Day"});
+    EXPECT_EQ(in.Employees().size(), c.records);
+    if (c.changed) {
+      EXPECT_NE(in.EmployeeFileError().find("changed while the report was made"),
+                std::string::npos)
+          << in.EmployeeFileError();
+      EXPECT_EQ(FindEmployeeRecord(in, EmployeeKey("111-11-1113", "Cy Day")), nullptr);
+    } else {
+      EXPECT_EQ(in.EmployeeFileError(), "");
+      const EmployeeRecord* bo = FindEmployeeRecord(in, EmployeeKey("111-11-1112", "Bo Yu"));
+      ASSERT_NE(bo, nullptr);
+      EXPECT_EQ(bo->Trimmed(EmployeeField::FullName), "Bo Yu");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace wl

@@ -215,6 +215,57 @@ TEST(W2Test, ManyCodesStatesAndLocalitiesOfOneEmployee) {
   EXPECT_EQ(w.Totals.Box12a, 2000 + 1700 + 700 + 700) << "D, E, G and AA are deferred compensation";
 }
 
+// The statements come by name, those of one name by the journal's key (the SSN), whatever order
+// the journal names the employees in; the W-3's totals alone are those of the statements.
+TEST(W2Test, TheStatementsComeByNameAndTheTotalsAloneAreTheirs) {
+  std::vector<std::pair<std::string, std::string>> people;  // name, SSN, in journal order
+  for (int i = 0; i < 40; ++i) {
+    const int k = (i * 17) % 40;  // the names out of the journal's order
+    people.emplace_back(std::string("Emp ") + char('A' + k / 10) + char('a' + k % 10),
+                        "4" + std::to_string(10 + i) + "-00-" + std::to_string(1000 + k));
+  }
+  // One name twice, the larger SSN first in the journal; and one again under another name.
+  people.emplace_back("Same Name", "499-00-0002");
+  people.emplace_back("Same Name", "499-00-0001");
+  std::string journal;
+  Cents wages = 100000;
+  for (const auto& [name, ssn] : people) {
+    PaycheckEvent p = test::SamplePaycheck({2026, 3, 6}, ssn, name, wages += 100);
+    p.SwhTable = "PA";
+    p.Swh = 1000;
+    journal += JournalLine(p);
+  }
+  const ReportInput in = test::InputOf(journal);
+  const W2Year w = ComputeW2(in, 2026);
+  ASSERT_EQ(w.Statements.size(), people.size());
+  auto sorted = people;
+  std::sort(sorted.begin(), sorted.end());
+  W3Totals sum;
+  for (std::size_t i = 0; i < sorted.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(w.Statements[i].Name, sorted[i].first);
+    EXPECT_EQ(w.Statements[i].Ssn, sorted[i].second);
+    sum.Box1 += w.Statements[i].Box1;
+    sum.Box17 += w.Statements[i].States.at(0).Tax;
+  }
+  EXPECT_EQ(w.Totals.Forms, 42);
+  EXPECT_EQ(w.Totals.Box1, sum.Box1);
+  EXPECT_EQ(w.Totals.Box17, 42 * 1000);
+
+  W2Fold fold(2026);
+  ASSERT_TRUE(RunJournalPass(in, {&fold}));
+  const W3Totals t = fold.TakeTotals(in);
+  const struct {
+    const char* box;
+    Cents alone, whole;
+  } boxes[] = {{"c", t.Forms, w.Totals.Forms}, {"1", t.Box1, w.Totals.Box1},
+               {"2", t.Box2, w.Totals.Box2},   {"3", t.Box3, w.Totals.Box3},
+               {"5", t.Box5, w.Totals.Box5},   {"16", t.Box16, w.Totals.Box16},
+               {"17", t.Box17, w.Totals.Box17}};
+  for (const auto& b : boxes) EXPECT_EQ(b.alone, b.whole) << "box " << b.box;
+  EXPECT_EQ(t.Box15, w.Totals.Box15);
+}
+
 TEST(StateWagesTest, GrossOverTheBaseAndTaxablePerState) {
   // Two checks of 5,000.00 in PA, the second with 3,000.00 under the SUI base; one of 1,000.00
   // in MI that is out of SUI; one with no state table.
