@@ -55,14 +55,21 @@ std::size_t JournalPlayer::Prefetch(const JournalEntry& entry, bool employee) co
     const IndexSlot& s = index_[i];
     if (s.id == 0) return kNoEmployee;
     if (s.id == kGone || s.hash != entry.KeyHash) continue;
-    // The employee, and the paycheck held that this line may settle (which the folds read).
-    const PlayedEmployee& emp = employees_[s.id - 1];
-    fetch(&emp, sizeof emp);
-    __builtin_prefetch(emp.Name.data());
-    if (emp.Held) fetch(emp.Held.get(), sizeof(JournalEntry));
+    // The employee (not read yet: what it points to is fetched by PrefetchHeld).
+    fetch(&employees_[s.id - 1], sizeof(PlayedEmployee));
     return s.id - 1;
   }
   return kNoEmployee;
+}
+
+void JournalPlayer::PrefetchHeld(std::size_t employee) const {
+  if (employee >= employees_.size()) return;
+  // The paycheck held that the line may settle (which the folds read), and the name.
+  const PlayedEmployee& emp = employees_[employee];
+  __builtin_prefetch(emp.Name.data());
+  if (const JournalEntry* held = emp.Held.get())
+    for (std::size_t at = 0; at < sizeof(JournalEntry); at += 64)
+      __builtin_prefetch(reinterpret_cast<const char*>(held) + at);
 }
 
 void JournalPlayer::Insert(uint64_t hash, std::size_t id) {

@@ -132,6 +132,8 @@ class JournalPlayer {
   // the cache, or (`employee`, some time later) the employee, whose number it returns
   // (kNoEmployee when it finds none).
   std::size_t Prefetch(const JournalEntry& entry, bool employee) const;
+  // Later still: what the employee points to (the paycheck held, the name).
+  void PrefetchHeld(std::size_t employee) const;
 
   // What the player holds after the lines played so far, as bytes (the paychecks held by their
   // place in the journal, line number and checksum), for a pass that starts there later.

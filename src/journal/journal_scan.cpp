@@ -236,30 +236,46 @@ class DecodePool {
   DecodePool(const DecodePool&) = delete;
   DecodePool& operator=(const DecodePool&) = delete;
 
+  // Waking a thread costs the waker more than decoding a few lines: the caller wakes one only
+  // when a few chunks wait and nobody works, or when it waits for a chunk nobody took; a thread
+  // that takes a chunk wakes the next while more wait.
   void Submit(Chunk* c) {
+    bool wake;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       c->done = false;
       queue_.push_back(c);
+      wake = idle_ == threads_.size() && queue_.size() >= kWakeBatch;
     }
-    work_.notify_one();
+    if (wake) work_.notify_one();
   }
   void Wait(Chunk* c) {
     std::unique_lock<std::mutex> lock(mutex_);
+    if (c->done) return;
+    if (idle_ == threads_.size() && !queue_.empty()) work_.notify_one();
     done_.wait(lock, [c] { return c->done; });
   }
 
  private:
+  static constexpr std::size_t kWakeBatch = 4;
+
   void Work() {
     for (;;) {
       Chunk* c = nullptr;
+      bool wake = false;
       {
         std::unique_lock<std::mutex> lock(mutex_);
-        work_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+        while (!stop_ && queue_.empty()) {
+          ++idle_;
+          work_.wait(lock);
+          --idle_;
+        }
         if (queue_.empty()) return;
         c = queue_.front();
         queue_.pop_front();
+        wake = !queue_.empty() && idle_ > 0;
       }
+      if (wake) work_.notify_one();
       Fill(source_, range_, *c);
       Decode(*c, visitor_, checksum_from_);
       {
@@ -278,6 +294,7 @@ class DecodePool {
   std::mutex mutex_;
   std::condition_variable work_, done_;
   std::deque<Chunk*> queue_;
+  std::size_t idle_ = 0;  // threads waiting for a chunk
   bool stop_ = false;
 };
 

@@ -22,6 +22,8 @@ namespace {
 
 // How many lines the pass plays late: a void line is looked for among them.
 constexpr std::size_t kWindow = 16;
+// How many lines apart the steps of fetching a waiting line's employee are.
+constexpr std::size_t kPrefetchStep = 5;
 // At most this many years get a state of their own in the index (a journal of more reads from
 // the state of an earlier year).
 constexpr std::size_t kMaxYearStates = 256;
@@ -88,14 +90,22 @@ class Pass : public JournalVisitor, public SettledPaycheckSink {
     w.offset = offset;
     w.voided_at = 0;
     w.mark = mark;
+    w.employee = kNoEmployee;
     ++count_;
-    // The employees of the lines waiting are fetched while they wait, in two steps.
+    // The employees of the lines waiting are fetched while they wait, in three steps, each
+    // reading only what the one before fetched: the place in the index, the employee, then what
+    // the employee points to and the folds' places.
     player_.Prefetch(*w.entry, false);
-    if (count_ > kWindow / 2) {
-      const std::size_t id =
-          player_.Prefetch(*waiting_[(first_ + count_ - 1 - kWindow / 2) % kWindow].entry, true);
-      if (id != kNoEmployee)
+    if (count_ > kPrefetchStep) {
+      Waiting& b = waiting_[(first_ + count_ - 1 - kPrefetchStep) % kWindow];
+      b.employee = player_.Prefetch(*b.entry, true);
+    }
+    if (count_ > 2 * kPrefetchStep) {
+      const std::size_t id = waiting_[(first_ + count_ - 1 - 2 * kPrefetchStep) % kWindow].employee;
+      if (id != kNoEmployee) {
+        player_.PrefetchHeld(id);
         for (const ReportFold* f : folds_) f->Prefetch(id);
+      }
     }
   }
   void Skipped(JournalWarning w) override { skipped_.push_back(std::move(w)); }
@@ -149,6 +159,7 @@ class Pass : public JournalVisitor, public SettledPaycheckSink {
     uint64_t offset = 0;
     int voided_at = 0;
     uint8_t mark = kNoState;
+    std::size_t employee = kNoEmployee;  // found by the second step of the prefetching
   };
 
   // Whether the index being made keeps the state before this line: the first paycheck of a year
