@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "journal/journal_format.h"
@@ -117,6 +119,47 @@ TEST(JournalScanTest, EveryLineOnceInOrderWhereverTheChunksAreCut) {
     }
   }
   EXPECT_EQ(FileJournalSource::Open("/nonexistent/WAGELINE.JNL"), nullptr);
+}
+
+// The decoding threads sleep when no chunk waits and are woken as chunks come: whether the
+// reader or the threads are the slower, and however few chunks there are, every line comes.
+TEST(JournalScanTest, EveryLineWhetherTheReaderOrTheThreadsAreSlower) {
+  struct SlowSource : JournalSource {
+    explicit SlowSource(std::string_view bytes, int micros) : memory(bytes), micros(micros) {}
+    int64_t ReadAt(uint64_t offset, char* buf, std::size_t n) override {
+      if (micros > 0) std::this_thread::sleep_for(std::chrono::microseconds(micros));
+      return memory.ReadAt(offset, buf, n);
+    }
+    MemoryJournalSource memory;
+    int micros;
+  };
+  struct SlowReader : Seen {
+    int micros = 0;
+    void Entry(JournalEntry& e, uint64_t offset) override {
+      Seen::Entry(e, offset);
+      if (micros > 0 && entries.size() % 200 == 0)
+        std::this_thread::sleep_for(std::chrono::microseconds(micros));
+    }
+  };
+  const struct {
+    int lines;
+    int source_micros, reader_micros;
+  } cases[] = {
+      {250, 0, 0},    {450, 0, 0},     {700, 0, 0},    {1100, 0, 0},    {2500, 0, 0},
+      {450, 2000, 0}, {1100, 2000, 0}, {2500, 500, 0}, {450, 0, 2000},  {1100, 0, 2000},
+      {2500, 0, 500}, {4000, 300, 300},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.lines) + " lines, source " + std::to_string(c.source_micros) +
+                 " us, reader " + std::to_string(c.reader_micros) + " us");
+    Journal j;
+    for (int n = 1; n <= c.lines; ++n) j.Good(Paycheck(n));
+    SlowSource source(j.text, c.source_micros);
+    SlowReader seen;
+    seen.micros = c.reader_micros;
+    ASSERT_TRUE(ScanJournal(source, {}, seen));
+    ExpectRead(j, seen);
+  }
 }
 
 // What a scan read: where its whole lines end, how many lines, and the checksum of the bytes
