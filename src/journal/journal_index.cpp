@@ -17,7 +17,7 @@ namespace wl {
 
 namespace {
 
-constexpr char kMagic[8] = {'W', 'L', 'J', 'I', 'N', 'D', 'X', '1'};
+constexpr char kMagic[8] = {'W', 'L', 'J', 'I', 'N', 'D', 'X', '2'};
 constexpr std::size_t kFooterBytes = 8 + 8 + 4 + sizeof kMagic;
 // An index file larger than this is not one of ours.
 constexpr uint64_t kMaxIndexBytes = uint64_t{4} << 30;
@@ -97,6 +97,8 @@ void WriteDirectory(ByteWriter& w, const JournalIndex& x) {
     w.U64(c.At);
     w.U64(c.Size);
     w.U32(c.Crc);
+    w.U32(static_cast<uint32_t>(c.Kinds.size()));
+    for (const std::string& k : c.Kinds) w.Text(k);
   }
 }
 
@@ -130,7 +132,7 @@ bool ReadDirectory(ByteReader& r, JournalIndex& x) {
   }
   x.HasClear = r.U8() != 0;
   x.LastClear = r.U64();
-  const uint32_t checkpoints = r.Count(32);
+  const uint32_t checkpoints = r.Count(36);
   for (uint32_t i = 0; i < checkpoints && r.ok(); ++i) {
     JournalCheckpoint& c = x.Checkpoints.emplace_back();
     c.Offset = r.U64();
@@ -138,6 +140,8 @@ bool ReadDirectory(ByteReader& r, JournalIndex& x) {
     c.At = r.U64();
     c.Size = r.U64();
     c.Crc = r.U32();
+    const uint32_t kinds = r.Count(4);
+    for (uint32_t k = 0; k < kinds && r.ok(); ++k) c.Kinds.emplace_back(r.Text());
   }
   return r.ok() && r.AtEnd();
 }
@@ -338,7 +342,9 @@ bool JournalIndexStore::CopyState(const JournalCheckpoint& old, JournalCheckpoin
     failed_ = true;
     return false;
   }
-  return AddState(old.Offset, old.Line, *bytes, out);
+  if (!AddState(old.Offset, old.Line, *bytes, out)) return false;
+  out.Kinds = old.Kinds;
+  return true;
 }
 
 bool JournalIndexStore::Commit(const JournalIndex& index) {

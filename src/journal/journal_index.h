@@ -2,8 +2,9 @@
 // report of a year or a quarter reads from near the lines of its period instead of from the
 // journal's first line. For each year of pay dates it knows where the first paycheck line of the
 // year is, and keeps the player's state before that line (every employee's totals and name, the
-// paychecks still held, the clearings and notes so far); the same before the last WLCLEAR line
-// and at the end of what it covers; and the lines of that part that could not be read.
+// paychecks still held, the clearings and notes so far), with what the reports that keep a state
+// of their own had found by then (each by the name of its kind); the same before the last WLCLEAR
+// line and at the end of what it covers; and the lines of that part that could not be read.
 //
 // The index is derived and never trusted beyond what it can check against the journal: it holds
 // the length of the part of the journal it covers and the CRC-32 of those bytes, and is used only
@@ -48,6 +49,8 @@ struct JournalCheckpoint {
   // Where the state's bytes are in the index file, and their CRC-32.
   uint64_t At = 0, Size = 0;
   uint32_t Crc = 0;
+  // The kinds of state kept in those bytes beside the player's (the reports' own, by name).
+  std::vector<std::string> Kinds;
 };
 
 struct JournalIndex {

@@ -63,10 +63,37 @@ constexpr std::size_t kMaxWorkers = 8;
 // gets more of them.
 constexpr std::size_t kMaxPreparingWorkers = 12;
 
+// A chunk's bytes: room that grows and is kept from chunk to chunk, its bytes never cleared
+// first (each is read before it is looked at).
+class ChunkBytes {
+ public:
+  const char* data() const { return bytes_.get(); }
+  char* data() { return bytes_.get(); }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  char back() const { return bytes_[size_ - 1]; }
+  void clear() { size_ = 0; }
+  void resize(std::size_t n) {
+    if (n > room_) {
+      const std::size_t room = std::max(n, 2 * room_);
+      std::unique_ptr<char[]> more(new char[room]);
+      if (size_ > 0) std::memcpy(more.get(), bytes_.get(), size_);
+      bytes_ = std::move(more);
+      room_ = room;
+    }
+    size_ = n;
+  }
+  operator std::string_view() const { return {bytes_.get(), size_}; }
+
+ private:
+  std::unique_ptr<char[]> bytes_;
+  std::size_t size_ = 0, room_ = 0;
+};
+
 struct Chunk {
   // What the chunk owns: the lines that start in [begin, end) of the file.
   uint64_t begin = 0, end = 0;
-  std::string raw;       // the bytes read, from `read_from`
+  ChunkBytes raw;        // the bytes read, from `read_from`
   uint64_t read_from = 0;
   bool failed = false;   // the source could not be read
   bool at_eof = false;   // the source ended within what this chunk read
@@ -88,7 +115,7 @@ struct Chunk {
 
 // Reads `n` bytes from `offset` into `out` (appended); fewer at the end of the source. False when
 // the source failed.
-bool ReadFully(JournalSource& source, uint64_t offset, std::size_t n, std::string& out,
+bool ReadFully(JournalSource& source, uint64_t offset, std::size_t n, ChunkBytes& out,
                bool& at_eof) {
   const std::size_t at = out.size();
   out.resize(at + n);

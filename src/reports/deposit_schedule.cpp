@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <tuple>
 
+#include "journal/journal_bytes.h"
+
 namespace wl {
 
 namespace {
@@ -153,6 +155,36 @@ void LiabilityFold::Paycheck(const SettledPaycheck& p, const JournalPlayer&) {
   if (l_.FirstPaycheck == 0 || day < l_.FirstPaycheck) l_.FirstPaycheck = day;
   if (p.Fate != PaycheckFate::kBooked) return;
   l_.ByDay[day] += Cents{e.Fwh} + e.Fica + e.CompanyFica + e.Mcare + e.CompanyMcare;
+}
+
+void LiabilityFold::SaveState(std::string& out) const {
+  ByteWriter w(out);
+  w.I32(l_.FirstPaycheck);
+  w.U32(static_cast<uint32_t>(l_.ByDay.size()));
+  for (const auto& [day, cents] : l_.ByDay) {
+    w.I32(day);
+    w.I64(cents);
+  }
+}
+
+bool LiabilityFold::RestoreState(std::string_view bytes) {
+  ByteReader r(bytes);
+  TaxLiabilities l;
+  l.FirstPaycheck = r.I32();
+  const uint32_t days = r.Count(12);
+  int32_t last = std::numeric_limits<int32_t>::min();
+  for (uint32_t i = 0; i < days && r.ok(); ++i) {
+    const int32_t day = r.I32();
+    const Cents cents = r.I64();
+    if (day <= last) r.Fail();  // in order, each day once
+    last = day;
+    l.ByDay.emplace_hint(l.ByDay.end(), day, cents);
+  }
+  if (!r.ok() || !r.AtEnd() || (l.FirstPaycheck == 0 && !l.ByDay.empty()) ||
+      (!l.ByDay.empty() && l.ByDay.begin()->first < l.FirstPaycheck))
+    return false;
+  l_ = std::move(l);
+  return true;
 }
 
 KnownLine12 Line12Of(const Quarter& q, const TaxLiabilities& l, const ReportedReturns& reported) {

@@ -97,6 +97,9 @@ class FormCheckFold : public ReportFold {
   void Prefetch(std::size_t employee) const override {
     for (const ReportFold* f : forms_) f->Prefetch(employee);
   }
+  void Keepers(std::vector<ReportFold*>& out) override {
+    for (ReportFold* f : forms_) f->Keepers(out);
+  }
   // Keep the year's paychecks for the comparison with the host's register (RunFormPass asks for
   // it when the data directory holds one).
   void KeepForRegister(bool keep) { keep_for_register_ = keep; }

@@ -14,6 +14,7 @@
 #include <malloc.h>
 #endif
 
+#include "journal/journal_bytes.h"
 #include "journal/journal_index.h"
 
 namespace wl {
@@ -40,12 +41,24 @@ struct IndexBuild {
   int clear_line = 0;
   std::string clear_state;
   std::string end_state;  // after the last line
+  std::vector<std::string> kinds;  // of the folds' states kept in each of these
   bool ok = true;
 
   bool KnownYear(int year) const {
     return first_of_year.count(year) != 0 || (old != nullptr && old->FirstOfYear.count(year) != 0);
   }
 };
+
+// The kinds of state of these folds, each once, in order.
+std::vector<std::string> Kinds(const std::vector<ReportFold*>& keepers) {
+  std::vector<std::string> kinds;
+  for (const ReportFold* f : keepers) {
+    const std::string kind(f->StateKind());
+    if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end()) kinds.push_back(kind);
+  }
+  std::sort(kinds.begin(), kinds.end());
+  return kinds;
+}
 
 // Why the state before a line is kept.
 enum StateMark : uint8_t { kNoState = 0, kYearState = 1, kClearState = 2 };
@@ -54,10 +67,27 @@ class Pass : public JournalVisitor, public SettledPaycheckSink {
  public:
   Pass(std::initializer_list<ReportFold*> folds, const std::unordered_map<int, int>* voided,
        IndexBuild* build)
-      : folds_(folds), voided_(voided), build_(build), player_(*this) {}
+      : folds_(folds), voided_(voided), build_(build), player_(*this) {
+    for (ReportFold* f : folds_) f->Keepers(keepers_);
+    if (build_ != nullptr) build_->kinds = Kinds(keepers_);
+  }
 
+  // Back to a state of the index: the player's and every keeper's (on folds as new).
   bool Restore(std::string_view state, const JournalPlayer::LineReader& line_at) {
-    return player_.Restore(state, line_at);
+    ByteReader r(state);
+    const std::string_view player = r.Text();
+    std::map<std::string_view, std::string_view> kept;
+    const uint32_t count = r.Count(8);
+    for (uint32_t i = 0; i < count && r.ok(); ++i) {
+      const std::string_view kind = r.Text();
+      kept[kind] = r.Text();
+    }
+    if (!r.ok() || !r.AtEnd()) return false;
+    for (ReportFold* f : keepers_) {
+      auto it = kept.find(f->StateKind());
+      if (it == kept.end() || !f->RestoreState(it->second)) return false;
+    }
+    return player_.Restore(player, line_at);
   }
 
   void Entry(JournalEntry& entry, uint64_t offset) override {
@@ -80,13 +110,13 @@ class Pass : public JournalVisitor, public SettledPaycheckSink {
       if (mark != kNoState) KeepState(mark, entry.Line, offset);
       for (ReportFold* f : folds_) f->Played(entry);
       player_.Play(slot, offset, it == voided_->end() ? 0 : it->second);
-      if (!slot) slot = Spare();
+      if (!slot) slot = Kept();
       return;
     }
     if (count_ == kWindow) PlayOldest();
     Waiting& w = waiting_[(first_ + count_) % kWindow];
     std::swap(w.entry, slot);
-    if (!slot) slot = Spare();
+    if (!slot) slot = Kept();
     w.offset = offset;
     w.voided_at = 0;
     w.mark = mark;
@@ -115,7 +145,7 @@ class Pass : public JournalVisitor, public SettledPaycheckSink {
 
   void Finish() {
     while (count_ > 0) PlayOldest();
-    if (build_ != nullptr) player_.Save(build_->end_state);
+    if (build_ != nullptr) build_->end_state = State();
     player_.Finish();
   }
   // A void line named a line that is not among those waiting.
@@ -174,9 +204,30 @@ class Pass : public JournalVisitor, public SettledPaycheckSink {
     }
     return std::holds_alternative<ClearEvent>(entry.Event) ? kClearState : kNoState;
   }
-  void KeepState(uint8_t mark, int line, uint64_t offset) {
+  // The state of the index before the line being played: the player's, then each keeper's.
+  std::string State() const {
+    std::string player;
+    player_.Save(player);
     std::string state;
-    player_.Save(state);
+    ByteWriter w(state);
+    w.Text(player);
+    const std::vector<std::string> kinds = Kinds(keepers_);
+    w.U32(static_cast<uint32_t>(kinds.size()));
+    for (const std::string& kind : kinds) {
+      // Keepers of one kind were given the same paychecks: the first one's state is theirs.
+      for (const ReportFold* f : keepers_) {
+        if (f->StateKind() != kind) continue;
+        std::string bytes;
+        f->SaveState(bytes);
+        w.Text(kind);
+        w.Text(bytes);
+        break;
+      }
+    }
+    return state;
+  }
+  void KeepState(uint8_t mark, int line, uint64_t offset) {
+    std::string state = State();
     if (mark == kClearState) {
       build_->has_clear = true;
       build_->clear_offset = offset;
@@ -186,6 +237,7 @@ class Pass : public JournalVisitor, public SettledPaycheckSink {
     }
     JournalCheckpoint c;
     if (build_->ok && build_->store->AddState(offset, line, state, c)) {
+      c.Kinds = build_->kinds;
       build_->year_states.push_back(c);
     } else {
       build_->ok = false;
@@ -194,6 +246,14 @@ class Pass : public JournalVisitor, public SettledPaycheckSink {
 
   std::unique_ptr<JournalEntry> Spare() {
     if (spares_.empty()) return std::make_unique<JournalEntry>();
+    std::unique_ptr<JournalEntry> e = std::move(spares_.back());
+    spares_.pop_back();
+    return e;
+  }
+  // A spare entry for the scan's slot, or none: the scan then makes one on its own thread (the
+  // first line of each employee is held, a new entry each).
+  std::unique_ptr<JournalEntry> Kept() {
+    if (spares_.empty()) return nullptr;
     std::unique_ptr<JournalEntry> e = std::move(spares_.back());
     spares_.pop_back();
     return e;
@@ -223,6 +283,7 @@ class Pass : public JournalVisitor, public SettledPaycheckSink {
   }
 
   std::vector<ReportFold*> folds_;
+  std::vector<ReportFold*> keepers_;  // the folds that keep a state of their own in the index
   const std::unordered_map<int, int>* voided_;
   IndexBuild* build_;
   JournalPlayer player_;
@@ -262,9 +323,12 @@ void ReturnFreedMemory() {
 }
 
 // Where a pass of these folds starts, in an index: the latest state at or before the first line
-// any of them needs (nullptr: the journal's first line).
+// any of them needs that holds the states of the kinds they keep (nullptr: the journal's first
+// line). `wanting` tells whether a later state would do but for the kinds it lacks.
 const JournalCheckpoint* StartOf(const JournalIndex& index,
-                                 std::initializer_list<ReportFold*> folds) {
+                                 std::initializer_list<ReportFold*> folds,
+                                 const std::vector<std::string>& kinds, bool& wanting) {
+  wanting = false;
   uint64_t need = index.Covered;
   for (const ReportFold* f : folds) {
     const PassPeriod p = f->Period();
@@ -276,8 +340,16 @@ const JournalCheckpoint* StartOf(const JournalIndex& index,
       need = std::min(need, it->second);
   }
   const JournalCheckpoint* best = nullptr;
-  for (const JournalCheckpoint& c : index.Checkpoints)
-    if (c.Offset <= need && c.Offset > 0) best = &c;  // a state at the first line is no state
+  const JournalCheckpoint* any = nullptr;
+  for (const JournalCheckpoint& c : index.Checkpoints) {
+    if (c.Offset > need || c.Offset == 0) continue;  // a state at the first line is no state
+    any = &c;
+    if (std::all_of(kinds.begin(), kinds.end(), [&](const std::string& k) {
+          return std::find(c.Kinds.begin(), c.Kinds.end(), k) != c.Kinds.end();
+        }))
+      best = &c;
+  }
+  wanting = any != best;
   return best;
 }
 
@@ -323,10 +395,12 @@ bool WriteIndex(JournalIndexStore& store, const JournalIndex* old, IndexBuild& b
     x.LastClear = build.clear_offset;
     JournalCheckpoint c;
     if (!store.AddState(build.clear_offset, build.clear_line, build.clear_state, c)) return false;
+    c.Kinds = build.kinds;
     states.push_back(c);
   }
   JournalCheckpoint end;
   if (!store.AddState(totals.End, x.Lines + 1, build.end_state, end)) return false;
+  end.Kinds = build.kinds;
   std::sort(states.begin(), states.end(),
             [](const JournalCheckpoint& a, const JournalCheckpoint& b) {
               return a.Offset < b.Offset;
@@ -418,7 +492,15 @@ bool RunJournalPass(const ReportInput& in, std::initializer_list<ReportFold*> fo
     return *now;
   };
 
-  const JournalCheckpoint* start = index ? StartOf(*index, folds) : nullptr;
+  std::vector<ReportFold*> keepers;
+  for (ReportFold* f : folds) f->Keepers(keepers);
+  bool wanting = false;
+  const JournalCheckpoint* start = index ? StartOf(*index, folds, Kinds(keepers), wanting) : nullptr;
+  if (wanting) {
+    // The index lacks the states these folds keep: it is made anew by a pass from the first line.
+    index.reset();
+    start = nullptr;
+  }
   std::unordered_set<uint32_t> void_ids;
   bool again = false;
   for (;;) {
@@ -440,6 +522,7 @@ bool RunJournalPass(const ReportInput& in, std::initializer_list<ReportFold*> fo
         // A state that does not match the journal: the index is of no use.
         index.reset();
         start = nullptr;
+        for (ReportFold* f : folds) f->Restart();  // a keeper may hold part of its state
         continue;
       }
     }

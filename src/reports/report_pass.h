@@ -14,7 +14,8 @@
 // cache (journal_index.h), the pass starts at the first line of the earliest year of the folds'
 // periods (or at the last WLCLEAR), with what the lines before it left restored from the index,
 // and reads on to the end of the journal: a report of one year of a journal of many reads that
-// year and what follows it. Without an index, or when a line read names one before the start,
+// year and what follows it. A fold that needs the years before (the deposit schedule's
+// liabilities) keeps what it found in the index too, and starts there with the rest. Without an index, or when a line read names one before the start,
 // the pass reads the whole journal. Every pass leaves the index matching the journal (written
 // anew, or extended over what was added since).
 #pragma once
@@ -25,6 +26,8 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "journal/journal_history.h"
 #include "journal/journal_scan.h"
@@ -71,6 +74,24 @@ class ReportFold {
   // first line of the period's earliest year; a fold of the whole journal (as by default) gets
   // every line.
   virtual PassPeriod Period() const { return {}; }
+
+  // A fold that needs what came before its period (a whole history) may keep what it found in
+  // the journal's index instead, beside the player's state, to be started with it there: its
+  // kind of state names it (empty: it keeps none). Its Period is then what it reads after such a
+  // state; a pass that has no state of its kind where it would start reads the whole journal
+  // (and makes the index anew, with states of the kind). The state is what the paychecks
+  // settled so far gave (those still held are settled after it).
+  virtual std::string_view StateKind() const { return {}; }
+  virtual void SaveState(std::string& out) const { (void)out; }
+  // On a fold as Restart() leaves it; false when the bytes are not a state of its kind.
+  virtual bool RestoreState(std::string_view bytes) {
+    (void)bytes;
+    return false;
+  }
+  // The folds that keep a state: this one when it does, or those it hands paychecks on to.
+  virtual void Keepers(std::vector<ReportFold*>& out) {
+    if (!StateKind().empty()) out.push_back(this);
+  }
 };
 
 // The journal of `in` as a source; nullptr with `error` set when it cannot be opened (an input

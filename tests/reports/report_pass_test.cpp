@@ -13,7 +13,9 @@
 #include <sstream>
 
 #include "journal/journal_appender.h"
+#include "journal/journal_bytes.h"
 #include "journal/journal_index.h"
+#include "reports/deposit_schedule.h"
 #include "reports/payroll_reports.h"
 #include "reports/report_fixture.h"
 #include "reports/reconcile.h"
@@ -210,10 +212,17 @@ struct Found {
   std::vector<std::pair<int, std::string>> notes;
   std::vector<int> clears;
   std::size_t skipped = 0;
-  uint64_t start = 0;
+  TaxLiabilities liabilities;  // the deposit schedule's, of every year
+  uint64_t start = 0;          // where the W-2s' pass started
+  uint64_t start941 = 0, start_liabilities = 0;
   bool operator==(const Found& o) const {
     return q2.Line2 == o.q2.Line2 && q2.Line5dWages == o.q2.Line5dWages && q2.Line1 == o.q2.Line1 &&
-           q2.Month == o.q2.Month && w2.Totals.Box1 == o.w2.Totals.Box1 &&
+           q2.Month == o.q2.Month && q2.Schedule.LookbackTotal == o.q2.Schedule.LookbackTotal &&
+           q2.Schedule.Lookback[0].Source == o.q2.Schedule.Lookback[0].Source &&
+           q2.Deposits.Line12 == o.q2.Deposits.Line12 &&
+           liabilities.ByDay == o.liabilities.ByDay &&
+           liabilities.FirstPaycheck == o.liabilities.FirstPaycheck &&
+           w2.Totals.Box1 == o.w2.Totals.Box1 &&
            w2.Statements.size() == o.w2.Statements.size() && reconcile == o.reconcile &&
            register_text == o.register_text && keys == o.keys && totals == o.totals &&
            changes == o.changes && notes == o.notes && clears == o.clears && skipped == o.skipped;
@@ -225,7 +234,12 @@ Found Reports(const std::filesystem::path& dir, const std::filesystem::path& cac
   EXPECT_EQ(LoadReportInput(dir, in), "");
   in.CacheDir = cache;
   Found f;
-  f.q2 = Compute941(in, {year, 2});  // its deposit schedule reads the whole journal
+  f.q2 = Compute941(in, {year, 2});  // its deposit schedule reads every year's liabilities
+  f.start941 = in.Journal.PassStart;
+  LiabilityFold liabilities;
+  EXPECT_TRUE(RunJournalPass(in, {&liabilities}));
+  f.liabilities = liabilities.Result();
+  f.start_liabilities = in.Journal.PassStart;
   f.w2 = ComputeW2(in, year);
   f.start = in.Journal.PassStart;
   f.reconcile = RenderText(ReportReconcile(in, Reconcile(in, year)));
@@ -260,6 +274,9 @@ TEST(ReportPassTest, AYearsReportStartsAtItsYearWithTheIndex) {
     EXPECT_EQ(again, without);
     const std::size_t year_start = text.find("P\t1\tdate=" + std::to_string(year));
     EXPECT_EQ(again.start, year == 2025 ? 0u : year_start) << "the year's first paycheck";
+    // The deposit schedule's liabilities of the years before come from the index.
+    EXPECT_EQ(again.start941, year == 2025 ? 0u : year_start) << "the 941's pass";
+    EXPECT_EQ(again.start_liabilities, text.size()) << "the liabilities alone: the index's end";
   }
   EXPECT_TRUE(std::filesystem::exists(JournalIndexStore(cache.path(), dir / "WAGELINE.JNL").File()));
 
@@ -276,6 +293,101 @@ TEST(ReportPassTest, AYearsReportStartsAtItsYearWithTheIndex) {
   std::ofstream(dir2 / "WAGELINE.JNL", std::ios::binary) << voided;
   EXPECT_EQ(Reports(dir2.path(), cache.path(), 2027), plain);
   EXPECT_EQ(Reports(dir2.path(), cache.path(), 2027), plain);
+}
+
+// An index made by reports that keep no state of their own holds none of the deposit schedule's:
+// the first Form 941 after them reads the whole journal and makes the index anew with its
+// state, the next starts at its year; what they find is the same all along.
+TEST(ReportPassTest, AnIndexWithoutAFoldsStateIsMadeAnewWithIt) {
+  const std::string text = ThreeYears();
+  const test::TempDir dir, cache;
+  std::ofstream(dir / "WAGELINE.JNL", std::ios::binary) << text;
+  const std::size_t year_start = text.find("P\t1\tdate=2027");
+  auto run941 = [&](const std::filesystem::path& cache_dir, uint64_t& start) {
+    ReportInput in;
+    EXPECT_EQ(LoadReportInput(dir.path(), in), "");
+    in.CacheDir = cache_dir;
+    const Form941 f = Compute941(in, {2027, 3});
+    start = in.Journal.PassStart;
+    return f;
+  };
+  uint64_t start = 0;
+  const Form941 without = run941({}, start);
+  {
+    ReportInput in;
+    ASSERT_EQ(LoadReportInput(dir.path(), in), "");
+    in.CacheDir = cache.path();
+    ComputeW2(in, 2027);  // the index, with the player's states alone
+    ComputeW2(in, 2027);
+    EXPECT_EQ(in.Journal.PassStart, year_start);
+  }
+  const struct {
+    const char* what;
+    uint64_t start;
+  } runs[] = {{"the first Form 941: the whole journal", 0}, {"the next: its year", year_start},
+              {"and again", year_start}};
+  for (const auto& r : runs) {
+    SCOPED_TRACE(r.what);
+    const Form941 f = run941(cache.path(), start);
+    EXPECT_EQ(start, r.start);
+    EXPECT_EQ(f.Line12, without.Line12);
+    EXPECT_EQ(f.Schedule.LookbackTotal, without.Schedule.LookbackTotal);
+    EXPECT_EQ(f.Schedule.Lookback[2].Amount, without.Schedule.Lookback[2].Amount);
+    EXPECT_EQ(f.Deposits.Prior.Amount, without.Deposits.Prior.Amount);
+  }
+  EXPECT_GT(without.Schedule.LookbackTotal, 0) << "the lookback reaches into 2025 and 2026";
+}
+
+// The deposit schedule's state in the index: every day's liabilities and the first paycheck
+// come back as they went in, and bytes that are not such a state are refused.
+TEST(ReportPassTest, TheLiabilitiesStateComesBackAsItWasKept) {
+  LiabilityFold kept;
+  const ReportInput in = test::InputOf(ThreeYears());
+  ASSERT_TRUE(RunJournalPass(in, {&kept}));
+  ASSERT_GT(kept.Result().ByDay.size(), 50u);
+  std::string bytes;
+  kept.SaveState(bytes);
+  LiabilityFold back;
+  ASSERT_TRUE(back.RestoreState(bytes));
+  EXPECT_EQ(back.Result().ByDay, kept.Result().ByDay);
+  EXPECT_EQ(back.Result().FirstPaycheck, kept.Result().FirstPaycheck);
+  EXPECT_EQ(back.StateKind(), kept.StateKind());
+
+  auto with_days = [](int32_t first, std::vector<std::pair<int32_t, Cents>> days, int extra) {
+    std::string b;
+    ByteWriter w(b);
+    w.I32(first);
+    w.U32(static_cast<uint32_t>(days.size()) + static_cast<uint32_t>(extra));
+    for (const auto& [day, cents] : days) {
+      w.I32(day);
+      w.I64(cents);
+    }
+    return b;
+  };
+  const struct {
+    const char* what;
+    std::string bytes;
+    bool ok;
+  } cases[] = {
+      {"none", with_days(0, {}, 0), true},
+      {"two days", with_days(20260102, {{20260102, 500}, {20260116, 700}}, 0), true},
+      {"cut short", bytes.substr(0, bytes.size() - 3), false},
+      {"more after", bytes + "x", false},
+      {"a day counted but missing", with_days(20260102, {{20260102, 500}}, 1), false},
+      {"days out of order", with_days(20260102, {{20260116, 700}, {20260102, 500}}, 0), false},
+      {"a day twice", with_days(20260102, {{20260102, 500}, {20260102, 700}}, 0), false},
+      {"a day before the first paycheck", with_days(20260110, {{20260102, 500}}, 0), false},
+      {"days without a first paycheck", with_days(0, {{20260102, 500}}, 0), false},
+      {"empty", "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    LiabilityFold f;
+    EXPECT_EQ(f.RestoreState(c.bytes), c.ok);
+    if (!c.ok) {
+      EXPECT_TRUE(f.Result().ByDay.empty()) << "a refused state leaves the fold as it was";
+    }
+  }
 }
 
 // The employee file is read when a report first asks for it (after the journal's pass), let go
