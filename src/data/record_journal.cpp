@@ -101,6 +101,13 @@ struct NotMade {
     return false;
   }
   bool operator()(const VoidEvent&) const { return false; }
+  // Opening balances change nothing in the file: there is nothing that could show them unmade.
+  bool operator()(const OpeningEvent&) const { return false; }
+  // Not made while the file still holds the employee with the totals the delete named.
+  bool operator()(const DeleteEvent& d) const {
+    const EmployeeRecord* rec = FindByKey(records, EmployeeKey(d.Ssn, d.Name));
+    return rec != nullptr && RecordTotals(*rec) == d.Totals;
+  }
   bool operator()(const RenameEvent& r) const {
     // Not made when the file still holds the employee under the old number or name only.
     const std::string from = EmployeeKey(r.FromSsn, r.FromName);
