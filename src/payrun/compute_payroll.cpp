@@ -65,6 +65,7 @@ void Recompute(PayrollContext& ctx) {
   pc.Certificate = ctx.Certificate;
   pc.Overtime = ctx.Overtime;
   pc.Tips = ctx.Tips;
+  if (ctx.YtdWages) pc.YtdWages = &*ctx.YtdWages;
   ComputePay(pc);
 }
 
@@ -256,6 +257,18 @@ KeyCode ComputePayroll(PayrollContext& ctx) {
   if (!ReadSettings(dos, ctx.settings)) {
     DriveNotReadyNotice(s);
     return Key::kNone;
+  }
+  // Each tax's wages of the year, from the journal: the yearly ceilings are measured on them. A
+  // journal that is there but cannot be read would leave every ceiling on the gross.
+  ctx.YtdWages.reset();
+  if (ctx.Ledger != nullptr) {
+    if (!ctx.Ledger->Update(dos)) {
+      DriveNotReadyNotice(s);
+      return Key::kNone;
+    }
+    ctx.YtdWages = YtdTaxWagesOf(ctx.Ledger->Find(ctx.record.Trimmed(F::Ssn),
+                                                  ctx.record.Trimmed(F::FullName)),
+                                 ReadYtd(ctx.record, F::YtdGross).Cents);
   }
   TaxParams params = ParamsOf(ctx.machine, ctx.tax);
   params.Set(TaxField::FicaTax, 0);

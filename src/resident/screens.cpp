@@ -31,6 +31,7 @@ MainMenuScreens WagelineScreens(Wageline& w) {
                        w.Texts.TodayText,
                        w.CheckFormExtraTab,
                        &w.Journal};
+    ctx.Ledger = &w.Wages;
     return ComputePayroll(ctx);
   };
   return screens;

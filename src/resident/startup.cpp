@@ -174,6 +174,10 @@ int WagelineMain(ProgramContext& ctx, const WagelineOptions& options) {
   // the journal now; the first pop-up says so.
   w.JournalRepaired = RepairJournalTail(m.dos(), JournalDay(m.dos(), w.Texts.TodayText)) ==
                       JournalRepair::kTakenBack;
+  // Each employee's wages of each tax, played from the journal once now, so that the first
+  // Compute Payroll opens as fast as every later one (which plays only the lines added since).
+  // A journal that cannot be read now is read again when it is needed.
+  w.Wages.Update(m.dos());
 
   // 16. No pop-up while a check is being typed: the keyboard is locked for the feed, so the
   // main menu could take no key, and the feed would never end.

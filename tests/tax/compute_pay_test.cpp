@@ -977,7 +977,7 @@ TEST(CapWages, WagesUnderTheCeiling) {
                                          {"7100.00", 50000, 0, 50000},
                                          {"", -5000, 700000, -5000}}) {
     e.Set(F::YtdGross, c.ytd);
-    EXPECT_EQ(CapWages(ctx, c.wages, c.ceiling), c.capped) << c.ytd << " " << c.wages;
+    EXPECT_EQ(CapWages(ctx, TaxBit::kSui, c.wages, c.ceiling), c.capped) << c.ytd << " " << c.wages;
   }
 }
 
