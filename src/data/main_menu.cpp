@@ -412,7 +412,15 @@ KeyResult Delete(MainMenuContext& ctx) {
       "OK to Delete " + std::string(LastWord(ctx.record.Get(F::FullName))) + "?";
   if (ChoiceMenu(ctx.screen, title, "1. Do Not Delete", "2. Delete Employee") != 2) return {};
   const bool was_last = st.ListCurrent == st.RecCount;
-  if (!DeleteEmployee(ctx.file, st.ListCurrent)) return FileErrorKey(ctx);
+  // The delete goes into the journal first, with the employee's totals, so that the reports know
+  // where the totals went; a record that then cannot be deleted takes the line back.
+  const Date day = JournalDay(DosOf(ctx), ctx.texts.TodayText);
+  const std::optional<DeleteEvent> deleted = DeleteFor(ctx.record, day);
+  auto remove = [&] { return DeleteEmployee(ctx.file, st.ListCurrent); };
+  const bool removed = deleted ? WriteJournaled(DosOf(ctx), ctx.Backlog, JournalLine(*deleted),
+                                                day, remove) == JournaledWrite::kDone
+                               : remove();
+  if (!removed) return FileErrorKey(ctx);
   if (was_last) st.ListCurrent = static_cast<int16_t>(st.RecCount - 1);
   st.RecCount = static_cast<int16_t>(EmployeeCount(ctx.file));
   DrawListFrame(ctx.screen);

@@ -44,6 +44,18 @@ std::optional<YtdEditEvent> YtdEditFor(const EmployeeRecord& before, const Emplo
   return e;
 }
 
+std::optional<DeleteEvent> DeleteFor(const EmployeeRecord& rec, const Date& day) {
+  DeleteEvent d;
+  d.Day = day;
+  d.Ssn = std::string(rec.Trimmed(EmployeeField::Ssn));
+  d.Name = std::string(rec.Trimmed(EmployeeField::FullName));
+  if (d.Ssn.empty() && d.Name.empty()) return std::nullopt;
+  d.EmployeeNo = EmployeeNumber(rec);
+  d.Totals = RecordTotals(rec);
+  d.LastPayDate = TrimRight(rec.Get(EmployeeField::LastPayDate));
+  return d;
+}
+
 std::optional<RenameEvent> RenameFor(const EmployeeRecord& before, const EmployeeRecord& after,
                                      const Date& day) {
   RenameEvent r;

@@ -742,6 +742,51 @@ TEST_F(MenuJournalTest, ACorrectedNumberIsJournaledBeforeTheRecord) {
   EXPECT_TRUE(Journal().Entries.empty());
 }
 
+// A delete is journaled with the employee's totals before the record goes; the journal then holds
+// no totals of theirs, as the file holds none. An employee without number or name leaves no line.
+TEST_F(MenuJournalTest, ADeleteIsJournaledWithTheTotalsTheRecordHeld) {
+  EmployeeRecord ann = Employee("Ann Lee", "111-11-1111");
+  ann.Set(F::YtdGross, "1500.00");
+  ann.Set(F::YtdFica, "93.00");
+  ann.Set(F::LastPayDate, "12/15/26");
+  ann.Set(F::EmployeeNo, "0007");
+  EmployeeRecord blank = Employee("", "");
+  WriteEmployees({TemplateRecord(), ann, blank});
+  state.ListCurrent = 2;
+  Run({keys::Ctrl('D'), K('2'), keys::Esc()});
+  JournalContents j = Journal();
+  ASSERT_EQ(j.Entries.size(), 1u);
+  const auto& d = std::get<DeleteEvent>(j.Entries[0].Event);
+  EXPECT_EQ(d.Ssn, "111-11-1111");
+  EXPECT_EQ(d.Name, "Ann Lee");
+  EXPECT_EQ(d.EmployeeNo, "0007");
+  EXPECT_EQ(d.Totals, (YtdAmounts{150000, 0, 0, 0, 0, 0, 0, 9300, 0}));
+  EXPECT_EQ(d.LastPayDate, "12/15/26");
+  EXPECT_EQ(d.Day, (Date{2026, 12, 22}));
+  ASSERT_EQ(Records(FileBytes()).size(), 2u);
+  const JournalHistory h = BuildHistory(Journal());
+  EXPECT_EQ(h.Employees.at("111111111").Totals, YtdAmounts{});
+  EXPECT_TRUE(h.Employees.at("111111111").Deleted);
+  // The blank record names no one: deleted without a line.
+  state.ListCurrent = 2;
+  Run({keys::Ctrl('D'), K('2'), keys::Esc()});
+  EXPECT_EQ(Records(FileBytes()).size(), 1u);
+  EXPECT_EQ(Journal().Entries.size(), 1u);
+}
+
+// A delete whose line cannot be written deletes nothing.
+TEST_F(MenuJournalTest, ADeleteWhoseLineCannotBeWrittenKeepsTheEmployee) {
+  EmployeeRecord ann = Employee("Ann Lee", "111-11-1111");
+  ann.Set(F::YtdGross, "1500.00");
+  WriteEmployees({TemplateRecord(), ann});
+  const std::string before = FileBytes();
+  dos.Drive('C').quota_bytes = before.size() + 250;
+  state.ListCurrent = 2;
+  EXPECT_EQ(Run({keys::Ctrl('D'), K('2'), keys::Enter()}), MainMenuExit::kFileError);
+  EXPECT_EQ(FileBytes(), before);
+  EXPECT_TRUE(Journal().Entries.empty());
+}
+
 // Without its journal line a change is not made: the drive's answer is "Drive Not Ready" and the
 // record stays as it was.
 TEST_F(MenuJournalTest, AChangeWhoseLineCannotBeWrittenIsNotMade) {
