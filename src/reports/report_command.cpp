@@ -349,6 +349,18 @@ int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, st
     if (!in.Journal.Error.empty()) return unreadable();
     warnings();
     report = ReportW2(in, w2);
+    // Wages above a base: the report says so and shows no such figure; no copy and no file is
+    // made of forms that are wrong.
+    if (!w2.AboveBase.empty()) {
+      for (const std::string& line : w2.AboveBase) err << "wlreport: W-2 of " << line << "\n";
+      if (o.Csv) {
+        WriteCsv(report, out);
+      } else {
+        WriteText(report, out);
+      }
+      err << "wlreport: no W-2 copies or EFW2 file are made of forms above the wage base\n";
+      return kReportFailed;
+    }
     if (!Need(o, "--pdf").empty()) pdf = W2Pdf(in, w2);
     const std::string file = Need(o, "--efw2");
     if (!file.empty()) {

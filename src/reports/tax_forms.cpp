@@ -77,6 +77,30 @@ Cents PerMille(Cents base, int64_t per_mille) {
   return p >= 0 ? (p + 500) / 1000 : -((-p + 500) / 1000);
 }
 
+Cents SocialSecurityWageBase(int year) {
+  // The bases the Social Security Administration announced for each year.
+  static constexpr struct {
+    int year;
+    Cents base;
+  } kBases[] = {{2017, 12720000}, {2018, 12840000}, {2019, 13290000}, {2020, 13770000},
+                {2021, 14280000}, {2022, 14700000}, {2023, 16020000}, {2024, 16860000},
+                {2025, 17610000}, {2026, 18450000}};
+  for (const auto& b : kBases)
+    if (b.year == year) return b.base;
+  return 0;
+}
+
+Cents UnderBaseChange(Cents& subject, Cents change, Cents base) {
+  if (base == 0) {
+    subject += change;
+    return change;
+  }
+  auto under = [base](Cents w) { return std::clamp<Cents>(w, 0, base); };
+  const Cents before = under(subject);
+  subject += change;
+  return under(subject) - before;
+}
+
 // The employee's slot of a fold's table, grown as the journal names more employees.
 template <class T>
 T& Slot(std::vector<T>& table, std::size_t id) {
@@ -98,6 +122,7 @@ void Form941Fold::Paycheck(const SettledPaycheck& p, const JournalPlayer&) {
   if (quarter > q.Number) return;
   Employee& emp = Slot(employees_, p.Employee);
   const Cents mcare_wages = e.SubjectWages[Tax(TaxItem::kMcare)];
+  emp.social += e.SubjectWages[Tax(TaxItem::kFica)];
   if (quarter < q.Number) {
     emp.before += mcare_wages;
     return;
@@ -119,8 +144,68 @@ void Form941Fold::Paycheck(const SettledPaycheck& p, const JournalPlayer&) {
       Cents{e.Fwh} + e.Fica + e.CompanyFica + e.Mcare + e.CompanyMcare;
 }
 
+namespace {
+
+// "Line 12 (2026-07-15), Ann Lee: opening balances" and the amounts that reach the forms.
+std::string EnteredText(const EnteredAmounts& a, const JournalPlayer& journal) {
+  const PlayedEmployee& emp = journal.Employees()[a.Employee];
+  std::string text = "Line " + std::to_string(a.Line) + " (" + IsoDate(a.Day) + "), " + emp.Name +
+                     ": " +
+                     (a.From == EnteredAmounts::Kind::kOpening ? "opening balances"
+                                                               : "year-to-date amounts edited by hand");
+  text += ", wages " + MoneyText(a.Wages[Tax(TaxItem::kFwh)]) + ", federal income tax " +
+          MoneyText(a.Totals[static_cast<std::size_t>(YtdItem::kFwh)]) + ", social security wages " +
+          MoneyText(a.Wages[Tax(TaxItem::kFica)]) + ", Medicare wages " +
+          MoneyText(a.Wages[Tax(TaxItem::kMcare)]);
+  return text;
+}
+
+// The employer's Medicare of wages entered by hand: 1.45 % of them (the Additional Medicare Tax
+// is the employee's alone).
+Cents EmployerMedicare(Cents wages) {
+  const Cents p = wages * 145;
+  return p >= 0 ? (p + 5000) / 10000 : -((-p + 5000) / 10000);
+}
+
+}  // namespace
+
+void Form941Fold::Entered(const EnteredAmounts& a, const JournalPlayer& journal) {
+  const Quarter& q = form_.Period;
+  if (a.Day.year != q.Year) return;
+  const int quarter = QuarterOf(a.Day);
+  if (quarter > q.Number) return;
+  Employee& emp = Slot(employees_, a.Employee);
+  const Cents mcare_wages = a.Wages[Tax(TaxItem::kMcare)];
+  const Cents social =
+      UnderBaseChange(emp.social, a.Wages[Tax(TaxItem::kFica)], SocialSecurityWageBase(q.Year));
+  if (quarter < q.Number) {
+    emp.before += mcare_wages;
+    return;
+  }
+  emp.during += mcare_wages;
+  Form941& f = form_;
+  const Cents fwh = a.Totals[static_cast<std::size_t>(YtdItem::kFwh)];
+  const Cents fica = a.Totals[static_cast<std::size_t>(YtdItem::kFica)];
+  const Cents mcare = a.Totals[static_cast<std::size_t>(YtdItem::kMcare)];
+  const Cents company_mcare = EmployerMedicare(mcare_wages);
+  f.Line2 += a.Wages[Tax(TaxItem::kFwh)];
+  f.Line3 += fwh;
+  f.Line5aWages += social;
+  f.Line5cWages += mcare_wages;
+  // The employer's social security equals the employee's, its Medicare is the plain rate.
+  f.BookedFica += fica;
+  f.BookedCompanyFica += fica;
+  f.BookedMcare += mcare;
+  f.BookedCompanyMcare += company_mcare;
+  f.Month[static_cast<std::size_t>((a.Day.month - 1) % 3)] += fwh + 2 * fica + mcare + company_mcare;
+  notes_.emplace_back(a.Line, EnteredText(a, journal));
+}
+
 Form941 Form941Fold::Result() const {
   Form941 f = form_;
+  std::vector<std::pair<int, std::string>> notes = notes_;
+  std::sort(notes.begin(), notes.end());
+  for (auto& [line, text] : notes) f.Entered.push_back(std::move(text));
   // Additional Medicare Tax: each employee's Medicare wages of the year above 200,000.00, counted
   // in the order they were paid.
   auto above = [](Cents wages) { return std::max<Cents>(0, wages - kAdditionalMedicareThreshold); };
@@ -183,6 +268,13 @@ Report Report941(const ReportInput& in, const Form941& f) {
       "Line 7 is the social security and Medicare the paychecks withheld and owe (" +
       MoneyText(f.BookedFica + f.BookedCompanyFica + f.BookedMcare + f.BookedCompanyMcare) +
       ") less line 5e.");
+  if (!f.Entered.empty()) {
+    r.Notes.push_back(
+        "ATTENTION: the lines above hold amounts entered by hand on a day of this quarter. Any "
+        "part of them paid in an earlier quarter belongs on that quarter's return, not on this "
+        "one:");
+    for (const std::string& e : f.Entered) r.Notes.push_back("  " + e);
+  }
   AddSkippedNote(in, r);
   return r;
 }
@@ -208,6 +300,19 @@ class Form940Fold : public ReportFold {
     form_.Line3 += e.AdjustedGross;
     form_.Line4 += Cents{e.AdjustedGross} - wages;
     form_.BookedFuta += e.Futa;
+  }
+  // Hand edits with each tax's wages and opening balances: their gross is paid, their FUTA wages
+  // count under the employee's 7,000.00 as a paycheck's do.
+  void Entered(const EnteredAmounts& a, const JournalPlayer&) override {
+    if (a.Day.year != form_.Year) return;
+    const Cents wages = a.Wages[Tax(TaxItem::kFuta)];
+    const Cents gross = a.Totals[static_cast<std::size_t>(YtdItem::kGross)];
+    Employee& emp = Slot(employees_, a.Employee);
+    emp.paid = true;
+    emp.quarters[static_cast<std::size_t>(QuarterOf(a.Day) - 1)] += wages;
+    if (wages < 0) emp.negative = true;
+    form_.Line3 += gross;
+    form_.Line4 += gross - wages;
   }
   void Restart() override { *this = Form940Fold(form_.Year); }
 
@@ -264,6 +369,11 @@ class FutaWagesFold : public ReportFold {
       return;
     checks_.push_back({p.Employee, DateKey(p.Event->PayDate), p.Line, QuarterOf(p.Event->PayDate),
                        p.Event->SubjectWages[Tax(TaxItem::kFuta)]});
+  }
+  void Entered(const EnteredAmounts& a, const JournalPlayer&) override {
+    if (a.Day.year != year_ || employees_.count(a.Employee) == 0) return;
+    checks_.push_back({a.Employee, DateKey(a.Day), a.Line, QuarterOf(a.Day),
+                       a.Wages[Tax(TaxItem::kFuta)]});
   }
   void Restart() override { checks_.clear(); }
   std::array<Cents, 4> Taxable() {
@@ -348,6 +458,7 @@ void W2Fold::Paycheck(const SettledPaycheck& p, const JournalPlayer&) {
   s.Box1 += e.SubjectWages[Tax(TaxItem::kFwh)];
   s.Box2 += e.Fwh;
   s.Box3 += e.TaxableWages[Tax(TaxItem::kFica)];
+  emp.social += e.SubjectWages[Tax(TaxItem::kFica)];
   s.Box4 += e.Fica;
   s.Box5 += e.SubjectWages[Tax(TaxItem::kMcare)];
   s.Box6 += e.Mcare;
@@ -374,6 +485,47 @@ void W2Fold::Paycheck(const SettledPaycheck& p, const JournalPlayer&) {
   add_line(s.Locals, emp.locals, e.Lwh1Table, e.SubjectWages[Tax(TaxItem::kLwh)], e.Lwh1, 0);
   add_line(s.Locals, emp.locals, e.Lwh2Table, e.SubjectWages[Tax(TaxItem::kLwh)], e.Lwh2, 1);
 }
+
+void W2Fold::Entered(const EnteredAmounts& a, const JournalPlayer&) {
+  if (a.Day.year != year_) return;
+  Employee& emp = Slot(employees_, a.Employee);
+  emp.paid = true;
+  W2Statement& s = emp.s;
+  auto total = [&](YtdItem item) { return Cents{a.Totals[static_cast<std::size_t>(item)]}; };
+  s.Box1 += a.Wages[Tax(TaxItem::kFwh)];
+  s.Box2 += total(YtdItem::kFwh);
+  s.Box3 += UnderBaseChange(emp.social, a.Wages[Tax(TaxItem::kFica)], SocialSecurityWageBase(year_));
+  s.Box4 += total(YtdItem::kFica);
+  s.Box5 += a.Wages[Tax(TaxItem::kMcare)];
+  s.Box6 += total(YtdItem::kMcare);
+  emp.entered.swh_wages += a.Wages[Tax(TaxItem::kSwh)];
+  emp.entered.swh += total(YtdItem::kSwh);
+  emp.entered.lwh_wages += a.Wages[Tax(TaxItem::kLwh)];
+  emp.entered.lwh1 += total(YtdItem::kLwh1);
+  emp.entered.lwh2 += total(YtdItem::kLwh2);
+}
+
+namespace {
+
+// A table code of the record as the pay computation names it: a local code of one character
+// with a leading "0".
+std::string LocalTableCode(std::string_view table) {
+  if (table.empty()) return {};
+  std::string code = "0" + std::string(table);
+  return code.substr(code.size() - 2);
+}
+
+// Adds `wages` and `tax` to the line of `code`, made when the statement has none.
+void AddToLine(std::vector<W2StateLine>& lines, const std::string& code, Cents wages, Cents tax) {
+  if (code.empty() || (wages == 0 && tax == 0)) return;
+  auto it = std::find_if(lines.begin(), lines.end(),
+                         [&](const W2StateLine& l) { return l.Code == code; });
+  if (it == lines.end()) it = lines.insert(lines.end(), W2StateLine{code, 0, 0});
+  it->Wages += wages;
+  it->Tax += tax;
+}
+
+}  // namespace
 
 W2Year W2Fold::Result(const ReportInput& in) const {
   W2Year w;
@@ -403,6 +555,11 @@ W2Year W2Fold::Result(const ReportInput& in) const {
     s.Key = emp.Key;
     s.Ssn = emp.Ssn;
     s.Name = emp.Name;
+    // The state and local tables that amounts entered by hand go to: the employee's own, else
+    // those of the first lines of their paychecks.
+    std::string state = s.States.empty() ? std::string() : s.States.front().Code;
+    std::string local1 = s.Locals.empty() ? std::string() : s.Locals.front().Code;
+    std::string local2 = s.Locals.size() < 2 ? std::string() : s.Locals[1].Code;
     if (const EmployeeRecord* rec = FindEmployeeRecord(in, emp.Key)) {
       // The name as the employee file holds it now: a correction made during the year counts.
       if (!rec->Trimmed(EmployeeField::FullName).empty())
@@ -410,9 +567,27 @@ W2Year W2Fold::Result(const ReportInput& in) const {
       s.Address1 = std::string(rec->Trimmed(EmployeeField::Address1));
       s.Address2 = std::string(rec->Trimmed(EmployeeField::Address2));
       s.CityStateZip = std::string(rec->Trimmed(EmployeeField::CityStateZip));
+      if (!rec->Trimmed(EmployeeField::SwhTable).empty())
+        state = std::string(rec->Trimmed(EmployeeField::SwhTable));
+      if (!rec->Trimmed(EmployeeField::Lwh1Table).empty())
+        local1 = LocalTableCode(rec->Trimmed(EmployeeField::Lwh1Table));
+      if (!rec->Trimmed(EmployeeField::Lwh2Table).empty())
+        local2 = LocalTableCode(rec->Trimmed(EmployeeField::Lwh2Table));
     }
+    // As a paycheck's: the state line takes the state wages, each local line the local wages.
+    AddToLine(s.States, state, e.entered.swh_wages, e.entered.swh);
+    AddToLine(s.Locals, local1, e.entered.lwh_wages, e.entered.lwh1);
+    AddToLine(s.Locals, local2, e.entered.lwh_wages, e.entered.lwh2);
+    // Changes of the totals that reach no form: the W-2 shows the rest only.
     for (const TotalsChangeLine& c : emp.Changes)
-      if (c.Day.year == year_ && c.Kind != TotalsChange::kCleared) s.ChangedOutsidePaychecks = true;
+      if (c.Day.year == year_ && c.Kind != TotalsChange::kCleared &&
+          c.Kind != TotalsChange::kDeleted && !c.OnForms)
+        s.ChangedOutsidePaychecks = true;
+    s.SocialSecurityBase = SocialSecurityWageBase(year_);
+    if (s.AboveBase())
+      w.AboveBase.push_back(s.Name + " (" + MaskedSsn(s.Ssn) + "): social security wages of " +
+                            MoneyText(s.Box3) + " lie above the " + std::to_string(year_) +
+                            " wage base of " + MoneyText(s.SocialSecurityBase));
     W3Totals& t = w.Totals;
     ++t.Forms;
     t.Box1 += s.Box1;
@@ -444,6 +619,10 @@ W2Year ComputeW2(const ReportInput& in, int year) {
   return fold.Result(in);
 }
 
+namespace {
+constexpr const char* kAboveBaseCell = "ABOVE BASE";
+}  // namespace
+
 Report ReportW2(const ReportInput& in, const W2Year& w) {
   Report r;
   r.Title = "Forms W-2 and W-3 for " + Year(w.Year);
@@ -463,9 +642,11 @@ Report ReportW2(const ReportInput& in, const W2Year& w) {
     std::string codes;
     for (const auto& [code, amount] : s.Box12)
       codes += (codes.empty() ? "" : " ") + code + " " + MoneyText(amount);
+    // Box 3 above the wage base is never printed as if it were right.
     t.Add({TextCell(s.Name + (s.ChangedOutsidePaychecks ? " *" : "")),
-           TextCell(ShownSsn(in, s.Ssn)), MoneyCell(s.Box1), MoneyCell(s.Box2), MoneyCell(s.Box3),
-           MoneyCell(s.Box4), MoneyCell(s.Box5), MoneyCell(s.Box6), TextCell(codes)});
+           TextCell(ShownSsn(in, s.Ssn)), MoneyCell(s.Box1), MoneyCell(s.Box2),
+           s.AboveBase() ? TextCell(kAboveBaseCell) : MoneyCell(s.Box3), MoneyCell(s.Box4),
+           MoneyCell(s.Box5), MoneyCell(s.Box6), TextCell(codes)});
     any_changed = any_changed || s.ChangedOutsidePaychecks;
     const std::size_t n = std::max(s.States.size(), s.Locals.size());
     for (std::size_t i = 0; i < n; ++i) {
@@ -499,7 +680,11 @@ Report ReportW2(const ReportInput& in, const W2Year& w) {
   };
   box("1", "Wages, tips, other compensation", x.Box1);
   box("2", "Federal income tax withheld", x.Box2);
-  box("3", "Social security wages", x.Box3);
+  if (w.AboveBase.empty()) {
+    box("3", "Social security wages", x.Box3);
+  } else {
+    w3.Add({TextCell("3"), TextCell("Social security wages"), TextCell(kAboveBaseCell)});
+  }
   box("4", "Social security tax withheld", x.Box4);
   box("5", "Medicare wages and tips", x.Box5);
   box("6", "Medicare tax withheld", x.Box6);
@@ -513,22 +698,33 @@ Report ReportW2(const ReportInput& in, const W2Year& w) {
     r.Notes.push_back(
         "* The employee's year-to-date totals were also changed outside the paychecks (see "
         "wlreport employee and wlreport reconcile); the W-2 shows the paychecks only.");
+  if (!w.AboveBase.empty()) {
+    r.Notes.push_back(
+        "ATTENTION: box 3 cannot be more than the year's social security wage base; these "
+        "forms are wrong and must not be filed until the journal is mended (see wlreport "
+        "employee):");
+    for (const std::string& line : w.AboveBase) r.Notes.push_back("  " + line);
+  }
   AddSkippedNote(in, r);
   return r;
 }
 
 namespace {
 
-// Each state's wage list of a quarter as a fold: per state table code, per employee.
+// Each state's wage list of a quarter as a fold: per state table code, per employee. Amounts
+// entered by hand (hand edits with each tax's wages, opening balances) name no state table: they
+// go to the employee's own (WAGELINE.TXT), else to the state of their paychecks of the quarter.
 class StateWagesFold : public ReportFold {
  public:
-  explicit StateWagesFold(const Quarter& q) : q_(q) {}
+  StateWagesFold(const Quarter& q, Cents base) : q_(q), base_(base) {}
   void Paycheck(const SettledPaycheck& p, const JournalPlayer&) override {
     if (p.Fate != PaycheckFate::kBooked) return;
     const PaycheckEvent& e = *p.Event;
-    if (e.PayDate.year != q_.Year || QuarterOf(e.PayDate) != q_.Number) return;
+    if (e.PayDate.year != q_.Year || QuarterOf(e.PayDate) > q_.Number) return;
     // The taxable part is what each paycheck booked under the SUI wage base of the settings.
     const Cents wages = e.SubjectWages[Tax(TaxItem::kSui)];
+    subject_[p.Employee] += wages;
+    if (QuarterOf(e.PayDate) != q_.Number) return;
     if (wages == 0 && e.Sui == 0 && e.CompanySui == 0) return;
     StateWageLine& l = lines_[e.SwhTable.Str()][p.Employee];
     l.Gross += wages;
@@ -537,11 +733,43 @@ class StateWagesFold : public ReportFold {
     l.EmployeeSui += e.Sui;
     l.EmployerSui += e.CompanySui;
   }
-  void Restart() override { lines_.clear(); }
+  void Entered(const EnteredAmounts& a, const JournalPlayer&) override {
+    if (a.Day.year != q_.Year || QuarterOf(a.Day) > q_.Number) return;
+    const Cents wages = a.Wages[Tax(TaxItem::kSui)];
+    const Cents taxable = UnderBaseChange(subject_[a.Employee], wages, base_);
+    const Cents sui = a.Totals[static_cast<std::size_t>(YtdItem::kSui)];
+    if (QuarterOf(a.Day) != q_.Number || (wages == 0 && sui == 0)) return;
+    StateWageLine& l = entered_[a.Employee];
+    l.Gross += wages;
+    l.Taxable += taxable;
+    l.OverBase = l.Gross - l.Taxable;
+    l.EmployeeSui += sui;
+  }
+  void Restart() override { *this = StateWagesFold(q_, base_); }
 
   std::vector<StateWageList> Result(const ReportInput& in) const {
+    std::map<std::string, std::unordered_map<std::size_t, StateWageLine>> lines = lines_;
+    for (const auto& [id, hand] : entered_) {
+      std::string state;
+      bool found = false;
+      if (const EmployeeRecord* rec = FindEmployeeRecord(in, in.Journal.Employees[id].Key);
+          rec != nullptr && !rec->Trimmed(EmployeeField::SwhTable).empty()) {
+        state = std::string(rec->Trimmed(EmployeeField::SwhTable));
+        found = true;
+      }
+      for (const auto& [code, employees] : lines_)
+        if (!found && employees.count(id) != 0) {
+          state = code;
+          found = true;
+        }
+      StateWageLine& l = lines[state][id];
+      l.Gross += hand.Gross;
+      l.Taxable += hand.Taxable;
+      l.OverBase = l.Gross - l.Taxable;
+      l.EmployeeSui += hand.EmployeeSui;
+    }
     std::vector<StateWageList> out;
-    for (const auto& [state, employees] : lines_) {
+    for (const auto& [state, employees] : lines) {
       StateWageList list;
       list.State = state;
       for (const auto& [id, line] : employees) {
@@ -570,13 +798,16 @@ class StateWagesFold : public ReportFold {
 
  private:
   Quarter q_;
+  Cents base_;
   std::map<std::string, std::unordered_map<std::size_t, StateWageLine>> lines_;
+  std::unordered_map<std::size_t, Cents> subject_;  // SUI wages of the year so far
+  std::map<std::size_t, StateWageLine> entered_;
 };
 
 }  // namespace
 
 std::vector<StateWageList> ComputeStateWages(const ReportInput& in, const Quarter& q) {
-  StateWagesFold fold(q);
+  StateWagesFold fold(q, ScaledValue(in.Settings.Get(SettingsField::EmployerSuiMax), 2));
   RunJournalPass(in, {&fold});
   return fold.Result(in);
 }

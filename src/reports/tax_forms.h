@@ -26,6 +26,16 @@ inline constexpr int64_t kFutaNetPerMille = 6;                   // 0.6 % after 
 // Rate in tenths of a percent applied to cents, rounded to the cent (half up).
 Cents PerMille(Cents base, int64_t per_mille);
 
+// The social security wage base of a year as the Social Security Administration announced it
+// (2017 to 2026); 0 for a year the table does not hold, whose forms are then not checked
+// against a base.
+Cents SocialSecurityWageBase(int year);
+
+// The part of a change of an employee's wages of a tax that lies under a yearly base, given the
+// wages of the year before the change (`subject`, raised by the change): what the change does to
+// the wages under the base. A base of 0 is none.
+Cents UnderBaseChange(Cents& subject, Cents change, Cents base);
+
 struct Form941 {
   Quarter Period;
   int64_t Line1 = 0;  // employees paid for the pay period that includes the 12th of the last month
@@ -43,6 +53,10 @@ struct Form941 {
   std::array<Cents, 3> Month{};  // line 16: the tax liability of each month
   // What the paychecks booked: employee and employer shares of social security and Medicare.
   Cents BookedFica = 0, BookedMcare = 0, BookedCompanyFica = 0, BookedCompanyMcare = 0;
+  // The amounts entered by hand (year-to-date totals with each tax's wages, opening balances)
+  // that the quarter's lines hold, one line of text each in journal order: they count on the
+  // day they were entered, whatever quarter they were paid in.
+  std::vector<std::string> Entered;
 };
 // Form 941 of a quarter as a fold. Additional Medicare Tax is figured on each employee's
 // Medicare wages of the year in pay-date order; the part above 200,000.00 that falls in the
@@ -52,6 +66,7 @@ class Form941Fold : public ReportFold {
  public:
   explicit Form941Fold(const Quarter& q);
   void Paycheck(const SettledPaycheck& p, const JournalPlayer& journal) override;
+  void Entered(const EnteredAmounts& a, const JournalPlayer& journal) override;
   void Restart() override { *this = Form941Fold(form_.Period); }
   Form941 Result() const;
 
@@ -59,11 +74,13 @@ class Form941Fold : public ReportFold {
   struct Employee {
     Cents before = 0;  // Medicare wages of the year's earlier quarters
     Cents during = 0;  // and of this one
+    Cents social = 0;  // social security wages of the year so far, for the base
     bool twelfth = false;
   };
   Form941 form_;
   int64_t twelfth_ = 0;
   std::vector<Employee> employees_;
+  std::vector<std::pair<int, std::string>> notes_;
 };
 Form941 Compute941(const ReportInput& in, const Quarter& q);
 Report Report941(const ReportInput& in, const Form941& f);
@@ -98,7 +115,11 @@ struct W2Statement {
   std::map<std::string, Cents> Box12;    // by code
   std::vector<W2StateLine> States;       // boxes 15 to 17
   std::vector<W2StateLine> Locals;       // boxes 18 to 20
-  bool ChangedOutsidePaychecks = false;  // hand edits or other totals changes in the year
+  bool ChangedOutsidePaychecks = false;  // totals changes in the year that reach no form
+  // Box 3 above the year's social security wage base (0: none found): the form is wrong and is
+  // not printed until the journal is mended.
+  Cents SocialSecurityBase = 0;
+  bool AboveBase() const { return SocialSecurityBase != 0 && Box3 > SocialSecurityBase; }
 };
 
 struct W3Totals {
@@ -112,11 +133,14 @@ struct W2Year {
   int Year = 0;
   std::vector<W2Statement> Statements;  // by name
   W3Totals Totals;
+  // Every statement whose box 3 lies above the base, one line each (empty: none).
+  std::vector<std::string> AboveBase;
 };
 class W2Fold : public ReportFold {
  public:
   explicit W2Fold(int year) : year_(year) {}
   void Paycheck(const SettledPaycheck& p, const JournalPlayer& journal) override;
+  void Entered(const EnteredAmounts& a, const JournalPlayer& journal) override;
   void Restart() override { *this = W2Fold(year_); }
   // After the pass (it names the employees from in.Journal and WAGELINE.TXT).
   W2Year Result(const ReportInput& in) const;
@@ -132,10 +156,17 @@ class W2Fold : public ReportFold {
       return std::tie(a.date, a.line, a.slot) < std::tie(b.date, b.line, b.slot);
     }
   };
+  // What hand edits and opening balances gave the state and local lines, which name no table:
+  // they go to the employee's own tables (WAGELINE.TXT), else to the lines of their paychecks.
+  struct HandLines {
+    Cents swh_wages = 0, swh = 0, lwh_wages = 0, lwh1 = 0, lwh2 = 0;
+  };
   struct Employee {
     bool paid = false;
     W2Statement s;
     std::vector<Order> states, locals;
+    Cents social = 0;  // social security wages of the year so far, for the base
+    HandLines entered;
   };
   int year_;
   std::vector<Employee> employees_;
