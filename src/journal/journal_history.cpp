@@ -246,14 +246,19 @@ void JournalPlayer::Opening(const JournalEntry& entry, const OpeningEvent& o) {
   emp.Known = true;
   emp.Deleted = false;
   EnteredAmounts a{EnteredAmounts::Kind::kOpening, entry.Line, o.Day, id, {}, {}};
+  const TaxWages change = WagesChange(o.OldWages, o.NewWages);
   if (emp.PendingBefore >= 0) {
+    // The first opening balances after totals from before the journal bring those totals to the
+    // forms, and the wages they now give each tax: all of them beyond the journal's own.
     TotalsChangeLine& before = emp.Changes[static_cast<std::size_t>(emp.PendingBefore)];
     before.OnForms = true;
     a.Totals = before.Delta;
+    a.Wages = WagesChange(emp.Wages.Wages, o.NewWages);
     emp.PendingBefore = -1;
+  } else {
+    a.Wages = change;
   }
-  a.Wages = WagesChange(o.OldWages, o.NewWages);
-  AddWages(emp.Wages.Wages, a.Wages);
+  AddWages(emp.Wages.Wages, change);
   sink_.Entered(a);
 }
 
