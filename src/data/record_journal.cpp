@@ -44,6 +44,20 @@ std::optional<YtdEditEvent> YtdEditFor(const EmployeeRecord& before, const Emplo
   return e;
 }
 
+std::optional<OpeningEvent> OpeningFor(const EmployeeRecord& rec, const TaxWages& before,
+                                       const TaxWages& after, const Date& day) {
+  OpeningEvent o;
+  o.Day = day;
+  o.Ssn = std::string(rec.Trimmed(EmployeeField::Ssn));
+  o.Name = std::string(rec.Trimmed(EmployeeField::FullName));
+  if (o.Ssn.empty() && o.Name.empty()) return std::nullopt;
+  o.EmployeeNo = EmployeeNumber(rec);
+  o.Totals = RecordTotals(rec);
+  o.OldWages = before;
+  o.NewWages = after;
+  return o;
+}
+
 std::optional<DeleteEvent> DeleteFor(const EmployeeRecord& rec, const Date& day) {
   DeleteEvent d;
   d.Day = day;

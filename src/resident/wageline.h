@@ -95,6 +95,7 @@ struct Wageline {
   // Each employee's wages of each tax as the journal gives them, brought up to date with it
   // before each use.
   WageLedger Wages;
+  EmployeeWages EditWages;  // the employee's wages of each tax while Edit Employee is open
   std::string EditionWarnedOn;
   bool JournalRepaired = false;  // start-up took back a journal line that was never booked
 };

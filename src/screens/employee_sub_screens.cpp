@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <array>
+#include <limits>
 #include <string>
 
 #include "screens/edit_employee.h"
@@ -33,6 +35,18 @@ constexpr int kYtdFirst = 47;
 constexpr int kYtdLast = 55;
 
 constexpr KeyCode kDone = Key::kCtrlEnter;
+
+// Each tax's wages, in their slots' order (the bit order of the tax masks), right of the
+// year-to-date amounts, 9 characters each as YtdGross.
+constexpr std::array<std::string_view, 8> kWagesLabels = {
+    "0957099FWH   $: ", "1057099SWH   $: ", "1157099LWH   $: ", "1257099SDI   $: ",
+    "1357099SUI   $: ", "1457099FUTA  $: ", "1557099FICA  $: ", "1657099MCARE $: ",
+};
+static_assert(kWagesFirstSlot + kWagesLabels.size() - 1 == kWagesLastSlot);
+// The window: rows 5 to 19 as Edit Year to Date's, in columns 54 to 78 beside it.
+constexpr int kWagesLeft = 54;
+constexpr int kWagesRight = 78;
+constexpr int kWagesNoteCol = 55;
 
 // A local table code: a one-character code stands for that code with a leading "0". Tables 04
 // and 05 are never valid here, whatever the tax file holds.
@@ -74,7 +88,76 @@ KeyCode CheckYtdAmounts(ScreenContext& ctx, KeyCode k) {
   return k;
 }
 
+// Each wage typed must be an amount of 0 or more (a blank one is 0).
+KeyCode CheckWages(ScreenContext& ctx, KeyCode k) {
+  FormEngine& f = ctx.form;
+  for (int slot = kWagesFirstSlot; slot <= kWagesLastSlot; ++slot)
+    if (ScaledValue(f.Slots[static_cast<std::size_t>(slot)].value, 2) < 0)
+      return RefuseField(ctx, slot, kValidAmountMessage);
+  return k;
+}
+
+// The window's frame, its two lines of what the wages stand on, and its hint.
+void DrawWagesWindow(ScreenContext& ctx, std::string_view title) {
+  TextScreen& s = ctx.screen;
+  DrawWindow(s, 5, kWagesLeft, 19, kWagesRight, title);
+  // Row 8, beside the year-to-date gross: what the wages stand on when it is not the journal
+  // alone.
+  const EmployeeWages& w = *ctx.wages;
+  std::string note;
+  if (!w.FromJournal && w.Unexplained != 0) {
+    note = "Gross counts for each";  // no line gives the employee's wages: today's rule
+  } else if (w.Unexplained != 0) {
+    note = "Off-journal" + RightJustify(MoneyFieldText(w.Unexplained), 11);
+  }
+  PutText(s, note, 8, kWagesNoteCol, s.TextAttr);
+  PutText(s, std::string(kWagesRight - kWagesLeft - 1, cp437::kHorizontal), 17, kWagesLeft + 1,
+          s.FrameAttr);
+  PutText(s, DoneHint(), 18, 60, s.HintAttr);
+}
+
+// The wages window over what is on the screen (Edit Year to Date stays beside it); the caller
+// saved the rows beneath.
+void RunWagesForm(ScreenContext& ctx, std::string_view title) {
+  TextScreen& s = ctx.screen;
+  FormEngine& f = ctx.form;
+  DrawWagesWindow(ctx, title);
+  for (std::size_t i = 0; i < kWagesLabels.size(); ++i)
+    f.Slots[kWagesFirstSlot + i].label = std::string(kWagesLabels[i]);
+  f.FirstSlot = kWagesFirstSlot;
+  f.LastSlot = kWagesLastSlot;
+  ShowForm(s, f);
+  f.CurrentSlot = kWagesFirstSlot;
+  for (;;) {
+    const KeyCode k = CheckWages(ctx, EditField(s, f));
+    if (k == Key::kEsc || k == kDone) break;
+  }
+}
+
+bool WagesShown(const ScreenContext& ctx) { return ctx.wages != nullptr && ctx.wages->Shown; }
+
 }  // namespace
+
+void UnpackWages(const EmployeeWages& wages, FormSlots& slots) {
+  for (std::size_t i = 0; i < kTaxItemCount; ++i)
+    slots[kWagesFirstSlot + i].value = wages.Shown ? CentsToText(wages.After[i]) : std::string();
+}
+
+void PackWages(const FormSlots& slots, EmployeeWages& wages) {
+  if (!wages.Shown) return;
+  for (std::size_t i = 0; i < kTaxItemCount; ++i)
+    wages.After[i] = ScaledValue(slots[kWagesFirstSlot + i].value, 2);
+}
+
+void EditOpeningBalances(ScreenContext& ctx) {
+  if (!WagesShown(ctx)) {
+    MessageBox(ctx.screen, "Attention!", "Opening Balances Are Kept", "For Employees Only.");
+    return;
+  }
+  RunSubScreenForm(
+      ctx, kWagesLabels, kWagesFirstSlot, [&] { DrawWagesWindow(ctx, "Opening Balances"); },
+      [&](KeyCode k) { return CheckWages(ctx, k); });
+}
 
 void EditSdiLwh(ScreenContext& ctx, EmployeeScreenState& state) {
   state.SdiLwhVisited = true;
@@ -94,6 +177,27 @@ void EditSdiLwh(ScreenContext& ctx, EmployeeScreenState& state) {
 void EditYtd(ScreenContext& ctx, EmployeeScreenState& state) {
   state.YtdVisited = true;
   TextScreen& s = ctx.screen;
+  FormEngine& f = ctx.form;
+  std::array<std::string, kYtdLast - kYtdFirst + 1> at_open;
+  for (int slot = kYtdFirst; slot <= kYtdLast; ++slot)
+    at_open[static_cast<std::size_t>(slot - kYtdFirst)] = std::string(SlotText(f, slot));
+  // When the totals were changed, each tax's wages are asked beside them: each moved first by
+  // the change of the gross, which counts for every tax unless the user says otherwise there.
+  auto ask_wages = [&] {
+    bool changed = false;
+    for (int slot = kYtdFirst; slot <= kYtdLast; ++slot)
+      changed = changed || SlotText(f, slot) != at_open[static_cast<std::size_t>(slot - kYtdFirst)];
+    if (!changed || !WagesShown(ctx)) return;
+    const int64_t gross_change = int64_t{ScaledValue(SlotText(f, kYtdFirst), 2)} -
+                                 ScaledValue(at_open[0], 2);
+    for (int slot = kWagesFirstSlot; slot <= kWagesLastSlot; ++slot) {
+      std::string& v = f.Slots[static_cast<std::size_t>(slot)].value;
+      const int64_t moved = std::clamp<int64_t>(ScaledValue(v, 2) + gross_change, 0,
+                                                std::numeric_limits<Money>::max());
+      v = CentsToText(static_cast<Money>(moved));
+    }
+    RunWagesForm(ctx, "Each Tax's Wages");
+  };
   RunSubScreenForm(
       ctx, kYtdLabels, kYtdFirst,
       [&] {
@@ -101,7 +205,11 @@ void EditYtd(ScreenContext& ctx, EmployeeScreenState& state) {
         PutText(s, std::string(24, cp437::kHorizontal), 17, 29, s.FrameAttr);
         PutText(s, DoneHint(), 18, 39, s.HintAttr);
       },
-      [&](KeyCode k) { return CheckYtdAmounts(ctx, k); });
+      [&](KeyCode k) {
+        k = CheckYtdAmounts(ctx, k);
+        if (k == Key::kEsc || k == kDone) ask_wages();
+        return k;
+      });
   static_assert(kYtdFirst + kYtdLabels.size() - 1 == kYtdLast);
 }
 

@@ -278,6 +278,8 @@ uint16_t PeriodsPerYearOf(char pay_period) {
 }
 
 Money TaxableWages(const PayContext& ctx, uint16_t bit) {
+  if (ctx.GivenWages != nullptr && bit != 0)
+    return (*ctx.GivenWages)[static_cast<std::size_t>(std::countr_zero(bit))];
   PayResult& r = ctx.result;
   int64_t w = r.GrossPay;
   if (IsType(ctx, PayEntry::Adjust1GrossNet, "G") &&
@@ -680,6 +682,17 @@ void TakeBackTipTaxes(PayContext& ctx, Money shortfall) {
 }
 
 }  // namespace
+
+void EmployerShares(PayContext& ctx) {
+  PayResult& r = ctx.result;
+  r = PayResult{};
+  r.PeriodsPerYear = PeriodsPerYearOf(FirstChar(ctx.employee.Get(F::PayPeriod)));
+  ctx.DrawSummary = false;
+  FederalStep(ctx);
+  SdiStep(ctx);
+  FutaStep(ctx);
+  SuiStep(ctx);
+}
 
 void ComputePay(PayContext& ctx) {
   const EmployeeRecord& e = ctx.employee;

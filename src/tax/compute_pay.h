@@ -133,6 +133,9 @@ struct PayContext {
   // Each tax's wages of the year before this pay, which its yearly ceiling is measured on (the
   // journal's, see YtdTaxWagesOf); none given: the year-to-date gross stands for every tax.
   const TaxWageSums* YtdWages = nullptr;
+  // Each tax's wages of this pay given rather than figured from the entries (a check written by
+  // hand): TaxableWages returns them.
+  const TaxWageSums* GivenWages = nullptr;
   Money NetBeforeLocal = 0;  // the net pay handed to both local steps
   Money StateBeforeExtra = 0;  // the state withholding without SwhExtra, for the local tables
   int16_t SummaryRow = 14;   // where the next summary line is drawn
@@ -165,6 +168,12 @@ std::optional<TableInputProblem> UnreadCertificateLine(Machine& m, TaxModules& t
                                                        const CertificateValues& values);
 
 void ComputePay(PayContext& ctx);
+
+// The employer's shares of a pay whose wages of each tax are given (ctx.GivenWages, a check
+// written by hand): social security and Medicare through the federal module, SDI, FUTA and SUI by
+// their steps, each under its yearly ceiling. The employer's amounts of ctx.result are the ones
+// meant; the employee's are figured on the way and are not what was withheld.
+void EmployerShares(PayContext& ctx);
 
 // The wages of this pay for the tax with `bit`: GrossPay plus each gross adjustment whose mask
 // does not name that tax, plus the cash tips, less each employee deduction whose pre-tax mask
