@@ -116,24 +116,6 @@ void DrawWagesWindow(ScreenContext& ctx, std::string_view title) {
   PutText(s, DoneHint(), 18, 60, s.HintAttr);
 }
 
-// The wages window over what is on the screen (Edit Year to Date stays beside it); the caller
-// saved the rows beneath.
-void RunWagesForm(ScreenContext& ctx, std::string_view title) {
-  TextScreen& s = ctx.screen;
-  FormEngine& f = ctx.form;
-  DrawWagesWindow(ctx, title);
-  for (std::size_t i = 0; i < kWagesLabels.size(); ++i)
-    f.Slots[kWagesFirstSlot + i].label = std::string(kWagesLabels[i]);
-  f.FirstSlot = kWagesFirstSlot;
-  f.LastSlot = kWagesLastSlot;
-  ShowForm(s, f);
-  f.CurrentSlot = kWagesFirstSlot;
-  for (;;) {
-    const KeyCode k = CheckWages(ctx, EditField(s, f));
-    if (k == Key::kEsc || k == kDone) break;
-  }
-}
-
 bool WagesShown(const ScreenContext& ctx) { return ctx.wages != nullptr && ctx.wages->Shown; }
 
 }  // namespace
@@ -178,36 +160,72 @@ void EditYtd(ScreenContext& ctx, EmployeeScreenState& state) {
   state.YtdVisited = true;
   TextScreen& s = ctx.screen;
   FormEngine& f = ctx.form;
-  std::array<std::string, kYtdLast - kYtdFirst + 1> at_open;
-  for (int slot = kYtdFirst; slot <= kYtdLast; ++slot)
-    at_open[static_cast<std::size_t>(slot - kYtdFirst)] = std::string(SlotText(f, slot));
-  // When the totals were changed, each tax's wages are asked beside them: each moved first by
-  // the change of the gross, which counts for every tax unless the user says otherwise there.
-  auto ask_wages = [&] {
-    bool changed = false;
-    for (int slot = kYtdFirst; slot <= kYtdLast; ++slot)
-      changed = changed || SlotText(f, slot) != at_open[static_cast<std::size_t>(slot - kYtdFirst)];
-    if (!changed || !WagesShown(ctx)) return;
-    const int64_t gross_change = int64_t{ScaledValue(SlotText(f, kYtdFirst), 2)} -
-                                 ScaledValue(at_open[0], 2);
+  const bool wages = WagesShown(ctx);
+  // Each tax's wages stand beside the totals, in a window of their own that Tab from the last
+  // total (or Shift-Tab from the first) moves into and out of; done or Esc in either closes both.
+  // A change of the gross moves every tax's wages by as much: it counts for every tax unless the
+  // user types otherwise there.
+  Money last_gross = ScaledValue(SlotText(f, kYtdFirst), 2);
+  auto follow_gross = [&] {
+    const Money gross = ScaledValue(SlotText(f, kYtdFirst), 2);
+    if (!wages || gross == last_gross) return;
+    const int64_t change = int64_t{gross} - last_gross;
+    last_gross = gross;
     for (int slot = kWagesFirstSlot; slot <= kWagesLastSlot; ++slot) {
       std::string& v = f.Slots[static_cast<std::size_t>(slot)].value;
-      const int64_t moved = std::clamp<int64_t>(ScaledValue(v, 2) + gross_change, 0,
-                                                std::numeric_limits<Money>::max());
-      v = CentsToText(static_cast<Money>(moved));
+      v = CentsToText(static_cast<Money>(std::clamp<int64_t>(
+          ScaledValue(v, 2) + change, 0, std::numeric_limits<Money>::max())));
     }
-    RunWagesForm(ctx, "Each Tax's Wages");
+    const int16_t first = f.FirstSlot, last = f.LastSlot;
+    f.FirstSlot = kWagesFirstSlot;
+    f.LastSlot = kWagesLastSlot;
+    ShowForm(s, f);
+    f.FirstSlot = first;
+    f.LastSlot = last;
   };
+  // The wages' window from `start`: the key that closes both windows, or 0 back in the totals.
+  auto in_wages = [&](int start) -> KeyCode {
+    f.FirstSlot = kWagesFirstSlot;
+    f.LastSlot = kWagesLastSlot;
+    f.CurrentSlot = static_cast<int16_t>(start);
+    int left = start;
+    for (;;) {
+      const KeyCode k = CheckWages(ctx, EditField(s, f));
+      if (k == Key::kEsc || k == kDone) return k;
+      const bool forward = k == Key::kTab || k == Key::kDown;
+      const bool back = k == Key::kShiftTab || k == Key::kUp;
+      if ((forward && left == kWagesLastSlot) || (back && left == kWagesFirstSlot)) {
+        f.FirstSlot = kYtdFirst;
+        f.LastSlot = kYtdLast;
+        f.CurrentSlot = static_cast<int16_t>(forward ? kYtdFirst : kYtdLast);
+        return Key::kNone;
+      }
+      left = f.CurrentSlot;
+    }
+  };
+  int left = kYtdFirst;
   RunSubScreenForm(
       ctx, kYtdLabels, kYtdFirst,
       [&] {
         DrawWindow(s, 5, 28, 19, 53, "Edit Year to Date");
         PutText(s, std::string(24, cp437::kHorizontal), 17, 29, s.FrameAttr);
         PutText(s, DoneHint(), 18, 39, s.HintAttr);
+        if (!wages) return;
+        DrawWagesWindow(ctx, "Each Tax's Wages");
+        for (std::size_t i = 0; i < kWagesLabels.size(); ++i)
+          f.Slots[kWagesFirstSlot + i].label = std::string(kWagesLabels[i]);
+        f.FirstSlot = kWagesFirstSlot;
+        f.LastSlot = kWagesLastSlot;
+        ShowForm(s, f);
       },
       [&](KeyCode k) {
         k = CheckYtdAmounts(ctx, k);
-        if (k == Key::kEsc || k == kDone) ask_wages();
+        follow_gross();
+        const bool forward = k == Key::kTab || k == Key::kDown;
+        const bool back = k == Key::kShiftTab || k == Key::kUp;
+        if (wages && ((forward && left == kYtdLast) || (back && left == kYtdFirst)))
+          k = in_wages(forward ? kWagesFirstSlot : kWagesLastSlot);
+        left = f.CurrentSlot;
         return k;
       });
   static_assert(kYtdFirst + kYtdLabels.size() - 1 == kYtdLast);
