@@ -95,12 +95,10 @@ void Section125(EmployeeRecord& e, const std::string& amount) {
   e.SetWord(F::Ded1TaxMask, kKnownTaxBits);
 }
 
-// One pay day: Tillbox's blank check, F7, Enter on the employee, `keys` on Compute Payroll, the
-// check written and typed, both programs left.
-void PayDay(const test::TempDir& dir, const Date& day, const std::string& keys = {}) {
+// One run of the wageline executable on `day` with the script `keys`.
+void Run(const test::TempDir& dir, const Date& day, const std::string& keys) {
   const std::filesystem::path script_file = dir / "RUN.SCR";
-  std::ofstream(script_file) << "wait 5\nkey Enter\nwait 5\nkey F7\nwait 5\nkey Enter\nwait 3\n"
-                             << keys << "key Ctrl-Enter\nwait 400\nkey Esc\nwait 3\nkey Esc\nwait 3\n";
+  std::ofstream(script_file) << keys;
   std::string dir_arg = dir.path().string(), script_arg = script_file.string();
   std::vector<std::string> args = {"wageline",   "--dir",    dir_arg,   "--date",
                                    IsoDay(day), "--script", script_arg};
@@ -113,6 +111,21 @@ void PayDay(const test::TempDir& dir, const Date& day, const std::string& keys =
       });
   const std::string out = testing::internal::GetCapturedStdout();
   ASSERT_EQ(status, 0) << IsoDay(day) << "\n" << out;
+}
+
+// One pay day: Tillbox's blank check, F7, Enter on the employee, `keys` on Compute Payroll, the
+// check written and typed, both programs left.
+void PayDay(const test::TempDir& dir, const Date& day, const std::string& keys = {}) {
+  Run(dir, day,
+      "wait 5\nkey Enter\nwait 5\nkey F7\nwait 5\nkey Enter\nwait 3\n" + keys +
+          "key Ctrl-Enter\nwait 400\nkey Esc\nwait 3\nkey Esc\nwait 3\n");
+}
+
+// The pop-up over a blank check with `keys`, then out of the main menu and Tillbox.
+void OnTheMenu(const test::TempDir& dir, const Date& day, const std::string& keys) {
+  Run(dir, day,
+      "wait 5\nkey Enter\nwait 5\nkey F7\nwait 5\n" + keys +
+          "key Esc\nwait 3\nkey Esc\nwait 3\nkey Esc\nwait 3\n");
 }
 
 // wlreport over the data directory: its standard output.
@@ -221,6 +234,58 @@ TEST(WageBasesRoad, ABonusInAnyCategoryCountsTowardTheBase) {
     // FUTA on 7,000.00 only, whichever category the bonus went to.
     EXPECT_EQ(s.futa, 4200);
   }
+}
+
+// A start in mid-year: the year-to-date totals of the earlier payroll typed on Edit Year to Date
+// with each tax's wages beside them (a section 125 plan kept 1,000.00 out of social security and
+// Medicare), then two weeks paid and a bonus check written by hand: the W-2 and the 941 hold all
+// of it, and the reconciliation finds no difference.
+TEST(WageBasesRoad, AStartInMidYearAndACheckByHandReachTheFormsAndReconcile) {
+  test::TempDir dir;
+  DataDir(dir, Weekly("52000"), {"0.6", "7000", "2.7", "9000"});
+  OnTheMenu(dir, {2026, 7, 1},
+            "key Ctrl-E\nwait 3\nkey Ctrl-Y\nwait 2\n"
+            "type 25000\nkey Tab\ntype 2500\nkey Tab 6\ntype 1488\nkey Tab\ntype 348\n"
+            // Into the wages, each moved to 25,000.00 with the gross: FUTA's, FICA's, MCARE's.
+            "key Tab 6\nkey Ctrl-Backspace\ntype 7000\nkey Tab\nkey Ctrl-Backspace\n"
+            "type 24000\nkey Tab\nkey Ctrl-Backspace\ntype 24000\n"
+            "key Ctrl-Enter\nwait 2\nkey Ctrl-Enter\nwait 3\n");
+  PayDay(dir, {2026, 7, 3});
+  PayDay(dir, {2026, 7, 10});
+  OnTheMenu(dir, {2026, 7, 14},
+            "key Ctrl-K\nwait 3\nkey Tab\ntype 1000\nkey Tab\ntype 220\nkey Tab 6\ntype 62\n"
+            "key Tab\ntype 14.50\nkey Ctrl-Enter\nwait 2\ntype 1\nwait 3\n");
+
+  const JournalContents j = ParseJournal(ReadAll(dir / "WAGELINE.JNL"));
+  ASSERT_EQ(j.Entries.size(), 4u);
+  const auto& typed = std::get<YtdEditEvent>(j.Entries[0].Event);
+  EXPECT_TRUE(typed.HasWages);
+  EXPECT_EQ(typed.NewWages[static_cast<std::size_t>(TaxItem::kFica)], 2400000);
+  EXPECT_EQ(typed.NewWages[static_cast<std::size_t>(TaxItem::kFuta)], 700000);
+  const auto& hand = std::get<PaycheckEvent>(j.Entries[3].Event);
+  EXPECT_TRUE(hand.ByHand);
+  EXPECT_EQ(hand.PayDate, (Date{2026, 7, 14}));
+  EXPECT_EQ(hand.Futa, 0) << "FUTA's 7,000.00 were reached before the journal";
+  int64_t fwh = 250000;
+  for (std::size_t i = 1; i < j.Entries.size(); ++i)
+    fwh += std::get<PaycheckEvent>(j.Entries[i].Event).Fwh;
+
+  const std::string w2 = Report(dir, {"w2", "--year", "2026"});
+  const std::string row = W2Row(w2);
+  EXPECT_NE(row.find("28,000.00"), std::string::npos) << w2;  // box 1: 25,000 + 2,000 + 1,000
+  EXPECT_NE(row.find("27,000.00"), std::string::npos) << w2;  // boxes 3 and 5
+  char fed[32];
+  std::snprintf(fed, sizeof fed, "%lld.%02lld", static_cast<long long>(fwh / 100),
+                static_cast<long long>(fwh % 100));
+  const std::string fed_text = std::string(fed).insert(std::string(fed).find('.') - 3, ",");
+  EXPECT_NE(row.find(fed_text), std::string::npos) << fed_text << "\n" << w2;
+  const std::string q3 = Report(dir, {"941", "--quarter", "2026Q3"});
+  EXPECT_NE(q3.find("Wages, tips, and other compensation                                 28,000.00"),
+            std::string::npos)
+      << q3;
+  EXPECT_NE(q3.find("ATTENTION: the lines above hold amounts entered by hand"), std::string::npos);
+  const std::string rec = Report(dir, {"reconcile", "--year", "2026"});
+  EXPECT_NE(rec.find("No differences."), std::string::npos) << rec;
 }
 
 }  // namespace
