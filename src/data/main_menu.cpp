@@ -280,8 +280,8 @@ bool PrepareWages(MainMenuContext& ctx, bool is_template, bool adding) {
     return true;
   }
   if (!ctx.Ledger->Update(DosOf(ctx))) return false;
-  *wages = WagesOfEmployee(ctx.record, ctx.Ledger->Find(ctx.record.Trimmed(F::Ssn),
-                                                        ctx.record.Trimmed(F::FullName)));
+  *wages = WagesOfEmployee(
+      ctx.record, ctx.Ledger->Find(ctx.record.Trimmed(F::Ssn), ctx.record.Trimmed(F::FullName)));
   return true;
 }
 
@@ -463,8 +463,8 @@ KeyResult Delete(MainMenuContext& ctx) {
   const Date day = JournalDay(DosOf(ctx), ctx.texts.TodayText);
   const std::optional<DeleteEvent> deleted = DeleteFor(ctx.record, day);
   auto remove = [&] { return DeleteEmployee(ctx.file, st.ListCurrent); };
-  const bool removed = deleted ? WriteJournaled(DosOf(ctx), ctx.Backlog, JournalLine(*deleted),
-                                                day, remove) == JournaledWrite::kDone
+  const bool removed = deleted ? WriteJournaled(DosOf(ctx), ctx.Backlog, JournalLine(*deleted), day,
+                                                remove) == JournaledWrite::kDone
                                : remove();
   if (!removed) return FileErrorKey(ctx);
   if (was_last) st.ListCurrent = static_cast<int16_t>(st.RecCount - 1);

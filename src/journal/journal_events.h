@@ -203,9 +203,9 @@ struct OpeningEvent {
   std::string Ssn;
   std::string Name;
   ShortText EmployeeNo{};
-  YtdAmounts Totals{};   // the employee's totals as they stood
-  TaxWages OldWages{};   // each tax's wages of the year before the change
-  TaxWages NewWages{};   // and after it
+  YtdAmounts Totals{};  // the employee's totals as they stood
+  TaxWages OldWages{};  // each tax's wages of the year before the change
+  TaxWages NewWages{};  // and after it
   friend bool operator==(const OpeningEvent&, const OpeningEvent&) = default;
 };
 

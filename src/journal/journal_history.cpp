@@ -130,7 +130,7 @@ void JournalPlayer::Release(PlayedEmployee& emp, std::size_t id, PaycheckFate fa
 }
 
 void JournalPlayer::FoundTotals(PlayedEmployee& emp, const JournalEntry& entry, const Date& day,
-                               const YtdAmounts& found, const char* what) {
+                                const YtdAmounts& found, const char* what) {
   if (!emp.Known) {
     if (!IsZero(found)) {
       emp.PendingBefore = static_cast<int>(emp.Changes.size());

@@ -75,7 +75,7 @@ struct JournalEmployee {
   YtdAmounts Totals{};  // what WAGELINE.TXT holds according to the journal
   bool Known = false;   // some line gave the totals (otherwise they are taken as blank)
   JournalWages Wages;   // each tax's wages that go with the totals
-  bool Deleted = false; // the last line naming the employee deleted them from WAGELINE.TXT
+  bool Deleted = false;  // the last line naming the employee deleted them from WAGELINE.TXT
   std::vector<std::size_t> Paychecks;  // indexes into JournalHistory::Paychecks
   std::vector<TotalsChangeLine> Changes;
 };

@@ -34,8 +34,7 @@ int64_t DosJournalSource::ReadAt(uint64_t offset, char* buf, std::size_t n) {
   std::size_t done = 0;
   while (done < n) {
     const std::size_t piece = std::min<std::size_t>(n - done, 32768);
-    auto r = dos_.Read(handle_,
-                       std::span<uint8_t>(reinterpret_cast<uint8_t*>(buf + done), piece));
+    auto r = dos_.Read(handle_, std::span<uint8_t>(reinterpret_cast<uint8_t*>(buf + done), piece));
     if (!r) return -1;
     if (r.value == 0) break;
     done += r.value;

@@ -266,9 +266,9 @@ KeyCode ComputePayroll(PayrollContext& ctx) {
       DriveNotReadyNotice(s);
       return Key::kNone;
     }
-    ctx.YtdWages = YtdTaxWagesOf(ctx.Ledger->Find(ctx.record.Trimmed(F::Ssn),
-                                                  ctx.record.Trimmed(F::FullName)),
-                                 ReadYtd(ctx.record, F::YtdGross).Cents);
+    ctx.YtdWages =
+        YtdTaxWagesOf(ctx.Ledger->Find(ctx.record.Trimmed(F::Ssn), ctx.record.Trimmed(F::FullName)),
+                      ReadYtd(ctx.record, F::YtdGross).Cents);
   }
   TaxParams params = ParamsOf(ctx.machine, ctx.tax);
   params.Set(TaxField::FicaTax, 0);

@@ -33,11 +33,11 @@ constexpr int kWithheldSlot = 2;
 constexpr int kWagesSlot = 10;
 constexpr int kLastSlot = 17;
 constexpr std::array<std::string_view, 18> kLabels = {
-    "081208;Date: ",      "0838099Gross $: ",   "1012099FWH   $: ", "1112099SWH   $: ",
-    "1212099LWH 1 $: ",   "1312099LWH 2 $: ",   "1412099SDI   $: ", "1512099SUI   $: ",
-    "1612099FICA  $: ",   "1712099MCARE $: ",   "1038099FWH   $: ", "1138099SWH   $: ",
-    "1238099LWH   $: ",   "1338099SDI   $: ",   "1438099SUI   $: ", "1538099FUTA  $: ",
-    "1638099FICA  $: ",   "1738099MCARE $: ",
+    "081208;Date: ",    "0838099Gross $: ", "1012099FWH   $: ", "1112099SWH   $: ",
+    "1212099LWH 1 $: ", "1312099LWH 2 $: ", "1412099SDI   $: ", "1512099SUI   $: ",
+    "1612099FICA  $: ", "1712099MCARE $: ", "1038099FWH   $: ", "1138099SWH   $: ",
+    "1238099LWH   $: ", "1338099SDI   $: ", "1438099SUI   $: ", "1538099FUTA  $: ",
+    "1638099FICA  $: ", "1738099MCARE $: ",
 };
 static_assert(kLabels.size() == kLastSlot + 1);
 // The window: its title on row 6 and the line under it on row 7, the fields from row 8.

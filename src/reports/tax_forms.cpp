@@ -149,14 +149,14 @@ namespace {
 // "Line 12 (2026-07-15), Ann Lee: opening balances" and the amounts that reach the forms.
 std::string EnteredText(const EnteredAmounts& a, const JournalPlayer& journal) {
   const PlayedEmployee& emp = journal.Employees()[a.Employee];
-  std::string text = "Line " + std::to_string(a.Line) + " (" + IsoDate(a.Day) + "), " + emp.Name +
-                     ": " +
-                     (a.From == EnteredAmounts::Kind::kOpening ? "opening balances"
-                                                               : "year-to-date amounts edited by hand");
+  std::string text =
+      "Line " + std::to_string(a.Line) + " (" + IsoDate(a.Day) + "), " + emp.Name + ": " +
+      (a.From == EnteredAmounts::Kind::kOpening ? "opening balances"
+                                                : "year-to-date amounts edited by hand");
   text += ", wages " + MoneyText(a.Wages[Tax(TaxItem::kFwh)]) + ", federal income tax " +
-          MoneyText(a.Totals[static_cast<std::size_t>(YtdItem::kFwh)]) + ", social security wages " +
-          MoneyText(a.Wages[Tax(TaxItem::kFica)]) + ", Medicare wages " +
-          MoneyText(a.Wages[Tax(TaxItem::kMcare)]);
+          MoneyText(a.Totals[static_cast<std::size_t>(YtdItem::kFwh)]) +
+          ", social security wages " + MoneyText(a.Wages[Tax(TaxItem::kFica)]) +
+          ", Medicare wages " + MoneyText(a.Wages[Tax(TaxItem::kMcare)]);
   return text;
 }
 
@@ -197,7 +197,8 @@ void Form941Fold::Entered(const EnteredAmounts& a, const JournalPlayer& journal)
   f.BookedCompanyFica += fica;
   f.BookedMcare += mcare;
   f.BookedCompanyMcare += company_mcare;
-  f.Month[static_cast<std::size_t>((a.Day.month - 1) % 3)] += fwh + 2 * fica + mcare + company_mcare;
+  f.Month[static_cast<std::size_t>((a.Day.month - 1) % 3)] +=
+      fwh + 2 * fica + mcare + company_mcare;
   notes_.emplace_back(a.Line, EnteredText(a, journal));
 }
 
@@ -372,8 +373,8 @@ class FutaWagesFold : public ReportFold {
   }
   void Entered(const EnteredAmounts& a, const JournalPlayer&) override {
     if (a.Day.year != year_ || employees_.count(a.Employee) == 0) return;
-    checks_.push_back({a.Employee, DateKey(a.Day), a.Line, QuarterOf(a.Day),
-                       a.Wages[Tax(TaxItem::kFuta)]});
+    checks_.push_back(
+        {a.Employee, DateKey(a.Day), a.Line, QuarterOf(a.Day), a.Wages[Tax(TaxItem::kFuta)]});
   }
   void Restart() override { checks_.clear(); }
   std::array<Cents, 4> Taxable() {
@@ -494,7 +495,8 @@ void W2Fold::Entered(const EnteredAmounts& a, const JournalPlayer&) {
   auto total = [&](YtdItem item) { return Cents{a.Totals[static_cast<std::size_t>(item)]}; };
   s.Box1 += a.Wages[Tax(TaxItem::kFwh)];
   s.Box2 += total(YtdItem::kFwh);
-  s.Box3 += UnderBaseChange(emp.social, a.Wages[Tax(TaxItem::kFica)], SocialSecurityWageBase(year_));
+  s.Box3 +=
+      UnderBaseChange(emp.social, a.Wages[Tax(TaxItem::kFica)], SocialSecurityWageBase(year_));
   s.Box4 += total(YtdItem::kFica);
   s.Box5 += a.Wages[Tax(TaxItem::kMcare)];
   s.Box6 += total(YtdItem::kMcare);

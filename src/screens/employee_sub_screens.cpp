@@ -173,8 +173,8 @@ void EditYtd(ScreenContext& ctx, EmployeeScreenState& state) {
     last_gross = gross;
     for (int slot = kWagesFirstSlot; slot <= kWagesLastSlot; ++slot) {
       std::string& v = f.Slots[static_cast<std::size_t>(slot)].value;
-      v = CentsToText(static_cast<Money>(std::clamp<int64_t>(
-          ScaledValue(v, 2) + change, 0, std::numeric_limits<Money>::max())));
+      v = CentsToText(static_cast<Money>(
+          std::clamp<int64_t>(ScaledValue(v, 2) + change, 0, std::numeric_limits<Money>::max())));
     }
     const int16_t first = f.FirstSlot, last = f.LastSlot;
     f.FirstSlot = kWagesFirstSlot;

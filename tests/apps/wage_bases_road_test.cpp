@@ -100,7 +100,7 @@ void Run(const test::TempDir& dir, const Date& day, const std::string& keys) {
   const std::filesystem::path script_file = dir / "RUN.SCR";
   std::ofstream(script_file) << keys;
   std::string dir_arg = dir.path().string(), script_arg = script_file.string();
-  std::vector<std::string> args = {"wageline",   "--dir",    dir_arg,   "--date",
+  std::vector<std::string> args = {"wageline",  "--dir",    dir_arg,   "--date",
                                    IsoDay(day), "--script", script_arg};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
@@ -161,7 +161,8 @@ YearSums Sums(const test::TempDir& dir) {
 // The row of a W-2 table that begins with the employee's name, as wlreport prints it.
 std::string W2Row(const std::string& report) {
   const std::size_t at = report.find("\nAnn Lee ");
-  return at == std::string::npos ? std::string() : report.substr(at + 1, report.find('\n', at + 1) - at - 1);
+  return at == std::string::npos ? std::string()
+                                 : report.substr(at + 1, report.find('\n', at + 1) - at - 1);
 }
 
 TEST(WageBasesRoad, SocialSecurityStopsAtTheBaseOfItsOwnWagesWithSection125) {
@@ -280,8 +281,9 @@ TEST(WageBasesRoad, AStartInMidYearAndACheckByHandReachTheFormsAndReconcile) {
   const std::string fed_text = std::string(fed).insert(std::string(fed).find('.') - 3, ",");
   EXPECT_NE(row.find(fed_text), std::string::npos) << fed_text << "\n" << w2;
   const std::string q3 = Report(dir, {"941", "--quarter", "2026Q3"});
-  EXPECT_NE(q3.find("Wages, tips, and other compensation                                 28,000.00"),
-            std::string::npos)
+  EXPECT_NE(
+      q3.find("Wages, tips, and other compensation                                 28,000.00"),
+      std::string::npos)
       << q3;
   EXPECT_NE(q3.find("ATTENTION: the lines above hold amounts entered by hand"), std::string::npos);
   const std::string rec = Report(dir, {"reconcile", "--year", "2026"});

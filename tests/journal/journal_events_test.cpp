@@ -157,8 +157,12 @@ TEST(JournalEventsTest, HandChecksEditsWithWagesOpeningBalancesAndDeletesReadBac
   EXPECT_EQ(opening.substr(0, 2), "O\t");
   EXPECT_EQ(std::get<OpeningEvent>(ReadBack(opening)), o);
 
-  const DeleteEvent d{{2026, 8, 3}, "123-45-6789", "Ann Lee", "00A7",
-                      {2500000, 250000, 0, 0, 0, 0, 0, 155000, 36250}, "07/31/26"};
+  const DeleteEvent d{{2026, 8, 3},
+                      "123-45-6789",
+                      "Ann Lee",
+                      "00A7",
+                      {2500000, 250000, 0, 0, 0, 0, 0, 155000, 36250},
+                      "07/31/26"};
   const std::string deleted = JournalLine(d);
   EXPECT_EQ(deleted.substr(0, 2), "D\t");
   EXPECT_NE(deleted.find("\tgross=25000.00\tfwh=2500.00\t"), std::string::npos) << deleted;

@@ -51,8 +51,8 @@ TEST(JournalWagesTest, EachKindOfLineMovesTheWages) {
   // by it.
   PaycheckEvent hand = Check({2026, 1, 12}, 50000, After(p2));
   hand.ByHand = true;
-  const UndoEvent undo{{2026, 1, 12}, kAnn, "Ann Lee", "01/09/26",
-                       AddYtd(p2.YtdBefore, hand.YtdAdded()), ""};
+  const UndoEvent undo{
+      {2026, 1, 12}, kAnn, "Ann Lee", "01/09/26", AddYtd(p2.YtdBefore, hand.YtdAdded()), ""};
   YtdEditEvent old_edit{{2026, 2, 1}, kAnn, "Ann Lee", After(p2), After(p2)};
   old_edit.New[static_cast<std::size_t>(YtdItem::kGross)] += 50000;
   YtdEditEvent edit = old_edit;
@@ -80,8 +80,8 @@ TEST(JournalWagesTest, EachKindOfLineMovesTheWages) {
        160000, 200000, 200000},
       {"an edit with wages moves them by its change", test::JournalText(p1, p2, edit), 180000,
        250000, 250000},
-      {"opening balances move the wages, not the gross", test::JournalText(p1, p2, opening),
-       160002, 200002, 200000},
+      {"opening balances move the wages, not the gross", test::JournalText(p1, p2, opening), 160002,
+       200002, 200000},
       {"WLCLEAR starts over", test::JournalText(p1, p2, clear), 0, 0, 0},
       {"a delete leaves nothing", test::JournalText(p1, p2, deleted), 0, 0, 0},
   };

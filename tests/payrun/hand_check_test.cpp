@@ -51,8 +51,8 @@ TEST(HandCheck, TheCheckAsItsLineHoldsIt) {
   const struct {
     TaxItem tax;
     Money wages;
-  } want[] = {{TaxItem::kFwh, 100000},  {TaxItem::kSwh, 0},        {TaxItem::kLwh, 0},
-              {TaxItem::kSdi, 0},       {TaxItem::kSui, 100000},   {TaxItem::kFuta, 100000},
+  } want[] = {{TaxItem::kFwh, 100000},  {TaxItem::kSwh, 0},       {TaxItem::kLwh, 0},
+              {TaxItem::kSdi, 0},       {TaxItem::kSui, 100000},  {TaxItem::kFuta, 100000},
               {TaxItem::kFica, 100000}, {TaxItem::kMcare, 100000}};
   for (const auto& w : want) EXPECT_EQ(e.SubjectWages[Tax(w.tax)], w.wages) << TaxItemKey(w.tax);
   EXPECT_EQ(e.TaxableWages[Tax(TaxItem::kFuta)], 20000);
@@ -93,7 +93,8 @@ TEST(HandCheck, BookedIntoTheTotalsAndTheirCopies) {
   EXPECT_EQ(ReadYtd(booked, F::YtdFica).Cents, 28520);
   EXPECT_EQ(booked.Get(F::LastPayDate), ann.Get(F::LastPayDate)) << "not a payroll";
   UndoLastPayroll(booked);
-  EXPECT_EQ(ReadYtd(booked, F::YtdGross).Cents, 420000) << "3,200.00 before the last payroll + 1,000.00";
+  EXPECT_EQ(ReadYtd(booked, F::YtdGross).Cents, 420000)
+      << "3,200.00 before the last payroll + 1,000.00";
   EXPECT_EQ(ReadYtd(booked, F::YtdFwh).Cents, 54000);
 
   EmployeeRecord full = ann;

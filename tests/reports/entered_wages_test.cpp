@@ -104,7 +104,8 @@ TEST(EnteredWagesTest, OpeningBalancesBringTheTotalsFromBeforeTheJournal) {
                          return w;
                        }()};
   const std::vector<EmployeeRecord> file = {test::RecordWithTotals("Ann Lee", kAnn, After(p))};
-  const W2Year without = ComputeW2(test::InputOf(JournalLine(p), test::SampleSettings(), file), 2026);
+  const W2Year without =
+      ComputeW2(test::InputOf(JournalLine(p), test::SampleSettings(), file), 2026);
   EXPECT_TRUE(without.Statements[0].ChangedOutsidePaychecks);
   EXPECT_EQ(without.Statements[0].Box2, 20000);
 
@@ -136,7 +137,8 @@ TEST(EnteredWagesTest, AYearWithAPaidEmployeeDeletedReconciles) {
   const DeleteEvent d{{2026, 3, 9}, kAnn, "Ann Lee", "", After(p1), "03/06/26"};
   const std::vector<EmployeeRecord> file = {
       test::RecordWithTotals("Bo Yu", "222-22-2222", After(bo))};
-  const ReportInput undeleted = test::InputOf(test::JournalText(p1, bo), test::SampleSettings(), file);
+  const ReportInput undeleted =
+      test::InputOf(test::JournalText(p1, bo), test::SampleSettings(), file);
   EXPECT_FALSE(Reconcile(undeleted, 2026).Differences.empty()) << "Ann's totals have gone";
 
   const ReportInput in = test::InputOf(test::JournalText(p1, bo, d), test::SampleSettings(), file);
@@ -169,8 +171,8 @@ TEST(EnteredWagesTest, AW2AboveTheWageBaseIsRefusedLoudly) {
         std::string(kEmployeeRecordSize, ' ') + std::string(rec.bytes.data(), rec.bytes.size()));
   std::ostringstream out, err;
   const std::string efw2 = (dir / "W2REPORT").string();
-  EXPECT_EQ(RunReportCommand({"--dir", dir.path().string(), "w2", "--year", "2026", "--efw2",
-                              efw2, "--bso-user-id", "AB12CD34", "--contact-name", "Pat",
+  EXPECT_EQ(RunReportCommand({"--dir", dir.path().string(), "w2", "--year", "2026", "--efw2", efw2,
+                              "--bso-user-id", "AB12CD34", "--contact-name", "Pat",
                               "--contact-phone", "8145550100"},
                              out, err),
             kReportFailed);

@@ -999,7 +999,7 @@ TEST_F(PayFixture, EachCeilingIsMeasuredOnItsOwnTaxsWages) {
     std::size_t tax;  // the bit number of the tax given wages of its own
     Money ytd;
     Money PayResult::*amount;
-    Money want;  // the amount with the tax's own wages
+    Money want;        // the amount with the tax's own wages
     Money gross_only;  // the amount when the gross stands for every tax
   };
   const Case cases[] = {
