@@ -8,8 +8,8 @@
 #include "data/employee_file.h"
 #include "data/main_menu.h"
 #include "data/record_journal.h"
-#include "data/settings_file.h"
 #include "payrun/check_transaction.h"
+#include "payrun/compute_payroll.h"
 #include "payrun/paycheck_journal.h"
 #include "ui/cp437.h"
 #include "ui/number_text.h"
@@ -209,14 +209,7 @@ KeyCode HandCheck(PayrollContext& ctx) {
     MessageBox(s, "Attention!", "Year-To-Date Totals Damaged For", ctx.record.Trimmed(F::FullName));
     return Key::kEsc;
   }
-  if (!SettingsExist(dos)) {
-    MessageBox(s, "Attention!", "Press Ctrl-U To Set Up", "Wageline First.");
-    return Key::kEsc;
-  }
-  if (!ReadSettings(dos, ctx.settings)) {
-    DriveNotReadyNotice(s);
-    return Key::kEsc;
-  }
+  if (!ReadPaySettings(ctx)) return Key::kEsc;
 
   SaveRows(s, 1, 25, s.ScreenSave);
   f.FormKind = FormKinds::kEmployeeSubScreen;
@@ -242,18 +235,9 @@ KeyCode HandCheck(PayrollContext& ctx) {
     }
     if (ChoiceMenu(s, "Book This Check By Hand?", "1. Book The Check", "2. Do Not Book") != 1)
       continue;
-    // Each tax's wages of the year before the check, from the journal: its ceilings and the
-    // employer's shares are measured on them.
-    ctx.YtdWages.reset();
-    if (ctx.Ledger != nullptr) {
-      if (!ctx.Ledger->Update(dos)) {
-        DriveNotReadyNotice(s);
-        break;
-      }
-      ctx.YtdWages = YtdTaxWagesOf(
-          ctx.Ledger->Find(ctx.record.Trimmed(F::Ssn), ctx.record.Trimmed(F::FullName)),
-          ReadYtd(ctx.record, F::YtdGross).Cents);
-    }
+    // Each tax's wages of the year before the check: its ceilings and the employer's shares are
+    // measured on them.
+    if (!ReadYtdWages(ctx)) break;
     // The first write of an older file gives every employee a number, this one's too.
     if (!GiveEmployeeNumbers(ctx.file)) {
       DriveNotReadyNotice(s);

@@ -7,6 +7,29 @@
 
 namespace wl {
 
+namespace {
+
+// What Compute Payroll and a check written by hand work on: the running copy's state.
+PayrollContext PayrollOf(Wageline& w) {
+  PayrollContext ctx{w.Screen,
+                     w.Form,
+                     w.m,
+                     w.Tax,
+                     w.File,
+                     w.Record,
+                     w.Menu.ListCurrent,
+                     w.Settings,
+                     w.Pay,
+                     w.Feed,
+                     w.Texts.TodayText,
+                     w.CheckFormExtraTab,
+                     &w.Journal};
+  ctx.Ledger = &w.Wages;
+  return ctx;
+}
+
+}  // namespace
+
 MainMenuScreens WagelineScreens(Wageline& w) {
   MainMenuScreens screens;
   screens.EditEmployee = [&w](std::string_view title, bool adding, EmployeeExtras& extras) {
@@ -19,37 +42,11 @@ MainMenuScreens WagelineScreens(Wageline& w) {
     SetUpCompany(ctx);
   };
   screens.ComputePayroll = [&w] {
-    PayrollContext ctx{w.Screen,
-                       w.Form,
-                       w.m,
-                       w.Tax,
-                       w.File,
-                       w.Record,
-                       w.Menu.ListCurrent,
-                       w.Settings,
-                       w.Pay,
-                       w.Feed,
-                       w.Texts.TodayText,
-                       w.CheckFormExtraTab,
-                       &w.Journal};
-    ctx.Ledger = &w.Wages;
+    PayrollContext ctx = PayrollOf(w);
     return ComputePayroll(ctx);
   };
   screens.HandCheck = [&w] {
-    PayrollContext ctx{w.Screen,
-                       w.Form,
-                       w.m,
-                       w.Tax,
-                       w.File,
-                       w.Record,
-                       w.Menu.ListCurrent,
-                       w.Settings,
-                       w.Pay,
-                       w.Feed,
-                       w.Texts.TodayText,
-                       w.CheckFormExtraTab,
-                       &w.Journal};
-    ctx.Ledger = &w.Wages;
+    PayrollContext ctx = PayrollOf(w);
     return HandCheck(ctx);
   };
   screens.Wages = &w.EditWages;
