@@ -58,6 +58,9 @@ class Pass : public JournalVisitor, public SettledPaycheckSink {
   void Settled(const SettledPaycheck& p) override {
     for (ReportFold* f : folds_) f->Paycheck(p, player_);
   }
+  void Entered(const EnteredAmounts& a) override {
+    for (ReportFold* f : folds_) f->Entered(a, player_);
+  }
 
   void Finish() {
     while (count_ > 0) PlayOldest();
@@ -79,6 +82,8 @@ class Pass : public JournalVisitor, public SettledPaycheckSink {
       out.Name = e.Name;
       out.Totals = e.Totals;
       out.Known = e.Known;
+      out.Wages = e.Wages;
+      out.Deleted = e.Deleted;
       out.Changes = e.Changes;
       f.ByKey.emplace(e.Key, f.Employees.size());
       f.Employees.push_back(std::move(out));

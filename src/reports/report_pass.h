@@ -30,6 +30,12 @@ class ReportFold {
   // Every line as it is played, in journal order, before its paycheck (if it is one) is
   // settled. The entry is not to be kept.
   virtual void Played(const JournalEntry& entry) { (void)entry; }
+  // A hand edit with each tax's wages, or opening balances, as its line is played (never one
+  // that a void line takes back): what it adds to the forms on its day.
+  virtual void Entered(const EnteredAmounts& a, const JournalPlayer& journal) {
+    (void)a;
+    (void)journal;
+  }
   // Back to the state before the first paycheck, for a pass played again.
   virtual void Restart() = 0;
 };

@@ -1,0 +1,212 @@
+// The forms over amounts that reach them without a paycheck of the program: a hand edit that gave
+// each tax's wages, opening balances (with the totals from before the journal they bring), a
+// check written by hand, and an employee deleted after being paid; and a W-2 whose box 3 would
+// lie above the wage base, which is refused rather than printed.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "reports/reconcile.h"
+#include "reports/report_command.h"
+#include "reports/report_fixture.h"
+#include "reports/tax_forms.h"
+#include "support/test_machine.h"
+
+namespace wl {
+namespace {
+
+using test::SamplePaycheck;
+
+constexpr std::size_t Tax(TaxItem t) { return static_cast<std::size_t>(t); }
+constexpr std::size_t Item(YtdItem t) { return static_cast<std::size_t>(t); }
+const std::string kAnn = "111-11-1111";
+
+YtdAmounts After(const PaycheckEvent& p) { return AddYtd(p.YtdBefore, p.YtdAdded()); }
+
+TaxWages All(Money m) {
+  TaxWages w;
+  w.fill(m);
+  return w;
+}
+
+// Ann starts in July with a year-to-date typed on the screen: 50,000.00 gross, of which 48,000.00
+// social security and Medicare wages (a section 125 plan of her old payroll), 5,000.00 federal
+// tax; then two paychecks of 2,000.00 and a bonus check written by hand of 1,000.00.
+struct MidYearStart {
+  YtdEditEvent typed;
+  PaycheckEvent p1, p2, hand;
+  YtdAmounts totals{};
+
+  MidYearStart() {
+    typed.Day = {2026, 7, 1};
+    typed.Ssn = kAnn;
+    typed.Name = "Ann Lee";
+    typed.New = {5000000, 500000, 150000, 0, 0, 0, 0, 297600, 69600};
+    typed.HasWages = true;
+    typed.NewWages = All(5000000);
+    typed.NewWages[Tax(TaxItem::kFica)] = typed.NewWages[Tax(TaxItem::kMcare)] = 4800000;
+    typed.NewWages[Tax(TaxItem::kFuta)] = 700000;
+    p1 = SamplePaycheck({2026, 7, 3}, kAnn, "Ann Lee", 200000, typed.New);
+    p2 = SamplePaycheck({2026, 7, 10}, kAnn, "Ann Lee", 200000, After(p1));
+    hand = SamplePaycheck({2026, 7, 14}, kAnn, "Ann Lee", 100000, After(p2));
+    hand.ByHand = true;
+    totals = After(hand);
+  }
+  std::string Journal() const { return test::JournalText(typed, p1, p2, hand); }
+  ReportInput Input() const {
+    return test::InputOf(Journal(), test::SampleSettings(),
+                         {test::RecordWithTotals("Ann Lee", kAnn, totals)});
+  }
+};
+
+TEST(EnteredWagesTest, AMidYearStartAndACheckByHandReachTheW2AndThe941) {
+  const MidYearStart y;
+  const ReportInput in = y.Input();
+  const W2Year w2 = ComputeW2(in, 2026);
+  ASSERT_EQ(w2.Statements.size(), 1u);
+  const W2Statement& s = w2.Statements[0];
+  EXPECT_EQ(s.Box1, 5500000);  // 50,000 typed + 2 x 2,000 + 1,000
+  EXPECT_EQ(s.Box2, 500000 + 40000 + 10000);
+  EXPECT_EQ(s.Box3, 5300000);  // 48,000 typed + 5,000 paid
+  EXPECT_EQ(s.Box4, 297600 + 2 * 12400 + 6200);
+  EXPECT_EQ(s.Box5, 5300000);
+  EXPECT_FALSE(s.ChangedOutsidePaychecks) << "everything typed reached the form";
+  ASSERT_EQ(s.States.size(), 1u);
+  EXPECT_EQ(s.States[0].Code, "PA");
+  EXPECT_EQ(s.States[0].Wages, 5500000);
+  EXPECT_EQ(s.States[0].Tax, 150000 + 6140 + 6140 + 3070);
+
+  const Form941 q3 = Compute941(in, {2026, 3});
+  EXPECT_EQ(q3.Line2, 5500000);
+  EXPECT_EQ(q3.Line3, 550000);
+  EXPECT_EQ(q3.Line5aWages, 5300000);
+  ASSERT_EQ(q3.Entered.size(), 1u) << "the amounts typed are named on the quarter's return";
+  EXPECT_NE(q3.Entered[0].find("Line 1 (2026-07-01), Ann Lee: year-to-date amounts edited"),
+            std::string::npos)
+      << q3.Entered[0];
+  const Form940 f940 = Compute940(in, 2026);
+  EXPECT_EQ(f940.Quarter[2], PerMille(700000, kFutaNetPerMille)) << "FUTA stops at 7,000.00";
+
+  const Reconciliation r = Reconcile(in, 2026);
+  EXPECT_TRUE(r.Differences.empty()) << (r.Differences.empty() ? "" : r.Differences[0]);
+  for (const ReconcileFormRow& row : r.Forms) EXPECT_EQ(row.Difference, 0) << row.Item;
+}
+
+// Totals from before the journal reach the forms with the opening balances that give their
+// wages; without those, the W-2 shows the paychecks only and says so.
+TEST(EnteredWagesTest, OpeningBalancesBringTheTotalsFromBeforeTheJournal) {
+  const YtdAmounts before = {3000000, 300000, 90000, 0, 0, 0, 0, 186000, 43500};
+  const PaycheckEvent p = SamplePaycheck({2026, 5, 1}, kAnn, "Ann Lee", 200000, before);
+  const OpeningEvent o{{2026, 5, 4}, kAnn, "Ann Lee", "", After(p), All(3200000), [] {
+                         TaxWages w = All(3200000);
+                         w[Tax(TaxItem::kFica)] = 3100000;
+                         return w;
+                       }()};
+  const std::vector<EmployeeRecord> file = {test::RecordWithTotals("Ann Lee", kAnn, After(p))};
+  const W2Year without =
+      ComputeW2(test::InputOf(JournalLine(p), test::SampleSettings(), file), 2026);
+  EXPECT_TRUE(without.Statements[0].ChangedOutsidePaychecks);
+  EXPECT_EQ(without.Statements[0].Box2, 20000);
+
+  // The screen showed 32,000.00 for every tax (2,000.00 paid, 30,000.00 from before); social
+  // security's was 31,000.00.
+  const ReportInput in = test::InputOf(test::JournalText(p, o), test::SampleSettings(), file);
+  const W2Statement s = ComputeW2(in, 2026).Statements[0];
+  EXPECT_FALSE(s.ChangedOutsidePaychecks);
+  EXPECT_EQ(s.Box1, 3200000);
+  EXPECT_EQ(s.Box2, 320000);  // the federal tax from before the journal came with them
+  EXPECT_EQ(s.Box3, 3100000);
+  EXPECT_EQ(s.Box4, 186000 + 12400);
+  EXPECT_EQ(s.Box5, 3200000);
+  const Form941 q2 = Compute941(in, {2026, 2});
+  EXPECT_EQ(q2.Line2, 3200000);
+  EXPECT_EQ(q2.Line3, 320000);
+  EXPECT_EQ(q2.Line5aWages, 3100000);
+  EXPECT_EQ(q2.Entered.size(), 1u);
+  const Reconciliation r = Reconcile(in, 2026);
+  for (const ReconcileFormRow& row : r.Forms) EXPECT_EQ(row.Difference, 0) << row.Item;
+  EXPECT_TRUE(r.Differences.empty());
+}
+
+// The year of an employee paid and then deleted ends without differences: the delete took their
+// totals out of WAGELINE.TXT and out of the journal's alike, and says so; their W-2 stays. Without
+// the delete's line (a journal of an older Wageline) the employee missing from the file is only
+// guessed deleted.
+TEST(EnteredWagesTest, AYearWithAPaidEmployeeDeletedReconciles) {
+  const PaycheckEvent p1 = SamplePaycheck({2026, 3, 6}, kAnn, "Ann Lee", 200000);
+  const PaycheckEvent bo = SamplePaycheck({2026, 3, 6}, "222-22-2222", "Bo Yu", 100000);
+  const DeleteEvent d{{2026, 3, 9}, kAnn, "Ann Lee", "", After(p1), "03/06/26"};
+  const std::vector<EmployeeRecord> file = {
+      test::RecordWithTotals("Bo Yu", "222-22-2222", After(bo))};
+  const ReportInput undeleted =
+      test::InputOf(test::JournalText(p1, bo), test::SampleSettings(), file);
+  const Reconciliation guessed = Reconcile(undeleted, 2026);
+  EXPECT_TRUE(guessed.Differences.empty());
+  ASSERT_EQ(guessed.Explained.size(), 1u);
+  EXPECT_NE(guessed.Explained[0].find("not in WAGELINE.TXT any more (deleted?)"),
+            std::string::npos)
+      << guessed.Explained[0];
+
+  const ReportInput in = test::InputOf(test::JournalText(p1, bo, d), test::SampleSettings(), file);
+  const Reconciliation r = Reconcile(in, 2026);
+  EXPECT_TRUE(r.Differences.empty()) << (r.Differences.empty() ? "" : r.Differences[0]);
+  ASSERT_EQ(r.Explained.size(), 1u);
+  EXPECT_NE(r.Explained[0].find("employee deleted from WAGELINE.TXT"), std::string::npos);
+  ASSERT_FALSE(r.Check.Notes.empty());
+  EXPECT_NE(r.Check.Notes.back().Text.find(
+                "deleted from WAGELINE.TXT with the totals Gross wages 2,000.00"),
+            std::string::npos)
+      << r.Check.Notes.back().Text;
+  EXPECT_EQ(ComputeW2(in, 2026).Statements.size(), 2u);
+}
+
+// A box 3 above the base (an old journal that measured the base on the gross with a bonus
+// outside it) is named and not printed; wlreport w2 fails and writes no EFW2 file.
+TEST(EnteredWagesTest, AW2AboveTheWageBaseIsRefusedLoudly) {
+  std::string journal;
+  YtdAmounts totals{};
+  for (int i = 0; i < 5; ++i) {
+    PaycheckEvent p = SamplePaycheck({2026, 3, 6 + i}, kAnn, "Ann Lee", 4000000, totals, 1 << 30);
+    journal += JournalLine(p);
+    totals = After(p);
+  }
+  test::TempDir dir;
+  auto write = [&](const char* name, std::string_view bytes) {
+    std::ofstream(dir / name, std::ios::binary) << bytes;
+  };
+  write("WAGELINE.JNL", journal);
+  const CompanySettings settings = test::SampleSettings();
+  write("WAGELINE.SET", std::string_view(settings.bytes.data(), settings.bytes.size()));
+  const EmployeeRecord rec = test::RecordWithTotals("Ann Lee", kAnn, totals);
+  write("WAGELINE.TXT",
+        std::string(kEmployeeRecordSize, ' ') + std::string(rec.bytes.data(), rec.bytes.size()));
+  std::ostringstream out, err;
+  const std::string efw2 = (dir / "W2REPORT").string();
+  const std::string pdf = (dir / "w2.pdf").string();
+  EXPECT_EQ(RunReportCommand({"--dir", dir.path().string(), "w2", "--year", "2026", "--wide",
+                              "--pdf", pdf, "--efw2", efw2, "--bso-user-id", "AB12CD34", "--contact-name", "Pat",
+                              "--contact-phone", "8145550100"},
+                             out, err),
+            kReportFailed);
+  // Neither the W-2 nor the W-3 shows the wrong figure in box 3.
+  auto line_of = [&](const std::string& start) {
+    const std::size_t at = out.str().find("\n" + start);
+    return at == std::string::npos ? std::string()
+                                   : out.str().substr(at + 1, out.str().find('\n', at + 1) - at);
+  };
+  EXPECT_NE(line_of("Ann Lee").find("20,000.00  ABOVE BASE"), std::string::npos) << out.str();
+  EXPECT_NE(line_of("3    Social security wages").find("ABOVE BASE"), std::string::npos)
+      << out.str();
+  EXPECT_EQ(out.str().find("200,000.00  12,400.00"), std::string::npos) << "box 3 not printed";
+  EXPECT_NE(out.str().find("ATTENTION: boxes 3 and 7"), std::string::npos);
+  EXPECT_NE(err.str().find("social security wages and tips (boxes 3 and 7) of 200,000.00 lie "
+                           "above the 2026 wage base of 184,500.00"),
+            std::string::npos)
+      << err.str();
+  EXPECT_FALSE(std::filesystem::exists(efw2));
+  EXPECT_FALSE(std::filesystem::exists(pdf)) << "no copies";
+}
+
+}  // namespace
+}  // namespace wl
