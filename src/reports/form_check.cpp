@@ -103,7 +103,7 @@ std::string KindText(char kind) {
     case 'O':
       return "opening balances";
     case 'D':
-      return "a delete of an employee";
+      return "a delete";
     default:
       return "a line of a kind this wlreport does not know";
   }

@@ -4,12 +4,14 @@
 // lie above the wage base, which is refused rather than printed.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
 #include "reports/reconcile.h"
 #include "reports/report_command.h"
 #include "reports/report_fixture.h"
+#include "reports/deposit_schedule.h"
 #include "reports/tax_forms.h"
 #include "support/test_machine.h"
 
@@ -91,6 +93,156 @@ TEST(EnteredWagesTest, AMidYearStartAndACheckByHandReachTheW2AndThe941) {
   const Reconciliation r = Reconcile(in, 2026);
   EXPECT_TRUE(r.Differences.empty()) << (r.Differences.empty() ? "" : r.Differences[0]);
   for (const ReconcileFormRow& row : r.Forms) EXPECT_EQ(row.Difference, 0) << row.Item;
+}
+
+// Amounts entered by hand count on their day on every return as a paycheck's do: Form 941's
+// month and Schedule B's day (and the deposit schedule's liabilities, so that each quarter's
+// line 12 is what the deposits were figured on), Form 940's lines 3 to 7 and its quarters,
+// Schedule A and the state wage list in the employee's state (the employee's own table in
+// WAGELINE.TXT, else that of the paychecks), the W-2's state line and box 14a.
+TEST(EnteredWagesTest, AmountsEnteredByHandCountOnTheirDayOnEveryReturn) {
+  // Ann (no state table of her own, paid in PA): a bonus booked by a hand edit on 2026-02-17
+  // between two paychecks. Bo (state NJ in WAGELINE.TXT): 6,000.00 from before the journal,
+  // brought by his opening balances on 2026-05-12; then a paycheck in NY.
+  const PaycheckEvent p1 = SamplePaycheck({2026, 1, 9}, kAnn, "Ann Lee", 200000);
+  YtdEditEvent bonus;
+  bonus.Day = {2026, 2, 17};
+  bonus.Ssn = kAnn;
+  bonus.Name = "Ann Lee";
+  bonus.Old = After(p1);
+  bonus.New = AddYtd(bonus.Old, {100000, 10000, 3070, 0, 0, 0, 500, 6200, 1450});
+  bonus.HasWages = true;
+  bonus.OldWages = All(200000);
+  bonus.NewWages = All(300000);
+  const PaycheckEvent p2 = SamplePaycheck({2026, 3, 6}, kAnn, "Ann Lee", 200000, bonus.New);
+  const std::string kBo = "222-22-2222";
+  const YtdAmounts bo_before = {600000, 60000, 18420, 0, 0, 0, 0, 37200, 8700};
+  const OpeningEvent opening{{2026, 5, 12}, kBo, "Bo Yu", {}, bo_before, All(600000), All(600000)};
+  PaycheckEvent bo = SamplePaycheck({2026, 5, 15}, kBo, "Bo Yu", 200000, bo_before);
+  bo.SwhTable = "NY";
+  EmployeeRecord bo_rec = test::RecordWithTotals("Bo Yu", kBo, After(bo));
+  bo_rec.Set(EmployeeField::SwhTable, "NJ");
+  const ReportInput in =
+      test::InputOf(test::JournalText(p1, bonus, p2, opening, bo), test::SampleSettings(),
+                    {test::RecordWithTotals("Ann Lee", kAnn, After(p2)), bo_rec});
+
+  // Form 941: each entry's liability (its federal tax, both shares of social security and
+  // Medicare, the employer's Medicare at 1.45 % of its wages) on its own day.
+  const Form941 q1 = Compute941(in, {2026, 1});
+  const Form941 q2 = Compute941(in, {2026, 2});
+  EXPECT_EQ(q1.Days[1][16], 10000 + 2 * 6200 + 1450 + 1450) << "2026-02-17";
+  EXPECT_EQ(q2.Days[1][11], 60000 + 2 * 37200 + 8700 + 8700) << "2026-05-12";
+  LiabilityFold liabilities;
+  ASSERT_TRUE(RunJournalPass(in, {&liabilities}));
+  for (const Form941& q : {q1, q2}) {
+    SCOPED_TRACE(q.Period.Number);
+    Cents months = 0, days = 0;
+    for (std::size_t m = 0; m < 3; ++m) {
+      months += q.Month[m];
+      for (Cents d : q.Days[m]) days += d;
+    }
+    EXPECT_EQ(months, q.Line12);
+    EXPECT_EQ(days, q.Line12);
+    EXPECT_EQ(liabilities.Result().OfQuarter(q.Period), q.Line12);
+  }
+  EXPECT_EQ(q1.Entered.size(), 1u);
+  EXPECT_EQ(q2.Entered.size(), 1u);
+
+  // Form 940: every payment, each employee's FUTA wages under 7,000.00 in the order they came,
+  // each in its state.
+  const Form940 f = Compute940(in, 2026);
+  EXPECT_EQ(f.Line3, 200000 + 100000 + 200000 + 600000 + 200000);
+  EXPECT_EQ(f.Line4, 0);
+  EXPECT_EQ(f.Line5, 100000) << "Bo's 8,000.00 above 7,000.00";
+  EXPECT_EQ(f.Line7, 1200000);
+  EXPECT_EQ(f.Quarter[0], PerMille(500000, kFutaNetPerMille));
+  EXPECT_EQ(f.Quarter[1], PerMille(700000, kFutaNetPerMille));
+  const struct {
+    const char* state;
+    Cents wages;
+  } schedule_a[] = {{"NJ", 600000}, {"NY", 100000}, {"PA", 500000}};
+  ASSERT_EQ(f.ScheduleA.size(), std::size(schedule_a));
+  for (std::size_t i = 0; i < f.ScheduleA.size(); ++i) {
+    EXPECT_EQ(f.ScheduleA[i].State, schedule_a[i].state);
+    EXPECT_EQ(f.ScheduleA[i].FutaWages, schedule_a[i].wages) << schedule_a[i].state;
+  }
+  EXPECT_TRUE(f.Line1b);
+
+  // The state wage lists: Ann's bonus with her paychecks in PA (and its SUI withheld), Bo's
+  // opening balances in NJ.
+  const std::vector<StateWageList> ui1 = ComputeStateWages(in, {2026, 1});
+  ASSERT_EQ(ui1.size(), 1u);
+  EXPECT_EQ(ui1[0].State, "PA");
+  EXPECT_EQ(ui1[0].Total.Gross, 500000);
+  EXPECT_EQ(ui1[0].Total.EmployeeSui, 500);
+  const std::vector<StateWageList> ui2 = ComputeStateWages(in, {2026, 2});
+  ASSERT_EQ(ui2.size(), 2u);
+  EXPECT_EQ(ui2[0].State, "NJ");
+  EXPECT_EQ(ui2[0].Total.Gross, 600000);
+  EXPECT_EQ(ui2[1].State, "NY");
+  EXPECT_EQ(ui2[1].Total.Gross, 200000);
+
+  // The W-2s: Bo's state lines in the order they came, the paycheck's first; Ann's box 14a.
+  const W2Year w2 = ComputeW2(in, 2026);
+  ASSERT_EQ(w2.Statements.size(), 2u);
+  const W2Statement& ann = w2.Statements[0];
+  const W2Statement& bo_w2 = w2.Statements[1];
+  ASSERT_EQ(ann.States.size(), 1u);
+  EXPECT_EQ(ann.States[0].Wages, 500000);
+  ASSERT_EQ(ann.Box14.size(), 1u);
+  EXPECT_EQ(ann.Box14[0].Label, "PA UI");
+  EXPECT_EQ(ann.Box14[0].Amount, 500);
+  ASSERT_EQ(bo_w2.States.size(), 2u);
+  EXPECT_EQ(bo_w2.States[0].Code, "NY");
+  EXPECT_EQ(bo_w2.States[1].Code, "NJ");
+  EXPECT_EQ(bo_w2.States[1].Wages, 600000);
+  EXPECT_EQ(bo_w2.States[1].Tax, 18420);
+  EXPECT_EQ(w2.Totals.Box15, "X");
+
+  const Reconciliation r = Reconcile(in, 2026);
+  EXPECT_TRUE(r.Differences.empty()) << (r.Differences.empty() ? "" : r.Differences[0]);
+}
+
+// A year with every kind of line besides the paychecks (a hand edit with wages, opening
+// balances, a check written by hand, an employee deleted) reconciles without a difference, the
+// host's register included: the check written by hand is not in it, and need not be.
+TEST(EnteredWagesTest, AYearOfEveryKindReconcilesWithTheRegister) {
+  const MidYearStart y;  // Ann: a hand edit with wages, two paychecks, a check by hand
+  const std::string kBo = "222-22-2222", kCy = "333-33-3333";
+  const YtdAmounts bo_before = {600000, 60000, 18420, 0, 0, 0, 0, 37200, 8700};
+  const OpeningEvent opening{{2026, 7, 2}, kBo, "Bo Yu", {}, bo_before, All(600000), All(600000)};
+  const PaycheckEvent bo = SamplePaycheck({2026, 7, 3}, kBo, "Bo Yu", 100000, bo_before);
+  const PaycheckEvent cy = SamplePaycheck({2026, 7, 3}, kCy, "Cy Dee", 150000);
+  const DeleteEvent gone{{2026, 7, 20}, kCy, "Cy Dee", {}, After(cy), "07/03/26"};
+  const std::string journal = y.Journal() + test::JournalText(opening, bo, cy, gone);
+  test::TempDir dir;
+  std::string reg;
+  for (const PaycheckEvent* p : {&y.p1, &y.p2, &bo, &cy}) {
+    char date[16];
+    std::snprintf(date, sizeof date, "%02d/%02d/%02d", p->PayDate.month, p->PayDate.day,
+                  p->PayDate.year % 100);
+    reg += std::string("C\t") + date + "\t" + p->Name + "\t" + CentsToText(p->NetPay) +
+           "\tPayroll\r\nS\tPayroll:Gross\t\t" + CentsToText(p->GrossPay) + "\r\n";
+  }
+  std::ofstream(dir / "TILLBOX.REG", std::ios::binary) << reg;
+  ReportInput in = test::InputOf(journal, test::SampleSettings(),
+                                 {test::RecordWithTotals("Ann Lee", kAnn, y.totals),
+                                  test::RecordWithTotals("Bo Yu", kBo, After(bo))});
+  in.DataDir = dir.path();
+  const Reconciliation r = Reconcile(in, 2026);
+  EXPECT_TRUE(r.Check.RegisterCompared);
+  EXPECT_TRUE(r.Differences.empty()) << (r.Differences.empty() ? "" : r.Differences[0]);
+  for (const ReconcileFormRow& row : r.Forms) EXPECT_EQ(row.Difference, 0) << row.Item;
+  for (const ReconcileTotalsRow& row : r.Totals) EXPECT_EQ(row.Difference, 0);
+  std::ostringstream text;
+  WriteText(ReportReconcile(in, r), text, 0);
+  EXPECT_NE(text.str().find("No differences."), std::string::npos) << text.str();
+  EXPECT_NE(text.str().find("employee deleted from WAGELINE.TXT with these totals"),
+            std::string::npos)
+      << text.str();
+  // Without its line the check Ann was paid by a paycheck is missing: the register still counts.
+  std::ofstream(dir / "TILLBOX.REG", std::ios::binary) << reg.substr(reg.find("\r\nC") + 2);
+  EXPECT_FALSE(Reconcile(in, 2026).Differences.empty());
 }
 
 // Totals from before the journal reach the forms with the opening balances that give their
