@@ -203,6 +203,55 @@ TEST(EnteredWagesTest, AmountsEnteredByHandCountOnTheirDayOnEveryReturn) {
   EXPECT_TRUE(r.Differences.empty()) << (r.Differences.empty() ? "" : r.Differences[0]);
 }
 
+// An amount entered right after a paycheck (which the journal holds back until the employee's
+// next line settles it) counts after that paycheck: a lowering of the wages below what came
+// before the paycheck, and a raise at the wage base, each measured with the paycheck in the
+// year's wages.
+TEST(EnteredWagesTest, AnAmountEnteredRightAfterAPaycheckCountsAfterIt) {
+  const PaycheckEvent small = SamplePaycheck({2026, 1, 9}, kAnn, "Ann Lee", 200000);
+  TaxWages lowered = All(200000);
+  lowered[Tax(TaxItem::kFica)] = lowered[Tax(TaxItem::kMcare)] = 190000;
+  const OpeningEvent lower{{2026, 1, 12}, kAnn, "Ann Lee", {}, After(small), All(200000), lowered};
+
+  const PaycheckEvent big = SamplePaycheck({2026, 6, 5}, kAnn, "Ann Lee", 18400000);
+  const PaycheckEvent last = SamplePaycheck({2026, 6, 12}, kAnn, "Ann Lee", 100000, After(big));
+  ASSERT_EQ(last.TaxableWages[Tax(TaxItem::kFica)], 50000) << "the base reached within it";
+  YtdEditEvent bonus;
+  bonus.Day = {2026, 6, 15};
+  bonus.Ssn = kAnn;
+  bonus.Name = "Ann Lee";
+  bonus.Old = After(last);
+  bonus.New = AddYtd(bonus.Old, {200000, 20000, 0, 0, 0, 0, 0, 0, 2900});
+  bonus.HasWages = true;
+  bonus.OldWages = All(18500000);
+  bonus.NewWages = All(18700000);
+
+  const struct {
+    const char* what;
+    std::string journal;
+    YtdAmounts totals;
+    Cents box3, box5;
+  } cases[] = {
+      {"opening balances lower the wages of the paycheck before them",
+       test::JournalText(small, lower), After(small), 190000, 190000},
+      {"a bonus entered after the paycheck that reached the base",
+       test::JournalText(big, last, bonus), bonus.New, 18450000, 18700000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ReportInput in = test::InputOf(c.journal, test::SampleSettings(),
+                                         {test::RecordWithTotals("Ann Lee", kAnn, c.totals)});
+    const W2Year w2 = ComputeW2(in, 2026);
+    ASSERT_EQ(w2.Statements.size(), 1u);
+    EXPECT_EQ(w2.Statements[0].Box3, c.box3);
+    EXPECT_EQ(w2.Statements[0].Box5, c.box5);
+    EXPECT_TRUE(w2.AboveBase.empty()) << w2.AboveBase[0];
+    Cents line5a = 0;
+    for (int q = 1; q <= 4; ++q) line5a += Compute941(in, {2026, q}).Line5aWages;
+    EXPECT_EQ(line5a, c.box3);
+  }
+}
+
 // A year with every kind of line besides the paychecks (a hand edit with wages, opening
 // balances, a check written by hand, an employee deleted) reconciles without a difference, the
 // host's register included: the check written by hand is not in it, and need not be.
