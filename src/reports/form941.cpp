@@ -205,6 +205,16 @@ std::string Line7Note(const Form941& f, bool separators) {
          " less line 5e.";
 }
 
+std::vector<std::string> EnteredNotes(const Form941& f) {
+  std::vector<std::string> out;
+  if (f.Entered.empty()) return out;
+  out.push_back(
+      "ATTENTION: the lines above hold amounts entered by hand on a day of this quarter. Any part "
+      "of them paid in an earlier quarter belongs on that quarter's return, not on this one:");
+  for (const std::string& e : f.Entered) out.push_back("  " + e);
+  return out;
+}
+
 std::vector<std::string> ScheduleNotes(const DepositSchedule& s) {
   std::vector<std::string> out;
   const std::string year = Year(s.Year);
@@ -358,13 +368,7 @@ Report Report941(const ReportInput& in, const Form941& f) {
   }
 
   r.Notes.push_back(Line7Note(f));
-  if (!f.Entered.empty()) {
-    r.Notes.push_back(
-        "ATTENTION: the lines above hold amounts entered by hand on a day of this quarter. Any "
-        "part of them paid in an earlier quarter belongs on that quarter's return, not on this "
-        "one:");
-    for (const std::string& e : f.Entered) r.Notes.push_back("  " + e);
-  }
+  for (const std::string& n : EnteredNotes(f)) r.Notes.push_back(n);
   for (const std::string& n : ScheduleNotes(f.Schedule)) r.Notes.push_back(n);
   const QuarterDeposits& d = f.Deposits;
   if (d.DeMinimis)

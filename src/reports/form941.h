@@ -99,6 +99,9 @@ template <std::size_t N>
 std::array<Cents, N> CarriedForward(const std::array<Cents, N>& amounts);
 // What line 7 is made of, in a sentence (amounts with thousands separators or without).
 std::string Line7Note(const Form941& f, bool separators = true);
+// The amounts entered by hand that the lines hold, with the warning that goes with them (none
+// when there are none).
+std::vector<std::string> EnteredNotes(const Form941& f);
 // What the deposit schedule rests on, in sentences.
 std::vector<std::string> ScheduleNotes(const DepositSchedule& s);
 

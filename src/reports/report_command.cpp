@@ -470,9 +470,10 @@ void ReportHelp(std::ostream& out) {
          "each social security number; --csv writes one table of the report as comma-separated\n"
          "values (--csv-table NAME another one; notes: the title and notes), and --full-ssn\n"
          "puts the whole numbers into them or into the PDF (for filing the state's wage list).\n"
-         "Exit status: 0 success; 1 a form refused, an EFW2 employee refused, a difference\n"
-         "found by reconcile, a file that could not be read or written, or the deposits ledger\n"
-         "kept by another deposit command; 2 a wrong command line or a missing data directory.\n"
+         "Exit status: 0 success; 1 a form refused, a W-2 above the wage base (no copies, no\n"
+         "EFW2 file), an EFW2 employee refused, a difference found by reconcile, a file that\n"
+         "could not be read or written, or the deposits ledger kept by another deposit command;\n"
+         "2 a wrong command line or a missing data directory.\n"
          "Damaged journal lines are named on standard error and skipped.\n";
 }
 

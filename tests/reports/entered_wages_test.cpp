@@ -4,6 +4,7 @@
 // lie above the wage base, which is refused rather than printed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -11,6 +12,7 @@
 #include "reports/reconcile.h"
 #include "reports/report_command.h"
 #include "reports/report_fixture.h"
+#include "reports/report_pdf.h"
 #include "reports/deposit_schedule.h"
 #include "reports/tax_forms.h"
 #include "support/test_machine.h"
@@ -87,6 +89,13 @@ TEST(EnteredWagesTest, AMidYearStartAndACheckByHandReachTheW2AndThe941) {
   EXPECT_NE(q3.Entered[0].find("Line 1 (2026-07-01), Ann Lee: year-to-date amounts edited"),
             std::string::npos)
       << q3.Entered[0];
+  // The worksheet to copy the return from says so as well.
+  const paper::FormWorksheet sheet = Worksheet941(in, q3);
+  EXPECT_NE(std::find_if(sheet.Notes.begin(), sheet.Notes.end(),
+                         [](const std::string& n) {
+                           return n.starts_with("ATTENTION: the lines above hold amounts entered");
+                         }),
+            sheet.Notes.end());
   const Form940 f940 = Compute940(in, 2026);
   EXPECT_EQ(f940.Quarter[2], PerMille(700000, kFutaNetPerMille)) << "FUTA stops at 7,000.00";
 
