@@ -355,7 +355,8 @@ class FutaWagesFold : public ReportFold {
       Cents room = std::max<Cents>(0, kFutaWageBase - so_far);
       std::string state = c.state;
       if (c.entered)
-        if (auto it = entered_states.find(c.employee); it != entered_states.end()) state = it->second;
+        if (auto it = entered_states.find(c.employee); it != entered_states.end())
+          state = it->second;
       taxable.Take(c.quarter - 1, Bucket{state, false, c.subject}, room);
       taxable.Take(c.quarter - 1, Bucket{state, true, c.excluded}, room);
       so_far += c.wages;

@@ -457,8 +457,7 @@ FormCheck FormCheckFold::Result(const ReportInput& in) const {
                                                       : "; the forms show the paychecks only")});
           break;
         case TotalsChange::kDeleted:
-          c.Notes.push_back({ch.Line, where +
-                                          ": deleted from WAGELINE.TXT with the totals " +
+          c.Notes.push_back({ch.Line, where + ": deleted from WAGELINE.TXT with the totals " +
                                           YtdAmountsText(SubtractYtd({}, ch.Delta), false) +
                                           "; the paychecks stay on the forms"});
           break;

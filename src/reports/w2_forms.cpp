@@ -401,9 +401,8 @@ Report ReportW2(const ReportInput& in, const W2Year& w) {
     std::string codes;
     for (const std::string& c : s.Box14b) codes += (codes.empty() ? "" : " ") + c;
     t.Add({TextCell(s.Name), TextCell(ssn), TextCell(s.ChangedOutsidePaychecks ? "Y" : ""),
-           MoneyCell(s.Box1), MoneyCell(s.Box2),
-           above ? TextCell(kAboveBase) : MoneyCell(s.Box3), MoneyCell(s.Box4),
-           MoneyCell(s.Box5), MoneyCell(s.Box6),
+           MoneyCell(s.Box1), MoneyCell(s.Box2), above ? TextCell(kAboveBase) : MoneyCell(s.Box3),
+           MoneyCell(s.Box4), MoneyCell(s.Box5), MoneyCell(s.Box6),
            above && s.Box7 != 0 ? TextCell(kAboveBase) : MoneyCell(s.Box7),
            TextCell(s.RetirementPlan ? "X" : ""), TextCell(codes)});
     any_changed = any_changed || s.ChangedOutsidePaychecks;

@@ -292,8 +292,9 @@ TEST(WageBasesRoad, AStartInMidYearAndACheckByHandReachTheFormsAndReconcile) {
   EXPECT_NE(row.find(fed_text), std::string::npos) << fed_text << "\n" << w2;
   const std::string q3_csv = Report(dir, {"941", "--quarter", "2026Q3", "--csv"});
   EXPECT_TRUE(CsvLine(q3_csv, "2").ends_with(",28000.00")) << q3_csv;
-  EXPECT_TRUE(CsvLine(q3_csv, "5a").starts_with("5a,Taxable social security wages (column 1 x "
-                                                "0.124),27000.00,"))
+  EXPECT_TRUE(CsvLine(q3_csv, "5a")
+                  .starts_with("5a,Taxable social security wages (column 1 x "
+                               "0.124),27000.00,"))
       << q3_csv;
   const std::string q3 = Report(dir, {"941", "--quarter", "2026Q3"});
   EXPECT_NE(q3.find("ATTENTION: the lines above hold amounts entered by hand"), std::string::npos)

@@ -9,11 +9,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "reports/deposit_schedule.h"
 #include "reports/reconcile.h"
 #include "reports/report_command.h"
 #include "reports/report_fixture.h"
 #include "reports/report_pdf.h"
-#include "reports/deposit_schedule.h"
 #include "reports/tax_forms.h"
 #include "support/test_machine.h"
 
@@ -354,8 +354,7 @@ TEST(EnteredWagesTest, AYearWithAPaidEmployeeDeletedReconciles) {
   const Reconciliation guessed = Reconcile(undeleted, 2026);
   EXPECT_TRUE(guessed.Differences.empty());
   ASSERT_EQ(guessed.Explained.size(), 1u);
-  EXPECT_NE(guessed.Explained[0].find("not in WAGELINE.TXT any more (deleted?)"),
-            std::string::npos)
+  EXPECT_NE(guessed.Explained[0].find("not in WAGELINE.TXT any more (deleted?)"), std::string::npos)
       << guessed.Explained[0];
 
   const ReportInput in = test::InputOf(test::JournalText(p1, bo, d), test::SampleSettings(), file);
@@ -395,8 +394,8 @@ TEST(EnteredWagesTest, AW2AboveTheWageBaseIsRefusedLoudly) {
   const std::string efw2 = (dir / "W2REPORT").string();
   const std::string pdf = (dir / "w2.pdf").string();
   EXPECT_EQ(RunReportCommand({"--dir", dir.path().string(), "w2", "--year", "2026", "--wide",
-                              "--pdf", pdf, "--efw2", efw2, "--bso-user-id", "AB12CD34", "--contact-name", "Pat",
-                              "--contact-phone", "8145550100"},
+                              "--pdf", pdf, "--efw2", efw2, "--bso-user-id", "AB12CD34",
+                              "--contact-name", "Pat", "--contact-phone", "8145550100"},
                              out, err),
             kReportFailed);
   // Neither the W-2 nor the W-3 shows the wrong figure in box 3.

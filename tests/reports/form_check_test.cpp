@@ -373,8 +373,8 @@ TEST_F(RegisterCheckTest, EveryDisagreementWithTheRegisterIsNamed) {
 // twice) but one Wageline never typed into the host: it is never missing from the register, and
 // a payroll check the user recorded there for it is its own.
 TEST_F(RegisterCheckTest, ACheckWrittenByHandIsAPaycheckButNeverMissingFromTheRegister) {
-  PaycheckEvent hand = test::SamplePaycheck({2026, 12, 28}, "222-22-2222", "Bo Yu", 30000,
-                                            Sum(year.bo));
+  PaycheckEvent hand =
+      test::SamplePaycheck({2026, 12, 28}, "222-22-2222", "Bo Yu", 30000, Sum(year.bo));
   hand.ByHand = true;
   std::vector<EmployeeRecord> file = File();
   file[1] = test::RecordWithTotals("Bo Yu", "222-22-2222", AddYtd(Sum(year.bo), hand.YtdAdded()));
@@ -394,9 +394,10 @@ TEST_F(RegisterCheckTest, ACheckWrittenByHandIsAPaycheckButNeverMissingFromTheRe
   EXPECT_EQ(c.Problems[0].Kind, FormProblemKind::kDuplicate);
   EXPECT_EQ(c.Problems[0].Line, static_cast<int>(lines.size()) + 2);
   const ReportInput in = test::InputOf(twice, test::SampleSettings(), file);
-  EXPECT_EQ(ComputeW2(in, 2026).Totals.Box1,
-            ComputeW2(test::InputOf(Join(lines), test::SampleSettings(), File()), 2026).Totals.Box1 +
-                30000);
+  EXPECT_EQ(
+      ComputeW2(in, 2026).Totals.Box1,
+      ComputeW2(test::InputOf(Join(lines), test::SampleSettings(), File()), 2026).Totals.Box1 +
+          30000);
   // A paycheck Wageline typed is still looked for when a check written by hand has the same
   // payee and amount: the register's one check is the paycheck's.
   PaycheckEvent same = year.bo.back();
@@ -421,12 +422,12 @@ TEST_F(FormCheckTest, OpeningBalancesAndADeleteAreExplained) {
   // Di came with totals from before the journal, which her opening balances bring to the forms;
   // Ann was deleted after her last paycheck.
   const YtdAmounts before = {300000, 30000, 0, 0, 0, 0, 0, 18600, 4350};
-  const PaycheckEvent di = test::SamplePaycheck({2026, 6, 5}, "444-44-4444", "Di New", 100000,
-                                                before);
+  const PaycheckEvent di =
+      test::SamplePaycheck({2026, 6, 5}, "444-44-4444", "Di New", 100000, before);
   TaxWages wages{};
   wages.fill(400000);
-  const OpeningEvent o{{2026, 6, 8}, "444-44-4444", "Di New", {}, AddYtd(before, di.YtdAdded()),
-                       wages, wages};
+  const YtdAmounts totals = AddYtd(before, di.YtdAdded());
+  const OpeningEvent o{{2026, 6, 8}, "444-44-4444", "Di New", {}, totals, wages, wages};
   const DeleteEvent d{{2026, 12, 30}, "111-11-1111", "Ann Lee", {}, Sum(year.ann), "12/18/26"};
   std::vector<EmployeeRecord> file = File();
   file.erase(file.begin());

@@ -207,7 +207,7 @@ TEST_F(W2BoxesTest, BoxesThreeAndSevenAboveTheBaseAreNamed) {
     int year;
     bool above;
   } cases[] = {
-      {18450000, 0, 2026, false}, {18450001, 0, 2026, true}, {18400000, 50000, 2026, false},
+      {18450000, 0, 2026, false},    {18450001, 0, 2026, true}, {18400000, 50000, 2026, false},
       {18400000, 50001, 2026, true}, {0, 18450001, 2026, true}, {99999999, 0, 2019, false},
   };
   for (const Case& c : cases) {
