@@ -34,6 +34,21 @@ TaxWages All(Money m) {
   return w;
 }
 
+// A hand edit of Ann's totals `old` on `day` adding `added`, the gross for every tax: each tax's
+// wages move from `wages` by the gross added.
+YtdEditEvent AnnsBonus(Date day, const YtdAmounts& old, const YtdAmounts& added, Money wages) {
+  YtdEditEvent e;
+  e.Day = day;
+  e.Ssn = kAnn;
+  e.Name = "Ann Lee";
+  e.Old = old;
+  e.New = AddYtd(old, added);
+  e.HasWages = true;
+  e.OldWages = All(wages);
+  e.NewWages = All(wages + added[Item(YtdItem::kGross)]);
+  return e;
+}
+
 // Ann starts in July with a year-to-date typed on the screen: 50,000.00 gross, of which 48,000.00
 // social security and Medicare wages (a section 125 plan of her old payroll), 5,000.00 federal
 // tax; then two paychecks of 2,000.00 and a bonus check written by hand of 1,000.00.
@@ -114,15 +129,8 @@ TEST(EnteredWagesTest, AmountsEnteredByHandCountOnTheirDayOnEveryReturn) {
   // between two paychecks. Bo (state NJ in WAGELINE.TXT): 6,000.00 from before the journal,
   // brought by his opening balances on 2026-05-12; then a paycheck in NY.
   const PaycheckEvent p1 = SamplePaycheck({2026, 1, 9}, kAnn, "Ann Lee", 200000);
-  YtdEditEvent bonus;
-  bonus.Day = {2026, 2, 17};
-  bonus.Ssn = kAnn;
-  bonus.Name = "Ann Lee";
-  bonus.Old = After(p1);
-  bonus.New = AddYtd(bonus.Old, {100000, 10000, 3070, 0, 0, 0, 500, 6200, 1450});
-  bonus.HasWages = true;
-  bonus.OldWages = All(200000);
-  bonus.NewWages = All(300000);
+  const YtdEditEvent bonus = AnnsBonus({2026, 2, 17}, After(p1),
+                                      {100000, 10000, 3070, 0, 0, 0, 500, 6200, 1450}, 200000);
   const PaycheckEvent p2 = SamplePaycheck({2026, 3, 6}, kAnn, "Ann Lee", 200000, bonus.New);
   const std::string kBo = "222-22-2222";
   const YtdAmounts bo_before = {600000, 60000, 18420, 0, 0, 0, 0, 37200, 8700};
@@ -225,15 +233,8 @@ TEST(EnteredWagesTest, AnAmountEnteredRightAfterAPaycheckCountsAfterIt) {
   const PaycheckEvent big = SamplePaycheck({2026, 6, 5}, kAnn, "Ann Lee", 18400000);
   const PaycheckEvent last = SamplePaycheck({2026, 6, 12}, kAnn, "Ann Lee", 100000, After(big));
   ASSERT_EQ(last.TaxableWages[Tax(TaxItem::kFica)], 50000) << "the base reached within it";
-  YtdEditEvent bonus;
-  bonus.Day = {2026, 6, 15};
-  bonus.Ssn = kAnn;
-  bonus.Name = "Ann Lee";
-  bonus.Old = After(last);
-  bonus.New = AddYtd(bonus.Old, {200000, 20000, 0, 0, 0, 0, 0, 0, 2900});
-  bonus.HasWages = true;
-  bonus.OldWages = All(18500000);
-  bonus.NewWages = All(18700000);
+  const YtdEditEvent bonus =
+      AnnsBonus({2026, 6, 15}, After(last), {200000, 20000, 0, 0, 0, 0, 0, 0, 2900}, 18500000);
 
   const struct {
     const char* what;
