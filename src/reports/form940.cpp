@@ -32,7 +32,7 @@ FutaExempt ExemptKind(std::string_view code) {
 
 // A quarter's FUTA wages of one employee in the order they were booked, by the state they were
 // paid in and whether they were excluded from its unemployment tax. Amounts entered by hand name
-// no state: theirs is the employee's (EnteredState), known once the journal is read.
+// no state: theirs is the employee's (EnteredStates), known once the journal is read.
 struct Bucket {
   std::string state;
   bool excluded = false;

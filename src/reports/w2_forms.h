@@ -19,7 +19,10 @@
 //   boxes 15-17 each state of the paychecks with the employer's state ID (WAGELINE.STX), its
 //           wages and tax; boxes 18-20 each locality
 // Boxes 8 (allocated tips), 10 (dependent care) and 11 (nonqualified plans) hold nothing the
-// journal records: they are shown as 0.00.
+// journal records: they are shown as 0.00. Checks written by hand count as paychecks; hand edits
+// with each tax's wages and opening balances add to boxes 1 to 6 (box 3 the part of their social
+// security wages under the base), 14a and the state and local lines. Boxes 3 and 7 together above
+// the year's base make a wrong form: it is named (W2Year::AboveBase), never printed as right.
 #pragma once
 
 #include <map>
