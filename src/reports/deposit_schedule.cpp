@@ -155,6 +155,11 @@ void LiabilityFold::Paycheck(const SettledPaycheck& p, const JournalPlayer&) {
   l_.ByDay[day] += Cents{e.Fwh} + e.Fica + e.CompanyFica + e.Mcare + e.CompanyMcare;
 }
 
+void LiabilityFold::Entered(const EnteredAmounts& a, const JournalPlayer&) {
+  const Cents liability = EnteredLiability(a);
+  if (liability != 0) l_.ByDay[DateKey(a.Day)] += liability;
+}
+
 KnownLine12 Line12Of(const Quarter& q, const TaxLiabilities& l, const ReportedReturns& reported) {
   if (auto it = reported.find(QuarterKey(q)); it != reported.end())
     return {KnownLine12::From::kReported, it->second};

@@ -57,11 +57,23 @@ class Pass : public JournalVisitor, public SettledPaycheckSink {
   void Skipped(JournalWarning w) override { skipped_.push_back(std::move(w)); }
   void Settled(const SettledPaycheck& p) override {
     for (ReportFold* f : folds_) f->Paycheck(p, player_);
+    if (!held_back_.empty() && !player_.Employees()[p.Employee].Holding) Deliver(p.Employee);
+  }
+  // Amounts entered by hand after a paycheck that the player still holds (the employee's last,
+  // which Clear Last Payroll may take back) wait until it is settled: the folds measure them
+  // against the year's wages with that paycheck in them or not, as its fate says, in journal
+  // order.
+  void Entered(const EnteredAmounts& a) override {
+    if (player_.Employees()[a.Employee].Holding) {
+      held_back_.push_back(a);
+      return;
+    }
+    for (ReportFold* f : folds_) f->Entered(a, player_);
   }
 
   void Finish() {
     while (count_ > 0) PlayOldest();
-    player_.Finish();
+    player_.Finish();  // settles every paycheck held, and so delivers what waited for it
   }
   // A void line named a line that is not among those waiting.
   bool unresolved() const { return unresolved_; }
@@ -79,6 +91,8 @@ class Pass : public JournalVisitor, public SettledPaycheckSink {
       out.Name = e.Name;
       out.Totals = e.Totals;
       out.Known = e.Known;
+      out.Wages = e.Wages;
+      out.Deleted = e.Deleted;
       out.Changes = e.Changes;
       f.ByKey.emplace(e.Key, f.Employees.size());
       f.Employees.push_back(std::move(out));
@@ -94,6 +108,18 @@ class Pass : public JournalVisitor, public SettledPaycheckSink {
     uint64_t offset = 0;
     int voided_at = 0;
   };
+
+  // The amounts of `employee` that waited for the paycheck just settled, in journal order.
+  void Deliver(std::size_t employee) {
+    std::vector<EnteredAmounts> ready;
+    std::erase_if(held_back_, [&](const EnteredAmounts& a) {
+      if (a.Employee != employee) return false;
+      ready.push_back(a);
+      return true;
+    });
+    for (const EnteredAmounts& a : ready)
+      for (ReportFold* f : folds_) f->Entered(a, player_);
+  }
 
   void PlayOldest() {
     Waiting& s = waiting_[first_];
@@ -122,6 +148,7 @@ class Pass : public JournalVisitor, public SettledPaycheckSink {
   std::vector<JournalWarning> skipped_;
   std::unordered_set<uint32_t> void_ids_;
   bool unresolved_ = false;
+  std::vector<EnteredAmounts> held_back_;  // waiting for a paycheck held to be settled
 };
 
 // Works out which line every void line takes back, following only the checksums they name.
