@@ -242,15 +242,47 @@ bool SaveExtras(MainMenuContext& ctx, std::string_view number, const EmployeeExt
 }
 
 // Writes the record buffer with `write` after the journal's line of the hand edit that turned
-// the totals of `before` into the buffer's (no line when they are the same). False when the line
-// or the record could not be written; a record that could not be written takes its line back.
+// the totals of `before` into the buffer's, with each tax's wages as the screens left them (no
+// line when nothing changed; opening balances when only the wages did). False when the line or
+// the record could not be written; a record that could not be written takes its line back.
 template <class Write>
-bool WriteWithEdit(MainMenuContext& ctx, const EmployeeRecord& before, Write&& write) {
+bool WriteWithEdit(MainMenuContext& ctx, const EmployeeRecord& before, Write&& write,
+                   const EmployeeWages* wages = nullptr) {
   const Date day = JournalDay(DosOf(ctx), ctx.texts.TodayText);
-  const std::optional<YtdEditEvent> edit = YtdEditFor(before, ctx.record, day);
-  if (!edit) return write();
-  return WriteJournaled(DosOf(ctx), ctx.Backlog, JournalLine(*edit), day, write) ==
-         JournaledWrite::kDone;
+  std::optional<YtdEditEvent> edit = YtdEditFor(before, ctx.record, day);
+  const bool has_wages = wages != nullptr && wages->Shown;
+  std::string line;
+  if (edit) {
+    if (has_wages) {
+      edit->HasWages = true;
+      edit->OldWages = wages->Before;
+      edit->NewWages = wages->After;
+    }
+    line = JournalLine(*edit);
+  } else if (has_wages && wages->After != wages->Before) {
+    const std::optional<OpeningEvent> opening =
+        OpeningFor(ctx.record, wages->Before, wages->After, day);
+    if (opening) line = JournalLine(*opening);
+  }
+  if (line.empty()) return write();
+  return WriteJournaled(DosOf(ctx), ctx.Backlog, line, day, write) == JournaledWrite::kDone;
+}
+
+// Each tax's wages of the record buffer's employee for Edit Employee's windows; nothing to show
+// for the template or without the journal's wages. False when the journal cannot be read.
+bool PrepareWages(MainMenuContext& ctx, bool is_template, bool adding) {
+  EmployeeWages* wages = ctx.screens.Wages;
+  if (wages == nullptr) return true;
+  *wages = EmployeeWages{};
+  if (is_template || ctx.Ledger == nullptr) return true;
+  if (adding) {
+    *wages = WagesOfEmployee(ctx.record, nullptr);
+    return true;
+  }
+  if (!ctx.Ledger->Update(DosOf(ctx))) return false;
+  *wages = WagesOfEmployee(
+      ctx.record, ctx.Ledger->Find(ctx.record.Trimmed(F::Ssn), ctx.record.Trimmed(F::FullName)));
+  return true;
 }
 
 // "1. Clear Last Payroll": the previous year-to-date values and pay date back into the record,
@@ -296,6 +328,7 @@ KeyResult AddEmployee(MainMenuContext& ctx) {
   if (!LoadExtras(ctx, true, extras, damaged)) return FileErrorKey(ctx);
   ApplyNewEmployeeSettings(ctx.record, ctx.texts.TodayText);
   const EmployeeRecord blank = ctx.record;
+  PrepareWages(ctx, false, true);
   const int16_t remembered = st.ListCurrent;
   st.ListCurrent = 2;  // Edit Employee treats record 1 as the template
   const KeyCode key = ctx.screens.EditEmployee("Add New Employee", true, extras);
@@ -317,10 +350,13 @@ KeyResult AddEmployee(MainMenuContext& ctx) {
     ctx.record.Set(F::EmployeeNo, *number);
     // Year-to-date amounts typed for the new employee are a hand edit of blank totals.
     AppendResult appended = AppendResult::kFailed;
-    const bool written = WriteWithEdit(ctx, blank, [&] {
-      appended = AppendEmployee(ctx.file, ctx.record);
-      return appended == AppendResult::kOk;
-    });
+    const bool written = WriteWithEdit(
+        ctx, blank,
+        [&] {
+          appended = AppendEmployee(ctx.file, ctx.record);
+          return appended == AppendResult::kOk;
+        },
+        ctx.screens.Wages);
     if (!written && appended != AppendResult::kFull) return FileErrorKey(ctx);
     switch (appended) {
       case AppendResult::kOk:
@@ -359,6 +395,15 @@ KeyResult Pay(MainMenuContext& ctx) {
   return {};
 }
 
+// Ctrl-K: a check written by hand for the selected employee (not the template); its window
+// books it. The list shows the employee again afterwards.
+KeyResult HandCheckKey(MainMenuContext& ctx) {
+  if (ctx.state.ListCurrent == 1 || !ctx.screens.HandCheck) return {};
+  ctx.screens.HandCheck();
+  ctx.state.RedrawList = true;
+  return {};
+}
+
 KeyResult Edit(MainMenuContext& ctx) {
   MainMenuState& st = ctx.state;
   if (!ctx.screens.EditEmployee) return {};
@@ -369,6 +414,7 @@ KeyResult Edit(MainMenuContext& ctx) {
   if (damaged != 0) DamagedExtrasNotice(ctx.screen, damaged);
   const EmployeeExtras extras_before = extras;
   EmployeeRecord before = ctx.record;
+  if (!PrepareWages(ctx, is_template, false)) return FileErrorKey(ctx);
   const KeyCode key = ctx.screens.EditEmployee("Edit Employee", false, extras);
   if (is_template) ctx.record.Set(F::FullName, kTemplateName);
   if (key != Key::kEsc) {
@@ -377,7 +423,7 @@ KeyResult Edit(MainMenuContext& ctx) {
     if (!NumberEmployees(ctx)) return FileErrorKey(ctx);
     before.Set(F::EmployeeNo, ctx.record.Get(F::EmployeeNo));
     auto write = [&] { return WriteEmployee(ctx.file, st.ListCurrent, ctx.record); };
-    auto with_edit = [&] { return WriteWithEdit(ctx, before, write); };
+    auto with_edit = [&] { return WriteWithEdit(ctx, before, write, ctx.screens.Wages); };
     // The template's totals belong to no employee; an employee's edited totals are journaled,
     // and a new number or name first, so that the employee's paychecks go with it.
     const Date day = JournalDay(DosOf(ctx), ctx.texts.TodayText);
@@ -412,7 +458,15 @@ KeyResult Delete(MainMenuContext& ctx) {
       "OK to Delete " + std::string(LastWord(ctx.record.Get(F::FullName))) + "?";
   if (ChoiceMenu(ctx.screen, title, "1. Do Not Delete", "2. Delete Employee") != 2) return {};
   const bool was_last = st.ListCurrent == st.RecCount;
-  if (!DeleteEmployee(ctx.file, st.ListCurrent)) return FileErrorKey(ctx);
+  // The delete goes into the journal first, with the employee's totals, so that the reports know
+  // where the totals went; a record that then cannot be deleted takes the line back.
+  const Date day = JournalDay(DosOf(ctx), ctx.texts.TodayText);
+  const std::optional<DeleteEvent> deleted = DeleteFor(ctx.record, day);
+  auto remove = [&] { return DeleteEmployee(ctx.file, st.ListCurrent); };
+  const bool removed = deleted ? WriteJournaled(DosOf(ctx), ctx.Backlog, JournalLine(*deleted), day,
+                                                remove) == JournaledWrite::kDone
+                               : remove();
+  if (!removed) return FileErrorKey(ctx);
   if (was_last) st.ListCurrent = static_cast<int16_t>(st.RecCount - 1);
   st.RecCount = static_cast<int16_t>(EmployeeCount(ctx.file));
   DrawListFrame(ctx.screen);
@@ -487,6 +541,8 @@ KeyResult HandleKey(MainMenuContext& ctx, KeyCode key) {
       return {};
     case Key::kCtrlP:
       return TogglePrivacy(ctx);
+    case Key::kCtrlK:
+      return HandCheckKey(ctx);
     case 'R':
     case 'r':
       ShowRow21(ctx, ctx.texts.ReleaseText);

@@ -9,8 +9,10 @@
 
 #include "data/employee_extras.h"
 #include "data/employee_file.h"
+#include "data/employee_wages.h"
 #include "data/records.h"
 #include "journal/journal_appender.h"
+#include "journal/journal_wages.h"
 #include "ui/keycodes.h"
 #include "ui/screen.h"
 
@@ -45,6 +47,12 @@ struct MainMenuScreens {
   std::function<void()> SetUpCompany;
   // Returns 10 when a check was written, 27 when left, 0 when refused before opening.
   std::function<KeyCode()> ComputePayroll;
+  // Where Edit Employee finds and leaves the employee's wages of each tax (none: its windows for
+  // them are not shown, and nothing of them is journaled).
+  EmployeeWages* Wages = nullptr;
+  // A check written by hand for the selected employee (Ctrl-K): its window books it. Returns 10
+  // when it was booked.
+  std::function<KeyCode()> HandCheck;
 };
 
 enum class MainMenuExit { kEsc, kCheckWritten, kFileError };
@@ -57,6 +65,8 @@ struct MainMenuContext {
   const MainMenuTexts& texts;
   MainMenuScreens screens;
   JournalBacklog* Backlog = nullptr;  // the journal lines the running program still owes
+  // Each employee's wages of each tax from the journal (none: the gross stands for every tax).
+  WageLedger* Ledger = nullptr;
 };
 
 MainMenuExit MainMenu(MainMenuContext& ctx);

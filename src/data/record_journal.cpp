@@ -49,6 +49,32 @@ std::optional<YtdEditEvent> YtdEditFor(const EmployeeRecord& before, const Emplo
   return e;
 }
 
+std::optional<OpeningEvent> OpeningFor(const EmployeeRecord& rec, const TaxWages& before,
+                                       const TaxWages& after, const Date& day) {
+  OpeningEvent o;
+  o.Day = day;
+  o.Ssn = std::string(rec.Trimmed(EmployeeField::Ssn));
+  o.Name = std::string(rec.Trimmed(EmployeeField::FullName));
+  if (o.Ssn.empty() && o.Name.empty()) return std::nullopt;
+  o.EmployeeNo = EmployeeNumber(rec);
+  o.Totals = RecordTotals(rec);
+  o.OldWages = before;
+  o.NewWages = after;
+  return o;
+}
+
+std::optional<DeleteEvent> DeleteFor(const EmployeeRecord& rec, const Date& day) {
+  DeleteEvent d;
+  d.Day = day;
+  d.Ssn = std::string(rec.Trimmed(EmployeeField::Ssn));
+  d.Name = std::string(rec.Trimmed(EmployeeField::FullName));
+  if (d.Ssn.empty() && d.Name.empty()) return std::nullopt;
+  d.EmployeeNo = EmployeeNumber(rec);
+  d.Totals = RecordTotals(rec);
+  d.LastPayDate = TrimRight(rec.Get(EmployeeField::LastPayDate));
+  return d;
+}
+
 std::optional<RenameEvent> RenameFor(const EmployeeRecord& before, const EmployeeRecord& after,
                                      const Date& day) {
   RenameEvent r;
@@ -165,6 +191,13 @@ struct NotMade {
         .has_value();
   }
   bool operator()(const VoidEvent&) const { return false; }
+  // Opening balances change nothing in the file: there is nothing that could show them unmade.
+  bool operator()(const OpeningEvent&) const { return false; }
+  // Not made while the file still holds the employee with the totals the delete named.
+  bool operator()(const DeleteEvent& d) const {
+    const std::optional<EmployeeRecord> rec = records.ByKey(EmployeeKey(d.Ssn, d.Name));
+    return rec && RecordTotals(*rec) == d.Totals;
+  }
   bool operator()(const RenameEvent& r) const {
     // Not made when the file still holds the employee under the old number or name only.
     const std::string from = EmployeeKey(r.FromSsn, r.FromName);

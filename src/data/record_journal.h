@@ -28,6 +28,15 @@ UndoEvent UndoFor(const EmployeeRecord& before, const EmployeeRecord& after, con
 std::optional<YtdEditEvent> YtdEditFor(const EmployeeRecord& before, const EmployeeRecord& after,
                                        const Date& day);
 
+// Opening balances of the employee of `rec`: each tax's wages changed from `before` to `after`
+// with the totals unchanged. Nothing for a record that names no one.
+std::optional<OpeningEvent> OpeningFor(const EmployeeRecord& rec, const TaxWages& before,
+                                       const TaxWages& after, const Date& day);
+
+// The delete of the employee of `rec`: their number, name and totals. Nothing for a record that
+// names no one (no number and no name), whose lines the journal could not hold either.
+std::optional<DeleteEvent> DeleteFor(const EmployeeRecord& rec, const Date& day);
+
 // The change of social security number or name from `before` to `after` that changes how the
 // journal names the employee; nothing when it stays the same.
 std::optional<RenameEvent> RenameFor(const EmployeeRecord& before, const EmployeeRecord& after,

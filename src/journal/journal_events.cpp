@@ -57,6 +57,18 @@ const auto& UncollectedKeys() {
   static const auto k = Prefixed("u.", kTaxKeys);
   return k;
 }
+const auto& OldWageKeys() {
+  static const auto k = Prefixed("ow.", kTaxKeys);
+  return k;
+}
+const auto& NewWageKeys() {
+  static const auto k = Prefixed("nw.", kTaxKeys);
+  return k;
+}
+const auto& PlainYtdKeys() {
+  static const auto k = Prefixed("", kYtdKeys);
+  return k;
+}
 
 constexpr bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 constexpr int DaysIn(int y, int m) {
@@ -99,6 +111,13 @@ void WriteDeductions(JournalLineWriter& w, const std::array<DeductionKeys, 2>& k
 void WriteYtd(JournalLineWriter& w, const std::array<std::string, kYtdItemCount>& keys,
               const YtdAmounts& a) {
   for (std::size_t i = 0; i < kYtdItemCount; ++i) w.Amount(keys[i], a[i]);
+}
+
+// Each tax's wages before (left out when 0) and after (always written, so that a line that has
+// them can be told from one written before wages were kept).
+void WriteWages(JournalLineWriter& w, const TaxWages& before, const TaxWages& after) {
+  for (std::size_t i = 0; i < kTaxItemCount; ++i) w.Amount(OldWageKeys()[i], before[i]);
+  for (std::size_t i = 0; i < kTaxItemCount; ++i) w.Amount(NewWageKeys()[i], after[i], true);
 }
 
 // Reads the fields of a line into an event: each field is offered to `take`, which returns
@@ -153,6 +172,14 @@ int IndexOf(const std::array<std::string, N>& keys, std::string_view key) {
 
 bool ReadYtdField(FieldReader& r, const std::array<std::string, kYtdItemCount>& keys,
                   std::string_view key, std::string_view value, YtdAmounts& out, bool& known) {
+  int i = IndexOf(keys, key);
+  if (i < 0) return true;
+  known = true;
+  return r.Amount(value, key, out[static_cast<std::size_t>(i)]);
+}
+
+bool ReadWageField(FieldReader& r, const std::array<std::string, kTaxItemCount>& keys,
+                   std::string_view key, std::string_view value, TaxWages& out, bool& known) {
   int i = IndexOf(keys, key);
   if (i < 0) return true;
   known = true;
@@ -529,15 +556,56 @@ std::string DecodeEdit(const JournalFields& f, YtdEditEvent& e) {
   FieldReader r(f);
   if (!r.Day("date", e.Day)) return r.error;
   for (const auto& [key, value] : f.Fields) {
-    bool known = false;
+    bool known = false, is_new_wage = false;
     if (!ReadYtdField(r, OldKeys(), key, value, e.Old, known)) return r.error;
     if (!ReadYtdField(r, NewKeys(), key, value, e.New, known)) return r.error;
-    if (known) continue;
+    if (!ReadWageField(r, OldWageKeys(), key, value, e.OldWages, known)) return r.error;
+    if (!ReadWageField(r, NewWageKeys(), key, value, e.NewWages, is_new_wage)) return r.error;
+    if (is_new_wage) e.HasWages = true;
+    if (known || is_new_wage) continue;
     if (key == "ssn") e.Ssn = std::string(value);
     if (key == "name") e.Name = std::string(value);
     if (key == "no") e.EmployeeNo = value;
   }
   if (e.Ssn.empty() && e.Name.empty()) return "a hand edit without an employee";
+  // Wages before without wages after would be read as all 0 after: such a line is damaged.
+  if (!e.HasWages && e.OldWages != TaxWages{}) return "a hand edit without its wages";
+  return {};
+}
+
+std::string DecodeOpening(const JournalFields& f, OpeningEvent& e) {
+  FieldReader r(f);
+  if (!r.Day("date", e.Day)) return r.error;
+  bool any_new = false;
+  for (const auto& [key, value] : f.Fields) {
+    bool known = false, is_new = false;
+    if (!ReadYtdField(r, BeforeKeys(), key, value, e.Totals, known)) return r.error;
+    if (!ReadWageField(r, OldWageKeys(), key, value, e.OldWages, known)) return r.error;
+    if (!ReadWageField(r, NewWageKeys(), key, value, e.NewWages, is_new)) return r.error;
+    any_new = any_new || is_new;
+    if (known || is_new) continue;
+    if (key == "ssn") e.Ssn = std::string(value);
+    if (key == "name") e.Name = std::string(value);
+    if (key == "no") e.EmployeeNo = value;
+  }
+  if (e.Ssn.empty() && e.Name.empty()) return "opening balances without an employee";
+  if (!any_new) return "opening balances without their wages";
+  return {};
+}
+
+std::string DecodeDelete(const JournalFields& f, DeleteEvent& e) {
+  FieldReader r(f);
+  if (!r.Day("date", e.Day)) return r.error;
+  for (const auto& [key, value] : f.Fields) {
+    bool known = false;
+    if (!ReadYtdField(r, PlainYtdKeys(), key, value, e.Totals, known)) return r.error;
+    if (known) continue;
+    if (key == "ssn") e.Ssn = std::string(value);
+    if (key == "name") e.Name = std::string(value);
+    if (key == "no") e.EmployeeNo = value;
+    if (key == "last") e.LastPayDate = value;
+  }
+  if (e.Ssn.empty() && e.Name.empty()) return "a delete without an employee";
   return {};
 }
 
@@ -647,7 +715,7 @@ YtdAmounts PaycheckEvent::YtdAdded() const {
 }
 
 std::string JournalLine(const PaycheckEvent& e) {
-  JournalLineWriter w('P');
+  JournalLineWriter w(e.ByHand ? 'M' : 'P');
   w.Text("date", IsoDate(e.PayDate)).Text("ssn", e.Ssn).Text("name", e.Name);
   w.TextIfSet("no", e.EmployeeNo);
   w.TextIfSet("per", std::string_view(&e.PayPeriod, 1));
@@ -718,6 +786,25 @@ std::string JournalLine(const YtdEditEvent& e) {
   w.TextIfSet("no", e.EmployeeNo);
   WriteYtd(w, OldKeys(), e.Old);
   WriteYtd(w, NewKeys(), e.New);
+  if (e.HasWages) WriteWages(w, e.OldWages, e.NewWages);
+  return w.Finish();
+}
+
+std::string JournalLine(const OpeningEvent& e) {
+  JournalLineWriter w('O');
+  w.Text("date", IsoDate(e.Day)).Text("ssn", e.Ssn).Text("name", e.Name);
+  w.TextIfSet("no", e.EmployeeNo);
+  WriteYtd(w, BeforeKeys(), e.Totals);
+  WriteWages(w, e.OldWages, e.NewWages);
+  return w.Finish();
+}
+
+std::string JournalLine(const DeleteEvent& e) {
+  JournalLineWriter w('D');
+  w.Text("date", IsoDate(e.Day)).Text("ssn", e.Ssn).Text("name", e.Name);
+  w.TextIfSet("no", e.EmployeeNo);
+  WriteYtd(w, PlainYtdKeys(), e.Totals);
+  w.TextIfSet("last", e.LastPayDate);
   return w.Finish();
 }
 
@@ -742,6 +829,13 @@ std::string DecodeJournalEvent(const JournalFields& fields, JournalEvent& out) {
   switch (fields.Kind) {
     case 'P':
       return DecodePaycheck(fields, out.emplace<PaycheckEvent>());
+    case 'M': {
+      // Decoded as a paycheck (which starts from a blank one), then marked as written by hand.
+      PaycheckEvent& e = out.emplace<PaycheckEvent>();
+      std::string error = DecodePaycheck(fields, e);
+      e.ByHand = true;
+      return error;
+    }
     case 'X':
       return DecodeVoid(fields, out.emplace<VoidEvent>());
     case 'U':
@@ -752,6 +846,10 @@ std::string DecodeJournalEvent(const JournalFields& fields, JournalEvent& out) {
       return DecodeClear(fields, out.emplace<ClearEvent>());
     case 'R':
       return DecodeRename(fields, out.emplace<RenameEvent>());
+    case 'O':
+      return DecodeOpening(fields, out.emplace<OpeningEvent>());
+    case 'D':
+      return DecodeDelete(fields, out.emplace<DeleteEvent>());
     default:
       return "unknown kind of line";
   }

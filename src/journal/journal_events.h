@@ -6,6 +6,9 @@
 //   H  a hand edit of an employee's year-to-date totals (old and new amounts)
 //   C  WLCLEAR: every employee's year-to-date totals cleared
 //   R  an employee's social security number or name changed (the journal's name for them)
+//   M  a check written by hand outside the program, booked into the totals afterwards
+//   O  opening balances: each tax's wages of the year set by hand, the totals unchanged
+//   D  an employee deleted from the employee file, with the totals the record held
 //
 // Employees are named by social security number and name, never by record number (records move
 // when the file is sorted or an employee is deleted); lines written since employees have numbers
@@ -153,6 +156,10 @@ struct PaycheckEvent {
   // What this paycheck adds to each year-to-date total.
   YtdAmounts YtdAdded() const;
   ShortText EmployeeNo{};  // the employee's number (empty in lines from before numbers)
+  // A check written by hand outside the program and booked afterwards (a line of kind M): the
+  // withholding as written, the employer's shares as the pay computation figures them. It is
+  // never the employee's last payroll: "Clear Last Payroll" does not take it back.
+  bool ByHand = false;
   friend bool operator==(const PaycheckEvent&, const PaycheckEvent&) = default;
 };
 
@@ -183,7 +190,37 @@ struct YtdEditEvent {
   YtdAmounts Old{};
   YtdAmounts New{};
   ShortText EmployeeNo{};  // the employee's number (empty in lines from before numbers)
+  // Each tax's wages of the year as the screen showed them before the edit and as the edit left
+  // them. Lines written before the program kept each tax's wages have none (HasWages false):
+  // their change of the totals reaches no form.
+  bool HasWages = false;
+  TaxWages OldWages{};
+  TaxWages NewWages{};
   friend bool operator==(const YtdEditEvent&, const YtdEditEvent&) = default;
+};
+
+// Opening balances: each tax's wages of the year set by hand (a start in mid-year, totals from
+// before the journal), the totals themselves unchanged.
+struct OpeningEvent {
+  Date Day;
+  std::string Ssn;
+  std::string Name;
+  ShortText EmployeeNo{};
+  YtdAmounts Totals{};  // the employee's totals as they stood
+  TaxWages OldWages{};  // each tax's wages of the year before the change
+  TaxWages NewWages{};  // and after it
+  friend bool operator==(const OpeningEvent&, const OpeningEvent&) = default;
+};
+
+// An employee deleted from WAGELINE.TXT, with the totals and last pay date the record held.
+struct DeleteEvent {
+  Date Day;
+  std::string Ssn;
+  std::string Name;
+  ShortText EmployeeNo{};
+  YtdAmounts Totals{};
+  ShortText LastPayDate{};
+  friend bool operator==(const DeleteEvent&, const DeleteEvent&) = default;
 };
 
 struct ClearEvent {
@@ -202,8 +239,8 @@ struct RenameEvent {
   friend bool operator==(const RenameEvent&, const RenameEvent&) = default;
 };
 
-using JournalEvent =
-    std::variant<PaycheckEvent, VoidEvent, UndoEvent, YtdEditEvent, ClearEvent, RenameEvent>;
+using JournalEvent = std::variant<PaycheckEvent, VoidEvent, UndoEvent, YtdEditEvent, ClearEvent,
+                                  RenameEvent, OpeningEvent, DeleteEvent>;
 
 // The journal line of each event (line end included).
 std::string JournalLine(const PaycheckEvent& e);
@@ -212,6 +249,8 @@ std::string JournalLine(const UndoEvent& e);
 std::string JournalLine(const YtdEditEvent& e);
 std::string JournalLine(const ClearEvent& e);
 std::string JournalLine(const RenameEvent& e);
+std::string JournalLine(const OpeningEvent& e);
+std::string JournalLine(const DeleteEvent& e);
 
 // The event of a parsed line. Empty string on success, otherwise why the line is not an event.
 std::string DecodeJournalEvent(const JournalFields& fields, JournalEvent& out);

@@ -1,6 +1,7 @@
 #include "journal/journal_history.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 #include "journal/journal_bytes.h"
@@ -25,6 +26,39 @@ bool IsZero(const YtdAmounts& a) {
   for (Money m : a)
     if (m != 0) return false;
   return true;
+}
+
+namespace {
+
+// Sums and differences of wages keep their low 32 bits, as the totals do.
+Money Plus(Money a, Money b) {
+  return static_cast<Money>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+Money Minus(Money a, Money b) {
+  return static_cast<Money>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+void AddWages(TaxWages& to, const TaxWages& w) {
+  for (std::size_t i = 0; i < kTaxItemCount; ++i) to[i] = Plus(to[i], w[i]);
+}
+void SubtractWages(TaxWages& from, const TaxWages& w) {
+  for (std::size_t i = 0; i < kTaxItemCount; ++i) from[i] = Minus(from[i], w[i]);
+}
+TaxWages WagesChange(const TaxWages& before, const TaxWages& after) {
+  TaxWages d{};
+  for (std::size_t i = 0; i < kTaxItemCount; ++i) d[i] = Minus(after[i], before[i]);
+  return d;
+}
+
+}  // namespace
+
+TaxWages YtdTaxWagesOf(const JournalWages* journal, Money ytd_gross) {
+  TaxWages out{};
+  const int64_t rest = int64_t{ytd_gross} - (journal != nullptr ? journal->Gross : 0);
+  for (std::size_t i = 0; i < kTaxItemCount; ++i) {
+    const int64_t w = (journal != nullptr ? journal->Wages[i] : 0) + rest;
+    out[i] = static_cast<Money>(std::clamp<int64_t>(w, 0, std::numeric_limits<Money>::max()));
+  }
+  return out;
 }
 
 std::size_t JournalPlayer::Lookup(const std::string& key, uint64_t hash) const {
@@ -126,10 +160,28 @@ std::size_t JournalPlayer::Employee(const JournalEntry& entry, const std::string
   return Employee(key, EmployeeKeyHash(key), ssn, name);
 }
 
-void JournalPlayer::Release(PlayedEmployee& emp, std::size_t id, PaycheckFate fate,
-                            int undone_at) {
-  sink_.Settled({&emp.HeldPaycheck(), emp.Held->Line, emp.Held->Id, emp.HeldOffset, fate,
-                 undone_at, id});
+std::unique_ptr<JournalEntry> JournalPlayer::Release(PlayedEmployee& emp, std::size_t id,
+                                                     PaycheckFate fate, int undone_at) {
+  // No longer held while it is settled: the sink sees the employee holding nothing.
+  std::unique_ptr<JournalEntry> held = std::move(emp.Held);
+  sink_.Settled({&std::get<PaycheckEvent>(held->Event), held->Line, held->Id, emp.HeldOffset,
+                 fate, undone_at, id});
+  return held;
+}
+
+void JournalPlayer::FoundTotals(PlayedEmployee& emp, const JournalEntry& entry, const Date& day,
+                                const YtdAmounts& found, const char* what) {
+  if (!emp.Known) {
+    if (!IsZero(found)) {
+      emp.PendingBefore = static_cast<int>(emp.Changes.size());
+      emp.Changes.push_back({entry.Line, day, TotalsChange::kBeforeJournal, found});
+    }
+  } else if (emp.Totals != found) {
+    emp.Changes.push_back(
+        {entry.Line, day, TotalsChange::kUnexplained, SubtractYtd(found, emp.Totals)});
+    notes_.push_back(
+        {entry.Line, std::string("the totals before this ") + what + " differ from the journal's"});
+  }
 }
 
 void JournalPlayer::Paycheck(std::unique_ptr<JournalEntry>& line, uint64_t offset,
@@ -142,25 +194,44 @@ void JournalPlayer::Paycheck(std::unique_ptr<JournalEntry>& line, uint64_t offse
                    kNoEmployee});
     return;
   }
+  if (e.ByHand) {
+    HandCheck(entry, e, offset);
+    return;
+  }
   const std::size_t id = Employee(entry, e.Ssn, e.Name);
   PlayedEmployee& emp = employees_[id];
   // The totals this paycheck was added to: the journal's, unless something changed them
   // without a line (or the journal starts here).
-  if (!emp.Known) {
-    if (!IsZero(e.YtdBefore))
-      emp.Changes.push_back({entry.Line, e.PayDate, TotalsChange::kBeforeJournal, e.YtdBefore});
-  } else if (emp.Totals != e.YtdBefore) {
-    emp.Changes.push_back({entry.Line, e.PayDate, TotalsChange::kUnexplained,
-                           SubtractYtd(e.YtdBefore, emp.Totals)});
-    notes_.push_back({entry.Line, "the totals before this paycheck differ from the journal's"});
-  }
+  FoundTotals(emp, entry, e.PayDate, e.YtdBefore, "paycheck");
   emp.Known = true;
+  emp.Deleted = false;
   emp.Totals = AddYtd(e.YtdBefore, e.YtdAdded());
+  AddWages(emp.Wages.Wages, e.SubjectWages);
+  emp.Wages.Gross = Plus(emp.Wages.Gross, e.GrossWages);
   // The paycheck before can no longer be taken back.
-  if (emp.Held) Release(emp, id, PaycheckFate::kBooked, 0);
+  std::unique_ptr<JournalEntry> settled;
+  if (emp.Held) settled = Release(emp, id, PaycheckFate::kBooked, 0);
+  emp.HeldRestores = e.YtdBefore;
   // This line is held in its place; the caller gets back the one settled.
-  std::swap(emp.Held, line);
+  emp.Held = std::move(line);
+  line = std::move(settled);
   emp.HeldOffset = offset;
+}
+
+// A check written by hand is booked for good at once; the paycheck held for an undo stays held,
+// and the totals that its undo restores grow by this check, as the record's copies did.
+void JournalPlayer::HandCheck(JournalEntry& entry, const PaycheckEvent& e, uint64_t offset) {
+  const std::size_t id = Employee(entry, e.Ssn, e.Name);
+  PlayedEmployee& emp = employees_[id];
+  FoundTotals(emp, entry, e.PayDate, e.YtdBefore, "paycheck");
+  emp.Known = true;
+  emp.Deleted = false;
+  const YtdAmounts added = e.YtdAdded();
+  emp.Totals = AddYtd(e.YtdBefore, added);
+  if (emp.Held) emp.HeldRestores = AddYtd(emp.HeldRestores, added);
+  AddWages(emp.Wages.Wages, e.SubjectWages);
+  emp.Wages.Gross = Plus(emp.Wages.Gross, e.GrossWages);
+  sink_.Settled({&e, entry.Line, entry.Id, offset, PaycheckFate::kBooked, 0, id});
 }
 
 void JournalPlayer::Undo(const JournalEntry& entry, const UndoEvent& u) {
@@ -172,34 +243,83 @@ void JournalPlayer::Undo(const JournalEntry& entry, const UndoEvent& u) {
     Date cleared{};
     const bool same_day = ParseRecordDate(u.ClearedPayDate, cleared) &&
                           DateKey(cleared) == DateKey(held.PayDate);
-    if (same_day && held.YtdBefore == u.Restored) {
+    if (same_day && emp.HeldRestores == u.Restored) {
       expected = SubtractYtd(expected, held.YtdAdded());
-      Release(emp, id, PaycheckFate::kTakenBack, entry.Line);
-      spare_ = std::move(emp.Held);
+      SubtractWages(emp.Wages.Wages, held.SubjectWages);
+      emp.Wages.Gross = Minus(emp.Wages.Gross, held.GrossWages);
+      spare_ = Release(emp, id, PaycheckFate::kTakenBack, entry.Line);
     }
   }
-  if (emp.Known && expected != u.Restored)
+  if (emp.Known && expected != u.Restored) {
     emp.Changes.push_back(
         {entry.Line, u.Day, TotalsChange::kUndo, SubtractYtd(u.Restored, expected)});
-  else if (!emp.Known && !IsZero(u.Restored))
+  } else if (!emp.Known && !IsZero(u.Restored)) {
+    emp.PendingBefore = static_cast<int>(emp.Changes.size());
     emp.Changes.push_back({entry.Line, u.Day, TotalsChange::kBeforeJournal, u.Restored});
+  }
   emp.Totals = u.Restored;
   emp.Known = true;
+  emp.Deleted = false;
 }
 
 void JournalPlayer::Edit(const JournalEntry& entry, const YtdEditEvent& e) {
-  PlayedEmployee& emp = employees_[Employee(entry, e.Ssn, e.Name)];
-  if (!emp.Known) {
-    if (!IsZero(e.Old))
-      emp.Changes.push_back({entry.Line, e.Day, TotalsChange::kBeforeJournal, e.Old});
-  } else if (emp.Totals != e.Old) {
-    emp.Changes.push_back(
-        {entry.Line, e.Day, TotalsChange::kUnexplained, SubtractYtd(e.Old, emp.Totals)});
-    notes_.push_back({entry.Line, "the totals before this edit differ from the journal's"});
-  }
-  emp.Changes.push_back({entry.Line, e.Day, TotalsChange::kHandEdit, SubtractYtd(e.New, e.Old)});
+  const std::size_t id = Employee(entry, e.Ssn, e.Name);
+  PlayedEmployee& emp = employees_[id];
+  FoundTotals(emp, entry, e.Day, e.Old, "edit");
+  const YtdAmounts change = SubtractYtd(e.New, e.Old);
+  emp.Changes.push_back({entry.Line, e.Day, TotalsChange::kHandEdit, change, e.HasWages});
   emp.Totals = e.New;
   emp.Known = true;
+  emp.Deleted = false;
+  if (!e.HasWages) return;  // an edit from before each tax's wages were kept reaches no form
+  // The wages the edit gave each tax, and the gross they stand for, move by what it changed.
+  const TaxWages wages = WagesChange(e.OldWages, e.NewWages);
+  AddWages(emp.Wages.Wages, wages);
+  emp.Wages.Gross = Plus(emp.Wages.Gross, change[static_cast<std::size_t>(YtdItem::kGross)]);
+  sink_.Entered({EnteredAmounts::Kind::kHandEdit, entry.Line, e.Day, id, change, wages});
+}
+
+// Opening balances change each tax's wages, not the totals; the totals the employee had before
+// the journal named them reach the forms with them (once).
+void JournalPlayer::Opening(const JournalEntry& entry, const OpeningEvent& o) {
+  const std::size_t id = Employee(entry, o.Ssn, o.Name);
+  PlayedEmployee& emp = employees_[id];
+  FoundTotals(emp, entry, o.Day, o.Totals, "edit");
+  emp.Totals = o.Totals;
+  emp.Known = true;
+  emp.Deleted = false;
+  EnteredAmounts a{EnteredAmounts::Kind::kOpening, entry.Line, o.Day, id, {}, {}};
+  const TaxWages change = WagesChange(o.OldWages, o.NewWages);
+  if (emp.PendingBefore >= 0) {
+    // The first opening balances after totals from before the journal bring those totals to the
+    // forms, and the wages they now give each tax: all of them beyond the journal's own.
+    TotalsChangeLine& before = emp.Changes[static_cast<std::size_t>(emp.PendingBefore)];
+    before.OnForms = true;
+    a.Totals = before.Delta;
+    a.Wages = WagesChange(emp.Wages.Wages, o.NewWages);
+    emp.PendingBefore = -1;
+  } else {
+    a.Wages = change;
+  }
+  AddWages(emp.Wages.Wages, change);
+  sink_.Entered(a);
+}
+
+// A delete: the employee's last paycheck can no longer be taken back, and WAGELINE.TXT holds no
+// totals of theirs any more.
+void JournalPlayer::Delete(const JournalEntry& entry, const DeleteEvent& d) {
+  const std::size_t id = Employee(entry, d.Ssn, d.Name);
+  PlayedEmployee& emp = employees_[id];
+  FoundTotals(emp, entry, d.Day, d.Totals, "delete");
+  if (emp.Held) spare_ = Release(emp, id, PaycheckFate::kBooked, 0);
+  if (!IsZero(d.Totals))
+    emp.Changes.push_back(
+        {entry.Line, d.Day, TotalsChange::kDeleted, SubtractYtd(YtdAmounts{}, d.Totals)});
+  emp.Totals = YtdAmounts{};
+  emp.Known = true;
+  emp.Wages = JournalWages{};
+  emp.Deleted = true;
+  emp.PendingBefore = -1;
 }
 
 // The employee's lines so far go with the new number or name.
@@ -232,6 +352,8 @@ void JournalPlayer::Clear(const JournalEntry& entry, const ClearEvent& c) {
           {entry.Line, c.Day, TotalsChange::kCleared, SubtractYtd(YtdAmounts{}, emp.Totals)});
     emp.Totals = YtdAmounts{};
     emp.Known = true;
+    emp.Wages = JournalWages{};
+    emp.PendingBefore = -1;
   }
   cleared_once_ = true;
 }
@@ -277,6 +399,10 @@ void JournalPlayer::Other(const JournalEntry& entry, int voided_at) {
           Edit(entry, e);
         } else if constexpr (std::is_same_v<T, RenameEvent>) {
           Rename(entry, e);
+        } else if constexpr (std::is_same_v<T, OpeningEvent>) {
+          Opening(entry, e);
+        } else if constexpr (std::is_same_v<T, DeleteEvent>) {
+          Delete(entry, e);
         } else {
           Clear(entry, e);
         }
@@ -288,7 +414,6 @@ void JournalPlayer::Finish() {
   for (std::size_t id = 0; id < employees_.size(); ++id)
     if (employees_[id].Held) {
       Release(employees_[id], id, PaycheckFate::kBooked, 0);
-      employees_[id].Held.reset();
     }
 }
 
@@ -300,6 +425,16 @@ void SaveYtd(ByteWriter& w, const YtdAmounts& a) {
 YtdAmounts LoadYtd(ByteReader& r) {
   YtdAmounts a{};
   for (Money& m : a) m = r.I32();
+  return a;
+}
+void SaveWages(ByteWriter& w, const JournalWages& a) {
+  for (Money m : a.Wages) w.I32(m);
+  w.I32(a.Gross);
+}
+JournalWages LoadWages(ByteReader& r) {
+  JournalWages a{};
+  for (Money& m : a.Wages) m = r.I32();
+  a.Gross = r.I32();
   return a;
 }
 
@@ -322,12 +457,17 @@ void JournalPlayer::Save(std::string& out) const {
       w.I32(c.Day.day);
       w.U8(static_cast<uint8_t>(c.Kind));
       SaveYtd(w, c.Delta);
+      w.U8(c.OnForms ? 1 : 0);
     }
+    SaveWages(w, e.Wages);
+    w.U8(e.Deleted ? 1 : 0);
+    w.I32(e.PendingBefore);
     w.U8(e.Held ? 1 : 0);
     if (e.Held) {
       w.U64(e.HeldOffset);
       w.I32(e.Held->Line);
       w.U32(e.Held->Id);
+      SaveYtd(w, e.HeldRestores);
     }
   }
   w.U32(static_cast<uint32_t>(clear_lines_.size()));
@@ -351,7 +491,7 @@ bool JournalPlayer::Restore(std::string_view bytes, const LineReader& line_at) {
     return false;
   };
   ByteReader r(bytes);
-  const uint32_t count = r.Count(3 * 4 + 9 * 4 + 2);
+  const uint32_t count = r.Count(3 * 4 + 9 * 4 + 9 * 4 + 4 + 3);
   for (uint32_t i = 0; i < count && r.ok(); ++i) {
     PlayedEmployee& e = employees_.emplace_back();
     e.Key = r.Text();
@@ -359,7 +499,7 @@ bool JournalPlayer::Restore(std::string_view bytes, const LineReader& line_at) {
     e.Name = r.Text();
     e.Totals = LoadYtd(r);
     e.Known = r.U8() != 0;
-    const uint32_t changes = r.Count(4 * 4 + 1 + 9 * 4);
+    const uint32_t changes = r.Count(4 * 4 + 1 + 9 * 4 + 1);
     e.Changes.reserve(changes);
     for (uint32_t k = 0; k < changes && r.ok(); ++k) {
       TotalsChangeLine& c = e.Changes.emplace_back();
@@ -368,14 +508,20 @@ bool JournalPlayer::Restore(std::string_view bytes, const LineReader& line_at) {
       c.Day.month = r.I32();
       c.Day.day = r.I32();
       const uint8_t kind = r.U8();
-      if (kind > static_cast<uint8_t>(TotalsChange::kUnexplained)) r.Fail();
+      if (kind > static_cast<uint8_t>(TotalsChange::kDeleted)) r.Fail();
       c.Kind = static_cast<TotalsChange>(kind);
       c.Delta = LoadYtd(r);
+      c.OnForms = r.U8() != 0;
     }
+    e.Wages = LoadWages(r);
+    e.Deleted = r.U8() != 0;
+    e.PendingBefore = r.I32();
+    if (e.PendingBefore < -1 || e.PendingBefore >= static_cast<int>(e.Changes.size())) r.Fail();
     if (r.U8() != 0) {
       e.HeldOffset = r.U64();
       const int line = r.I32();
       const uint32_t id = r.U32();
+      e.HeldRestores = LoadYtd(r);
       if (!r.ok()) break;
       // The paycheck held, read again from the journal: it must be the line it was.
       auto held = std::make_unique<JournalEntry>();
@@ -486,6 +632,8 @@ JournalHistory BuildHistory(JournalContents contents) {
     out.Name = emp.Name;
     out.Totals = emp.Totals;
     out.Known = emp.Known;
+    out.Wages = emp.Wages;
+    out.Deleted = emp.Deleted;
     out.Changes = emp.Changes;
   }
   h.ClearLines = player.ClearLines();

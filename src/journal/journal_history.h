@@ -41,6 +41,7 @@ enum class TotalsChange {
   kUndo,           // "Clear Last Payroll" restored totals other than those before the paycheck
   kCleared,        // WLCLEAR
   kUnexplained,    // a paycheck found totals other than the journal's (a change not journaled)
+  kDeleted,        // the employee was deleted from WAGELINE.TXT with these totals
 };
 
 struct TotalsChangeLine {
@@ -48,7 +49,27 @@ struct TotalsChangeLine {
   Date Day;
   TotalsChange Kind = TotalsChange::kHandEdit;
   YtdAmounts Delta{};
+  // The change reaches the forms: a hand edit that gave each tax's wages, or totals from before
+  // the journal that opening balances brought there.
+  bool OnForms = false;
 };
+
+// Each tax's wages that go with an employee's totals, as the journal gives them: from the last
+// WLCLEAR (or the journal's start) on, what the booked paychecks, the checks written by hand,
+// the hand edits with wages and the opening balances gave each tax, and the part of the
+// year-to-date gross those wages stand for. Of a gross that holds more (totals from before the
+// journal, an edit that gave no wages), the rest counts for every tax (YtdTaxWagesOf).
+struct JournalWages {
+  TaxWages Wages{};
+  Money Gross = 0;
+  friend bool operator==(const JournalWages&, const JournalWages&) = default;
+};
+
+// Each tax's year-to-date wages of an employee whose year-to-date gross is `ytd_gross`, from
+// what the journal gives (nullptr: the journal does not name the employee): every tax's wages,
+// raised or lowered by the part of the gross the journal's wages do not stand for, never below
+// 0. Without any line, every tax's wages are the gross.
+TaxWages YtdTaxWagesOf(const JournalWages* journal, Money ytd_gross);
 
 struct JournalEmployee {
   std::string Key;
@@ -56,6 +77,8 @@ struct JournalEmployee {
   std::string Name;     // as last written
   YtdAmounts Totals{};  // what WAGELINE.TXT holds according to the journal
   bool Known = false;   // some line gave the totals (otherwise they are taken as blank)
+  JournalWages Wages;   // each tax's wages that go with the totals
+  bool Deleted = false;  // the last line naming the employee deleted them from WAGELINE.TXT
   std::vector<std::size_t> Paychecks;  // indexes into JournalHistory::Paychecks
   std::vector<TotalsChangeLine> Changes;
 };
@@ -80,6 +103,18 @@ struct JournalHistory {
   JournalHistory& operator=(JournalHistory&&) = default;
 };
 
+// Amounts that reach the forms without being a paycheck: a hand edit of the totals that gave
+// each tax's wages, or opening balances. They count on the line's date.
+struct EnteredAmounts {
+  enum class Kind : uint8_t { kHandEdit, kOpening };
+  Kind From = Kind::kHandEdit;
+  int Line = 0;
+  Date Day;
+  std::size_t Employee = 0;  // the employee's number in the player's table
+  YtdAmounts Totals{};       // how much each total changed (gross and each tax withheld)
+  TaxWages Wages{};          // how much each tax's wages changed
+};
+
 // A paycheck whose fate is settled, as the journal is played: booked (no later line can take it
 // back any more, or the journal ends), taken back by "Clear Last Payroll", or voided.
 struct SettledPaycheck {
@@ -99,6 +134,8 @@ class SettledPaycheckSink {
  public:
   virtual ~SettledPaycheckSink() = default;
   virtual void Settled(const SettledPaycheck& p) = 0;
+  // Amounts of a hand edit or opening balances that reach the forms, as the line is played.
+  virtual void Entered(const EnteredAmounts& a) { (void)a; }
 };
 
 // An employee while the journal is played.
@@ -113,6 +150,14 @@ struct PlayedEmployee {
   std::unique_ptr<JournalEntry> Held;  // its line, when one is held
   uint64_t HeldOffset = 0;
   const PaycheckEvent& HeldPaycheck() const { return std::get<PaycheckEvent>(Held->Event); }
+  // The totals an undo of the held paycheck restores: those before it, raised by each check
+  // written by hand since (its booking raises the copies that the undo restores as well).
+  YtdAmounts HeldRestores{};
+  JournalWages Wages;
+  bool Deleted = false;
+  // Totals from before the journal that no opening balances have brought to the forms yet (the
+  // index of their change in Changes, or -1).
+  int PendingBefore = -1;
 };
 
 // Plays the journal's events one at a time, in journal order, each with the line of the void
@@ -159,10 +204,19 @@ class JournalPlayer {
   void Edit(const JournalEntry& entry, const YtdEditEvent& e);
   void Rename(const JournalEntry& entry, const RenameEvent& r);
   void Clear(const JournalEntry& entry, const ClearEvent& c);
+  void Opening(const JournalEntry& entry, const OpeningEvent& o);
+  void Delete(const JournalEntry& entry, const DeleteEvent& d);
+  void HandCheck(JournalEntry& entry, const PaycheckEvent& e, uint64_t offset);
+  // The totals a line found, against the journal's: the change from before the journal, or one
+  // made without a line.
+  void FoundTotals(PlayedEmployee& emp, const JournalEntry& entry, const Date& day,
+                   const YtdAmounts& found, const char* what);
   std::size_t Employee(const std::string& key, uint64_t hash, const std::string& ssn,
                        const std::string& name);
   std::size_t Employee(const JournalEntry& entry, const std::string& ssn, const std::string& name);
-  void Release(PlayedEmployee& emp, std::size_t id, PaycheckFate fate, int undone_at);
+  // Settles the paycheck held and hands back its entry.
+  std::unique_ptr<JournalEntry> Release(PlayedEmployee& emp, std::size_t id, PaycheckFate fate,
+                                        int undone_at);
 
   SettledPaycheckSink& sink_;
   std::deque<PlayedEmployee> employees_;  // a deque: a new employee moves none of the others
@@ -211,7 +265,9 @@ class VoidResolver {
 //   on the date the undo clears and found the totals the undo restores (a second undo of the
 //   same paycheck takes nothing back), and sets the totals to those it restored;
 // - a hand edit sets the totals to its new amounts; WLCLEAR sets every employee's totals to 0;
-// - a change of number or name moves the employee's paychecks and totals to the new name.
+// - a change of number or name moves the employee's paychecks and totals to the new name;
+// - a check written by hand is booked at once (never taken back by an undo);
+// - opening balances change each tax's wages only; a delete leaves the employee with no totals.
 JournalHistory BuildHistory(JournalContents contents);
 
 // Sum of two sets of totals, and their difference.

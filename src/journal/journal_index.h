@@ -61,7 +61,9 @@ struct JournalIndex {
   JournalFileIdentity Identity;  // the journal when the index was last checked against it
   std::vector<JournalWarning> Skipped;  // the lines among them that were not read
   std::vector<JournalNote> VoidNotes;   // void lines whose line is not there
-  std::map<int, uint64_t> FirstOfYear;  // the first paycheck line of each year of pay dates
+  // The first line of each year that brings amounts of its day to the reports: a paycheck (a
+  // check written by hand among them), a hand edit or opening balances dated in that year.
+  std::map<int, uint64_t> FirstOfYear;
   bool HasClear = false;
   uint64_t LastClear = 0;  // the last WLCLEAR line
   std::vector<JournalCheckpoint> Checkpoints;  // by offset; the last one is at Covered

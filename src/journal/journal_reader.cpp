@@ -167,7 +167,8 @@ void SetEntryKey(JournalEntry& entry) {
       [&](const auto& e) {
         using T = std::decay_t<decltype(e)>;
         if constexpr (std::is_same_v<T, PaycheckEvent> || std::is_same_v<T, UndoEvent> ||
-                      std::is_same_v<T, YtdEditEvent>) {
+                      std::is_same_v<T, YtdEditEvent> || std::is_same_v<T, OpeningEvent> ||
+                      std::is_same_v<T, DeleteEvent>) {
           entry.Key = EmployeeKey(e.Ssn, e.Name);
         } else {
           entry.Key.clear();

@@ -11,6 +11,7 @@
 
 #include "data/main_menu.h"
 #include "journal/journal_format.h"
+#include "journal/journal_history.h"
 #include "platform/dos_files.h"
 #include "ui/number_text.h"
 
@@ -258,6 +259,14 @@ struct Candidate {
 
 struct Comparison {
   std::vector<Candidate> Candidates;
+  // What each check written by hand added to the totals a candidate's undo restores, for a void
+  // of its line.
+  struct HandRaise {
+    uint32_t LineId = 0;
+    std::size_t Candidate = 0;
+    YtdAmounts Added{};
+  };
+  std::vector<HandRaise> HandRaises;
 
   void Journal(std::string_view line) {
     JournalFields fields;
@@ -269,6 +278,18 @@ struct Comparison {
 
   void Take(uint32_t id, const PaycheckEvent& p) {
     const std::string key = EmployeeKey(p.Ssn, p.Name);
+    if (p.ByHand) {
+      // A check written by hand was never typed into the register, and Clear Last Payroll never
+      // takes it back; its booking raised the totals that the undo of the employee's last
+      // paycheck restores (the record's copies), so that paycheck's are raised as well.
+      for (std::size_t i = 0; i < Candidates.size(); ++i) {
+        MissingCheck& m = Candidates[i].Check;
+        if (m.Key != key || !m.Last || Candidates[i].Voided || Candidates[i].TakenBack) continue;
+        m.YtdBefore = AddYtd(m.YtdBefore, p.YtdAdded());
+        HandRaises.push_back({id, i, p.YtdAdded()});
+      }
+      return;
+    }
     for (Candidate& c : Candidates) {
       if (c.Check.Key == key && c.Check.Last) {
         c.Check.Last = false;
@@ -281,6 +302,11 @@ struct Comparison {
   }
   // A void line: its paycheck never happened, and the one before it is the last again.
   void Take(uint32_t, const VoidEvent& v) {
+    for (const HandRaise& r : HandRaises)
+      if (r.LineId == v.LineId)
+        Candidates[r.Candidate].Check.YtdBefore =
+            SubtractYtd(Candidates[r.Candidate].Check.YtdBefore, r.Added);
+    std::erase_if(HandRaises, [&](const HandRaise& r) { return r.LineId == v.LineId; });
     for (Candidate& c : Candidates) {
       if (c.Check.LineId == v.LineId && !c.Voided) {
         c.Voided = true;
@@ -311,7 +337,15 @@ struct Comparison {
       c.Check.Name = r.Name;
     }
   }
+  // A delete: the employee's last paycheck can no longer be taken back (its check stays missing
+  // until it is written).
+  void Take(uint32_t, const DeleteEvent& d) {
+    const std::string key = EmployeeKey(d.Ssn, d.Name);
+    for (Candidate& c : Candidates)
+      if (c.Check.Key == key) c.Check.Last = false;
+  }
   void Take(uint32_t, const YtdEditEvent&) {}
+  void Take(uint32_t, const OpeningEvent&) {}
   void Take(uint32_t, const ClearEvent&) {}
 
   // The candidates by the payee and amount of their check, in journal order; made once the

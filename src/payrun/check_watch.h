@@ -44,7 +44,8 @@ struct MissingCheck {
   std::string Name;     // as the journal last named the employee
   Date PayDate;
   Money NetPay = 0;
-  YtdAmounts YtdBefore{};
+  YtdAmounts YtdBefore{};  // the totals its undo restores: those before it, raised by each
+                           // check written by hand since
   bool Last = true;        // still the employee's last paycheck: Clear Last Payroll takes it
   uint32_t LaterLine = 0;  // the paycheck that followed it (0: none); a void of it makes
                            // this one the last again

@@ -65,6 +65,7 @@ void Recompute(PayrollContext& ctx) {
   pc.Certificate = ctx.Certificate;
   pc.Overtime = ctx.Overtime;
   pc.Tips = ctx.Tips;
+  if (ctx.YtdWages) pc.YtdWages = &*ctx.YtdWages;
   ComputePay(pc);
 }
 
@@ -129,6 +130,36 @@ void AdjustLine(PayrollContext& ctx, int line) {
 bool NonZero(const FormEngine& f, int slot) { return ScaledValue(f.Slots[slot].value, 2) != 0; }
 
 }  // namespace
+
+bool ReadPaySettings(PayrollContext& ctx) {
+  Dos& dos = ctx.machine.dos();
+  if (!SettingsExist(dos)) {
+    MessageBox(ctx.screen, "Attention!", "Press Ctrl-U To Set Up", "Wageline First.");
+    return false;
+  }
+  // Settings that cannot be read would be taken as blank: every company deduction and rate
+  // would silently be left out of the check.
+  if (!ReadSettings(dos, ctx.settings)) {
+    DriveNotReadyNotice(ctx.screen);
+    return false;
+  }
+  return true;
+}
+
+bool ReadYtdWages(PayrollContext& ctx) {
+  // The yearly ceilings are measured on them: a journal that is there but cannot be read would
+  // leave every ceiling on the gross.
+  ctx.YtdWages.reset();
+  if (ctx.Ledger == nullptr) return true;
+  if (!ctx.Ledger->Update(ctx.machine.dos())) {
+    DriveNotReadyNotice(ctx.screen);
+    return false;
+  }
+  ctx.YtdWages =
+      YtdTaxWagesOf(ctx.Ledger->Find(ctx.record.Trimmed(F::Ssn), ctx.record.Trimmed(F::FullName)),
+                    ReadYtd(ctx.record, F::YtdGross).Cents);
+  return true;
+}
 
 std::string AdjustmentTitle(Money amount, std::string_view gross_net) {
   std::string title;
@@ -247,16 +278,7 @@ KeyCode ComputePayroll(PayrollContext& ctx) {
     MessageBox(s, "Attention!", "Tax Tables Lack The Form", "W-4 2020 Or Later Method.");
     return Key::kNone;
   }
-  if (!SettingsExist(dos)) {
-    MessageBox(s, "Attention!", "Press Ctrl-U To Set Up", "Wageline First.");
-    return Key::kNone;
-  }
-  // Settings that cannot be read would be taken as blank: every company deduction and rate
-  // would silently be left out of the check.
-  if (!ReadSettings(dos, ctx.settings)) {
-    DriveNotReadyNotice(s);
-    return Key::kNone;
-  }
+  if (!ReadPaySettings(ctx) || !ReadYtdWages(ctx)) return Key::kNone;
   TaxParams params = ParamsOf(ctx.machine, ctx.tax);
   params.Set(TaxField::FicaTax, 0);
   params.Set(TaxField::McareTax, 0);

@@ -37,6 +37,15 @@ inline constexpr std::array<std::string_view, 9> kAdjustmentLabels = {
 // end), 27 when it was left with Esc, 0 when a precondition refused to open it.
 KeyCode ComputePayroll(PayrollContext& ctx);
 
+// What Compute Payroll and a check written by hand read before they open. The company settings,
+// read afresh: false (after "Press Ctrl-U To Set Up" when there are none, "Drive Not Ready" when
+// they cannot be read) when there are none to pay with.
+bool ReadPaySettings(PayrollContext& ctx);
+// Each tax's wages of the year of the employee in ctx.record, from the journal, into
+// ctx.YtdWages (left empty without a ledger: the gross then stands for every tax). False, after
+// "Drive Not Ready", when the journal is there but cannot be read.
+bool ReadYtdWages(PayrollContext& ctx);
+
 // "Add $ 25.00 to Gross wages", "Deduct $ 10.50 from Net wages".
 std::string AdjustmentTitle(Money amount, std::string_view gross_net);
 

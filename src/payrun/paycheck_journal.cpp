@@ -41,6 +41,29 @@ PaycheckDeduction Deduction(Money amount, std::string_view account, std::string_
 
 }  // namespace
 
+void CapUnderCeilings(PaycheckEvent& e, const TaxModules& tax, const CompanySettings& s,
+                      const EmployeeRecord& before, const std::optional<TaxWageSums>& ytd_wages) {
+  e.TaxableWages = e.SubjectWages;
+  // Each yearly ceiling counts its own tax's wages of the year before this pay, as the
+  // computation does (the year-to-date gross for every tax when none were given).
+  const Money gross_ytd = ReadYtd(before, F::YtdGross).Cents;
+  auto ytd = [&](TaxItem item) { return ytd_wages ? (*ytd_wages)[Tax(item)] : gross_ytd; };
+  const Money wage_base = tax.FederalTable ? tax.FederalTable->SocialSecurityWageBase : 0;
+  Money& fica = e.TaxableWages[Tax(TaxItem::kFica)];
+  fica = UnderCeiling(ytd(TaxItem::kFica), fica, wage_base);
+  Money& futa = e.TaxableWages[Tax(TaxItem::kFuta)];
+  futa = UnderCeiling(ytd(TaxItem::kFuta), futa, ScaledValue(s.Get(S::FutaMax), 2));
+  Money& sui = e.TaxableWages[Tax(TaxItem::kSui)];
+  sui = UnderCeiling(ytd(TaxItem::kSui), sui, ScaledValue(s.Get(S::EmployerSuiMax), 2));
+  Money& sdi = e.TaxableWages[Tax(TaxItem::kSdi)];
+  const Money sdi_ytd = ytd(TaxItem::kSdi);
+  const Money sdi_ceiling = ScaledValue(before.Get(F::SdiMaxEarnings), 2);
+  if (sdi_ceiling != 0 && int64_t{sdi_ytd} + sdi > sdi_ceiling &&
+      FirstChar(s.Get(S::SdiBasis)) == 'H')
+    sdi = 0;  // SDI on hours stops altogether at the ceiling
+  sdi = UnderCeiling(sdi_ytd, sdi, sdi_ceiling);
+}
+
 PaycheckEvent PaycheckFor(const PayrollContext& ctx, const EmployeeRecord& before,
                           const Date& day) {
   const PayResult& pay = ctx.pay;
@@ -127,22 +150,7 @@ PaycheckEvent PaycheckFor(const PayrollContext& ctx, const EmployeeRecord& befor
   subject(TaxItem::kFuta, TaxBit::kFuta, FirstChar(before.Get(F::PayFuta)) != 'N');
   subject(TaxItem::kFica, TaxBit::kFica, FirstChar(before.Get(F::PayFica)) != 'N');
   subject(TaxItem::kMcare, TaxBit::kMcare, FirstChar(before.Get(F::PayMcare)) != 'N');
-  e.TaxableWages = e.SubjectWages;
-
-  // The yearly ceilings count the year's gross wages before this pay, as the computation does.
-  const Money ytd = ReadYtd(before, F::YtdGross).Cents;
-  const Money wage_base = ctx.tax.FederalTable ? ctx.tax.FederalTable->SocialSecurityWageBase : 0;
-  Money& fica = e.TaxableWages[Tax(TaxItem::kFica)];
-  fica = UnderCeiling(ytd, fica, wage_base);
-  Money& futa = e.TaxableWages[Tax(TaxItem::kFuta)];
-  futa = UnderCeiling(ytd, futa, ScaledValue(s.Get(S::FutaMax), 2));
-  Money& sui = e.TaxableWages[Tax(TaxItem::kSui)];
-  sui = UnderCeiling(ytd, sui, ScaledValue(s.Get(S::EmployerSuiMax), 2));
-  Money& sdi = e.TaxableWages[Tax(TaxItem::kSdi)];
-  const Money sdi_ceiling = ScaledValue(before.Get(F::SdiMaxEarnings), 2);
-  if (sdi_ceiling != 0 && int64_t{ytd} + sdi > sdi_ceiling && FirstChar(s.Get(S::SdiBasis)) == 'H')
-    sdi = 0;  // SDI on hours stops altogether at the ceiling
-  sdi = UnderCeiling(ytd, sdi, sdi_ceiling);
+  CapUnderCeilings(e, ctx.tax, s, before, ctx.YtdWages);
 
   for (std::size_t i = 0; i < kYtdItemCount; ++i)
     e.YtdBefore[i] = ReadYtd(before, kYtdFields[i]).Cents;

@@ -14,4 +14,11 @@ namespace wl {
 // federal table's wage base, SUI and FUTA under the company's maxima, SDI under the employee's).
 PaycheckEvent PaycheckFor(const PayrollContext& ctx, const EmployeeRecord& before, const Date& day);
 
+// The part of each tax's wages of `e` under its yearly ceiling (TaxableWages from SubjectWages):
+// social security under the federal table's wage base, SUI and FUTA under the company's maxima,
+// SDI under the employee's, each measured on that tax's wages of the year before (`ytd`; none:
+// the year-to-date gross of `before`).
+void CapUnderCeilings(PaycheckEvent& e, const TaxModules& tax, const CompanySettings& s,
+                      const EmployeeRecord& before, const std::optional<TaxWageSums>& ytd);
+
 }  // namespace wl

@@ -5,12 +5,14 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string_view>
 
 #include "data/employee_extras.h"
 #include "data/employee_file.h"
 #include "data/records.h"
 #include "journal/journal_appender.h"
+#include "journal/journal_wages.h"
 #include "payrun/key_feed.h"
 #include "platform/machine.h"
 #include "tax/certificate_lines.h"
@@ -51,6 +53,12 @@ struct PayrollContext {
   OvertimeSetting Overtime{};
   std::array<std::string, 2> TipOccupations{};
   Money Tips = 0;  // this pay's cash tips, entered on the screen (Ctrl-T); 0 when it opens
+  // Each tax's wages of the year before this pay, which the yearly ceilings are measured on:
+  // from the journal when the screen opens (none: the year-to-date gross for every tax).
+  std::optional<TaxWageSums> YtdWages{};
+  // Where the running program keeps each employee's wages from the journal (none: the screen
+  // reads no journal, and the gross stands for every tax).
+  WageLedger* Ledger = nullptr;
 };
 
 }  // namespace wl

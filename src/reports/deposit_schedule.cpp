@@ -157,6 +157,11 @@ void LiabilityFold::Paycheck(const SettledPaycheck& p, const JournalPlayer&) {
   l_.ByDay[day] += Cents{e.Fwh} + e.Fica + e.CompanyFica + e.Mcare + e.CompanyMcare;
 }
 
+void LiabilityFold::Entered(const EnteredAmounts& a, const JournalPlayer&) {
+  const Cents liability = EnteredLiability(a);
+  if (liability != 0) l_.ByDay[DateKey(a.Day)] += liability;
+}
+
 void LiabilityFold::SaveState(std::string& out) const {
   ByteWriter w(out);
   w.I32(l_.FirstPaycheck);
@@ -180,9 +185,8 @@ bool LiabilityFold::RestoreState(std::string_view bytes) {
     last = day;
     l.ByDay.emplace_hint(l.ByDay.end(), day, cents);
   }
-  if (!r.ok() || !r.AtEnd() || (l.FirstPaycheck == 0 && !l.ByDay.empty()) ||
-      (!l.ByDay.empty() && l.ByDay.begin()->first < l.FirstPaycheck))
-    return false;
+  // Amounts entered by hand may be liable on days before the first paycheck.
+  if (!r.ok() || !r.AtEnd()) return false;
   l_ = std::move(l);
   return true;
 }

@@ -56,7 +56,8 @@ Date Form941Due(const Quarter& q);
 Date Form940Due(int year);
 
 // The taxes of Form 941 (federal income tax withheld, and both shares of social security and
-// Medicare) that the booked paychecks made liable on each pay date, over the whole journal.
+// Medicare) that the booked paychecks made liable on each pay date, and the amounts entered by
+// hand on the day they were entered, over the whole journal.
 struct TaxLiabilities {
   std::map<int32_t, Cents> ByDay;  // by DateKey of the pay date
   int32_t FirstPaycheck = 0;       // DateKey of the journal's first paycheck; 0: none
@@ -68,6 +69,8 @@ struct TaxLiabilities {
 class LiabilityFold : public ReportFold {
  public:
   void Paycheck(const SettledPaycheck& p, const JournalPlayer& journal) override;
+  // Amounts entered by hand are liable on the day they were entered, as Form 941 counts them.
+  void Entered(const EnteredAmounts& a, const JournalPlayer& journal) override;
   void Restart() override { l_ = TaxLiabilities{}; }
   const TaxLiabilities& Result() const { return l_; }
   // Every year's liabilities, kept in the journal's index where a pass may start: after such a

@@ -344,7 +344,7 @@ std::vector<std::string> RelationalEdits(const W2Statement& s, int year) {
                   ") without social security wages or tips");
   if (s.Box6 > 0 && s.Box5 == 0)
     out.push_back("Medicare tax (box 6, " + MoneyText(s.Box6) + ") without Medicare wages");
-  if (base != 0 && ss > base)
+  if (AboveWageBase(s, year))
     out.push_back("social security wages and tips (" + MoneyText(ss) + ") above the " +
                   std::to_string(year) + " wage base " + MoneyText(base));
   if (max_tax != 0 && s.Box4 > max_tax)

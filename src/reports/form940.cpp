@@ -4,6 +4,7 @@
 #include <deque>
 #include <map>
 #include <tuple>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -31,18 +32,22 @@ FutaExempt ExemptKind(std::string_view code) {
 }
 
 // A quarter's FUTA wages of one employee in the order they were booked, by the state they were
-// paid in and whether they were excluded from its unemployment tax.
+// paid in and whether they were excluded from its unemployment tax. Amounts entered by hand name
+// no state: theirs is the employee's (EnteredStates), known once the journal is read.
 struct Bucket {
   std::string state;
   bool excluded = false;
   Cents wages = 0;
+  bool entered = false;
 };
-void AddTo(std::vector<Bucket>& buckets, std::string_view state, bool excluded, Cents wages) {
+void AddTo(std::vector<Bucket>& buckets, std::string_view state, bool excluded, Cents wages,
+           bool entered = false) {
   if (wages == 0) return;
-  if (!buckets.empty() && buckets.back().state == state && buckets.back().excluded == excluded) {
+  if (!buckets.empty() && buckets.back().state == state && buckets.back().excluded == excluded &&
+      buckets.back().entered == entered) {
     buckets.back().wages += wages;
   } else {
-    buckets.push_back({std::string(state), excluded, wages});
+    buckets.push_back({std::string(state), excluded, wages, entered});
   }
 }
 
@@ -65,14 +70,20 @@ struct Taxable {
   }
 };
 
-// A paycheck's FUTA wages as SUI wages and excluded wages.
-std::pair<Cents, Cents> SplitFutaWages(const PaycheckEvent& e) {
-  const Cents futa = e.SubjectWages[Tax(TaxItem::kFuta)];
-  const Cents sui = std::max<Cents>(0, e.SubjectWages[Tax(TaxItem::kSui)]);
+// FUTA wages as SUI wages and excluded wages.
+std::pair<Cents, Cents> SplitFutaWages(Cents futa, Cents sui_wages) {
+  const Cents sui = std::max<Cents>(0, sui_wages);
   if (futa <= 0) return {futa, 0};
   const Cents subject = std::min(futa, sui);
   return {subject, futa - subject};
 }
+std::pair<Cents, Cents> SplitFutaWages(const PaycheckEvent& e) {
+  return SplitFutaWages(e.SubjectWages[Tax(TaxItem::kFuta)], e.SubjectWages[Tax(TaxItem::kSui)]);
+}
+
+// The state of an employee's amounts entered by hand: the employee's own in WAGELINE.TXT, else
+// the first state the employee's paychecks of the year were paid in (empty: none).
+using EnteredStates = std::unordered_map<std::size_t, std::string>;
 
 // Form 940 as a fold. The FUTA wages of each quarter are those under each employee's 7,000.00 of
 // the year, counted in pay-date order; while an employee's wages are never negative, that is what
@@ -83,7 +94,9 @@ std::pair<Cents, Cents> SplitFutaWages(const PaycheckEvent& e) {
 // paycheck, in a second pass.
 class Form940Fold : public ReportFold {
  public:
-  explicit Form940Fold(int year) { form_.Year = year; }
+  // `sui_base`: the SUI wage base of the settings, for the taxable part of state unemployment
+  // wages entered by hand.
+  Form940Fold(int year, Cents sui_base) : sui_base_(sui_base) { form_.Year = year; }
   PassPeriod Period() const override { return PassPeriod::Year(form_.Year); }
   void Paycheck(const SettledPaycheck& p, const JournalPlayer&) override {
     if (p.Fate != PaycheckFate::kBooked || p.Event->PayDate.year != form_.Year) return;
@@ -97,6 +110,7 @@ class Form940Fold : public ReportFold {
     const auto [subject, excluded] = SplitFutaWages(e);
     AddTo(emp.buckets[q], e.SwhTable, false, subject);
     AddTo(emp.buckets[q], e.SwhTable, true, excluded);
+    emp.sui_wages += e.SubjectWages[Tax(TaxItem::kSui)];
     // The payments: the pay with the cash tips the employee reported (which every tax's wages
     // hold, the gross not).
     const Cents paid = Cents{e.AdjustedGross} + e.Tips;
@@ -122,7 +136,52 @@ class Form940Fold : public ReportFold {
     if (sui > 0 && e.SwhTable.empty()) form_.NoStateWages += sui;
     form_.BookedFuta += e.Futa;
   }
-  void Restart() override { *this = Form940Fold(form_.Year); }
+  // Hand edits with each tax's wages and opening balances: their gross is paid (the part that
+  // is not FUTA wages exempt, of a kind not known: box 4e), their FUTA wages count under the
+  // employee's 7,000.00 as a paycheck's do, in the employee's state.
+  void Entered(const EnteredAmounts& a, const JournalPlayer&) override {
+    if (a.Day.year != form_.Year) return;
+    const Cents wages = a.Wages[Tax(TaxItem::kFuta)];
+    const Cents sui = a.Wages[Tax(TaxItem::kSui)];
+    const Cents gross = a.Totals[static_cast<std::size_t>(YtdItem::kGross)];
+    Employee& emp = Slot(employees_, a.Employee);
+    emp.paid = true;
+    const std::size_t q = static_cast<std::size_t>(QuarterOf(a.Day) - 1);
+    emp.quarters[q] += wages;
+    if (wages < 0) emp.negative = true;
+    const auto [subject, excluded] = SplitFutaWages(wages, sui);
+    AddTo(emp.buckets[q], {}, false, subject, true);
+    AddTo(emp.buckets[q], {}, true, excluded, true);
+    form_.Line3 += gross;
+    form_.Line4 += gross - wages;
+    form_.Exempt[static_cast<std::size_t>(FutaExempt::kOther)] += gross - wages;
+    emp.entered_sui += sui;
+    emp.entered_taxable += UnderBaseChange(emp.sui_wages, sui, sui_base_);
+  }
+  void Restart() override { *this = Form940Fold(form_.Year, sui_base_); }
+
+  EnteredStates States(const ReportInput& in) const {
+    EnteredStates out;
+    for (std::size_t id = 0; id < employees_.size(); ++id) {
+      const Employee& e = employees_[id];
+      if (!e.entered()) continue;
+      std::string& state = out[id];
+      if (const EmployeeRecord* rec = FindEmployeeRecord(in, in.Journal.Employees[id].Key);
+          rec != nullptr && !rec->Trimmed(EmployeeField::SwhTable).empty()) {
+        state = std::string(rec->Trimmed(EmployeeField::SwhTable));
+        continue;
+      }
+      for (const auto& quarter : e.buckets) {
+        auto it = std::find_if(quarter.begin(), quarter.end(),
+                               [](const Bucket& b) { return !b.entered; });
+        if (it != quarter.end()) {
+          state = it->state;
+          break;
+        }
+      }
+    }
+    return out;
+  }
 
   // The employees to count paycheck by paycheck.
   std::unordered_set<std::size_t> Negative() const {
@@ -132,18 +191,33 @@ class Form940Fold : public ReportFold {
     return out;
   }
   // `exact`: the taxable wages of the employees counted paycheck by paycheck.
-  Form940 Result(const Taxable& exact, const DepositLedger* ledger,
-                 const CreditReductionRates* given) const {
+  Form940 Result(const Taxable& exact, const EnteredStates& entered_states,
+                 const DepositLedger* ledger, const CreditReductionRates* given) const {
     Form940 f = form_;
     Taxable taxable = exact;
-    for (const Employee& e : employees_) {
+    std::map<std::string, State> states = states_;
+    for (std::size_t id = 0; id < employees_.size(); ++id) {
+      const Employee& e = employees_[id];
       if (!e.paid) continue;
+      const auto it = entered_states.find(id);
+      const std::string entered_state = it != entered_states.end() ? it->second : std::string();
+      if (e.entered_sui != 0) {
+        // What the amounts entered by hand give the state's unemployment tax (the employer's
+        // share of it is not among the totals).
+        State& s = states[entered_state];
+        if (e.entered_sui > 0) s.paid = true;
+        s.taxable += e.entered_taxable;
+        if (e.entered_sui > 0 && entered_state.empty()) f.NoStateWages += e.entered_sui;
+      }
       Cents before = 0;
       for (std::size_t q = 0; q < 4; ++q) {
         if (!e.negative) {
           Cents room =
               std::min(before + e.quarters[q], kFutaWageBase) - std::min(before, kFutaWageBase);
-          for (const Bucket& b : e.buckets[q]) taxable.Take(static_cast<int>(q), b, room);
+          for (Bucket b : e.buckets[q]) {
+            if (b.entered) b.state = entered_state;
+            taxable.Take(static_cast<int>(q), b, room);
+          }
         }
         before += e.quarters[q];
       }
@@ -163,7 +237,7 @@ class Form940Fold : public ReportFold {
       rates = KnownCreditReductions(f.Year);
     }
     f.RatesKnown = rates.has_value();
-    for (const auto& [code, s] : states_) {
+    for (const auto& [code, s] : states) {
       if (!s.paid || code.empty()) continue;
       ScheduleAState row;
       row.State = code;
@@ -186,7 +260,7 @@ class Form940Fold : public ReportFold {
       // The worksheet of line 10, every state unemployment tax taken as paid on time: the credit
       // is what was paid, or 5.4 % of each state's taxable wages where the rate was lower.
       f.Worksheet1 = PerMille(f.Line7, 54);
-      for (const auto& [code, s] : states_)
+      for (const auto& [code, s] : states)
         f.WorksheetCredit += std::max(s.sui, PerMille(s.taxable, 54));
       f.Line10 = std::max<Cents>(0, f.Worksheet1 - f.WorksheetCredit);
     }
@@ -227,6 +301,15 @@ class Form940Fold : public ReportFold {
     bool negative = false;
     std::array<Cents, 4> quarters{};
     std::array<std::vector<Bucket>, 4> buckets;
+    Cents sui_wages = 0;        // SUI wages of the year so far, for the base
+    Cents entered_sui = 0;      // SUI wages entered by hand
+    Cents entered_taxable = 0;  // and their part under the base
+    bool entered() const {
+      for (const auto& q : buckets)
+        for (const Bucket& b : q)
+          if (b.entered) return true;
+      return entered_sui != 0;
+    }
   };
   struct State {
     bool paid = false;  // wages subject to its unemployment tax were paid
@@ -234,6 +317,7 @@ class Form940Fold : public ReportFold {
     Cents taxable = 0;  // the wages under its wage base
   };
   Form940 form_;
+  Cents sui_base_ = 0;
   std::deque<Employee> employees_;
   std::map<std::string, State> states_;
 };
@@ -252,9 +336,17 @@ class FutaWagesFold : public ReportFold {
     checks_.push_back({p.Employee, DateKey(e.PayDate), p.Line, QuarterOf(e.PayDate),
                        e.SubjectWages[Tax(TaxItem::kFuta)], e.SwhTable.Str(), subject, excluded});
   }
+  void Entered(const EnteredAmounts& a, const JournalPlayer&) override {
+    if (a.Day.year != year_ || employees_.count(a.Employee) == 0) return;
+    const Cents wages = a.Wages[Tax(TaxItem::kFuta)];
+    const auto [subject, excluded] = SplitFutaWages(wages, a.Wages[Tax(TaxItem::kSui)]);
+    Check c{a.Employee, DateKey(a.Day), a.Line, QuarterOf(a.Day), wages, {}, subject, excluded};
+    c.entered = true;
+    checks_.push_back(std::move(c));
+  }
   void Restart() override { checks_.clear(); }
   PassPeriod Period() const override { return PassPeriod::Year(year_); }
-  Taxable Result() {
+  Taxable Result(const EnteredStates& entered_states) {
     std::sort(checks_.begin(), checks_.end(), [](const Check& a, const Check& b) {
       return std::tie(a.employee, a.date, a.line) < std::tie(b.employee, b.date, b.line);
     });
@@ -264,8 +356,12 @@ class FutaWagesFold : public ReportFold {
       const Check& c = checks_[i];
       if (i == 0 || c.employee != checks_[i - 1].employee) so_far = 0;
       Cents room = std::max<Cents>(0, kFutaWageBase - so_far);
-      taxable.Take(c.quarter - 1, Bucket{c.state, false, c.subject}, room);
-      taxable.Take(c.quarter - 1, Bucket{c.state, true, c.excluded}, room);
+      std::string state = c.state;
+      if (c.entered)
+        if (auto it = entered_states.find(c.employee); it != entered_states.end())
+          state = it->second;
+      taxable.Take(c.quarter - 1, Bucket{state, false, c.subject}, room);
+      taxable.Take(c.quarter - 1, Bucket{state, true, c.excluded}, room);
       so_far += c.wages;
     }
     return taxable;
@@ -280,6 +376,7 @@ class FutaWagesFold : public ReportFold {
     Cents wages;
     std::string state;
     Cents subject, excluded;
+    bool entered = false;
   };
   int year_;
   std::unordered_set<std::size_t> employees_;
@@ -306,15 +403,16 @@ const char* FutaExemptBox(FutaExempt k) {
 
 Form940 Compute940(const ReportInput& in, int year, FormCheck* check, const DepositLedger* ledger,
                    const CreditReductionRates* rates) {
-  Form940Fold fold(year);
+  Form940Fold fold(year, ScaledValue(in.Settings.Get(SettingsField::EmployerSuiMax), 2));
   RunFormPass(in, FormPeriod::OfYear(year), {&fold}, check);
+  const EnteredStates states = fold.States(in);
   Taxable exact;
   if (std::unordered_set<std::size_t> negative = fold.Negative(); !negative.empty()) {
     FutaWagesFold checks(year, std::move(negative));
     RunFormPass(in, FormPeriod::OfYear(year), {&checks}, nullptr);
-    exact = checks.Result();
+    exact = checks.Result(states);
   }
-  return fold.Result(exact, ledger, rates);
+  return fold.Result(exact, states, ledger, rates);
 }
 
 namespace {

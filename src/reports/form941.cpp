@@ -56,6 +56,7 @@ void Form941Fold::Paycheck(const SettledPaycheck& p, const JournalPlayer&) {
   if (quarter > q.Number) return;
   Employee& emp = Slot(employees_, p.Employee);
   const Cents mcare_wages = e.SubjectWages[Tax(TaxItem::kMcare)];
+  emp.social += e.SubjectWages[Tax(TaxItem::kFica)];
   if (quarter < q.Number) {
     emp.before += mcare_wages;
     return;
@@ -82,8 +83,63 @@ void Form941Fold::Paycheck(const SettledPaycheck& p, const JournalPlayer&) {
   f.Days[month][static_cast<std::size_t>(e.PayDate.day - 1)] += liability;
 }
 
+namespace {
+
+// "Line 12 (2026-07-15), Ann Lee: opening balances" and the amounts that reach the forms.
+std::string EnteredText(const EnteredAmounts& a, const JournalPlayer& journal) {
+  const PlayedEmployee& emp = journal.Employees()[a.Employee];
+  std::string text =
+      "Line " + std::to_string(a.Line) + " (" + IsoDate(a.Day) + "), " + emp.Name + ": " +
+      (a.From == EnteredAmounts::Kind::kOpening ? "opening balances"
+                                                : "year-to-date amounts edited by hand");
+  text += ", wages " + MoneyText(a.Wages[Tax(TaxItem::kFwh)]) + ", federal income tax " +
+          MoneyText(a.Totals[static_cast<std::size_t>(YtdItem::kFwh)]) +
+          ", social security wages " + MoneyText(a.Wages[Tax(TaxItem::kFica)]) +
+          ", Medicare wages " + MoneyText(a.Wages[Tax(TaxItem::kMcare)]);
+  return text;
+}
+
+}  // namespace
+
+// Amounts entered by hand count on their day as a paycheck's would: their wages (all of them
+// wages, no tips) under the year's social security base on line 5a, their liability in the
+// month and on the day of Schedule B.
+void Form941Fold::Entered(const EnteredAmounts& a, const JournalPlayer& journal) {
+  const Quarter& q = form_.Period;
+  if (a.Day.year != q.Year) return;
+  const int quarter = QuarterOf(a.Day);
+  if (quarter > q.Number) return;
+  Employee& emp = Slot(employees_, a.Employee);
+  const Cents mcare_wages = a.Wages[Tax(TaxItem::kMcare)];
+  const Cents social =
+      UnderBaseChange(emp.social, a.Wages[Tax(TaxItem::kFica)], SocialSecurityWageBase(q.Year));
+  if (quarter < q.Number) {
+    emp.before += mcare_wages;
+    return;
+  }
+  emp.during += mcare_wages;
+  Form941& f = form_;
+  const Cents fica = a.Totals[static_cast<std::size_t>(YtdItem::kFica)];
+  f.Line2 += a.Wages[Tax(TaxItem::kFwh)];
+  f.Line3 += a.Totals[static_cast<std::size_t>(YtdItem::kFwh)];
+  f.Line5aWages += social;
+  f.Line5cWages += mcare_wages;
+  f.BookedFica += fica;
+  f.BookedCompanyFica += fica;
+  f.BookedMcare += a.Totals[static_cast<std::size_t>(YtdItem::kMcare)];
+  f.BookedCompanyMcare += EnteredEmployerMedicare(a);
+  const auto month = static_cast<std::size_t>((a.Day.month - 1) % 3);
+  const Cents liability = EnteredLiability(a);
+  f.Month[month] += liability;
+  f.Days[month][static_cast<std::size_t>(a.Day.day - 1)] += liability;
+  notes_.emplace_back(a.Line, EnteredText(a, journal));
+}
+
 Form941 Form941Fold::Result() const {
   Form941 f = form_;
+  std::vector<std::pair<int, std::string>> notes = notes_;
+  std::sort(notes.begin(), notes.end());
+  for (auto& [line, text] : notes) f.Entered.push_back(std::move(text));
   // Additional Medicare Tax: each employee's Medicare wages of the year above 200,000.00, counted
   // in the order they were paid.
   auto above = [](Cents wages) { return std::max<Cents>(0, wages - kAdditionalMedicareThreshold); };
@@ -147,6 +203,16 @@ std::string Line7Note(const Form941& f, bool separators) {
               ? " and left uncollected on tips (" + MoneyText(-f.Line9, separators) + ", line 9)"
               : std::string()) +
          " less line 5e.";
+}
+
+std::vector<std::string> EnteredNotes(const Form941& f) {
+  std::vector<std::string> out;
+  if (f.Entered.empty()) return out;
+  out.push_back(
+      "ATTENTION: the lines above hold amounts entered by hand on a day of this quarter. Any part "
+      "of them paid in an earlier quarter belongs on that quarter's return, not on this one:");
+  for (const std::string& e : f.Entered) out.push_back("  " + e);
+  return out;
 }
 
 std::vector<std::string> ScheduleNotes(const DepositSchedule& s) {
@@ -302,6 +368,7 @@ Report Report941(const ReportInput& in, const Form941& f) {
   }
 
   r.Notes.push_back(Line7Note(f));
+  for (const std::string& n : EnteredNotes(f)) r.Notes.push_back(n);
   for (const std::string& n : ScheduleNotes(f.Schedule)) r.Notes.push_back(n);
   const QuarterDeposits& d = f.Deposits;
   if (d.DeMinimis)

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <array>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "reports/deposit_schedule.h"
@@ -32,6 +34,10 @@ struct Form941 {
   // What the paychecks booked: employee and employer shares of social security and Medicare.
   Cents BookedFica = 0, BookedMcare = 0, BookedCompanyFica = 0, BookedCompanyMcare = 0;
   Cents UncollectedFica = 0, UncollectedMcare = 0;  // of the tips, not withheld
+  // The amounts entered by hand (year-to-date totals with each tax's wages, opening balances)
+  // that the quarter's lines hold, one line of text each in journal order: they count on the
+  // day they were entered, whatever quarter they were paid in.
+  std::vector<std::string> Entered;
 
   // Filled by Compute941: lines 13 to 15 from the deposits ledger (when one was given), line 16
   // from the deposit schedule of the year.
@@ -61,6 +67,7 @@ class Form941Fold : public ReportFold {
  public:
   explicit Form941Fold(const Quarter& q);
   void Paycheck(const SettledPaycheck& p, const JournalPlayer& journal) override;
+  void Entered(const EnteredAmounts& a, const JournalPlayer& journal) override;
   void Restart() override { *this = Form941Fold(form_.Period); }
   // The year up to the quarter's end (the quarters before it count for Additional Medicare).
   PassPeriod Period() const override {
@@ -76,11 +83,13 @@ class Form941Fold : public ReportFold {
   struct Employee {
     Cents before = 0;  // Medicare wages of the year's earlier quarters
     Cents during = 0;  // and of this one
+    Cents social = 0;  // social security wages of the year so far, for the base
     bool twelfth = false;
   };
   Form941 form_;
   int64_t twelfth_ = 0;
   std::vector<Employee> employees_;
+  std::vector<std::pair<int, std::string>> notes_;
 };
 struct DepositLedger;
 struct FormCheck;  // form_check.h
@@ -98,6 +107,9 @@ template <std::size_t N>
 std::array<Cents, N> CarriedForward(const std::array<Cents, N>& amounts);
 // What line 7 is made of, in a sentence (amounts with thousands separators or without).
 std::string Line7Note(const Form941& f, bool separators = true);
+// The amounts entered by hand that the lines hold, with the warning that goes with them (none
+// when there are none).
+std::vector<std::string> EnteredNotes(const Form941& f);
 // What the deposit schedule rests on, in sentences.
 std::vector<std::string> ScheduleNotes(const DepositSchedule& s);
 

@@ -98,6 +98,12 @@ std::string KindText(char kind) {
       return "a clearing by WLCLEAR";
     case 'R':
       return "a change of an employee's number or name";
+    case 'M':
+      return "a check written by hand";
+    case 'O':
+      return "opening balances";
+    case 'D':
+      return "a delete";
     default:
       return "a line of a kind this wlreport does not know";
   }
@@ -212,16 +218,19 @@ void FormCheckFold::CompareRegister(const ReportInput& in, FormCheck& c) const {
   std::stable_sort(order.begin(), order.end(),
                    [](const Booked* a, const Booked* b) { return a->Line < b->Line; });
   // The booked paychecks first (a check of the employee for the amount is theirs), then those
-  // taken back; each takes a check of its own day before any other.
+  // taken back, then the checks written by hand (a check the user recorded for one of them is
+  // its own); each takes a check of its own day before any other.
   std::vector<bool> found(order.size(), false);
   std::vector<RegisterEntry*> kept(order.size(), nullptr);
-  for (bool taken_back : {false, true})
+  auto group = [](const Booked& b) { return b.ByHand ? 2 : b.TakenBack ? 1 : 0; };
+  for (int g : {0, 1, 2})
     for (bool same_day : {true, false})
       for (std::size_t i = 0; i < order.size(); ++i)
-        if (order[i]->TakenBack == taken_back && !found[i])
+        if (group(*order[i]) == g && !found[i])
           if ((kept[i] = take(*order[i], same_day)) != nullptr) found[i] = true;
   for (std::size_t i = 0; i < order.size(); ++i) {
     const Booked* b = order[i];
+    if (b->ByHand) continue;  // never typed into the register: nothing is missing
     if (!b->TakenBack && !found[i]) {
       c.Problems.push_back(
           {FormProblemKind::kRegister, b->Line,
@@ -351,6 +360,7 @@ void FormCheckFold::Paycheck(const SettledPaycheck& p, const JournalPlayer& jour
     b.Employee = static_cast<uint32_t>(p.Employee);
     b.Net = e.NetPay;
     b.TakenBack = p.Fate == PaycheckFate::kTakenBack;
+    b.ByHand = e.ByHand;
     booked_.push_back(b);
   }
   for (ReportFold* f : forms_) f->Paycheck(p, journal);
@@ -358,6 +368,10 @@ void FormCheckFold::Paycheck(const SettledPaycheck& p, const JournalPlayer& jour
 
 void FormCheckFold::Played(const JournalEntry& entry) {
   for (ReportFold* f : forms_) f->Played(entry);
+}
+
+void FormCheckFold::Entered(const EnteredAmounts& a, const JournalPlayer& journal) {
+  for (ReportFold* f : forms_) f->Entered(a, journal);
 }
 
 void FormCheckFold::Restart() {
@@ -430,13 +444,22 @@ FormCheck FormCheckFold::Result(const ReportInput& in) const {
         case TotalsChange::kBeforeJournal:
           c.Notes.push_back({ch.Line, where + ": the year's totals also hold " +
                                           YtdAmountsText(ch.Delta, false) +
-                                          " from before the journal, which no paycheck here "
-                                          "shows"});
+                                          (ch.OnForms ? " from before the journal, which the "
+                                                        "opening balances bring to the forms"
+                                                      : " from before the journal, which no "
+                                                        "paycheck here shows")});
           break;
         case TotalsChange::kHandEdit:
           c.Notes.push_back({ch.Line, where + ": year-to-date totals edited by hand: " +
                                           YtdAmountsText(ch.Delta) +
-                                          "; the forms show the paychecks only"});
+                                          (ch.OnForms ? "; the forms show them with each tax's "
+                                                        "wages as entered"
+                                                      : "; the forms show the paychecks only")});
+          break;
+        case TotalsChange::kDeleted:
+          c.Notes.push_back({ch.Line, where + ": deleted from WAGELINE.TXT with the totals " +
+                                          YtdAmountsText(SubtractYtd({}, ch.Delta), false) +
+                                          "; the paychecks stay on the forms"});
           break;
         case TotalsChange::kUndo:
           c.Notes.push_back({ch.Line, where +

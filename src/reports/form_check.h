@@ -17,7 +17,9 @@
 //     (a check to the same payee for the same amount, a booked paycheck served first): a paycheck
 //     booked whose check is not in the register, a check whose paycheck was taken back by Clear
 //     Last Payroll, and a payroll check (one with a "Payroll:Gross" line) that no paycheck of the
-//     journal stands for.
+//     journal stands for. A check written by hand outside Wageline and booked afterwards is not
+//     one Wageline typed: it need not be in the register, and it stands for a payroll check of
+//     its payee and amount that the user recorded there.
 //
 // Each of these is a problem, stated with its true amount, and refuses the form; printed anyway
 // (--force), every page of it says what it leaves out. The check is a fold in front of the
@@ -63,7 +65,8 @@ struct FormProblem {
 };
 
 // What the journal says besides the paychecks that a form still shows without refusing: the
-// changes of the totals it explains (a hand edit, the totals before the journal) and a torn line.
+// changes of the totals it explains (a hand edit, the totals before the journal, opening
+// balances, an employee deleted) and a torn line.
 struct FormNote {
   int Line = 0;
   std::string Text;
@@ -87,6 +90,7 @@ class FormCheckFold : public ReportFold {
   FormCheckFold(const FormPeriod& period, std::initializer_list<ReportFold*> forms);
   void Paycheck(const SettledPaycheck& p, const JournalPlayer& journal) override;
   void Played(const JournalEntry& entry) override;
+  void Entered(const EnteredAmounts& a, const JournalPlayer& journal) override;
   void Restart() override;
   // The check's year with what its forms read.
   PassPeriod Period() const override {
@@ -124,6 +128,7 @@ class FormCheckFold : public ReportFold {
     uint32_t Employee = 0;
     Money Net = 0;
     bool TakenBack = false;
+    bool ByHand = false;  // a check written by hand: not typed into the register by Wageline
   };
   // The line of a paycheck: its checksum and pay date, with its line number.
   struct Seen {

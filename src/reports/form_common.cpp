@@ -1,10 +1,34 @@
 #include "reports/form_common.h"
 
+#include <algorithm>
+
 namespace wl {
 
 Cents PerMille(Cents base, int64_t per_mille) {
   const Cents p = base * per_mille;
   return p >= 0 ? (p + 500) / 1000 : -((-p + 500) / 1000);
+}
+
+Cents UnderBaseChange(Cents& subject, Cents change, Cents base) {
+  if (base == 0) {
+    subject += change;
+    return change;
+  }
+  auto under = [base](Cents w) { return std::clamp<Cents>(w, 0, base); };
+  const Cents before = under(subject);
+  subject += change;
+  return under(subject) - before;
+}
+
+Cents EnteredEmployerMedicare(const EnteredAmounts& a) {
+  const Cents p = Cents{a.Wages[static_cast<std::size_t>(TaxItem::kMcare)]} * 145;
+  return p >= 0 ? (p + 5000) / 10000 : -((-p + 5000) / 10000);
+}
+
+Cents EnteredLiability(const EnteredAmounts& a) {
+  auto total = [&](YtdItem item) { return Cents{a.Totals[static_cast<std::size_t>(item)]}; };
+  return total(YtdItem::kFwh) + 2 * total(YtdItem::kFica) + total(YtdItem::kMcare) +
+         EnteredEmployerMedicare(a);
 }
 
 namespace forms {

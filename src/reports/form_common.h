@@ -22,6 +22,18 @@ inline constexpr int64_t kFutaNetPerMille = 6;                   // 0.6 % after 
 // Rate in tenths of a percent applied to cents, rounded to the cent (half up).
 Cents PerMille(Cents base, int64_t per_mille);
 
+// The part of a change of an employee's wages of a tax that lies under a yearly base, given the
+// wages of the year before the change (`subject`, raised by the change): what the change does to
+// the wages under the base. A base of 0 is none.
+Cents UnderBaseChange(Cents& subject, Cents change, Cents base);
+
+// Amounts entered by hand (a hand edit with each tax's wages, opening balances) as the returns
+// count them: the employer's Medicare is 1.45 % of the Medicare wages (the Additional Medicare
+// Tax is the employee's alone) and its social security equals the employee's; the liability is
+// the federal income tax with both shares of each.
+Cents EnteredEmployerMedicare(const EnteredAmounts& a);
+Cents EnteredLiability(const EnteredAmounts& a);
+
 namespace forms {
 
 constexpr std::size_t Tax(TaxItem t) { return static_cast<std::size_t>(t); }

@@ -54,6 +54,8 @@ const char* ChangeName(TotalsChange k) {
       return "year-to-date totals cleared by WLCLEAR";
     case TotalsChange::kUnexplained:
       return "totals changed outside the journal";
+    case TotalsChange::kDeleted:
+      return "employee deleted from WAGELINE.TXT";
   }
   return "";
 }

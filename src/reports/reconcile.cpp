@@ -28,6 +28,8 @@ const char* ChangeText(TotalsChange k) {
       return "cleared by WLCLEAR";
     case TotalsChange::kUnexplained:
       return "totals changed outside the journal";
+    case TotalsChange::kDeleted:
+      return "employee deleted from WAGELINE.TXT with these totals";
   }
   return "";
 }

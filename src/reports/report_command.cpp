@@ -478,9 +478,10 @@ void ReportHelp(std::ostream& out) {
          "each social security number; --csv writes one table of the report as comma-separated\n"
          "values (--csv-table NAME another one; notes: the title and notes), and --full-ssn\n"
          "puts the whole numbers into them or into the PDF (for filing the state's wage list).\n"
-         "Exit status: 0 success; 1 a form refused, an EFW2 employee refused, a difference\n"
-         "found by reconcile, a file that could not be read or written, or the deposits ledger\n"
-         "kept by another deposit command; 2 a wrong command line or a missing data directory.\n"
+         "Exit status: 0 success; 1 a form refused, a W-2 above the wage base (no copies, no\n"
+         "EFW2 file), an EFW2 employee refused, a difference found by reconcile, a file that\n"
+         "could not be read or written, or the deposits ledger kept by another deposit command;\n"
+         "2 a wrong command line or a missing data directory.\n"
          "Damaged journal lines are named on standard error and skipped.\n"
          "\n"
          "A report of a year or quarter reads the journal from near that period's first line,\n"
@@ -614,6 +615,7 @@ int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, st
   std::string pdf;  // the pages of --pdf
   const bool want_pdf = !Need(o, "--pdf").empty();  // the pages are made only when asked for
   int status = kReportOk;
+  bool files = true;  // false: the report is printed, but no PDF or EFW2 file is made of it
   if (o.Report == "stubs") {
     std::string key;
     if (!o.Positional.empty()) {
@@ -690,8 +692,16 @@ int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, st
       return kReportFailed;
     report = ReportW2(in, w2);
     MarkForced(check, report);
-    if (want_pdf) pdf = W2Pdf(in, w2, &check);
-    if (!file.empty()) {
+    // Wages above a base: the report says so and shows no such figure; no copy and no file is
+    // made of forms that are wrong (--force does not change that).
+    if (!w2.AboveBase.empty()) {
+      for (const std::string& line : w2.AboveBase) err << "wlreport: W-2 of " << line << "\n";
+      err << "wlreport: no W-2 copies or EFW2 file are made of forms above the wage base\n";
+      status = kReportFailed;
+      files = false;
+    }
+    if (files && want_pdf) pdf = W2Pdf(in, w2, &check);
+    if (files && !file.empty()) {
       Efw2File efw2 = MakeEfw2(in, w2, EfwOptions(o));
       if (!efw2.Errors.empty()) {
         std::string all;
@@ -744,7 +754,7 @@ int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, st
   }
   // The employee file is read as the report needs it; it could be opened a moment ago.
   if (!in.EmployeeFileError().empty()) return bad(in.EmployeeFileError());
-  if (const std::string file = Need(o, "--pdf"); !file.empty()) {
+  if (const std::string file = Need(o, "--pdf"); files && !file.empty()) {
     // The pages hold wages and names (and with --full-ssn whole numbers): the owner's alone.
     const std::string why =
         pdf.empty() ? std::string("cannot be written") : WriteHostFileWhole(file, pdf, 0600);

@@ -82,12 +82,31 @@ class Pass : public JournalVisitor, public SettledPaycheckSink {
       const std::string_view kind = r.Text();
       kept[kind] = r.Text();
     }
+    // Amounts entered by hand that wait for a paycheck held.
+    const uint32_t waiting = r.Count(1 + 4 * 4 + 4 + 9 * 4 + 8 * 4);
+    for (uint32_t i = 0; i < waiting && r.ok(); ++i) {
+      EnteredAmounts& a = held_back_.emplace_back();
+      const uint8_t kind = r.U8();
+      if (kind > static_cast<uint8_t>(EnteredAmounts::Kind::kOpening)) r.Fail();
+      a.From = static_cast<EnteredAmounts::Kind>(kind);
+      a.Line = r.I32();
+      a.Day.year = r.I32();
+      a.Day.month = r.I32();
+      a.Day.day = r.I32();
+      a.Employee = r.U32();
+      for (Money& m : a.Totals) m = r.I32();
+      for (Money& m : a.Wages) m = r.I32();
+    }
     if (!r.ok() || !r.AtEnd()) return false;
     for (ReportFold* f : keepers_) {
       auto it = kept.find(f->StateKind());
       if (it == kept.end() || !f->RestoreState(it->second)) return false;
     }
-    return player_.Restore(player, line_at);
+    if (!player_.Restore(player, line_at)) return false;
+    for (const EnteredAmounts& a : held_back_)
+      if (a.Employee >= player_.Employees().size() || !player_.Employees()[a.Employee].Held)
+        return false;
+    return true;
   }
 
   void Entry(JournalEntry& entry, uint64_t offset) override {
@@ -141,12 +160,26 @@ class Pass : public JournalVisitor, public SettledPaycheckSink {
   void Skipped(JournalWarning w) override { skipped_.push_back(std::move(w)); }
   void Settled(const SettledPaycheck& p) override {
     for (ReportFold* f : folds_) f->Paycheck(p, player_);
+    // A voided paycheck names no employee; a check written by hand leaves the one held held.
+    if (!held_back_.empty() && p.Employee != kNoEmployee && !player_.Employees()[p.Employee].Held)
+      Deliver(p.Employee);
+  }
+  // Amounts entered by hand after a paycheck that the player still holds (the employee's last,
+  // which Clear Last Payroll may take back) wait until it is settled: the folds measure them
+  // against the year's wages with that paycheck in them or not, as its fate says, in journal
+  // order.
+  void Entered(const EnteredAmounts& a) override {
+    if (player_.Employees()[a.Employee].Held) {
+      held_back_.push_back(a);
+      return;
+    }
+    for (ReportFold* f : folds_) f->Entered(a, player_);
   }
 
   void Finish() {
     while (count_ > 0) PlayOldest();
     if (build_ != nullptr) build_->end_state = State();
-    player_.Finish();
+    player_.Finish();  // settles every paycheck held, and so delivers what waited for it
   }
   // A void line named a line that is not among those waiting.
   bool unresolved() const { return unresolved_; }
@@ -173,6 +206,8 @@ class Pass : public JournalVisitor, public SettledPaycheckSink {
       out.Name = std::move(e.Name);
       out.Totals = e.Totals;
       out.Known = e.Known;
+      out.Wages = e.Wages;
+      out.Deleted = e.Deleted;
       out.Changes = std::move(e.Changes);
       f.ByKey.emplace(out.Key, f.Employees.size());
       f.Employees.push_back(std::move(out));
@@ -192,17 +227,25 @@ class Pass : public JournalVisitor, public SettledPaycheckSink {
     std::size_t employee = kNoEmployee;  // found by the second step of the prefetching
   };
 
-  // Whether the index being made keeps the state before this line: the first paycheck of a year
-  // the index does not know, and every WLCLEAR (the last one's is kept).
+  // Whether the index being made keeps the state before this line: the first line of a year the
+  // index does not know (a paycheck, a hand edit or opening balances dated in it), and every
+  // WLCLEAR (the last one's is kept).
   uint8_t Mark(const JournalEntry& entry, uint64_t offset) {
     if (build_ == nullptr || offset < build_->from) return kNoState;
-    if (const auto* p = std::get_if<PaycheckEvent>(&entry.Event)) {
-      const int year = p->PayDate.year;
-      if (build_->KnownYear(year)) return kNoState;
-      build_->first_of_year[year] = offset;
-      return build_->year_states.size() < kMaxYearStates ? kYearState : kNoState;
-    }
-    return std::holds_alternative<ClearEvent>(entry.Event) ? kClearState : kNoState;
+    // The lines that bring amounts of their day to the forms: paychecks (checks written by hand
+    // among them), hand edits and opening balances.
+    int year = 0;
+    if (const auto* p = std::get_if<PaycheckEvent>(&entry.Event))
+      year = p->PayDate.year;
+    else if (const auto* h = std::get_if<YtdEditEvent>(&entry.Event))
+      year = h->Day.year;
+    else if (const auto* o = std::get_if<OpeningEvent>(&entry.Event))
+      year = o->Day.year;
+    else
+      return std::holds_alternative<ClearEvent>(entry.Event) ? kClearState : kNoState;
+    if (build_->KnownYear(year)) return kNoState;
+    build_->first_of_year[year] = offset;
+    return build_->year_states.size() < kMaxYearStates ? kYearState : kNoState;
   }
   // The state of the index before the line being played: the player's, then each keeper's.
   std::string State() const {
@@ -223,6 +266,17 @@ class Pass : public JournalVisitor, public SettledPaycheckSink {
         w.Text(bytes);
         break;
       }
+    }
+    w.U32(static_cast<uint32_t>(held_back_.size()));
+    for (const EnteredAmounts& a : held_back_) {
+      w.U8(static_cast<uint8_t>(a.From));
+      w.I32(a.Line);
+      w.I32(a.Day.year);
+      w.I32(a.Day.month);
+      w.I32(a.Day.day);
+      w.U32(static_cast<uint32_t>(a.Employee));
+      for (Money m : a.Totals) w.I32(m);
+      for (Money m : a.Wages) w.I32(m);
     }
     return state;
   }
@@ -262,6 +316,18 @@ class Pass : public JournalVisitor, public SettledPaycheckSink {
     if (e) spares_.push_back(std::move(e));
   }
 
+  // The amounts of `employee` that waited for the paycheck just settled, in journal order.
+  void Deliver(std::size_t employee) {
+    std::vector<EnteredAmounts> ready;
+    std::erase_if(held_back_, [&](const EnteredAmounts& a) {
+      if (a.Employee != employee) return false;
+      ready.push_back(a);
+      return true;
+    });
+    for (const EnteredAmounts& a : ready)
+      for (ReportFold* f : folds_) f->Entered(a, player_);
+  }
+
   void PlayOldest() {
     Waiting& s = waiting_[first_];
     if (s.mark != kNoState) KeepState(s.mark, s.entry->Line, s.offset);
@@ -293,6 +359,7 @@ class Pass : public JournalVisitor, public SettledPaycheckSink {
   std::vector<JournalWarning> skipped_;
   std::unordered_set<uint32_t> void_ids_;
   bool unresolved_ = false;
+  std::vector<EnteredAmounts> held_back_;  // waiting for a paycheck held to be settled
 };
 
 // Works out which line every void line takes back, following only the checksums they name.

@@ -64,6 +64,14 @@ class ReportFold {
   // Every line as it is played, in journal order, before its paycheck (if it is one) is
   // settled. The entry is not to be kept.
   virtual void Played(const JournalEntry& entry) { (void)entry; }
+  // A hand edit with each tax's wages, or opening balances (never one that a void line takes
+  // back): what it adds to the forms on its day. It comes as its line is played, but after the
+  // employee's paycheck before it is settled when the journal still held that one back, so that
+  // every fold sees the employee's lines in journal order.
+  virtual void Entered(const EnteredAmounts& a, const JournalPlayer& journal) {
+    (void)a;
+    (void)journal;
+  }
   // Back to the state before the first paycheck, for a pass played again.
   virtual void Restart() = 0;
   // A hint that a paycheck of this employee (by the player's number) is likely settled soon: a

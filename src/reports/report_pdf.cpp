@@ -194,6 +194,7 @@ paper::FormWorksheet Worksheet941(const ReportInput& in, const Form941& f) {
                               box == 3));
   w.Sections = {part1, part2};
   w.Notes.push_back(Line7Note(f, false));
+  Notes(w, EnteredNotes(f));
   Notes(w, ScheduleNotes(f.Schedule));
   if (!f.LedgerRead) w.Notes.push_back("Line 13 holds no deposits: none was recorded.");
   w.Notes.push_back(

@@ -15,16 +15,20 @@ using forms::Year;
 
 namespace {
 
-// Each state's wage list of a quarter as a fold: per state table code, per employee.
+// Each state's wage list of a quarter as a fold: per state table code, per employee. Amounts
+// entered by hand (hand edits with each tax's wages, opening balances) name no state table: they
+// go to the employee's own (WAGELINE.TXT), else to the state of their paychecks of the quarter.
 class StateWagesFold : public ReportFold {
  public:
-  explicit StateWagesFold(const Quarter& q) : q_(q) {}
+  StateWagesFold(const Quarter& q, Cents base) : q_(q), base_(base) {}
   void Paycheck(const SettledPaycheck& p, const JournalPlayer&) override {
     if (p.Fate != PaycheckFate::kBooked) return;
     const PaycheckEvent& e = *p.Event;
-    if (e.PayDate.year != q_.Year || QuarterOf(e.PayDate) != q_.Number) return;
+    if (e.PayDate.year != q_.Year || QuarterOf(e.PayDate) > q_.Number) return;
     // The taxable part is what each paycheck booked under the SUI wage base of the settings.
     const Cents wages = e.SubjectWages[Tax(TaxItem::kSui)];
+    subject_[p.Employee] += wages;
+    if (QuarterOf(e.PayDate) != q_.Number) return;
     if (wages == 0 && e.Sui == 0 && e.CompanySui == 0) return;
     StateWageLine& l = lines_[e.SwhTable.Str()][p.Employee];
     l.Gross += wages;
@@ -33,15 +37,47 @@ class StateWagesFold : public ReportFold {
     l.EmployeeSui += e.Sui;
     l.EmployerSui += e.CompanySui;
   }
-  void Restart() override { lines_.clear(); }
+  void Entered(const EnteredAmounts& a, const JournalPlayer&) override {
+    if (a.Day.year != q_.Year || QuarterOf(a.Day) > q_.Number) return;
+    const Cents wages = a.Wages[Tax(TaxItem::kSui)];
+    const Cents taxable = UnderBaseChange(subject_[a.Employee], wages, base_);
+    const Cents sui = a.Totals[static_cast<std::size_t>(YtdItem::kSui)];
+    if (QuarterOf(a.Day) != q_.Number || (wages == 0 && sui == 0)) return;
+    StateWageLine& l = entered_[a.Employee];
+    l.Gross += wages;
+    l.Taxable += taxable;
+    l.OverBase = l.Gross - l.Taxable;
+    l.EmployeeSui += sui;
+  }
+  void Restart() override { *this = StateWagesFold(q_, base_); }
+  // The quarter's lines, and the year's before them for the wage base.
   PassPeriod Period() const override {
-    return {false, q_.Year * 10000 + (q_.Number * 3 - 2) * 100 + 1,
-            q_.Year * 10000 + q_.Number * 300 + 31, false};
+    return {false, q_.Year * 10000 + 101, q_.Year * 10000 + q_.Number * 300 + 31, false};
   }
 
   std::vector<StateWageList> Result(const ReportInput& in) const {
+    std::map<std::string, std::unordered_map<std::size_t, StateWageLine>> lines = lines_;
+    for (const auto& [id, hand] : entered_) {
+      std::string state;
+      bool found = false;
+      if (const EmployeeRecord* rec = FindEmployeeRecord(in, in.Journal.Employees[id].Key);
+          rec != nullptr && !rec->Trimmed(EmployeeField::SwhTable).empty()) {
+        state = std::string(rec->Trimmed(EmployeeField::SwhTable));
+        found = true;
+      }
+      for (const auto& [code, employees] : lines_)
+        if (!found && employees.count(id) != 0) {
+          state = code;
+          found = true;
+        }
+      StateWageLine& l = lines[state][id];
+      l.Gross += hand.Gross;
+      l.Taxable += hand.Taxable;
+      l.OverBase = l.Gross - l.Taxable;
+      l.EmployeeSui += hand.EmployeeSui;
+    }
     std::vector<StateWageList> out;
-    for (const auto& [state, employees] : lines_) {
+    for (const auto& [state, employees] : lines) {
       StateWageList list;
       list.State = state;
       for (const auto& [id, line] : employees) {
@@ -70,14 +106,17 @@ class StateWagesFold : public ReportFold {
 
  private:
   Quarter q_;
+  Cents base_;
   std::map<std::string, std::unordered_map<std::size_t, StateWageLine>> lines_;
+  std::unordered_map<std::size_t, Cents> subject_;  // SUI wages of the year so far
+  std::map<std::size_t, StateWageLine> entered_;
 };
 
 }  // namespace
 
 std::vector<StateWageList> ComputeStateWages(const ReportInput& in, const Quarter& q,
                                              FormCheck* check) {
-  StateWagesFold fold(q);
+  StateWagesFold fold(q, ScaledValue(in.Settings.Get(SettingsField::EmployerSuiMax), 2));
   RunFormPass(in, FormPeriod::OfQuarter(q), {&fold}, check);
   return fold.Result(in);
 }

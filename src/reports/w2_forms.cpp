@@ -5,6 +5,7 @@
 
 #include "reports/efw2.h"
 #include "reports/form_check.h"
+#include "reports/form_common.h"
 
 namespace wl {
 
@@ -66,6 +67,11 @@ Cents SocialSecurityWageBase(int year) {
 
 Cents SocialSecurityMaxTax(int year) { return SocialSecurityWageBase(year) * 62 / 1000; }
 
+bool AboveWageBase(const W2Statement& s, int year) {
+  const Cents base = SocialSecurityWageBase(year);
+  return base != 0 && s.Box3 + s.Box7 > base;
+}
+
 bool RetirementCode(const std::string& code) {
   return OneOf(code, {"D", "E", "F", "H", "S", "AA", "BB"});
 }
@@ -94,6 +100,7 @@ void W2Fold::Paycheck(const SettledPaycheck& p, const JournalPlayer&) {
   s.Box1 += e.SubjectWages[Tax(TaxItem::kFwh)];
   s.Box2 += e.Fwh;
   s.Box3 += ss.Wages;
+  emp.social += e.SubjectWages[Tax(TaxItem::kFica)];
   s.Box4 += e.Fica;
   s.Box5 += e.SubjectWages[Tax(TaxItem::kMcare)];
   s.Box6 += e.Mcare;
@@ -178,7 +185,48 @@ void W2Fold::Paycheck(const SettledPaycheck& p, const JournalPlayer&) {
            e.SubjectWages[Tax(TaxItem::kLwh)], e.Lwh2, 1);
 }
 
+void W2Fold::Entered(const EnteredAmounts& a, const JournalPlayer&) {
+  if (a.Day.year != year_) return;
+  Employee& emp = Slot(employees_, a.Employee);
+  emp.paid = true;
+  W2Statement& s = emp.s;
+  auto total = [&](YtdItem item) { return Cents{a.Totals[static_cast<std::size_t>(item)]}; };
+  s.Box1 += a.Wages[Tax(TaxItem::kFwh)];
+  s.Box2 += total(YtdItem::kFwh);
+  s.Box3 +=
+      UnderBaseChange(emp.social, a.Wages[Tax(TaxItem::kFica)], SocialSecurityWageBase(year_));
+  s.Box4 += total(YtdItem::kFica);
+  s.Box5 += a.Wages[Tax(TaxItem::kMcare)];
+  s.Box6 += total(YtdItem::kMcare);
+  HandLines& h = emp.entered;
+  h.swh_wages += a.Wages[Tax(TaxItem::kSwh)];
+  h.swh += total(YtdItem::kSwh);
+  h.lwh_wages += a.Wages[Tax(TaxItem::kLwh)];
+  h.lwh1 += total(YtdItem::kLwh1);
+  h.lwh2 += total(YtdItem::kLwh2);
+  h.sdi += total(YtdItem::kSdi);
+  h.sui += total(YtdItem::kSui);
+}
+
 namespace {
+
+// A table code of the record as the pay computation names it: a local code of one character
+// with a leading "0".
+std::string LocalTableCode(std::string_view table) {
+  if (table.empty()) return {};
+  std::string code = "0" + std::string(table);
+  return code.substr(code.size() - 2);
+}
+
+// Adds `wages` and `tax` to the line of `code`, made (last) when the statement has none.
+void AddToLine(std::vector<W2StateLine>& lines, const std::string& code, Cents wages, Cents tax) {
+  if (code.empty() || (wages == 0 && tax == 0)) return;
+  auto it = std::find_if(lines.begin(), lines.end(),
+                         [&](const W2StateLine& l) { return l.Code == code; });
+  if (it == lines.end()) it = lines.insert(lines.end(), W2StateLine{code, {}, 0, 0});
+  it->Wages += wages;
+  it->Tax += tax;
+}
 
 // Lines in the order of their first paycheck.
 template <class T, class O>
@@ -271,61 +319,65 @@ W2Year W2Fold::Gather(Fold& fold, const ReportInput& in, bool keep_statements) {
       e.codes = e.states_kept = e.locals_kept = 0;
     }
   }
-  // Every state of the year's lines, for its ID.
-  std::vector<std::string> states;
-  for (const auto& [key_ptr, id] : paid)
-    for (const W2StateLine& l : employees_[id].s.States)
-      if (std::find(states.begin(), states.end(), l.Code) == states.end()) states.push_back(l.Code);
-  std::sort(states.begin(), states.end());
-  std::map<std::string, std::string> ids;
-  for (const std::string& st : states) {
-    ids[st] = EmployerStateId(in, st, states.size() == 1);
-    if (ids[st].empty())
-      w.Warnings.push_back("no employer's state ID for " + st +
-                           (in.StateSettings.Blocks(st)
-                                ? ": its line of WAGELINE.STX is damaged (State Settings)"
-                                : ": enter its withholding account in State Settings (Set Up "
-                                  "Company, Ctrl-S)") +
-                           "; box 15 is left blank");
-  }
-  const Cents base = SocialSecurityWageBase(year_);
+  // Each employee's statement with its state and local lines in order, those of amounts entered
+  // by hand included, moved out of the fold (copied when the fold is kept).
   if (keep_statements) w.Statements.reserve(paid.size());
+  std::vector<std::string> states;  // every state of the year's lines, for its ID
   for (const auto& [key_ptr, id] : paid) {
     auto& e = employees_[id];
     const JournalEmployee& emp = in.Journal.Employees[id];
-    W2Statement s = std::move(e.s);  // a copy when the fold is const
+    W2Statement s = std::move(e.s);
     s.States = InOrder(s.States, e.states);
     s.Locals = InOrder(s.Locals, e.locals);
-    for (W2StateLine& l : s.States) l.Id = ids[l.Code];
     s.Box14b = TwoOccupations(e.occupations, s.Notes);
-    for (const auto& [label, amount] : e.box14) s.Box14.push_back({label, amount});
+    std::map<std::string, Cents> box14 = std::move(e.box14);
     s.Key = emp.Key;
     s.Ssn = emp.Ssn;
     s.Name = emp.Name;
-    if (!keep_statements) {
-      // Just the totals: the employee file names nobody here.
-    } else if (const EmployeeRecord* rec = FindEmployeeRecord(in, emp.Key)) {
-      // The name as the employee file holds it now: a correction made during the year counts.
-      if (!rec->Trimmed(EmployeeField::FullName).empty())
-        s.Name = std::string(rec->Trimmed(EmployeeField::FullName));
-      s.Address1 = std::string(rec->Trimmed(EmployeeField::Address1));
-      s.Address2 = std::string(rec->Trimmed(EmployeeField::Address2));
-      s.CityStateZip = std::string(rec->Trimmed(EmployeeField::CityStateZip));
+    // The state and local tables that amounts entered by hand go to: the employee's own, else
+    // those of the first lines of their paychecks.
+    std::string state = s.States.empty() ? std::string() : s.States.front().Code;
+    std::string local1 = s.Locals.empty() ? std::string() : s.Locals.front().Code;
+    std::string local2 = s.Locals.size() < 2 ? std::string() : s.Locals[1].Code;
+    if (const EmployeeRecord* rec = FindEmployeeRecord(in, emp.Key)) {
+      if (keep_statements) {
+        // The name as the employee file holds it now: a correction made during the year counts.
+        if (!rec->Trimmed(EmployeeField::FullName).empty())
+          s.Name = std::string(rec->Trimmed(EmployeeField::FullName));
+        s.Address1 = std::string(rec->Trimmed(EmployeeField::Address1));
+        s.Address2 = std::string(rec->Trimmed(EmployeeField::Address2));
+        s.CityStateZip = std::string(rec->Trimmed(EmployeeField::CityStateZip));
+      }
+      if (!rec->Trimmed(EmployeeField::SwhTable).empty())
+        state = std::string(rec->Trimmed(EmployeeField::SwhTable));
+      if (!rec->Trimmed(EmployeeField::Lwh1Table).empty())
+        local1 = LocalTableCode(rec->Trimmed(EmployeeField::Lwh1Table));
+      if (!rec->Trimmed(EmployeeField::Lwh2Table).empty())
+        local2 = LocalTableCode(rec->Trimmed(EmployeeField::Lwh2Table));
     }
-    // Boxes 3 and 7 together never above the year's wage base (the tips give way first, as
-    // they come after the wages).
-    if (base != 0 && s.Box3 + s.Box7 > base) {
-      const Cents over = s.Box3 + s.Box7 - base;
-      s.Notes.push_back("the paychecks' social security wages and tips come to " +
-                        MoneyText(s.Box3 + s.Box7) + ", above the " + Year(year_) +
-                        " wage base of " + MoneyText(base) + " (changed totals?): boxes 3 and " +
-                        "7 hold " + MoneyText(base) + " together");
-      const Cents from_tips = std::min(over, s.Box7);
-      s.Box7 -= from_tips;
-      s.Box3 -= over - from_tips;
-    }
+    // As a paycheck's: the state line takes the state wages, each local line the local wages.
+    const HandLines& h = e.entered;
+    AddToLine(s.States, state, h.swh_wages, h.swh);
+    AddToLine(s.Locals, local1, h.lwh_wages, h.lwh1);
+    AddToLine(s.Locals, local2, h.lwh_wages, h.lwh2);
+    const std::string prefix = state.empty() ? "" : state + " ";
+    if (h.sdi != 0) box14[prefix + "SDI"] += h.sdi;
+    if (h.sui != 0) box14[prefix + "UI"] += h.sui;
+    for (const auto& [label, amount] : box14) s.Box14.push_back({label, amount});
+    // Changes of the totals that reach no form: the W-2 shows the rest only.
     for (const TotalsChangeLine& c : emp.Changes)
-      if (c.Day.year == year_ && c.Kind != TotalsChange::kCleared) s.ChangedOutsidePaychecks = true;
+      if (c.Day.year == year_ && c.Kind != TotalsChange::kCleared &&
+          c.Kind != TotalsChange::kDeleted && !c.OnForms)
+        s.ChangedOutsidePaychecks = true;
+    // Boxes 3 and 7 never above the year's wage base: such a form is not printed as if it were
+    // right.
+    if (AboveWageBase(s, year_))
+      w.AboveBase.push_back(s.Name + " (" + MaskedSsn(s.Ssn) +
+                            "): social security wages and tips (boxes 3 and 7) of " +
+                            MoneyText(s.Box3 + s.Box7) + " lie above the " + Year(year_) +
+                            " wage base of " + MoneyText(SocialSecurityWageBase(year_)));
+    for (const W2StateLine& l : s.States)
+      if (std::find(states.begin(), states.end(), l.Code) == states.end()) states.push_back(l.Code);
     W3Totals& t = w.Totals;
     ++t.Forms;
     t.Box1 += s.Box1;
@@ -350,6 +402,20 @@ W2Year W2Fold::Gather(Fold& fold, const ReportInput& in, bool keep_statements) {
     }
     if (keep_statements) w.Statements.push_back(std::move(s));
   }
+  std::sort(states.begin(), states.end());
+  std::map<std::string, std::string> ids;
+  for (const std::string& st : states) {
+    ids[st] = EmployerStateId(in, st, states.size() == 1);
+    if (ids[st].empty())
+      w.Warnings.push_back("no employer's state ID for " + st +
+                           (in.StateSettings.Blocks(st)
+                                ? ": its line of WAGELINE.STX is damaged (State Settings)"
+                                : ": enter its withholding account in State Settings (Set Up "
+                                  "Company, Ctrl-S)") +
+                           "; box 15 is left blank");
+  }
+  for (W2Statement& s : w.Statements)
+    for (W2StateLine& l : s.States) l.Id = ids[l.Code];
   if (states.size() > 1) {
     w.Totals.Box15 = "X";
   } else if (states.size() == 1) {
@@ -414,13 +480,17 @@ Report ReportW2(const ReportInput& in, const W2Year& w) {
   locals.Title = "Forms W-2, local lines";
   locals.Headers = {"Employee", "SSN", "18 Local wages", "19 Local tax", "20 Locality"};
   bool any_changed = false;
+  // Boxes 3 and 7 above the wage base are never printed as if they were right.
+  constexpr const char* kAboveBase = "ABOVE BASE";
   for (const W2Statement& s : w.Statements) {
+    const bool above = AboveWageBase(s, w.Year);
     const std::string ssn = ShownSsn(in, s.Ssn);
     std::string codes;
     for (const std::string& c : s.Box14b) codes += (codes.empty() ? "" : " ") + c;
     t.Add({TextCell(s.Name), TextCell(ssn), TextCell(s.ChangedOutsidePaychecks ? "Y" : ""),
-           MoneyCell(s.Box1), MoneyCell(s.Box2), MoneyCell(s.Box3), MoneyCell(s.Box4),
-           MoneyCell(s.Box5), MoneyCell(s.Box6), MoneyCell(s.Box7),
+           MoneyCell(s.Box1), MoneyCell(s.Box2), above ? TextCell(kAboveBase) : MoneyCell(s.Box3),
+           MoneyCell(s.Box4), MoneyCell(s.Box5), MoneyCell(s.Box6),
+           above && s.Box7 != 0 ? TextCell(kAboveBase) : MoneyCell(s.Box7),
            TextCell(s.RetirementPlan ? "X" : ""), TextCell(codes)});
     any_changed = any_changed || s.ChangedOutsidePaychecks;
     for (const auto& [code, amount] : s.Box12)
@@ -452,11 +522,19 @@ Report ReportW2(const ReportInput& in, const W2Year& w) {
   };
   box("1", "Wages, tips, other compensation", x.Box1);
   box("2", "Federal income tax withheld", x.Box2);
-  box("3", "Social security wages", x.Box3);
+  if (w.AboveBase.empty()) {
+    box("3", "Social security wages", x.Box3);
+  } else {
+    w3.Add({TextCell("3"), TextCell("Social security wages"), TextCell(kAboveBase)});
+  }
   box("4", "Social security tax withheld", x.Box4);
   box("5", "Medicare wages and tips", x.Box5);
   box("6", "Medicare tax withheld", x.Box6);
-  box("7", "Social security tips", x.Box7);
+  if (w.AboveBase.empty() || x.Box7 == 0) {
+    box("7", "Social security tips", x.Box7);
+  } else {
+    w3.Add({TextCell("7"), TextCell("Social security tips"), TextCell(kAboveBase)});
+  }
   box("8", "Allocated tips", x.Box8);
   box("10", "Dependent care benefits", x.Box10);
   box("11", "Nonqualified plans", x.Box11);
@@ -473,6 +551,13 @@ Report ReportW2(const ReportInput& in, const W2Year& w) {
         "Other changes Y: the employee's year-to-date totals were also changed outside the "
         "paychecks (see wlreport employee and wlreport reconcile); the W-2 shows the paychecks "
         "only.");
+  if (!w.AboveBase.empty()) {
+    r.Notes.push_back(
+        "ATTENTION: boxes 3 and 7 together cannot be more than the year's social security wage "
+        "base; these forms are wrong and must not be filed until the journal is mended (see "
+        "wlreport employee):");
+    for (const std::string& line : w.AboveBase) r.Notes.push_back("  " + line);
+  }
   AddSkippedNote(in, r);
   return r;
 }

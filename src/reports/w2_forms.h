@@ -19,7 +19,10 @@
 //   boxes 15-17 each state of the paychecks with the employer's state ID (WAGELINE.STX), its
 //           wages and tax; boxes 18-20 each locality
 // Boxes 8 (allocated tips), 10 (dependent care) and 11 (nonqualified plans) hold nothing the
-// journal records: they are shown as 0.00.
+// journal records: they are shown as 0.00. Checks written by hand count as paychecks; hand edits
+// with each tax's wages and opening balances add to boxes 1 to 6 (box 3 the part of their social
+// security wages under the base), 14a and the state and local lines. Boxes 3 and 7 together above
+// the year's base make a wrong form: it is named (W2Year::AboveBase), never printed as right.
 #pragma once
 
 #include <deque>
@@ -79,9 +82,15 @@ struct W2Statement {
   std::vector<std::string> Box14b;       // at most two codes
   std::vector<W2StateLine> States;       // boxes 15 to 17
   std::vector<W2StateLine> Locals;       // boxes 18 to 20
-  bool ChangedOutsidePaychecks = false;  // hand edits or other totals changes in the year
-  std::vector<std::string> Notes;        // what the report says about this employee's form
+  // Changes of the totals in the year that reach no form (a hand edit without each tax's wages,
+  // totals from before the journal without opening balances, ...).
+  bool ChangedOutsidePaychecks = false;
+  std::vector<std::string> Notes;  // what the report says about this employee's form
 };
+
+// Boxes 3 and 7 together above the social security wage base of `year` (one the forms know): the
+// W-2 is wrong. Neither the W-2s and their copies nor the EFW2 file are made of it.
+bool AboveWageBase(const W2Statement& s, int year);
 
 struct W3Totals {
   int64_t Forms = 0;  // box c
@@ -97,12 +106,17 @@ struct W2Year {
   std::vector<W2Statement> Statements;  // by name
   W3Totals Totals;
   std::vector<std::string> Warnings;  // a state without the employer's state ID, ...
+  // Every statement above the wage base (AboveWageBase), one line each (empty: none).
+  std::vector<std::string> AboveBase;
 };
 
 class W2Fold : public ReportFold {
  public:
   explicit W2Fold(int year) : year_(year) {}
   void Paycheck(const SettledPaycheck& p, const JournalPlayer& journal) override;
+  // Hand edits with each tax's wages and opening balances: boxes 1 to 6 as a paycheck's (box 3
+  // the part under the wage base), the state and local lines to the employee's own tables.
+  void Entered(const EnteredAmounts& a, const JournalPlayer& journal) override;
   void Restart() override { *this = W2Fold(year_); }
   PassPeriod Period() const override { return PassPeriod::Year(year_); }
   void Prefetch(std::size_t employee) const override {
@@ -143,6 +157,11 @@ class W2Fold : public ReportFold {
     Cents wages = 0, tax = 0;
     Order first;
   };
+  // What hand edits and opening balances gave the state and local lines, which name no table:
+  // they go to the employee's own tables (WAGELINE.TXT), else to the lines of their paychecks.
+  struct HandLines {
+    Cents swh_wages = 0, swh = 0, lwh_wages = 0, lwh1 = 0, lwh2 = 0, sdi = 0, sui = 0;
+  };
   struct Employee {
     bool paid = false;
     uint8_t codes = 0, states_kept = 0, locals_kept = 0;
@@ -152,6 +171,8 @@ class W2Fold : public ReportFold {
     std::vector<Order> states, locals;  // of the places in s
     std::vector<std::pair<Order, std::string>> occupations;
     std::map<std::string, Cents> box14;  // by label
+    Cents social = 0;  // social security wages and tips of the year so far, for the base
+    HandLines entered;
   };
   template <class Fold>
   static W2Year Gather(Fold& fold, const ReportInput& in, bool keep_statements = true);

@@ -53,6 +53,7 @@ MainMenuExit RunMainMenu(Wageline& w) {
                       w.Record,  w.Menu,
                       w.Texts,   w.Options.Screens ? w.Options.Screens(w) : WagelineScreens(w),
                       &w.Journal};
+  ctx.Ledger = &w.Wages;
   return MainMenu(ctx);
 }
 

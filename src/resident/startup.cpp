@@ -176,6 +176,10 @@ int WagelineMain(ProgramContext& ctx, const WagelineOptions& options) {
   // the journal now; the first pop-up says so.
   w.JournalRepaired = RepairJournalTail(m.dos(), JournalDay(m.dos(), w.Texts.TodayText)) ==
                       JournalRepair::kTakenBack;
+  // Each employee's wages of each tax, played from the journal once now, so that the first
+  // Compute Payroll opens as fast as every later one (which plays only the lines added since).
+  // A journal that cannot be read now is read again when it is needed.
+  w.Wages.Update(m.dos());
 
   // Paychecks that were booked but whose check Tillbox never recorded (the program ended while
   // it was typed, or Tillbox could not write its register): named at every start until each is

@@ -11,6 +11,7 @@
 #include "data/main_menu.h"
 #include "data/records.h"
 #include "journal/journal_appender.h"
+#include "journal/journal_wages.h"
 #include "payrun/key_feed.h"
 #include "platform/dos.h"
 #include "platform/resident_services.h"
@@ -92,6 +93,10 @@ struct Wageline {
   // The payroll journal: the lines owed to it, and the day whose first pop-up warned that the
   // tax tables are of an earlier year than the checks.
   JournalBacklog Journal;
+  // Each employee's wages of each tax as the journal gives them, brought up to date with it
+  // before each use.
+  WageLedger Wages;
+  EmployeeWages EditWages;  // the employee's wages of each tax while Edit Employee is open
   std::string EditionWarnedOn;
   bool JournalRepaired = false;  // start-up took back a journal line that was never booked
 };

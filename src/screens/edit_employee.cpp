@@ -60,6 +60,9 @@ const std::string& HintRow() {
 constexpr std::string_view kMoreHint = "Ctrl-T Cert Ctrl-O OT/Tips";
 constexpr int kMoreHintRow = 19;
 constexpr int kMoreHintCol = 43;
+// The key of the window of each tax's wages, on row 18 above them, where the screen has nothing.
+constexpr std::string_view kWagesHint = "Ctrl-B Opening Balances";
+constexpr int kWagesHintRow = 18;
 
 bool IsFilingStatus(const FormEngine& f, int slot) {
   std::string_view v = SlotText(f, slot);
@@ -179,6 +182,8 @@ void RunSubScreen(ScreenContext& ctx, EmployeeScreenState& state, KeyCode key, i
     EditStateCertificate(ctx, start);
   } else if (key == Key::kCtrlO) {
     EditOvertimeTips(ctx);
+  } else if (key == Key::kCtrlB) {
+    EditOpeningBalances(ctx);
   } else if (key == Key::kCtrlS) {
     EditSdiLwh(ctx, state);
   } else if (key == Key::kCtrlY) {
@@ -213,9 +218,12 @@ KeyCode EditEmployee(ScreenContext& ctx, std::string_view title, bool adding, bo
   f.BottomHint = HintRow();
   CenterText(s, 21, 2, 79, f.BottomHint, s.HintAttr);
   PutText(s, kMoreHint, kMoreHintRow, kMoreHintCol, s.HintAttr);
+  if (ctx.wages != nullptr && ctx.wages->Shown)
+    PutText(s, kWagesHint, kWagesHintRow, kMoreHintCol, s.HintAttr);
   for (std::size_t i = 0; i < kLabels.size(); ++i) f.Slots[i].label = std::string(kLabels[i]);
   UnpackEmployee(ctx.record, f.Slots);
   UnpackExtras(ctx.extras ? *ctx.extras : EmployeeExtras{}, f.Slots);
+  UnpackWages(ctx.wages ? *ctx.wages : EmployeeWages{}, f.Slots);
   StartForm(s, f, 0, kLastSlot);
 
   for (;;) {
@@ -227,7 +235,7 @@ KeyCode EditEmployee(ScreenContext& ctx, std::string_view title, bool adding, bo
       k = Key::kNone;
     }
     if (k == Key::kCtrlS || k == Key::kCtrlY || k == Key::kCtrlW || k == Key::kCtrlD ||
-        k == Key::kCtrlT || k == Key::kCtrlO) {
+        k == Key::kCtrlT || k == Key::kCtrlO || k == Key::kCtrlB) {
       RunSubScreen(ctx, state, k);
       continue;
     }
@@ -274,6 +282,7 @@ KeyCode EditEmployee(ScreenContext& ctx, std::string_view title, bool adding, bo
     if (!state.IsTemplate) WarnOfDates(ctx);
     PackEmployee(f.Slots, ctx.record);
     if (ctx.extras) PackExtras(f.Slots, *ctx.extras);
+    if (ctx.wages) PackWages(f.Slots, *ctx.wages);
     CloseScreen(ctx);
     return kDone;
   }

@@ -1,7 +1,8 @@
 // Edit Employee and its sub-screens, Edit SDI/LWH, Edit Year to Date, Form W-4, Pre-tax
-// Deductions, State Certificate and Overtime and Tips. They edit the record buffer through form
-// slots 0 to 33, 35 to 45, 47 to 55, 56 to 60 and 61 to 80, and the employee's values of
-// WAGELINE.EMX (ScreenContext::extras) through slots 81 to 94.
+// Deductions, State Certificate, Overtime and Tips and Opening Balances. They edit the record
+// buffer through form slots 0 to 33, 35 to 45, 47 to 55, 56 to 60 and 61 to 80, the employee's
+// values of WAGELINE.EMX (ScreenContext::extras) through slots 81 to 94, and each tax's wages of
+// the year (ScreenContext::wages) through slots 95 to 102.
 #pragma once
 
 #include <string_view>
@@ -51,5 +52,17 @@ void PackExtras(const FormSlots& slots, EmployeeExtras& extras);
 void EditStateCertificate(ScreenContext& ctx, int start = kCertificateFirstSlot);
 // Overtime and Tips (Ctrl-O): the overtime pay rate, its multiple, the tipped occupation codes.
 void EditOvertimeTips(ScreenContext& ctx);
+
+// Each tax's wages of the year, in the tax masks' bit order (FWH, SWH, LWH, SDI, SUI, FUTA, FICA,
+// MCARE), one slot each; their window stands right of Edit Year to Date's.
+inline constexpr int kWagesFirstSlot = 95;
+inline constexpr int kWagesLastSlot = 102;
+void UnpackWages(const EmployeeWages& wages, FormSlots& slots);
+void PackWages(const FormSlots& slots, EmployeeWages& wages);
+// Opening Balances (Ctrl-B): each tax's wages of the year, which the employee's totals stand
+// with (a start in mid-year, totals from before the journal). Edit Year to Date opens the same
+// window after it when its totals were changed, each wage moved first by the change of the
+// gross.
+void EditOpeningBalances(ScreenContext& ctx);
 
 }  // namespace wl

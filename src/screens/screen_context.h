@@ -3,6 +3,7 @@
 #pragma once
 
 #include "data/employee_extras.h"
+#include "data/employee_wages.h"
 #include "data/records.h"
 #include "platform/machine.h"
 #include "tax/tax_modules.h"
@@ -21,6 +22,8 @@ struct ScreenContext {
   // Edit Employee: the employee's values of WAGELINE.EMX, edited with the record (none: the
   // screens beyond the record have nothing to keep them in).
   EmployeeExtras* extras = nullptr;
+  // Edit Employee: the employee's wages of each tax (none, or not Shown: no window for them).
+  EmployeeWages* wages = nullptr;
 };
 
 }  // namespace wl

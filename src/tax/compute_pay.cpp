@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <string_view>
 
 #include "platform/dos.h"
@@ -277,6 +278,8 @@ uint16_t PeriodsPerYearOf(char pay_period) {
 }
 
 Money TaxableWages(const PayContext& ctx, uint16_t bit) {
+  if (ctx.GivenWages != nullptr && bit != 0)
+    return (*ctx.GivenWages)[static_cast<std::size_t>(std::countr_zero(bit))];
   PayResult& r = ctx.result;
   int64_t w = r.GrossPay;
   if (IsType(ctx, PayEntry::Adjust1GrossNet, "G") &&
@@ -331,9 +334,11 @@ void FederalStep(PayContext& ctx) {
   // Social security, then Medicare: a federal call on that tax's wages with FedOff 1, unless the
   // employee is left out ("N"). The employer pays the same social security again, and Medicare
   // at its rate on the same wages: the Additional Medicare Tax is the employee's alone.
+  // Each call measures its tax's ceiling on that tax's wages of the year.
   auto employee_share = [&](F flag, uint16_t bit, TaxField result, Money& amount, Money& company) {
     if (FirstChar(e.Get(flag)) == 'N') return;
     p.Set(TaxField::Wages, TaxableWages(ctx, bit));
+    p.Set(TaxField::YtdWages, YtdWagesOf(ctx, bit));
     p.Set(TaxField::FedOff, 1);
     CallTaxModule(ctx.machine, ctx.tax, ctx.tax.FederalBlock, TaxCall::kFederal);
     amount = p.Get(result);
@@ -346,6 +351,8 @@ void FederalStep(PayContext& ctx) {
   employee_share(F::PayFica, TaxBit::kFica, TaxField::FicaTax, r.FicaAmount, r.CompanyFicaAmount);
   employee_share(F::PayMcare, TaxBit::kMcare, TaxField::McareTax, r.McareAmount,
                  r.CompanyMcareAmount);
+  // The state and local calls see the year-to-date gross there, as they always have.
+  p.Set(TaxField::YtdWages, YtdGross(ctx));
   p.Set(TaxField::FedTax, r.FwhAmount);
   p.Set(TaxField::FedTaxSoFar, r.FwhAmount);
 }
@@ -421,9 +428,14 @@ void LocalStep(PayContext& ctx, int slot) {
   amount = p.Get(TaxField::LocalTax);
 }
 
-Money CapWages(const PayContext& ctx, Money wages, Money ceiling) {
+Money YtdWagesOf(const PayContext& ctx, uint16_t bit) {
+  if (ctx.YtdWages == nullptr || bit == 0) return YtdGross(ctx);
+  return (*ctx.YtdWages)[static_cast<std::size_t>(std::countr_zero(bit))];
+}
+
+Money CapWages(const PayContext& ctx, uint16_t bit, Money wages, Money ceiling) {
   PayResult& r = ctx.result;
-  Money ytd = YtdGross(ctx);
+  Money ytd = YtdWagesOf(ctx, bit);
   if (ceiling == 0 || Fit(r, int64_t{ytd} + wages) <= ceiling) return wages;
   Money rest = Fit(r, int64_t{ceiling} - ytd);
   return rest < 0 ? 0 : rest;
@@ -437,7 +449,7 @@ void SdiStep(PayContext& ctx) {
   Money w = TaxableWages(ctx, TaxBit::kSdi);
   Money ceiling = Amount(r, e.Get(F::SdiMaxEarnings), 2);
   bool on_hours = FirstChar(ctx.settings.Get(S::SdiBasis)) == 'H';
-  Money ytd = YtdGross(ctx);
+  Money ytd = YtdWagesOf(ctx, TaxBit::kSdi);
   if (ceiling != 0 && Fit(r, int64_t{ytd} + w) > ceiling) {
     if (on_hours) return;
     w = Fit(r, int64_t{ceiling} - ytd);
@@ -455,8 +467,8 @@ void SdiStep(PayContext& ctx) {
 void FutaStep(PayContext& ctx) {
   if (FirstChar(ctx.employee.Get(F::PayFuta)) == 'N') return;
   PayResult& r = ctx.result;
-  Money w =
-      CapWages(ctx, TaxableWages(ctx, TaxBit::kFuta), Amount(r, ctx.settings.Get(S::FutaMax), 2));
+  Money w = CapWages(ctx, TaxBit::kFuta, TaxableWages(ctx, TaxBit::kFuta),
+                     Amount(r, ctx.settings.Get(S::FutaMax), 2));
   r.FutaAmount = Percent(r, ctx.settings.Get(S::FutaRate), w);
 }
 
@@ -465,10 +477,11 @@ void SuiStep(PayContext& ctx) {
   const CompanySettings& s = ctx.settings;
   PayResult& r = ctx.result;
   Money w = TaxableWages(ctx, TaxBit::kSui);
-  r.CompanySuiAmount = Percent(r, s.Get(S::EmployerSuiRate),
-                               CapWages(ctx, w, Amount(r, s.Get(S::EmployerSuiMax), 2)));
+  r.CompanySuiAmount =
+      Percent(r, s.Get(S::EmployerSuiRate),
+              CapWages(ctx, TaxBit::kSui, w, Amount(r, s.Get(S::EmployerSuiMax), 2)));
   r.SuiAmount = Percent(r, s.Get(S::EmployeeSuiRate),
-                        CapWages(ctx, w, Amount(r, s.Get(S::EmployeeSuiMax), 2)));
+                        CapWages(ctx, TaxBit::kSui, w, Amount(r, s.Get(S::EmployeeSuiMax), 2)));
 }
 
 namespace {
@@ -640,6 +653,7 @@ void TakeBackTipTaxes(PayContext& ctx, Money shortfall) {
   base.PayDate = ctx.PayDate;
   base.Certificate = ctx.Certificate;
   base.Overtime = ctx.Overtime;
+  base.YtdWages = ctx.YtdWages;
   base.DrawSummary = false;
   ComputeAmounts(base);
   struct Share {
@@ -668,6 +682,17 @@ void TakeBackTipTaxes(PayContext& ctx, Money shortfall) {
 }
 
 }  // namespace
+
+void EmployerShares(PayContext& ctx) {
+  PayResult& r = ctx.result;
+  r = PayResult{};
+  r.PeriodsPerYear = PeriodsPerYearOf(FirstChar(ctx.employee.Get(F::PayPeriod)));
+  ctx.DrawSummary = false;
+  FederalStep(ctx);
+  SdiStep(ctx);
+  FutaStep(ctx);
+  SuiStep(ctx);
+}
 
 void ComputePay(PayContext& ctx) {
   const EmployeeRecord& e = ctx.employee;

@@ -2,6 +2,7 @@
 // SDI, SUI and FUTA, the net pay, and the pay summary drawn in rows 14 to 19.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -106,6 +107,10 @@ struct PayResult {
   Money UncollectedSdi = 0, UncollectedSui = 0, UncollectedFica = 0, UncollectedMcare = 0;
 };
 
+// Sums per tax, indexed by the bit number of the tax in the masks (0 FWH, 1 SWH, 2 LWH, 3 SDI,
+// 4 SUI, 5 FUTA, 6 FICA, 7 MCARE): the order of the journal's wages of each tax.
+using TaxWageSums = std::array<Money, 8>;
+
 // Everything one computation reads and writes. The Compute Payroll screen builds it over its
 // own state; the working values at the end belong to the computation in progress.
 struct PayContext {
@@ -125,6 +130,12 @@ struct PayContext {
   OvertimeSetting Overtime{};
   Money Tips = 0;
   bool DrawSummary = true;   // false: the amounts only (the pay without the tips, for comparing)
+  // Each tax's wages of the year before this pay, which its yearly ceiling is measured on (the
+  // journal's, see YtdTaxWagesOf); none given: the year-to-date gross stands for every tax.
+  const TaxWageSums* YtdWages = nullptr;
+  // Each tax's wages of this pay given rather than figured from the entries (a check written by
+  // hand): TaxableWages returns them.
+  const TaxWageSums* GivenWages = nullptr;
   Money NetBeforeLocal = 0;  // the net pay handed to both local steps
   Money StateBeforeExtra = 0;  // the state withholding without SwhExtra, for the local tables
   int16_t SummaryRow = 14;   // where the next summary line is drawn
@@ -158,6 +169,12 @@ std::optional<TableInputProblem> UnreadCertificateLine(Machine& m, TaxModules& t
 
 void ComputePay(PayContext& ctx);
 
+// The employer's shares of a pay whose wages of each tax are given (ctx.GivenWages, a check
+// written by hand): social security and Medicare through the federal module, SDI, FUTA and SUI by
+// their steps, each under its yearly ceiling. The employer's amounts of ctx.result are the ones
+// meant; the employee's are figured on the way and are not what was withheld.
+void EmployerShares(PayContext& ctx);
+
 // The wages of this pay for the tax with `bit`: GrossPay plus each gross adjustment whose mask
 // does not name that tax, plus the cash tips, less each employee deduction whose pre-tax mask
 // names it (never below 0 through a deduction).
@@ -168,8 +185,11 @@ void LocalStep(PayContext& ctx, int slot);  // slot 1 or 2
 void SdiStep(PayContext& ctx);
 void FutaStep(PayContext& ctx);
 void SuiStep(PayContext& ctx);
-// The part of this pay's wages still under the yearly ceiling (0: no ceiling), given the wages
-// of the year before this pay (YtdGross).
-Money CapWages(const PayContext& ctx, Money wages, Money ceiling);
+// The employee's wages of the tax with `bit` in the year before this pay: what the computation
+// measures that tax's yearly ceiling on (YtdWages, else YtdGross).
+Money YtdWagesOf(const PayContext& ctx, uint16_t bit);
+// The part of this pay's wages of the tax with `bit` still under the yearly ceiling (0: no
+// ceiling), given that tax's wages of the year before this pay.
+Money CapWages(const PayContext& ctx, uint16_t bit, Money wages, Money ceiling);
 
 }  // namespace wl

@@ -214,7 +214,7 @@ KeyCode EditLine(TextScreen& s, FormEngine& f, const FieldSpec& spec, std::strin
     bool leave = false;
     if (f.FormKind == FormKinds::kEditEmployee &&
         (k == Key::kCtrlY || k == Key::kCtrlS || k == Key::kCtrlW || k == Key::kCtrlD ||
-         k == Key::kCtrlT || k == Key::kCtrlO)) {
+         k == Key::kCtrlT || k == Key::kCtrlO || k == Key::kCtrlB)) {
       leave = true;
     } else if (f.FormKind == FormKinds::kComputePayroll && k == Key::kCtrlT) {
       leave = true;  // the cash tips window

@@ -10,12 +10,14 @@ using KeyCode = int16_t;
 
 namespace Key {
 constexpr KeyCode kNone = 0;
+constexpr KeyCode kCtrlB = 2;
 constexpr KeyCode kCtrlC = 3;
 constexpr KeyCode kCtrlD = 4;
 constexpr KeyCode kCtrlE = 5;
 constexpr KeyCode kBackspace = 8;
 constexpr KeyCode kTab = 9;
 constexpr KeyCode kCtrlEnter = 10;
+constexpr KeyCode kCtrlK = 11;
 constexpr KeyCode kCtrlL = 12;
 constexpr KeyCode kEnter = 13;
 constexpr KeyCode kCtrlO = 15;

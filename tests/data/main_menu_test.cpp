@@ -37,6 +37,7 @@ struct MenuTest : datatest::DataFixture {
   MainMenuState state;
   MainMenuTexts texts{"12/22/26", "101226", "1.0", "Release 1"};
   MainMenuScreens screens;
+  WageLedger* ledger = nullptr;  // each employee's wages of each tax, when a test gives them
   int setups = 0;
   std::function<void()> on_setup;  // runs inside Set Up Company (Ctrl-U)
 
@@ -61,6 +62,7 @@ struct MenuTest : datatest::DataFixture {
     probe.at_key.clear();
     for (const KeyEvent& k : keys) t.keys.Push(k);
     MainMenuContext ctx{s, file, record, state, texts, screens};
+    ctx.Ledger = ledger;
     MainMenuExit exit = MainMenu(ctx);
     CloseEmployeeFile(file);
     EXPECT_TRUE(t.keys.Empty()) << "the menu left before every key was used";
@@ -739,6 +741,144 @@ TEST_F(MenuJournalTest, ACorrectedNumberIsJournaledBeforeTheRecord) {
     return KeyCode{10};
   };
   Run({keys::Ctrl('E'), keys::Esc()});
+  EXPECT_TRUE(Journal().Entries.empty());
+}
+
+// Each tax's wages reach Edit Employee from the journal (the gross beyond them counting for every
+// tax), and what it changes of them is journaled: with a hand edit of the totals, or as opening
+// balances when the totals stayed. The template shows none.
+TEST_F(MenuJournalTest, EachTaxsWagesAreShownAndTheirChangeJournaled) {
+  EmployeeRecord ann = Employee("Ann Lee", "111-11-1111");
+  ann.Set(F::YtdGross, "1500.00");
+  WriteEmployees({TemplateRecord(), ann});
+  PaycheckEvent p;
+  p.PayDate = {2026, 12, 18};
+  p.Ssn = "111-11-1111";
+  p.Name = "Ann Lee";
+  p.GrossPay = p.GrossWages = p.AdjustedGross = 100000;
+  p.SubjectWages.fill(100000);
+  p.SubjectWages[static_cast<std::size_t>(TaxItem::kFica)] = 90000;
+  p.TaxableWages = p.SubjectWages;
+  p.YtdBefore = {50000, 0, 0, 0, 0, 0, 0, 0, 0};  // 500.00 from before the journal
+  t.WriteFile("WAGELINE.JNL", JournalLine(p));
+  WageLedger wage_ledger;
+  ledger = &wage_ledger;
+  EmployeeWages wages;
+  screens.Wages = &wages;
+  constexpr std::size_t kFica = static_cast<std::size_t>(TaxItem::kFica);
+
+  struct Case {
+    const char* what;
+    int current;
+    std::function<void()> edit;
+    char kind;  // the line journaled, 0: none
+  } cases[] = {
+      {"only a wage changed", 2, [&] { wages.After[kFica] = 120000; }, 'O'},
+      {"the totals and a wage", 2,
+       [&] {
+         record.Set(F::YtdGross, "1600.00");
+         wages.After[kFica] = 130000;
+       },
+       'H'},
+      {"nothing", 2, [] {}, 0},
+      {"the template", 1, [] {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string before = t.ReadFile("WAGELINE.JNL");
+    state.ListCurrent = static_cast<int16_t>(c.current);
+    EmployeeWages seen;
+    screens.EditEmployee = [&](std::string_view, bool, EmployeeExtras&) {
+      seen = wages;
+      c.edit();
+      return KeyCode{10};
+    };
+    Run({keys::Ctrl('E'), keys::Esc()});
+    EXPECT_EQ(seen.Shown, c.current == 2);
+    const std::string added = t.ReadFile("WAGELINE.JNL").substr(before.size());
+    if (c.kind == 0) {
+      EXPECT_EQ(added, "");
+      continue;
+    }
+    ASSERT_FALSE(added.empty());
+    EXPECT_EQ(added[0], c.kind);
+    const JournalContents j = ParseJournal(added);
+    ASSERT_EQ(j.Entries.size(), 1u);
+    if (c.kind == 'O') {
+      // The journal's 900.00 of social security wages and the 500.00 from before it.
+      EXPECT_EQ(seen.Before[kFica], 140000);
+      EXPECT_TRUE(seen.FromJournal);
+      EXPECT_EQ(seen.Unexplained, 50000);
+      const auto& o = std::get<OpeningEvent>(j.Entries[0].Event);
+      EXPECT_EQ(o.OldWages[kFica], 140000);
+      EXPECT_EQ(o.NewWages[kFica], 120000);
+      EXPECT_EQ(o.Totals, RecordTotals(ann));
+    } else {
+      EXPECT_EQ(seen.Before[kFica], 120000) << "the opening balances as saved";
+      const auto& h = std::get<YtdEditEvent>(j.Entries[0].Event);
+      EXPECT_TRUE(h.HasWages);
+      EXPECT_EQ(h.NewWages[kFica], 130000);
+      EXPECT_EQ(h.New[0], 160000);
+    }
+  }
+}
+
+// Ctrl-K opens the check written by hand for an employee, never for the template.
+TEST_F(MenuTest, CtrlKOpensTheCheckByHandForAnEmployee) {
+  WriteEmployees(FileOf({"Ann"}));
+  int opened = 0;
+  screens.HandCheck = [&] {
+    ++opened;
+    EXPECT_EQ(record.Trimmed(F::FullName), "Ann");
+    return KeyCode{10};
+  };
+  state.ListCurrent = 1;
+  Run({keys::Ctrl('K'), keys::Down(), keys::Ctrl('K'), keys::Esc()});
+  EXPECT_EQ(opened, 1);
+}
+
+// A delete is journaled with the employee's totals before the record goes; the journal then holds
+// no totals of theirs, as the file holds none. An employee without number or name leaves no line.
+TEST_F(MenuJournalTest, ADeleteIsJournaledWithTheTotalsTheRecordHeld) {
+  EmployeeRecord ann = Employee("Ann Lee", "111-11-1111");
+  ann.Set(F::YtdGross, "1500.00");
+  ann.Set(F::YtdFica, "93.00");
+  ann.Set(F::LastPayDate, "12/15/26");
+  ann.Set(F::EmployeeNo, "0007");
+  EmployeeRecord blank = Employee("", "");
+  WriteEmployees({TemplateRecord(), ann, blank});
+  state.ListCurrent = 2;
+  Run({keys::Ctrl('D'), K('2'), keys::Esc()});
+  JournalContents j = Journal();
+  ASSERT_EQ(j.Entries.size(), 1u);
+  const auto& d = std::get<DeleteEvent>(j.Entries[0].Event);
+  EXPECT_EQ(d.Ssn, "111-11-1111");
+  EXPECT_EQ(d.Name, "Ann Lee");
+  EXPECT_EQ(d.EmployeeNo, "0007");
+  EXPECT_EQ(d.Totals, (YtdAmounts{150000, 0, 0, 0, 0, 0, 0, 9300, 0}));
+  EXPECT_EQ(d.LastPayDate, "12/15/26");
+  EXPECT_EQ(d.Day, (Date{2026, 12, 22}));
+  ASSERT_EQ(Records(FileBytes()).size(), 2u);
+  const JournalHistory h = BuildHistory(Journal());
+  EXPECT_EQ(h.Employees.at("111111111").Totals, YtdAmounts{});
+  EXPECT_TRUE(h.Employees.at("111111111").Deleted);
+  // The blank record names no one: deleted without a line.
+  state.ListCurrent = 2;
+  Run({keys::Ctrl('D'), K('2'), keys::Esc()});
+  EXPECT_EQ(Records(FileBytes()).size(), 1u);
+  EXPECT_EQ(Journal().Entries.size(), 1u);
+}
+
+// A delete whose line cannot be written deletes nothing.
+TEST_F(MenuJournalTest, ADeleteWhoseLineCannotBeWrittenKeepsTheEmployee) {
+  EmployeeRecord ann = Employee("Ann Lee", "111-11-1111");
+  ann.Set(F::YtdGross, "1500.00");
+  WriteEmployees({TemplateRecord(), ann});
+  const std::string before = FileBytes();
+  dos.Drive('C').quota_bytes = before.size() + 250;
+  state.ListCurrent = 2;
+  EXPECT_EQ(Run({keys::Ctrl('D'), K('2'), keys::Enter()}), MainMenuExit::kFileError);
+  EXPECT_EQ(FileBytes(), before);
   EXPECT_TRUE(Journal().Entries.empty());
 }
 

@@ -123,6 +123,75 @@ TEST(JournalEventsTest, LinesFromBeforeNumbersReadAsBefore) {
   EXPECT_EQ(JournalLine(u), undo);
 }
 
+// The kinds of lines that carry each tax's wages outside the paychecks: a check written by hand
+// (a paycheck of kind M), a hand edit that gave each tax's wages, opening balances and a delete.
+TEST(JournalEventsTest, HandChecksEditsWithWagesOpeningBalancesAndDeletesReadBack) {
+  PaycheckEvent hand = FullPaycheck();
+  hand.ByHand = true;
+  const std::string hand_line = JournalLine(hand);
+  EXPECT_EQ(hand_line.substr(0, 2), "M\t");
+  EXPECT_EQ(std::get<PaycheckEvent>(ReadBack(hand_line)), hand);
+  EXPECT_EQ(JournalLine(FullPaycheck()).substr(0, 2), "P\t") << "a computed paycheck stays a P";
+
+  YtdEditEvent h{{2026, 4, 1}, "", "Cy Dee", {}, {3500000, 350000, 0, 0, 0, 0, 0, 217000, 50750},
+                 "0001"};
+  h.HasWages = true;
+  h.OldWages = {0, 0, 0, 0, 0, 0, 0, 12};
+  h.NewWages = {3400000, 3400000, 0, 0, 700000, 700000, 3500000, 3500000};
+  const std::string edit = JournalLine(h);
+  EXPECT_EQ(std::get<YtdEditEvent>(ReadBack(edit)), h);
+  // Every wage after the edit is written, 0 included, so that the line tells its kind.
+  EXPECT_NE(edit.find("\tnw.lwh=0.00\t"), std::string::npos) << edit;
+  EXPECT_NE(edit.find("\tow.mcare=0.12\t"), std::string::npos) << edit;
+  EXPECT_EQ(edit.find("\tow.fwh="), std::string::npos) << edit;
+  YtdEditEvent zero = h;
+  zero.OldWages = zero.NewWages = {};
+  EXPECT_TRUE(std::get<YtdEditEvent>(ReadBack(JournalLine(zero))).HasWages);
+
+  const OpeningEvent o{{2026, 7, 1},
+                       "123-45-6789",
+                       "Ann Lee",
+                       "00A7",
+                       {2500000, 250000, 0, 0, 0, 0, 0, 155000, 36250},
+                       {1, 2, 3, 4, 5, 6, 7, 8},
+                       {2400000, 2400000, 0, 0, 700000, 700000, 2500000, 2500000}};
+  const std::string opening = JournalLine(o);
+  EXPECT_EQ(opening.substr(0, 2), "O\t");
+  EXPECT_EQ(std::get<OpeningEvent>(ReadBack(opening)), o);
+
+  const DeleteEvent d{{2026, 8, 3},
+                      "123-45-6789",
+                      "Ann Lee",
+                      "00A7",
+                      {2500000, 250000, 0, 0, 0, 0, 0, 155000, 36250},
+                      "07/31/26"};
+  const std::string deleted = JournalLine(d);
+  EXPECT_EQ(deleted.substr(0, 2), "D\t");
+  EXPECT_NE(deleted.find("\tgross=25000.00\tfwh=2500.00\t"), std::string::npos) << deleted;
+  EXPECT_EQ(std::get<DeleteEvent>(ReadBack(deleted)), d);
+}
+
+// What a reader cannot take whole is refused: wages before without wages after, opening balances
+// without their wages, a malformed wage.
+TEST(JournalEventsTest, LinesOfEachTaxsWagesThatCannotBeReadWhole) {
+  auto refused = [](const std::string& line) {
+    const JournalContents c = ParseJournal(line);
+    return c.Entries.empty() && c.Skipped.size() == 1;
+  };
+  const auto base = [](char kind) {
+    JournalLineWriter w(kind);
+    w.Text("date", "2026-07-01").Text("ssn", "123-45-6789");
+    return w;
+  };
+  EXPECT_TRUE(refused(base('H').Text("ow.fwh", "10.00").Finish()));
+  EXPECT_TRUE(refused(base('O').Text("b.gross", "10.00").Finish()));
+  EXPECT_TRUE(refused(base('O').Text("nw.fica", "10,00").Finish()));
+  EXPECT_TRUE(refused(base('D').Text("gross", "ten").Finish()));
+  EXPECT_TRUE(refused(JournalLineWriter('D').Text("date", "2026-07-01").Finish()))
+      << "a delete names its employee";
+  EXPECT_FALSE(refused(base('O').Text("nw.fica", "10.00").Finish()));
+}
+
 TEST(JournalEventsTest, TaxableWagesAreWrittenOnlyWhereACeilingCut) {
   const PaycheckEvent p = FullPaycheck();
   const std::string line = JournalLine(p);

@@ -31,8 +31,9 @@ YtdAmounts After(const PaycheckEvent& p) {
   return a;
 }
 
-// "Clear Last Payroll" of `p`.
-std::string UndoOf(const PaycheckEvent& p) {
+// "Clear Last Payroll" of `p`, restoring the totals before it raised by `raised` (what checks
+// written by hand since added to the record's copies).
+std::string UndoOf(const PaycheckEvent& p, const YtdAmounts& raised = {}) {
   UndoEvent u;
   u.Day = p.PayDate;
   u.Ssn = p.Ssn;
@@ -41,7 +42,7 @@ std::string UndoOf(const PaycheckEvent& p) {
   std::snprintf(date, sizeof date, "%02d/%02d/%02d", p.PayDate.month, p.PayDate.day,
                 p.PayDate.year % 100);
   u.ClearedPayDate = date;
-  u.Restored = p.YtdBefore;
+  u.Restored = AddYtd(p.YtdBefore, raised);
   u.RestoredPayDate = "12/15/26";
   return JournalLine(u);
 }
@@ -77,6 +78,15 @@ const PaycheckEvent kAnn = Paycheck("Ann Lee", "111-11-1111", 40000);
 const PaycheckEvent kBob = Paycheck("Bob Ray", "222-22-2222", 60000);
 const PaycheckEvent kAnnAgain = Paycheck("Ann Lee", "111-11-1111", 40000, After(kAnn));
 const PaycheckEvent kAnnMore = Paycheck("Ann Lee", "111-11-1111", 50000, After(kAnn));
+// A bonus check Ann was written by hand after her paycheck, booked afterwards.
+const PaycheckEvent kAnnByHand = [] {
+  PaycheckEvent p = Paycheck("Ann Lee", "111-11-1111", 10000, After(kAnn));
+  p.ByHand = true;
+  return p;
+}();
+std::string DeleteOf(const PaycheckEvent& p) {
+  return JournalLine(DeleteEvent{kDay, p.Ssn, p.Name, {}, After(p), {}});
+}
 
 struct Case {
   const char* what;
@@ -127,6 +137,26 @@ TEST(CheckWatch, EachBookedPaycheckIsRecordedOrAnnounced) {
        JournalLine(kAnn) + JournalLine(kAnnAgain) + VoidOf(kAnnAgain) + UndoOf(kAnn),
        "",
        {}},
+      // A check written by hand was never typed into Tillbox, and stays when the last payroll is
+      // cleared: the undo then restores the totals before the paycheck raised by it.
+      {"a check written by hand needs no check", JournalLine(kAnnByHand), "", {}},
+      {"a check written by hand after the paycheck: the undo still takes the paycheck",
+       JournalLine(kAnn) + JournalLine(kAnnByHand) + UndoOf(kAnn, kAnnByHand.YtdAdded()),
+       "",
+       {}},
+      {"an undo that forgets the check written by hand is not the paycheck's",
+       JournalLine(kAnn) + JournalLine(kAnnByHand) + UndoOf(kAnn),
+       "",
+       {"Ann Lee"}},
+      {"a check written by hand never booked: the undo restores the totals before",
+       JournalLine(kAnn) + JournalLine(kAnnByHand) + VoidOf(kAnnByHand) + UndoOf(kAnn),
+       "",
+       {}},
+      {"a delete: the paycheck stays missing", JournalLine(kAnn) + DeleteOf(kAnn), "", {"Ann Lee"}},
+      {"a delete: no undo takes the paycheck back after it",
+       JournalLine(kAnn) + DeleteOf(kAnn) + UndoOf(kAnn),
+       "",
+       {"Ann Lee"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -497,7 +497,8 @@ TEST(ScriptedYear, TheReportsAgreeWithTheRegisterAndTheEmployeeFile) {
       EXPECT_EQ(s.Locals[0].Wages, e.local_wages);
       EXPECT_EQ(s.Locals[0].Tax, e.local_tax);
     }
-    EXPECT_EQ(s.ChangedOutsidePaychecks, s.Name == "Ann Able") << "Ann's hand edit";
+    // Ann's hand edit gave each tax's wages (unchanged beside it): it reaches the forms.
+    EXPECT_FALSE(s.ChangedOutsidePaychecks) << "Ann's hand edit";
     box3 += s.Box3;
   }
   const W2Statement& gina =

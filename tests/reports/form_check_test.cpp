@@ -369,5 +369,106 @@ TEST_F(RegisterCheckTest, EveryDisagreementWithTheRegisterIsNamed) {
   EXPECT_FALSE(none.RegisterCompared);
   EXPECT_FALSE(none.Refuses());
 }
+// A check written by hand is a paycheck of the journal (a copy of its line is a paycheck written
+// twice) but one Wageline never typed into the host: it is never missing from the register, and
+// a payroll check the user recorded there for it is its own.
+TEST_F(RegisterCheckTest, ACheckWrittenByHandIsAPaycheckButNeverMissingFromTheRegister) {
+  PaycheckEvent hand =
+      test::SamplePaycheck({2026, 12, 28}, "222-22-2222", "Bo Yu", 30000, Sum(year.bo));
+  hand.ByHand = true;
+  std::vector<EmployeeRecord> file = File();
+  file[1] = test::RecordWithTotals("Bo Yu", "222-22-2222", AddYtd(Sum(year.bo), hand.YtdAdded()));
+  const std::string journal = Join(lines) + JournalLine(hand);
+  const std::string recorded = "C\t12/28/26\tBo Yu\t" + CentsToText(hand.NetPay) +
+                               "\tBonus\r\nS\tPayroll:Gross\t\t" + CentsToText(hand.GrossPay) +
+                               "\r\n";
+  for (const std::string& reg : {Register(), Register() + recorded}) {
+    const FormCheck c = CheckWith(journal, reg, file);
+    EXPECT_TRUE(c.RegisterCompared);
+    EXPECT_FALSE(c.Refuses()) << Kinds(c) << (c.Problems.empty() ? "" : c.Problems[0].Text);
+  }
+  // The same check again, right after it: written twice, and counted once.
+  const std::string twice = journal + JournalLine(hand);
+  const FormCheck c = CheckWith(twice, Register(), file);
+  ASSERT_EQ(c.Problems.size(), 1u) << Kinds(c);
+  EXPECT_EQ(c.Problems[0].Kind, FormProblemKind::kDuplicate);
+  EXPECT_EQ(c.Problems[0].Line, static_cast<int>(lines.size()) + 2);
+  const ReportInput in = test::InputOf(twice, test::SampleSettings(), file);
+  EXPECT_EQ(
+      ComputeW2(in, 2026).Totals.Box1,
+      ComputeW2(test::InputOf(Join(lines), test::SampleSettings(), File()), 2026).Totals.Box1 +
+          30000);
+  // A paycheck Wageline typed is still looked for when a check written by hand has the same
+  // payee and amount: the register's one check is the paycheck's.
+  PaycheckEvent same = year.bo.back();
+  same.ByHand = true;
+  same.PayDate = {2026, 12, 29};
+  same.YtdBefore = Sum(year.bo);
+  file[1] = test::RecordWithTotals("Bo Yu", "222-22-2222", AddYtd(Sum(year.bo), same.YtdAdded()));
+  const FormCheck alike = CheckWith(Join(lines) + JournalLine(same), Register(), file);
+  EXPECT_FALSE(alike.Refuses()) << Kinds(alike)
+                                << (alike.Problems.empty() ? "" : alike.Problems[0].Text);
+  const FormCheck lost =
+      CheckWith(Join(lines) + JournalLine(same), Register({&year.bo.back()}), file);
+  ASSERT_EQ(lost.Problems.size(), 1u) << Kinds(lost);
+  EXPECT_NE(lost.Problems[0].Text.find("paid 2026-12-25, net 396.40) has no check in TILLBOX.REG"),
+            std::string::npos)
+      << lost.Problems[0].Text;
+}
+
+// Opening balances and a delete are changes the journal explains: notes, never a problem; a line
+// of these kinds that cannot be read is named by its kind.
+TEST_F(FormCheckTest, OpeningBalancesAndADeleteAreExplained) {
+  // Di came with totals from before the journal, which her opening balances bring to the forms;
+  // Ann was deleted after her last paycheck.
+  const YtdAmounts before = {300000, 30000, 0, 0, 0, 0, 0, 18600, 4350};
+  const PaycheckEvent di =
+      test::SamplePaycheck({2026, 6, 5}, "444-44-4444", "Di New", 100000, before);
+  TaxWages wages{};
+  wages.fill(400000);
+  const YtdAmounts totals = AddYtd(before, di.YtdAdded());
+  const OpeningEvent o{{2026, 6, 8}, "444-44-4444", "Di New", {}, totals, wages, wages};
+  const DeleteEvent d{{2026, 12, 30}, "111-11-1111", "Ann Lee", {}, Sum(year.ann), "12/18/26"};
+  std::vector<EmployeeRecord> file = File();
+  file.erase(file.begin());
+  file.push_back(test::RecordWithTotals("Di New", "444-44-4444", o.Totals));
+  const std::string journal = Join(lines) + test::JournalText(di, o, d);
+  const FormCheck c = Check(journal, FormPeriod::OfYear(2026), file);
+  EXPECT_FALSE(c.Refuses()) << Kinds(c) << (c.Problems.empty() ? "" : c.Problems[0].Text);
+  ASSERT_EQ(c.Notes.size(), 2u);
+  EXPECT_EQ(c.Notes[0].Text,
+            "journal line " + std::to_string(lines.size() + 1) +
+                " (Di New (XXX-XX-4444), 2026-06-05): the year's totals also hold Gross wages "
+                "3,000.00, Federal income tax 300.00, Social security 186.00, Medicare 43.50 "
+                "from before the journal, which the opening balances bring to the forms");
+  EXPECT_EQ(c.Notes[1].Text,
+            "journal line " + std::to_string(lines.size() + 3) +
+                " (Ann Lee (XXX-XX-1111), 2026-12-30): deleted from WAGELINE.TXT with the totals "
+                "Gross wages 208,000.00, Federal income tax 20,800.00, State income tax 6,385.60, "
+                "Social security 11,439.00, Medicare 3,016.00; the paychecks stay on the forms");
+  // Damaged, each line is named by its kind.
+  const struct {
+    std::string line;
+    std::string what;
+  } damaged[] = {
+      {JournalLine(o), "opening balances of Di New of 2026-06-08"},
+      {JournalLine(d), "a delete of Ann Lee of 2026-12-30"},
+      {[&] {
+         PaycheckEvent hand = di;
+         hand.ByHand = true;
+         return JournalLine(hand);
+       }(),
+       "a check written by hand of Di New of 2026-06-05"},
+  };
+  for (const auto& k : damaged) {
+    std::string bad = k.line;
+    char& digit = bad[bad.size() - 3];  // the checksum's last digit, before CR LF
+    digit = digit == '0' ? '1' : '0';
+    const FormCheck b = Check(Join(lines) + bad, FormPeriod::OfYear(2026), File());
+    ASSERT_FALSE(b.Problems.empty());
+    EXPECT_EQ(b.Problems[0].Kind, FormProblemKind::kUnreadableLine);
+    EXPECT_NE(b.Problems[0].Text.find(k.what), std::string::npos) << b.Problems[0].Text;
+  }
+}
 }  // namespace
 }  // namespace wl

@@ -295,6 +295,83 @@ TEST(ReportPassTest, AYearsReportStartsAtItsYearWithTheIndex) {
   EXPECT_EQ(Reports(dir2.path(), cache.path(), 2027), plain);
 }
 
+// Amounts entered by hand at the turn of a year: a hand edit of Ann's dated after her last
+// paycheck of 2025, then after the clearing a bonus of hers dated before her first paycheck of
+// 2026 (both wait for that last paycheck of 2025 to be settled). With the index, the 2026 reports
+// start at the bonus (the year's first line that reaches the forms), the edit of 2025 still
+// waiting in the state kept there, and find what they find without the index.
+TEST(ReportPassTest, AmountsEnteredByHandAtTheTurnOfAYearReachTheReportsWithTheIndex) {
+  const std::string kAnn = "111-11-1111";
+  auto edit = [&](Date day, const YtdAmounts& old, Money gross, Money fwh) {
+    YtdEditEvent e;
+    e.Day = day;
+    e.Ssn = kAnn;
+    e.Name = "Ann Lee";
+    e.Old = old;
+    YtdAmounts added{};
+    added[static_cast<std::size_t>(YtdItem::kGross)] = gross;
+    added[static_cast<std::size_t>(YtdItem::kFwh)] = fwh;
+    e.New = AddYtd(old, added);
+    e.HasWages = true;
+    e.OldWages.fill(old[static_cast<std::size_t>(YtdItem::kGross)]);
+    e.NewWages.fill(e.New[static_cast<std::size_t>(YtdItem::kGross)]);
+    return e;
+  };
+  auto journal = [&](bool entered, std::size_t* bonus_at) {
+    std::string text;
+    YtdAmounts ann{};
+    for (Date d{2025, 1, 10}; d.year == 2025; d = test::AddDays(d, 14)) {
+      const PaycheckEvent p = test::SamplePaycheck(d, kAnn, "Ann Lee", 100000, ann);
+      ann = AddYtd(ann, p.YtdAdded());
+      text += JournalLine(p);
+    }
+    if (entered) {
+      const YtdEditEvent late = edit({2025, 12, 30}, ann, 50000, 5000);
+      ann = late.New;
+      text += JournalLine(late);
+    }
+    text += JournalLine(ClearEvent{{2026, 1, 1}, 1});
+    ann = {};
+    if (bonus_at != nullptr) *bonus_at = text.size();
+    if (entered) {
+      const YtdEditEvent bonus = edit({2026, 1, 2}, ann, 100000, 10000);
+      ann = bonus.New;
+      text += JournalLine(bonus);
+    }
+    for (Date d{2026, 1, 9}; d.month <= 6; d = test::AddDays(d, 14)) {
+      const PaycheckEvent p = test::SamplePaycheck(d, kAnn, "Ann Lee", 100000, ann);
+      ann = AddYtd(ann, p.YtdAdded());
+      text += JournalLine(p);
+    }
+    return text;
+  };
+  std::size_t bonus_at = 0;
+  const test::TempDir dir, plain_dir, cache;
+  std::ofstream(dir / "WAGELINE.JNL", std::ios::binary) << journal(true, &bonus_at);
+  std::ofstream(plain_dir / "WAGELINE.JNL", std::ios::binary) << journal(false, nullptr);
+  const Found without = Reports(dir.path(), {}, 2026);
+  const Found plain = Reports(plain_dir.path(), {}, 2026);
+  EXPECT_EQ(without.w2.Totals.Box1, plain.w2.Totals.Box1 + 100000) << "the bonus is on the W-2";
+  EXPECT_EQ(without.liabilities.ByDay.count(DateKey({2025, 12, 30})), 1u)
+      << "the edit of 2025 is liable on its day";
+  EXPECT_EQ(Reports(dir.path(), cache.path(), 2026), without);
+  const Found again = Reports(dir.path(), cache.path(), 2026);
+  EXPECT_EQ(again, without);
+  EXPECT_EQ(again.start, bonus_at) << "the year's first line that reaches the forms";
+  // The first quarter's Form 941 reads 2025's fourth quarter from the state kept at the year's
+  // start: with the edit of December 30 that waited there.
+  ReportInput in;
+  ASSERT_EQ(LoadReportInput(dir.path(), in), "");
+  const Form941 q1 = Compute941(in, {2026, 1});
+  in.CacheDir = cache.path();
+  const Form941 q1_indexed = Compute941(in, {2026, 1});
+  EXPECT_EQ(in.Journal.PassStart, bonus_at);
+  EXPECT_EQ(q1_indexed.Deposits.Prior.Amount, q1.Deposits.Prior.Amount);
+  ReportInput plain_in;
+  ASSERT_EQ(LoadReportInput(plain_dir.path(), plain_in), "");
+  EXPECT_GT(q1.Deposits.Prior.Amount, Compute941(plain_in, {2026, 1}).Deposits.Prior.Amount);
+}
+
 // An index made by reports that keep no state of their own holds none of the deposit schedule's:
 // the first Form 941 after them reads the whole journal and makes the index anew with its
 // state, the next starts at its year; what they find is the same all along.
@@ -376,8 +453,9 @@ TEST(ReportPassTest, TheLiabilitiesStateComesBackAsItWasKept) {
       {"a day counted but missing", with_days(20260102, {{20260102, 500}}, 1), false},
       {"days out of order", with_days(20260102, {{20260116, 700}, {20260102, 500}}, 0), false},
       {"a day twice", with_days(20260102, {{20260102, 500}, {20260102, 700}}, 0), false},
-      {"a day before the first paycheck", with_days(20260110, {{20260102, 500}}, 0), false},
-      {"days without a first paycheck", with_days(0, {{20260102, 500}}, 0), false},
+      // Amounts entered by hand are liable on their own day, before any paycheck or without one.
+      {"a day before the first paycheck", with_days(20260110, {{20260102, 500}}, 0), true},
+      {"days without a first paycheck", with_days(0, {{20260102, 500}}, 0), true},
       {"empty", "", false},
   };
   for (const auto& c : cases) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "reports/report_fixture.h"
 
 namespace wl {
@@ -176,16 +178,44 @@ TEST_F(W2BoxesTest, AStateWithoutItsIdIsLeftBlankWithAWarning) {
   EXPECT_EQ(ComputeW2(Input(), 2026).Statements.at(0).States.at(0).Id, "PA-998877");
 }
 
-TEST_F(W2BoxesTest, BoxesThreeAndSevenNeverAboveTheBase) {
+TEST_F(W2BoxesTest, BoxesThreeAndSevenAboveTheBaseAreNamed) {
   // Totals edited back to 0 by hand between two large paychecks: each taxed social security up
-  // to the base.
+  // to the base, so the year's boxes 3 and 7 lie above it. The W-2 is wrong: it is named, and the
+  // report and the W-3 show no such figure.
   checks = {Tipped({2026, 3, 6}, 10000000, 30000, 0), Tipped({2026, 3, 20}, 9000000, 10000, 0)};
   ASSERT_EQ(checks[1].TaxableWages[Tax(TaxItem::kFica)], 9010000);
-  const W2Statement s = ComputeW2(Input(), 2026).Statements.at(0);
-  EXPECT_EQ(s.Box3 + s.Box7, 18450000);
-  EXPECT_EQ(s.Box7, 0) << "the tips give way first";
-  EXPECT_NE(s.Notes.back().find("above the 2026 wage base of 184,500.00"), std::string::npos)
-      << s.Notes.back();
+  const ReportInput in = Input();
+  const W2Year w = ComputeW2(in, 2026);
+  const W2Statement& s = w.Statements.at(0);
+  EXPECT_EQ(s.Box3, 19000000) << "as the paychecks taxed them";
+  EXPECT_EQ(s.Box7, 40000);
+  EXPECT_TRUE(AboveWageBase(s, 2026));
+  ASSERT_EQ(w.AboveBase.size(), 1u);
+  EXPECT_NE(w.AboveBase[0].find("Di Tip (XXX-XX-4444): social security wages and tips (boxes 3 "
+                                "and 7) of 190,400.00 lie above the 2026 wage base of 184,500.00"),
+            std::string::npos)
+      << w.AboveBase[0];
+  std::ostringstream text;
+  WriteText(ReportW2(in, w), text, 0);
+  EXPECT_EQ(text.str().find("190,000.00"), std::string::npos) << text.str();
+  EXPECT_NE(text.str().find("ABOVE BASE"), std::string::npos);
+  EXPECT_NE(text.str().find("ATTENTION: boxes 3 and 7"), std::string::npos);
+
+  // The rule is the sum's: at the base exactly a form is right, a cent more is not, tips or not.
+  struct Case {
+    Cents box3, box7;
+    int year;
+    bool above;
+  } cases[] = {
+      {18450000, 0, 2026, false},    {18450001, 0, 2026, true}, {18400000, 50000, 2026, false},
+      {18400000, 50001, 2026, true}, {0, 18450001, 2026, true}, {99999999, 0, 2019, false},
+  };
+  for (const Case& c : cases) {
+    W2Statement t;
+    t.Box3 = c.box3;
+    t.Box7 = c.box7;
+    EXPECT_EQ(AboveWageBase(t, c.year), c.above) << c.box3 << " + " << c.box7 << " in " << c.year;
+  }
 }
 
 TEST(W2CodesTest, RetirementAndDeferredCompensation) {

@@ -420,7 +420,17 @@ TEST_F(YearEnd, TheW2sTheW3AndTheWageFileAgreeWithTheRegister) {
     EXPECT_EQ(s.Box14b,
               s.Name == "Ben Brook" ? std::vector<std::string>{"102"} : std::vector<std::string>{});
     EXPECT_EQ(s.States.at(0).Id, s.States[0].Code == "NJ" ? "NJ-0001-222" : "PA-55555") << "box 15";
-    EXPECT_EQ(s.ChangedOutsidePaychecks, s.Name == "Dan Dale") << "the hand edit";
+    // The hand edit gave each tax's wages (the window beside Edit Year to Date): it reaches the
+    // forms, its SDI box 14a.
+    EXPECT_FALSE(s.ChangedOutsidePaychecks);
+    if (s.Name == "Dan Dale") {
+      const EmployeeRecord* rec = FindEmployeeRecord(in, s.Key);
+      ASSERT_NE(rec, nullptr);
+      Cents sdi = 0;
+      for (const W2Amount& a : s.Box14)
+        if (a.Label.ends_with("SDI")) sdi += a.Amount;
+      EXPECT_EQ(sdi, RecordTotals(*rec)[static_cast<std::size_t>(YtdItem::kSdi)]) << "box 14a";
+    }
     sum.box1 += e.box1, sum.box2 += e.box2, sum.box3 += e.box3, sum.box4 += e.box4;
     sum.box5 += e.box5, sum.box6 += e.box6, sum.box7 += e.box7, sum.d += e.d;
     sum.state_wages += e.state_wages, sum.state_tax += e.state_tax;

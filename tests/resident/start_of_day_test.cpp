@@ -122,3 +122,58 @@ TEST(StartOfDay, ALineWhoseChangeIsInTheFileStays) {
 
 }  // namespace
 }  // namespace wl
+
+namespace wl {
+namespace {
+
+// The kinds of lines of each tax's wages at the end of the journal: a delete or a check written
+// by hand that the file does not show is taken back; opening balances change nothing in the file
+// and always stay.
+TEST(StartOfDay, DeletesAndChecksByHandNeverMadeAreTakenBack) {
+  EmployeeRecord ann = TemplateRecord();
+  ann.Set(EmployeeField::FullName, "Ann Lee");
+  ann.Set(EmployeeField::Ssn, "111-11-1111");
+  ann.Set(EmployeeField::YtdGross, "4000.00");
+  const YtdAmounts totals = RecordTotals(ann);
+  const EmployeeRecord templ = TemplateRecord();
+  const std::string with_ann = std::string(templ.bytes.begin(), templ.bytes.end()) +
+                               std::string(ann.bytes.begin(), ann.bytes.end());
+  const std::string without = std::string(templ.bytes.begin(), templ.bytes.end());
+  const DeleteEvent deleted{{2026, 12, 21}, "111-11-1111", "Ann Lee", "", totals, ""};
+  PaycheckEvent hand;
+  hand.ByHand = true;
+  hand.PayDate = {2026, 12, 21};
+  hand.Ssn = "111-11-1111";
+  hand.Name = "Ann Lee";
+  hand.GrossPay = hand.GrossWages = hand.AdjustedGross = 50000;
+  hand.YtdBefore = totals;
+  PaycheckEvent hand_booked = hand;
+  hand_booked.YtdBefore[0] -= 50000;
+  const OpeningEvent opening{{2026, 12, 21}, "111-11-1111", "Ann Lee", "", totals, {}, {}};
+  struct Case {
+    const char* what;
+    std::string file, last;
+    JournalRepair repair;
+  };
+  const Case cases[] = {
+      {"a delete of an employee still in the file", with_ann, JournalLine(deleted),
+       JournalRepair::kTakenBack},
+      {"a delete made", without, JournalLine(deleted), JournalRepair::kNothing},
+      {"a check by hand not in the totals", with_ann, JournalLine(hand), JournalRepair::kTakenBack},
+      {"a check by hand in the totals", with_ann, JournalLine(hand_booked),
+       JournalRepair::kNothing},
+      {"opening balances", with_ann, JournalLine(opening), JournalRepair::kNothing},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TestMachine t;
+    t.WriteFile("WAGELINE.TXT", c.file);
+    t.WriteFile("WAGELINE.JNL", c.last);
+    EXPECT_EQ(RepairJournalTail(t.m->dos(), {2026, 12, 22}), c.repair);
+    const JournalContents j = ParseJournal(t.ReadFile("WAGELINE.JNL"));
+    EXPECT_EQ(j.Entries.size(), c.repair == JournalRepair::kTakenBack ? 2u : 1u);
+  }
+}
+
+}  // namespace
+}  // namespace wl

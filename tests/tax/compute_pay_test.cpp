@@ -977,8 +977,62 @@ TEST(CapWages, WagesUnderTheCeiling) {
                                          {"7100.00", 50000, 0, 50000},
                                          {"", -5000, 700000, -5000}}) {
     e.Set(F::YtdGross, c.ytd);
-    EXPECT_EQ(CapWages(ctx, c.wages, c.ceiling), c.capped) << c.ytd << " " << c.wages;
+    EXPECT_EQ(CapWages(ctx, TaxBit::kSui, c.wages, c.ceiling), c.capped) << c.ytd << " " << c.wages;
   }
+}
+
+// Every yearly ceiling is measured on its own tax's wages of the year when they are given: the
+// year-to-date gross (100,000.00 here) no longer stands for them. 1,000.00 in this pay.
+TEST_F(PayFixture, EachCeilingIsMeasuredOnItsOwnTaxsWages) {
+  Pay("1000");
+  e.Set(F::YtdGross, "100000.00");
+  e.Set(F::EmployeeSdiPct, "1");
+  e.Set(F::SdiMaxEarnings, "150000");
+  s.Set(S::FutaRate, "1");
+  s.Set(S::FutaMax, "7000");
+  s.Set(S::EmployerSuiRate, "1");
+  s.Set(S::EmployerSuiMax, "101000");
+  s.Set(S::EmployeeSuiRate, "1");
+  s.Set(S::EmployeeSuiMax, "200000");
+  struct Case {
+    const char* what;
+    std::size_t tax;  // the bit number of the tax given wages of its own
+    Money ytd;
+    Money PayResult::*amount;
+    Money want;        // the amount with the tax's own wages
+    Money gross_only;  // the amount when the gross stands for every tax
+  };
+  const Case cases[] = {
+      {"social security: 400.00 left under 184,500.00", 6, 18410000, &PayResult::FicaAmount, 2480,
+       6200},
+      {"Additional Medicare: 500.00 of this pay above 200,000.00", 7, 19950000,
+       &PayResult::McareAmount, 1450 + 450, 1450},
+      {"FUTA: 100.00 left under 7,000.00", 5, 690000, &PayResult::FutaAmount, 100, 0},
+      {"employer SUI: nothing left, the employee's share in full", 4, 10200000,
+       &PayResult::CompanySuiAmount, 0, 1000},
+      {"SDI: 600.00 left under 150,000.00", 3, 14940000, &PayResult::SdiAmount, 600, 1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TaxWageSums ytd;
+    ytd.fill(10000000);  // every other tax's wages as the gross
+    ytd[c.tax] = c.ytd;
+    PayContext ctx = Context();
+    ctx.YtdWages = &ytd;
+    ComputePay(ctx);
+    EXPECT_EQ(r.*c.amount, c.want);
+    EXPECT_EQ(YtdWagesOf(ctx, static_cast<uint16_t>(1u << c.tax)), c.ytd);
+    Compute();
+    EXPECT_EQ(r.*c.amount, c.gross_only) << "without them, as before";
+  }
+  // The employee's SUI share has a ceiling of its own over the same SUI wages.
+  TaxWageSums ytd;
+  ytd.fill(10000000);
+  ytd[4] = 10200000;
+  PayContext ctx = Context();
+  ctx.YtdWages = &ytd;
+  ComputePay(ctx);
+  EXPECT_EQ(r.SuiAmount, 1000);
 }
 
 // --- Overtime and cash tips ----------------------------------------------------------------
