@@ -1,22 +1,34 @@
-// An index of a payroll journal, kept outside the data directory (in the user's cache), so that a
-// report of a year or a quarter reads from near the lines of its period instead of from the
-// journal's first line. For each year of pay dates it knows where the first paycheck line of the
-// year is, and keeps the player's state before that line (every employee's totals and name, the
-// paychecks still held, the clearings and notes so far), with what the reports that keep a state
-// of their own had found by then (each by the name of its kind); the same before the last WLCLEAR
-// line and at the end of what it covers; and the lines of that part that could not be read.
+// An index of a payroll journal, so that a report of a year or a quarter reads from near the lines
+// of its period instead of from the journal's first line. A report works the same without it.
 //
-// The index is derived and never trusted beyond what it can check against the journal: it holds
-// the length of the part of the journal it covers and the CRC-32 of those bytes, and is used only
-// while the journal is at least that long and those bytes have that checksum. The bytes are
-// checked again whenever the journal's file may have been written since the index was last
-// checked against it (its device, inode, size and times of change say so; a change less than two
-// seconds before that check counts as a write since, as the system keeps file times in steps);
-// a paycheck held is read again from the journal and must have its checksum. A report works the same without the index; one
-// that finds none, or one that does not match, reads the whole journal and writes a new one, and
-// one that finds the journal longer reads on from the index and writes it extended. The index
-// file is written whole under a name of its own and renamed into place, in a directory of the
-// user's that is no symbolic link, never through a symbolic link.
+// What it holds: for each year, where the first line is that brings amounts of that year to the
+// reports (a paycheck, a check written by hand, a hand edit with each tax's wages or opening
+// balances dated in it), and the state of the pass before that line: the player's (every
+// employee's name, totals and each tax's wages, the paycheck each still holds for "Clear Last
+// Payroll" with the totals its undo restores, the clearings and notes so far), the amounts
+// entered by hand that wait for such a paycheck to be settled, and what the reports that keep a
+// state of their own had found by then (each by the name of its kind, such as the deposit
+// schedule's liabilities by day); the same before the last WLCLEAR line and at the end of what it
+// covers; and the lines of that part that could not be read.
+//
+// Where it lives: outside the data directory (a report never writes there), one file per
+// journal, named after the journal's path, in the user's cache directory
+// (${XDG_CACHE_HOME:-~/.cache}/wageline, or wlreport --cache-dir). The file is written whole
+// under a name of its own and renamed into place, in a directory of the user's alone that is no
+// symbolic link, never through a symbolic link.
+//
+// How it is checked: it is derived and never trusted beyond what it can check against the
+// journal. It holds the length of the part of the journal it covers and the CRC-32 of those
+// bytes, and is used only while the journal is at least that long and those bytes have that
+// checksum. The bytes are checked again whenever the journal's file may have been written since
+// the index was last checked against it (its device, inode, size and times of change say so; a
+// change less than two seconds before that check counts as a write since, as the system keeps
+// file times in steps); a paycheck held is read again from the journal and must have its
+// checksum, and each state's bytes have their own CRC-32. A report that finds no index, or one
+// that does not match, reads the whole journal and writes a new one; one that finds the journal
+// longer reads on from the index and writes it extended; one whose folds need a state the index
+// lacks, or that meets a void line naming a line before where it started, reads from the first
+// line. An index of an earlier layout is not read (its first bytes say which).
 #pragma once
 
 #include <cstdint>
