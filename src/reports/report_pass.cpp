@@ -176,9 +176,10 @@ class Pass : public JournalVisitor, public SettledPaycheckSink {
     for (ReportFold* f : folds_) f->Entered(a, player_);
   }
 
-  void Finish() {
+  // `keep_end`: the index is written after the pass, with the state after its last line.
+  void Finish(bool keep_end) {
     while (count_ > 0) PlayOldest();
-    if (build_ != nullptr) build_->end_state = State();
+    if (build_ != nullptr && keep_end) build_->end_state = State();
     player_.Finish();  // settles every paycheck held, and so delivers what waited for it
   }
   // A void line named a line that is not among those waiting.
@@ -249,11 +250,13 @@ class Pass : public JournalVisitor, public SettledPaycheckSink {
   }
   // The state of the index before the line being played: the player's, then each keeper's.
   std::string State() const {
-    std::string player;
-    player_.Save(player);
     std::string state;
     ByteWriter w(state);
-    w.Text(player);
+    // The player's state as a text, written in its place (its length put before it after).
+    w.U32(0);
+    player_.Save(state);
+    const auto player_bytes = static_cast<uint32_t>(state.size() - 4);
+    for (int i = 0; i < 4; ++i) state[static_cast<std::size_t>(i)] = static_cast<char>(player_bytes >> (8 * i));
     const std::vector<std::string> kinds = Kinds(keepers_);
     w.U32(static_cast<uint32_t>(kinds.size()));
     for (const std::string& kind : kinds) {
@@ -598,7 +601,12 @@ bool RunJournalPass(const ReportInput& in, std::initializer_list<ReportFold*> fo
       if (store) store->Abandon();
       return failed();
     }
-    pass.Finish();
+    // The index is written when there was none, the journal grew, or its file may have been
+    // written since the index was checked; only then is the state after the last line kept.
+    const JournalFileIdentity after = store ? identity_after() : JournalFileIdentity{};
+    const bool write = store && totals.End > 0 &&
+                       (!index || totals.End > index->Covered || !(index->Identity == after));
+    pass.Finish(write);
     if (pass.unresolved()) {
       if (start != nullptr) {
         // A void line names a line before the start: the whole journal, from its first line.
@@ -612,13 +620,9 @@ bool RunJournalPass(const ReportInput& in, std::initializer_list<ReportFold*> fo
       if (store) store->Abandon();
       break;
     }
-    if (store && (!index || totals.End > index->Covered ||
-                  !(index->Identity == identity_after())) &&
-        totals.End > 0) {
-      if (!WriteIndex(*store, index ? &*index : nullptr, build, totals, range.FirstLine,
-                      pass.skipped(), {}, identity_after()))
-        store->Abandon();
-    }
+    if (write && !WriteIndex(*store, index ? &*index : nullptr, build, totals, range.FirstLine,
+                             pass.skipped(), {}, after))
+      store->Abandon();
     pass.Facts(in.Journal, index ? index->VoidNotes : std::vector<JournalNote>{},
                std::move(skipped_before));
     in.Journal.PassStart = range.Begin;
@@ -639,7 +643,7 @@ bool RunJournalPass(const ReportInput& in, std::initializer_list<ReportFold*> fo
       if (store) store->Abandon();
       return failed();
     }
-    pass.Finish();
+    pass.Finish(store != nullptr && totals.End > 0);
     if (store && totals.End > 0 &&
         !WriteIndex(*store, nullptr, build, totals, 1, pass.skipped(), voids.resolver_.Notes(),
                     identity_after()))

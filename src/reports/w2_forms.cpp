@@ -95,7 +95,7 @@ void W2Fold::Paycheck(const SettledPaycheck& p, const JournalPlayer&) {
   const PaycheckEvent& e = *p.Event;
   Employee& emp = Slot(employees_, p.Employee);
   emp.paid = true;
-  W2Statement& s = emp.s;
+  Boxes& s = emp.s;
   const SocialSecurityParts ss = SocialSecuritySplit(e);
   s.Box1 += e.SubjectWages[Tax(TaxItem::kFwh)];
   s.Box2 += e.Fwh;
@@ -189,7 +189,7 @@ void W2Fold::Entered(const EnteredAmounts& a, const JournalPlayer&) {
   if (a.Day.year != year_) return;
   Employee& emp = Slot(employees_, a.Employee);
   emp.paid = true;
-  W2Statement& s = emp.s;
+  Boxes& s = emp.s;
   auto total = [&](YtdItem item) { return Cents{a.Totals[static_cast<std::size_t>(item)]}; };
   s.Box1 += a.Wages[Tax(TaxItem::kFwh)];
   s.Box2 += total(YtdItem::kFwh);
@@ -298,7 +298,7 @@ W2Year W2Fold::Gather(Fold& fold, const ReportInput& in, bool keep_statements) {
   // The codes and places kept in each employee's slot join those of the statement.
   for (const auto& [key_ptr, id] : paid) {
     auto& e = employees_[id];
-    W2Statement& s = e.s;
+    Boxes& s = e.s;
     for (std::size_t k = 0; k < e.codes; ++k) s.Box12[e.code[k].code.Str()] += e.code[k].amount;
     auto join = [](const auto& kept, std::size_t count, std::vector<W2StateLine>& lines,
                    auto& order) {
@@ -326,9 +326,18 @@ W2Year W2Fold::Gather(Fold& fold, const ReportInput& in, bool keep_statements) {
   for (const auto& [key_ptr, id] : paid) {
     auto& e = employees_[id];
     const JournalEmployee& emp = in.Journal.Employees[id];
-    W2Statement s = std::move(e.s);
-    s.States = InOrder(s.States, e.states);
-    s.Locals = InOrder(s.Locals, e.locals);
+    W2Statement s;
+    s.Box1 = e.s.Box1;
+    s.Box2 = e.s.Box2;
+    s.Box3 = e.s.Box3;
+    s.Box4 = e.s.Box4;
+    s.Box5 = e.s.Box5;
+    s.Box6 = e.s.Box6;
+    s.Box7 = e.s.Box7;
+    s.Box12 = std::move(e.s.Box12);  // copies when the fold is kept
+    s.RetirementPlan = e.s.RetirementPlan;
+    s.States = InOrder(e.s.States, e.states);
+    s.Locals = InOrder(e.s.Locals, e.locals);
     s.Box14b = TwoOccupations(e.occupations, s.Notes);
     std::map<std::string, Cents> box14 = std::move(e.box14);
     s.Key = emp.Key;

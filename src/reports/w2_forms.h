@@ -162,12 +162,19 @@ class W2Fold : public ReportFold {
   struct HandLines {
     Cents swh_wages = 0, swh = 0, lwh_wages = 0, lwh1 = 0, lwh2 = 0, sdi = 0, sui = 0;
   };
+  // The boxes the year's lines add to (the statement's names and addresses come after the pass).
+  struct Boxes {
+    Cents Box1 = 0, Box2 = 0, Box3 = 0, Box4 = 0, Box5 = 0, Box6 = 0, Box7 = 0;
+    std::map<std::string, Cents> Box12;  // by code
+    bool RetirementPlan = false;
+    std::vector<W2StateLine> States, Locals;
+  };
   struct Employee {
     bool paid = false;
     uint8_t codes = 0, states_kept = 0, locals_kept = 0;
     std::array<Code, 3> code;
     std::array<Place, 2> state, local;
-    W2Statement s;                      // the boxes, and the codes and places past those kept
+    Boxes s;                            // the boxes, and the codes and places past those kept
     std::vector<Order> states, locals;  // of the places in s
     std::vector<std::pair<Order, std::string>> occupations;
     std::map<std::string, Cents> box14;  // by label
