@@ -164,8 +164,8 @@ std::unique_ptr<JournalEntry> JournalPlayer::Release(PlayedEmployee& emp, std::s
                                                      PaycheckFate fate, int undone_at) {
   // No longer held while it is settled: the sink sees the employee holding nothing.
   std::unique_ptr<JournalEntry> held = std::move(emp.Held);
-  sink_.Settled({&std::get<PaycheckEvent>(held->Event), held->Line, held->Id, emp.HeldOffset,
-                 fate, undone_at, id});
+  sink_.Settled({&std::get<PaycheckEvent>(held->Event), held->Line, held->Id, emp.HeldOffset, fate,
+                 undone_at, id});
   return held;
 }
 

@@ -256,7 +256,8 @@ class Pass : public JournalVisitor, public SettledPaycheckSink {
     w.U32(0);
     player_.Save(state);
     const auto player_bytes = static_cast<uint32_t>(state.size() - 4);
-    for (int i = 0; i < 4; ++i) state[static_cast<std::size_t>(i)] = static_cast<char>(player_bytes >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+      state[static_cast<std::size_t>(i)] = static_cast<char>(player_bytes >> (8 * i));
     const std::vector<std::string> kinds = Kinds(keepers_);
     w.U32(static_cast<uint32_t>(kinds.size()));
     for (const std::string& kind : kinds) {
