@@ -25,6 +25,20 @@ constexpr const char* kShippedLocals[] = {"01", "02", "03", "06", "07", "08", "0
                                           "12", "13", "14", "15", "16", "17", "18", "19", "20",
                                           "21", "22", "23", "24", "25", "26", "27", "28"};
 
+// The state programs of the shipped tables that WAGELINE books to accounts of their own
+// ("[Payroll-NJDI]"), and those with an employer's share ("Payroll:Comp NJDI"), in the order of
+// the shipped WAGELINE.DAT.
+struct ShippedProgram {
+  const char* name;  // the state and the program's id in upper case
+  bool employer_share;
+};
+constexpr ShippedProgram kShippedPrograms[] = {
+    {"PAUC", false},    {"CASDI", false},   {"COFAMLI", true}, {"CTPL", false},
+    {"DEPL", true},     {"HITDI", false},   {"MAPFML", true},  {"MEPFML", true},
+    {"MNPL", true},     {"NJUI", false},    {"NJDI", true},    {"NJFLI", false},
+    {"NYDBL", false},   {"NYPFL", false},   {"ORPL", true},    {"RITDI", false},
+    {"AKUI", false},    {"WAPFML", true},   {"WALTC", false}};
+
 // Files larger than this are read only this far: the lists are short texts.
 constexpr uint32_t kMaxTextFile = 64 * 1024;
 constexpr std::size_t kMaxNameLength = 64;
@@ -123,6 +137,10 @@ std::vector<std::string> StandardPayrollNames() {
         "Payroll:Comp FICA", "Payroll:Comp MCARE", "Payroll:Comp FUTA", "Payroll:Comp SUI",
         "Payroll:Comp SDI", "Payroll:Tips", "[Payroll-TIPS]"})
     names.emplace_back(name);
+  for (const ShippedProgram& p : kShippedPrograms) {
+    names.push_back(std::string("[Payroll-") + p.name + "]");
+    if (p.employer_share) names.push_back(std::string("Payroll:Comp ") + p.name);
+  }
   return names;
 }
 

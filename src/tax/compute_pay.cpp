@@ -76,6 +76,15 @@ Money Percent(PayResult& r, std::string_view field, Money base) {
   return AmountOrPercent(text, base, r.Overflow);
 }
 
+// A rate of the settings per state, which may have four decimals (New Jersey's 2.6825): the rule
+// of AmountOrPercent (the tenths of a cent cut, then rounded half away from zero) on
+// ten-thousandths of a percent rather than thousandths.
+Money FinePercent(PayResult& r, std::string_view rate, Money base) {
+  const int64_t p = ScaledValue(rate, 4, r.Overflow);
+  const int64_t tenths = p * base / 100000;
+  return Fit(r, tenths > 0 ? (tenths + 5) / 10 : (tenths - 5) / 10);
+}
+
 bool Contains(std::string_view text, std::string_view upper_word) {
   std::string up(text);
   for (char& c : up) {
@@ -505,9 +514,10 @@ void SuiStep(PayContext& ctx) {
                           CapWages(ctx, TaxBit::kSui, w, Amount(r, s.Get(S::EmployeeSuiMax), 2)));
     return;
   }
+  // The state's own line: the employer's SUI at its rate up to its base; the employee's share is
+  // the state's unemployment program.
   r.CompanySuiAmount =
-      Percent(r, t.EmployerRate, CapWages(ctx, TaxBit::kSui, w, t.EmployerBase));
-  r.SuiAmount = Percent(r, t.EmployeeRate, CapWages(ctx, TaxBit::kSui, w, t.EmployeeBase));
+      FinePercent(r, t.EmployerRate, CapWages(ctx, TaxBit::kSui, w, t.EmployerBase));
 }
 
 Money PayResult::ProgramsEmployee() const {
