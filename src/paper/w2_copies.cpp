@@ -18,8 +18,10 @@ constexpr double kBoxWidth = (kWidth - kLeftWidth) / 2;  // 81: at least 1 1/8 i
 constexpr double kRow = 22;
 constexpr std::size_t kStateRowsPerForm = 2;
 constexpr std::size_t kBox12PerForm = 4;
-constexpr std::size_t kBox14PerForm = 2;  // box 14a's lines (the state programs' labels)
-const TextStyle kBox14Line{.Size = 6};
+// Box 14a's lines (the state programs' labels): three in a small type, so that New Jersey's
+// UI/WF/SWF, DI and FLI fit on one form.
+constexpr std::size_t kBox14PerForm = 3;
+const TextStyle kBox14Line{.Size = 5};
 
 const TextStyle kCaption{.Size = 4.8};
 const TextStyle kValue{.Size = 7.5, .Mono = true};
@@ -129,11 +131,11 @@ void DrawCopy(PdfPages& pdf, const W2Page& page, double qx, double qy) {
   CheckBox(pdf, rx + 8, y + 7 * kRow + 1, "Statutory employee", f.StatutoryEmployee);
   CheckBox(pdf, rx + 32, y + 7 * kRow + 1, "Retirement plan", f.RetirementPlan);
   CheckBox(pdf, rx + 56, y + 7 * kRow + 1, "Third-party sick pay", f.ThirdPartySickPay);
-  // Box 14a: two lines in a smaller type (the form's further copies carry any more).
+  // Box 14a: three lines in a smaller type (further forms carry any more).
   pdf.Box(rx, y + 8 * kRow, kBoxWidth, kRow);
   pdf.Text(rx + 2, y + 8 * kRow + 1.5, "14a  Other", kCaption, kBoxWidth - 4);
   for (std::size_t i = 0; i < f.Box14.size() && i < kBox14PerForm; ++i)
-    pdf.Text(rx + 4, y + 8 * kRow + 8 + 7 * static_cast<double>(i),
+    pdf.Text(rx + 4, y + 8 * kRow + 7 + 4.8 * static_cast<double>(i),
              f.Box14[i].Code + " " + MoneyText(f.Box14[i].Amount, false), kBox14Line,
              kBoxWidth - 8);
   std::string codes;
@@ -254,7 +256,7 @@ std::string W2CopyNotice(W2Copy copy) {
 }
 
 std::vector<W2Page> W2CopiesOf(const W2Form& form, W2Set set) {
-  // A form holds two state or local rows, four box 12 items and two box 14a lines; more make
+  // A form holds two state or local rows, four box 12 items and three box 14a lines; more make
   // further forms that carry the rest, without the federal amounts.
   const std::size_t forms =
       std::max<std::size_t>({1, (form.States.size() + kStateRowsPerForm - 1) / kStateRowsPerForm,
