@@ -21,7 +21,7 @@ constexpr std::size_t kBox12PerForm = 4;
 // Box 14a's lines (the state programs' labels): three in a small type, so that New Jersey's
 // UI/WF/SWF, DI and FLI fit on one form.
 constexpr std::size_t kBox14PerForm = 3;
-const TextStyle kBox14Line{.Size = 5};
+const TextStyle kBox14Line{.Size = 4.6};
 
 const TextStyle kCaption{.Size = 4.8};
 const TextStyle kValue{.Size = 7.5, .Mono = true};
@@ -135,7 +135,7 @@ void DrawCopy(PdfPages& pdf, const W2Page& page, double qx, double qy) {
   pdf.Box(rx, y + 8 * kRow, kBoxWidth, kRow);
   pdf.Text(rx + 2, y + 8 * kRow + 1.5, "14a  Other", kCaption, kBoxWidth - 4);
   for (std::size_t i = 0; i < f.Box14.size() && i < kBox14PerForm; ++i)
-    pdf.Text(rx + 4, y + 8 * kRow + 7 + 4.8 * static_cast<double>(i),
+    pdf.Text(rx + 4, y + 8 * kRow + 6.2 + 4.4 * static_cast<double>(i),
              f.Box14[i].Code + " " + MoneyText(f.Box14[i].Amount, false), kBox14Line,
              kBoxWidth - 8);
   std::string codes;
