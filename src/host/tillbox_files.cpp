@@ -30,7 +30,7 @@ constexpr const char* kShippedLocals[] = {"01", "02", "03", "06", "07", "08", "0
 // and its employer's share, which an employer's own rate in State Settings gives any program, to
 // a category of its own ("Payroll:Comp NJDI").
 constexpr const char* kShippedPrograms[] = {
-    "PAUC", "CASDI", "COFAMLI", "CTPL", "DEPL",  "HITDI", "MAPFML", "MEPFML", "MNPL",  "NJUI",
+    "PAUC", "CASDI", "COFAMLI", "CTPL",  "DEPL", "HITDI", "MAPFML", "MEPFML", "MNPL", "NJUI",
     "NJDI", "NJFLI", "NYDBL",   "NYPFL", "ORPL", "RITDI", "AKUI",   "WAPFML", "WALTC"};
 
 // Files larger than this are read only this far: the lists are short texts.

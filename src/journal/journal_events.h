@@ -116,7 +116,7 @@ struct PaycheckProgram {
   char Kind = 'I';    // 'U' the employee's unemployment share, 'D' disability, 'I' other insurance
   char Status = 'W';  // 'W' figured at the state's rates, 'P' a private plan takes its place,
                       // 'O' the employee's own SDI rate stands in for it, 'X' not covered
-  Money Wages = 0;            // this pay's wages subject to the program
+  Money Wages = 0;    // this pay's wages subject to the program
   Money EmployeeTaxable = 0;  // the part under the employee's wage base and limits
   Money EmployerTaxable = 0;  // the part under the employer's wage base
   Money Employee = 0;         // withheld from the employee

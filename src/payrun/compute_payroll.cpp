@@ -313,8 +313,7 @@ KeyCode ComputePayroll(PayrollContext& ctx) {
     MessageBox(s, "Attention!", "Tax Tables Lack The Form", "W-4 2020 Or Later Method.");
     return Key::kNone;
   }
-  if (!ReadPaySettings(ctx) || !ReadStateSettingsFor(ctx) || !ReadYtdWages(ctx))
-    return Key::kNone;
+  if (!ReadPaySettings(ctx) || !ReadStateSettingsFor(ctx) || !ReadYtdWages(ctx)) return Key::kNone;
   TaxParams params = ParamsOf(ctx.machine, ctx.tax);
   params.Set(TaxField::FicaTax, 0);
   params.Set(TaxField::McareTax, 0);

@@ -180,8 +180,9 @@ PaycheckEvent HandCheckFor(PayrollContext& ctx, const HandCheckEntry& entry) {
   // them is in its SDI and SUI as written.
   e.Programs = ProgramsOf(shares);
   for (PaycheckProgram& p : e.Programs) p.Employee = 0;
-  CapUnderCeilings(e, ctx.tax, ctx.settings, rec, ctx.YtdWages,
-                   SuiTermsFor(ctx.StateSettings, ctx.settings, rec.Trimmed(F::SwhTable)).EmployerBase);
+  CapUnderCeilings(
+      e, ctx.tax, ctx.settings, rec, ctx.YtdWages,
+      SuiTermsFor(ctx.StateSettings, ctx.settings, rec.Trimmed(F::SwhTable)).EmployerBase);
   e.YtdBefore = RecordTotals(rec);
   e.LastPayDateBefore = TrimRight(rec.Get(F::LastPayDate));
   return e;

@@ -183,9 +183,8 @@ PaycheckEvent PaycheckFor(const PayrollContext& ctx, const EmployeeRecord& befor
   // SDI's wages are those of the employee's own SDI rate, or of the insurance programs of the
   // state (whatever their part in this pay: a private plan's wages count for its bases too).
   const bool state_insurance =
-      std::any_of(pay.Programs.begin(), pay.Programs.end(), [](const PayProgram& p) {
-        return ProgramTaxBit(p.Line.Role) == TaxBit::kSdi;
-      });
+      std::any_of(pay.Programs.begin(), pay.Programs.end(),
+                  [](const PayProgram& p) { return ProgramTaxBit(p.Line.Role) == TaxBit::kSdi; });
   subject(TaxItem::kSdi, TaxBit::kSdi,
           !Blank(before.Get(F::EmployeeSdiPct)) || !Blank(before.Get(F::EmployerSdiPct)) ||
               state_insurance);

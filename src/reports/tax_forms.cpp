@@ -59,8 +59,9 @@ class StateWagesFold : public ReportFold {
                    FindEmployeeRecord(in_, journal.Employees()[a.Employee].Key)) {
       state = std::string(rec->Trimmed(EmployeeField::SwhTable));
     }
-    const Cents taxable = UnderBaseChange(subject_[a.Employee], wages,
-                                          SuiTermsFor(in_.StateSettings, in_.Settings, state).EmployerBase);
+    const Cents taxable =
+        UnderBaseChange(subject_[a.Employee], wages,
+                        SuiTermsFor(in_.StateSettings, in_.Settings, state).EmployerBase);
     const Cents sui = a.Totals[static_cast<std::size_t>(YtdItem::kSui)];
     if (QuarterOf(a.Day) != q_.Number || (wages == 0 && sui == 0)) return;
     StateWageLine& l = entered_[a.Employee];

@@ -140,9 +140,8 @@ void W2Fold::Paycheck(const SettledPaycheck& p, const JournalPlayer&) {
     if (!plan && q.Employee == 0) continue;
     std::string label = q.Label.Str();
     if (plan) label += " #" + q.PlanNumber;
-    auto it = std::find_if(emp.programs.begin(), emp.programs.end(), [&](const auto& l) {
-      return l.state == state && l.label == label;
-    });
+    auto it = std::find_if(emp.programs.begin(), emp.programs.end(),
+                           [&](const auto& l) { return l.state == state && l.label == label; });
     if (it == emp.programs.end()) it = emp.programs.insert(it, {state, label, 0});
     it->amount += q.Employee;
   }

@@ -575,7 +575,8 @@ void ProgramStep(PayContext& ctx) {
         w.YtdEmployee = y.Employee;
         w.YtdEmployer = y.Employer;
       }
-      w.YtdWages = static_cast<Money>(std::clamp<int64_t>(ytd, 0, std::numeric_limits<Money>::max()));
+      w.YtdWages =
+          static_cast<Money>(std::clamp<int64_t>(ytd, 0, std::numeric_limits<Money>::max()));
     } else {
       w.YtdWages = YtdWagesOf(ctx, bit);
     }
@@ -855,7 +856,8 @@ void ComputePay(PayContext& ctx) {
   const std::size_t programs_at = lines.size();
   std::vector<std::pair<std::string, Money>> programs;
   for (const PayProgram& p : r.Programs)
-    if (p.Line.EmployeeAmount != 0) programs.emplace_back(SummaryCaption(p.Line.Id), Neg(p.Line.EmployeeAmount));
+    if (p.Line.EmployeeAmount != 0)
+      programs.emplace_back(SummaryCaption(p.Line.Id), Neg(p.Line.EmployeeAmount));
   if (r.EmployeeDed1Amount != 0)
     lines.emplace_back(e.Get(F::EmployeeDed1Acct), Neg(r.EmployeeDed1Amount));
   if (r.EmployeeDed2Amount != 0)

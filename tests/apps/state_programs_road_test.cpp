@@ -283,7 +283,8 @@ TEST_F(StatesRoad, EachStateWithholdsItsOwnProgramsAtItsRatesUpToItsBases) {
       {"NY SUI", ben.employer.at("Payroll:Comp SUI"), PerPay(200000, 1760000, 41000)},
       {"NJ SUI", cora.employer.at("Payroll:Comp SUI"), PerPay(500000, 4480000, 26825)},
       // Rounded a pay at a time, 2.6825 % of the base comes to 0.04 more than of it at once.
-      {"NJ SUI, the year", cora.employer.at("Payroll:Comp SUI") - 4, Rounded(Cents{4480000} * 26825, 1000000)},
+      {"NJ SUI, the year", cora.employer.at("Payroll:Comp SUI") - 4,
+       Rounded(Cents{4480000} * 26825, 1000000)},
   };
   for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
 
@@ -326,7 +327,8 @@ TEST_F(StatesRoad, TheFormsCarryEachStatesProgramsAndIds) {
     SCOPED_TRACE(s.Name);
     const Year& y = sums.at(s.Name);
     std::vector<std::pair<std::string, Cents>> want, got;
-    for (const auto& [label, account] : box14.at(s.Name)) want.emplace_back(label, y.withheld.at(account));
+    for (const auto& [label, account] : box14.at(s.Name))
+      want.emplace_back(label, y.withheld.at(account));
     for (const W2Amount& a : s.Box14) got.emplace_back(a.Label, a.Amount);
     EXPECT_EQ(got, want) << "box 14";
     ASSERT_EQ(s.States.size(), 1u);
@@ -347,7 +349,8 @@ TEST_F(StatesRoad, TheFormsCarryEachStatesProgramsAndIds) {
   for (const std::string& e : val.Errors) ADD_FAILURE() << e;
   std::map<std::string, std::string> rs_ids;  // by the RS record's state code
   for (const v::Record& r : val.Records)
-    if (r.Id == "RS") rs_ids[std::to_string(r.Number("State Code"))] = r.Text("State Employer Account Number");
+    if (r.Id == "RS")
+      rs_ids[std::to_string(r.Number("State Code"))] = r.Text("State Employer Account Number");
   EXPECT_EQ(rs_ids, (std::map<std::string, std::string>{
                         {"42", "PA-1111-000"}, {"36", "NY-3333-000"}, {"34", "NJ-5555-000"}}));
 }

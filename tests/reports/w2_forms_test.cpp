@@ -192,11 +192,11 @@ TEST_F(W2BoxesTest, Box14HasALinePerStateProgram) {
   checks[2].Programs = {Program("uc", "PA UC", 'U', 35), Program("xx", "PA XX", 'I', 0)};
   const W2Statement s = ComputeW2(Input(), 2026).Statements.at(0);
   EXPECT_EQ(Box14Of(s), (std::vector<std::pair<std::string, Cents>>{{"NJ SDI", 620},
-                                                                     {"NJ UI", 400},
-                                                                     {"UI/WF/SWF", 935},
-                                                                     {"DI P.P. #12345", 0},
-                                                                     {"FLI", 506},
-                                                                     {"PA UC", 35}}))
+                                                                    {"NJ UI", 400},
+                                                                    {"UI/WF/SWF", 935},
+                                                                    {"DI P.P. #12345", 0},
+                                                                    {"FLI", 506},
+                                                                    {"PA UC", 35}}))
       << "a program with nothing withheld and no plan has no line";
 
   // Rhode Island's TDI, then Hawaii's.
