@@ -224,7 +224,8 @@ TEST(EnteredWagesTest, AmountsEnteredByHandCountOnTheirDayOnEveryReturn) {
 // next line settles it) counts after that paycheck: a lowering of the wages below what came
 // before the paycheck, and a raise at the wage base, each measured with the paycheck in the
 // year's wages.
-// SUI wages entered by hand count for Form 940 under the wage base of the employee's state:
+// SUI wages entered by hand count for Form 940 and the state's wage list under the wage base of
+// the employee's state:
 // with settings per state its own base, else Set Up Company's (here none). Ann, of New Jersey,
 // starts in July with 30,000.00 of SUI wages typed; a paycheck of 2,000.00 excluded from SUI
 // makes line 10's worksheet count 5.4 % of each state's taxable wages.
@@ -247,18 +248,24 @@ TEST(EnteredWagesTest, Form940TakesEnteredSuiWagesUnderTheirStatesBase) {
   struct Case {
     const char* what;
     std::string stx;
-    Cents credit;
+    Cents taxable;
   } cases[] = {
-      {"Set Up Company's base (none)", "", PerMille(3000000, 54)},
+      {"Set Up Company's base (none)", "", 3000000},
       {"New Jersey's own base", StateSettingLine({"NJ", "", "", "2.6825", 1000000, 0, false, {}, {}}),
-       PerMille(1000000, 54)},
+       1000000},
   };
   for (const Case& c : cases) {
     ReportInput in = test::InputOf(journal, test::SampleSettings(), {rec});
     in.StateSettings = ParseStateSettings(c.stx);
     const Form940 f = Compute940(in, 2026);
     EXPECT_EQ(f.Excluded, 200000) << c.what;
-    EXPECT_EQ(f.WorksheetCredit, c.credit) << c.what;
+    EXPECT_EQ(f.WorksheetCredit, PerMille(c.taxable, 54)) << c.what;
+    // The state's wage list of the quarter likewise.
+    const std::vector<StateWageList> lists = ComputeStateWages(in, Quarter{2026, 3});
+    ASSERT_EQ(lists.size(), 1u) << c.what;
+    EXPECT_EQ(lists[0].State, "NJ");
+    ASSERT_EQ(lists[0].Lines.size(), 1u) << c.what;
+    EXPECT_EQ(lists[0].Lines[0].Taxable, c.taxable) << c.what;
   }
 }
 
