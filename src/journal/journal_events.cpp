@@ -188,9 +188,56 @@ constexpr uint64_t Pack(std::string_view key) {
   return key.size() > 8 ? 0 : v;
 }
 
+// A key of the state programs ("sp1", "sp1.e", ... "sp8.r"): the program's number 1 to 8 and
+// what follows it; false for any other key.
+bool ProgramKey(std::string_view key, std::size_t& index, std::string_view& part) {
+  if (key.size() < 3 || key[0] != 's' || key[1] != 'p' || key[2] < '1' ||
+      key[2] > static_cast<char>('0' + kMaxPaycheckPrograms))
+    return false;
+  if (key.size() > 3 && key[3] != '.') return false;
+  index = static_cast<std::size_t>(key[2] - '1');
+  part = key.substr(3);
+  return true;
+}
+
+// One key of a state program into its slot; false when its value is malformed.
+bool ReadProgramField(FieldReader& r, std::string_view key, std::string_view part,
+                      std::string_view value, PaycheckProgram& p) {
+  if (part.empty()) {
+    if (value.empty()) return r.Fail(key);
+    p.Id.Assign(value);
+  } else if (part == ".m") {
+    p.Name.assign(value.data(), value.size());
+  } else if (part == ".l") {
+    p.Label.Assign(value);
+  } else if (part == ".n") {
+    p.PlanNumber.assign(value.data(), value.size());
+  } else if (part == ".k") {
+    if (value != "U" && value != "D" && value != "I") return r.Fail(key);
+    p.Kind = value[0];
+  } else if (part == ".s") {
+    if (value != "W" && value != "P" && value != "O" && value != "X") return r.Fail(key);
+    p.Status = value[0];
+  } else if (part == ".w") {
+    return r.Amount(value, key, p.Wages);
+  } else if (part == ".te") {
+    return r.Amount(value, key, p.EmployeeTaxable);
+  } else if (part == ".tr") {
+    return r.Amount(value, key, p.EmployerTaxable);
+  } else if (part == ".e") {
+    return r.Amount(value, key, p.Employee);
+  } else if (part == ".r") {
+    return r.Amount(value, key, p.Employer);
+  }
+  return true;  // a key of a later version
+}
+
 std::string DecodePaycheck(const JournalFields& f, PaycheckEvent& e) {
   FieldReader r(f);
   if (!r.Day("date", e.PayDate)) return r.error;
+  // The state programs by their number, with what of each the line gave.
+  std::array<PaycheckProgram, kMaxPaycheckPrograms> programs{};
+  std::array<bool, kMaxPaycheckPrograms> program_keys{}, employee_taxable{}, employer_taxable{};
   std::array<bool, kTaxItemCount> taxable_set{};
   constexpr auto kFwh = static_cast<std::size_t>(TaxItem::kFwh);
   constexpr auto kSwh = static_cast<std::size_t>(TaxItem::kSwh);
@@ -326,7 +373,16 @@ std::string DecodePaycheck(const JournalFields& f, PaycheckEvent& e) {
       case Pack("u.futa"): amount(e.Uncollected[kFuta]); break;
       case Pack("u.fica"): amount(e.Uncollected[kFica]); break;
       case Pack("u.mcare"): amount(e.Uncollected[kMcare]); break;
-      default: break;  // a key of a later version, or one that is not for paychecks
+      default: {
+        std::size_t n = 0;
+        std::string_view part;
+        if (!ProgramKey(key, n, part)) break;  // a key of a later version, or not a paycheck's
+        program_keys[n] = true;
+        if (part == ".te") employee_taxable[n] = true;
+        if (part == ".tr") employer_taxable[n] = true;
+        ok = ReadProgramField(r, key, part, value, programs[n]);
+        break;
+      }
     }
     // clang-format on
     if (!ok) return r.error;
@@ -335,6 +391,15 @@ std::string DecodePaycheck(const JournalFields& f, PaycheckEvent& e) {
   // and the line then does not repeat them.
   for (std::size_t i = 0; i < kTaxItemCount; ++i)
     if (!taxable_set[i]) e.TaxableWages[i] = e.SubjectWages[i];
+  // The programs in their order; a program's keys without its id are not a program.
+  for (std::size_t n = 0; n < kMaxPaycheckPrograms; ++n) {
+    if (!program_keys[n]) continue;
+    PaycheckProgram& p = programs[n];
+    if (p.Id.empty()) return "a state program without its id (sp" + std::to_string(n + 1) + ")";
+    if (!employee_taxable[n]) p.EmployeeTaxable = p.Wages;
+    if (!employer_taxable[n]) p.EmployerTaxable = p.Wages;
+    e.Programs.push_back(std::move(p));
+  }
   if (e.Ssn.empty() && e.Name.empty()) return "a paycheck without an employee";
   return {};
 }
@@ -514,6 +579,18 @@ bool ParseRecordDate(std::string_view text, Date& out) {
   return true;
 }
 
+Money PaycheckEvent::ProgramsEmployee() const {
+  uint32_t sum = 0;
+  for (const PaycheckProgram& p : Programs) sum += static_cast<uint32_t>(p.Employee);
+  return static_cast<Money>(sum);
+}
+
+Money PaycheckEvent::ProgramsEmployer() const {
+  uint32_t sum = 0;
+  for (const PaycheckProgram& p : Programs) sum += static_cast<uint32_t>(p.Employer);
+  return static_cast<Money>(sum);
+}
+
 YtdAmounts PaycheckEvent::YtdAdded() const {
   return {GrossWages, Fwh, Swh, Lwh1, Lwh2, Sdi, Sui, Fica, Mcare};
 }
@@ -564,6 +641,19 @@ std::string JournalLine(const PaycheckEvent& e) {
   if (e.Tips != 0) w.TextIfSet("ttoc", e.TipOccupations);
   w.Amount("qoc", e.QualifiedOvertime);
   for (std::size_t i = 0; i < kTaxItemCount; ++i) w.Amount(UncollectedKeys()[i], e.Uncollected[i]);
+  // The state programs: keys that a paycheck of a state without settings of its own has none of.
+  for (std::size_t i = 0; i < e.Programs.size() && i < kMaxPaycheckPrograms; ++i) {
+    const PaycheckProgram& p = e.Programs[i];
+    const std::string k = "sp" + std::to_string(i + 1);
+    w.Text(k, p.Id);
+    w.TextIfSet(k + ".m", p.Name).TextIfSet(k + ".l", p.Label).TextIfSet(k + ".n", p.PlanNumber);
+    w.Text(k + ".k", std::string_view(&p.Kind, 1));
+    if (p.Status != 'W') w.Text(k + ".s", std::string_view(&p.Status, 1));
+    w.Amount(k + ".w", p.Wages);
+    if (p.EmployeeTaxable != p.Wages) w.Amount(k + ".te", p.EmployeeTaxable, true);
+    if (p.EmployerTaxable != p.Wages) w.Amount(k + ".tr", p.EmployerTaxable, true);
+    w.Amount(k + ".e", p.Employee).Amount(k + ".r", p.Employer);
+  }
   return w.Finish();
 }
 

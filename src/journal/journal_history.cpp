@@ -47,7 +47,56 @@ TaxWages WagesChange(const TaxWages& before, const TaxWages& after) {
   return d;
 }
 
+// A paycheck's wages of each tax and its programs' records into the sums of its state, added
+// (sign 1) or taken away again (sign -1, an undo).
+void AddToStates(JournalWages& w, const PaycheckEvent& e, int sign) {
+  auto it = std::find_if(w.States.begin(), w.States.end(),
+                         [&](const StateYear& s) { return s.State == e.SwhTable; });
+  if (it == w.States.end()) {
+    if (sign < 0) return;
+    w.States.push_back(StateYear{e.SwhTable, {}, {}});
+    it = w.States.end() - 1;
+  }
+  auto add = [sign](Money& to, Money v) { to = sign > 0 ? Plus(to, v) : Minus(to, v); };
+  for (std::size_t i = 0; i < kTaxItemCount; ++i) add(it->Wages[i], e.SubjectWages[i]);
+  for (const PaycheckProgram& p : e.Programs) {
+    auto prog = std::find_if(it->Programs.begin(), it->Programs.end(),
+                             [&](const ProgramYear& y) { return y.Id == p.Id; });
+    if (prog == it->Programs.end()) {
+      it->Programs.push_back(ProgramYear{p.Id});
+      prog = it->Programs.end() - 1;
+    }
+    add(prog->Wages, p.Wages);
+    add(prog->TaxWages, e.SubjectWages[static_cast<std::size_t>(ProgramTax(p.Kind))]);
+    add(prog->Employee, p.Employee);
+    add(prog->Employer, p.Employer);
+  }
+}
+
 }  // namespace
+
+TaxItem ProgramTax(char kind) { return kind == 'U' ? TaxItem::kSui : TaxItem::kSdi; }
+
+TaxWages StateProgramBase(const JournalWages* journal, Money ytd_gross, std::string_view state) {
+  const TaxWages year = YtdTaxWagesOf(journal, ytd_gross);
+  TaxWages out{};
+  for (std::size_t i = 0; i < kTaxItemCount; ++i) {
+    // The tax's wages of the year beyond the paychecks of every state, then the state's own.
+    int64_t w = year[i];
+    if (journal != nullptr)
+      for (const StateYear& s : journal->States)
+        if (s.State != state) w -= s.Wages[i];
+    out[i] = static_cast<Money>(std::clamp<int64_t>(w, 0, std::numeric_limits<Money>::max()));
+  }
+  return out;
+}
+
+const StateYear* FindStateYear(const JournalWages* journal, std::string_view state) {
+  if (journal == nullptr) return nullptr;
+  for (const StateYear& s : journal->States)
+    if (s.State == state) return &s;
+  return nullptr;
+}
 
 TaxWages YtdTaxWagesOf(const JournalWages* journal, Money ytd_gross) {
   TaxWages out{};
@@ -166,6 +215,7 @@ void JournalPlayer::Paycheck(JournalEntry& entry, PaycheckEvent& e, uint64_t off
   emp.Totals = AddYtd(e.YtdBefore, e.YtdAdded());
   AddWages(emp.Wages.Wages, e.SubjectWages);
   emp.Wages.Gross = Plus(emp.Wages.Gross, e.GrossWages);
+  AddToStates(emp.Wages, e, 1);
   // The paycheck before can no longer be taken back.
   if (emp.Holding) Release(emp, id, PaycheckFate::kBooked, 0);
   emp.HeldRestores = e.YtdBefore;
@@ -189,6 +239,7 @@ void JournalPlayer::HandCheck(JournalEntry& entry, const PaycheckEvent& e, uint6
   if (emp.Holding) emp.HeldRestores = AddYtd(emp.HeldRestores, added);
   AddWages(emp.Wages.Wages, e.SubjectWages);
   emp.Wages.Gross = Plus(emp.Wages.Gross, e.GrossWages);
+  AddToStates(emp.Wages, e, 1);
   sink_.Settled({&e, entry.Line, entry.Id, offset, PaycheckFate::kBooked, 0, id});
 }
 
@@ -204,6 +255,7 @@ void JournalPlayer::Undo(const JournalEntry& entry, const UndoEvent& u) {
       expected = SubtractYtd(expected, emp.Held.YtdAdded());
       SubtractWages(emp.Wages.Wages, emp.Held.SubjectWages);
       emp.Wages.Gross = Minus(emp.Wages.Gross, emp.Held.GrossWages);
+      AddToStates(emp.Wages, emp.Held, -1);
       Release(emp, id, PaycheckFate::kTakenBack, entry.Line);
     }
   }

@@ -69,10 +69,14 @@ void PaycheckSums::Add(const PaycheckEvent& p) {
   Mcare += p.Mcare;
   Sdi += p.Sdi;
   Sui += p.Sui;
+  // The state programs: the employee's share of unemployment insurance with SUI, the disability
+  // and other insurance programs with SDI.
+  for (const PaycheckProgram& q : p.Programs) (q.Kind == 'U' ? Sui : Sdi) += q.Employee;
   for (const auto* list : {&p.EmployeeDeductions, &p.CompanyDeductions})
     for (const PaycheckDeduction& d : *list) Deductions += d.Amount;
   Net += p.NetPay;
   Employer += Cents{p.CompanyFica} + p.CompanyMcare + p.CompanySdi + p.CompanySui + p.Futa;
+  Employer += p.ProgramsEmployer();
   for (const PaycheckDeduction& d : p.EmployerDeductions) Employer += d.Amount;
 }
 
