@@ -186,6 +186,8 @@ bool ReadWageField(FieldReader& r, const std::array<std::string, kTaxItemCount>&
   return r.Amount(value, key, out[static_cast<std::size_t>(i)]);
 }
 
+static_assert(kMaxPaycheckPrograms <= 8, "a paycheck keeps its programs in a byte of bits");
+
 // A key as one number, so that the decoder can switch on it: up to eight characters their bytes
 // (the first the lowest), a longer key a hash of it with the top bit set.
 constexpr uint64_t Pack(std::string_view key) {
@@ -364,8 +366,102 @@ bool PaycheckFields::Date(std::string_view value) {
       case Pack("u.futa"): ok = MoneyOf(value, e.Uncollected[kFuta]); break;
       case Pack("u.fica"): ok = MoneyOf(value, e.Uncollected[kFica]); break;
       case Pack("u.mcare"): ok = MoneyOf(value, e.Uncollected[kMcare]); break;
+      case Pack("sp1"): ok = ProgramId(0, value); break;
+      case Pack("sp1.m"): Program(0).Name.assign(value.data(), value.size()); break;
+      case Pack("sp1.l"): Program(0).Label.Assign(value); break;
+      case Pack("sp1.n"): Program(0).PlanNumber.assign(value.data(), value.size()); break;
+      case Pack("sp1.k"): ok = ProgramKind(0, value); break;
+      case Pack("sp1.s"): ok = ProgramStatus(0, value); break;
+      case Pack("sp1.w"): ok = MoneyOf(value, Program(0).Wages); break;
+      case Pack("sp1.te"): ok = ProgramTaxable(0, false, value); break;
+      case Pack("sp1.tr"): ok = ProgramTaxable(0, true, value); break;
+      case Pack("sp1.e"): ok = MoneyOf(value, Program(0).Employee); break;
+      case Pack("sp1.r"): ok = MoneyOf(value, Program(0).Employer); break;
+      case Pack("sp2"): ok = ProgramId(1, value); break;
+      case Pack("sp2.m"): Program(1).Name.assign(value.data(), value.size()); break;
+      case Pack("sp2.l"): Program(1).Label.Assign(value); break;
+      case Pack("sp2.n"): Program(1).PlanNumber.assign(value.data(), value.size()); break;
+      case Pack("sp2.k"): ok = ProgramKind(1, value); break;
+      case Pack("sp2.s"): ok = ProgramStatus(1, value); break;
+      case Pack("sp2.w"): ok = MoneyOf(value, Program(1).Wages); break;
+      case Pack("sp2.te"): ok = ProgramTaxable(1, false, value); break;
+      case Pack("sp2.tr"): ok = ProgramTaxable(1, true, value); break;
+      case Pack("sp2.e"): ok = MoneyOf(value, Program(1).Employee); break;
+      case Pack("sp2.r"): ok = MoneyOf(value, Program(1).Employer); break;
+      case Pack("sp3"): ok = ProgramId(2, value); break;
+      case Pack("sp3.m"): Program(2).Name.assign(value.data(), value.size()); break;
+      case Pack("sp3.l"): Program(2).Label.Assign(value); break;
+      case Pack("sp3.n"): Program(2).PlanNumber.assign(value.data(), value.size()); break;
+      case Pack("sp3.k"): ok = ProgramKind(2, value); break;
+      case Pack("sp3.s"): ok = ProgramStatus(2, value); break;
+      case Pack("sp3.w"): ok = MoneyOf(value, Program(2).Wages); break;
+      case Pack("sp3.te"): ok = ProgramTaxable(2, false, value); break;
+      case Pack("sp3.tr"): ok = ProgramTaxable(2, true, value); break;
+      case Pack("sp3.e"): ok = MoneyOf(value, Program(2).Employee); break;
+      case Pack("sp3.r"): ok = MoneyOf(value, Program(2).Employer); break;
+      case Pack("sp4"): ok = ProgramId(3, value); break;
+      case Pack("sp4.m"): Program(3).Name.assign(value.data(), value.size()); break;
+      case Pack("sp4.l"): Program(3).Label.Assign(value); break;
+      case Pack("sp4.n"): Program(3).PlanNumber.assign(value.data(), value.size()); break;
+      case Pack("sp4.k"): ok = ProgramKind(3, value); break;
+      case Pack("sp4.s"): ok = ProgramStatus(3, value); break;
+      case Pack("sp4.w"): ok = MoneyOf(value, Program(3).Wages); break;
+      case Pack("sp4.te"): ok = ProgramTaxable(3, false, value); break;
+      case Pack("sp4.tr"): ok = ProgramTaxable(3, true, value); break;
+      case Pack("sp4.e"): ok = MoneyOf(value, Program(3).Employee); break;
+      case Pack("sp4.r"): ok = MoneyOf(value, Program(3).Employer); break;
+      case Pack("sp5"): ok = ProgramId(4, value); break;
+      case Pack("sp5.m"): Program(4).Name.assign(value.data(), value.size()); break;
+      case Pack("sp5.l"): Program(4).Label.Assign(value); break;
+      case Pack("sp5.n"): Program(4).PlanNumber.assign(value.data(), value.size()); break;
+      case Pack("sp5.k"): ok = ProgramKind(4, value); break;
+      case Pack("sp5.s"): ok = ProgramStatus(4, value); break;
+      case Pack("sp5.w"): ok = MoneyOf(value, Program(4).Wages); break;
+      case Pack("sp5.te"): ok = ProgramTaxable(4, false, value); break;
+      case Pack("sp5.tr"): ok = ProgramTaxable(4, true, value); break;
+      case Pack("sp5.e"): ok = MoneyOf(value, Program(4).Employee); break;
+      case Pack("sp5.r"): ok = MoneyOf(value, Program(4).Employer); break;
+      case Pack("sp6"): ok = ProgramId(5, value); break;
+      case Pack("sp6.m"): Program(5).Name.assign(value.data(), value.size()); break;
+      case Pack("sp6.l"): Program(5).Label.Assign(value); break;
+      case Pack("sp6.n"): Program(5).PlanNumber.assign(value.data(), value.size()); break;
+      case Pack("sp6.k"): ok = ProgramKind(5, value); break;
+      case Pack("sp6.s"): ok = ProgramStatus(5, value); break;
+      case Pack("sp6.w"): ok = MoneyOf(value, Program(5).Wages); break;
+      case Pack("sp6.te"): ok = ProgramTaxable(5, false, value); break;
+      case Pack("sp6.tr"): ok = ProgramTaxable(5, true, value); break;
+      case Pack("sp6.e"): ok = MoneyOf(value, Program(5).Employee); break;
+      case Pack("sp6.r"): ok = MoneyOf(value, Program(5).Employer); break;
+      case Pack("sp7"): ok = ProgramId(6, value); break;
+      case Pack("sp7.m"): Program(6).Name.assign(value.data(), value.size()); break;
+      case Pack("sp7.l"): Program(6).Label.Assign(value); break;
+      case Pack("sp7.n"): Program(6).PlanNumber.assign(value.data(), value.size()); break;
+      case Pack("sp7.k"): ok = ProgramKind(6, value); break;
+      case Pack("sp7.s"): ok = ProgramStatus(6, value); break;
+      case Pack("sp7.w"): ok = MoneyOf(value, Program(6).Wages); break;
+      case Pack("sp7.te"): ok = ProgramTaxable(6, false, value); break;
+      case Pack("sp7.tr"): ok = ProgramTaxable(6, true, value); break;
+      case Pack("sp7.e"): ok = MoneyOf(value, Program(6).Employee); break;
+      case Pack("sp7.r"): ok = MoneyOf(value, Program(6).Employer); break;
+      case Pack("sp8"): ok = ProgramId(7, value); break;
+      case Pack("sp8.m"): Program(7).Name.assign(value.data(), value.size()); break;
+      case Pack("sp8.l"): Program(7).Label.Assign(value); break;
+      case Pack("sp8.n"): Program(7).PlanNumber.assign(value.data(), value.size()); break;
+      case Pack("sp8.k"): ok = ProgramKind(7, value); break;
+      case Pack("sp8.s"): ok = ProgramStatus(7, value); break;
+      case Pack("sp8.w"): ok = MoneyOf(value, Program(7).Wages); break;
+      case Pack("sp8.te"): ok = ProgramTaxable(7, false, value); break;
+      case Pack("sp8.tr"): ok = ProgramTaxable(7, true, value); break;
+      case Pack("sp8.e"): ok = MoneyOf(value, Program(7).Employee); break;
+      case Pack("sp8.r"): ok = MoneyOf(value, Program(7).Employer); break;
       case Pack("date"): if (!date_seen_) return Date(value); break;
-      default: break;  // a key of a later version, or one that is not for paychecks
+      default:
+        // A key of a later version, or one that is not for paychecks; one of a state program
+        // ("sp1.x") still makes the program one that the line names.
+        if (key.size() >= 4 && key[0] == 's' && key[1] == 'p' && key[3] == '.' && key[2] >= '1' &&
+            key[2] <= static_cast<char>('0' + kMaxPaycheckPrograms))
+          Program(static_cast<std::size_t>(key[2] - '1'));
+        break;
   }
   // clang-format on
   if (!ok) Malformed(key);
@@ -375,6 +471,35 @@ bool PaycheckFields::Date(std::string_view value) {
 bool PaycheckFields::Taxable(std::size_t tax, std::string_view value) {
   taxable_set_[tax] = true;
   return MoneyOf(value, e_.TaxableWages[tax]);
+}
+
+PaycheckProgram& PaycheckFields::Program(std::size_t n) {
+  programs_seen_ |= static_cast<uint8_t>(1u << n);
+  if (e_.Programs.size() <= n) e_.Programs.resize(n + 1);
+  return e_.Programs[n];
+}
+
+bool PaycheckFields::ProgramId(std::size_t n, std::string_view value) {
+  Program(n).Id.Assign(value);
+  return !value.empty();
+}
+
+bool PaycheckFields::ProgramKind(std::size_t n, std::string_view value) {
+  if (value != "U" && value != "D" && value != "I") return false;
+  Program(n).Kind = value[0];
+  return true;
+}
+
+bool PaycheckFields::ProgramStatus(std::size_t n, std::string_view value) {
+  if (value != "W" && value != "P" && value != "O" && value != "X") return false;
+  Program(n).Status = value[0];
+  return true;
+}
+
+bool PaycheckFields::ProgramTaxable(std::size_t n, bool employer, std::string_view value) {
+  PaycheckProgram& p = Program(n);
+  (employer ? employer_taxable_ : employee_taxable_) |= static_cast<uint8_t>(1u << n);
+  return MoneyOf(value, employer ? p.EmployerTaxable : p.EmployeeTaxable);
 }
 
 void PaycheckFields::Malformed(std::string_view key) {
@@ -520,6 +645,21 @@ std::string PaycheckFields::Finish() {
   // and the line then does not repeat them.
   for (std::size_t i = 0; i < kTaxItemCount; ++i)
     if (!taxable_set_[i]) e_.TaxableWages[i] = e_.SubjectWages[i];
+  if (programs_seen_ != 0) {
+    // The programs in their order; a program's keys without its id are not a program.
+    std::vector<PaycheckProgram>& programs = e_.Programs;
+    std::size_t kept = 0;
+    for (std::size_t n = 0; n < programs.size(); ++n) {
+      if ((programs_seen_ >> n & 1) == 0) continue;
+      PaycheckProgram& p = programs[n];
+      if (p.Id.empty()) return "a state program without its id (sp" + std::to_string(n + 1) + ")";
+      if ((employee_taxable_ >> n & 1) == 0) p.EmployeeTaxable = p.Wages;
+      if ((employer_taxable_ >> n & 1) == 0) p.EmployerTaxable = p.Wages;
+      if (kept != n) programs[kept] = std::move(p);
+      ++kept;
+    }
+    programs.resize(kept);
+  }
   if (e_.Ssn.empty() && e_.Name.empty()) return "a paycheck without an employee";
   return {};
 }
@@ -710,6 +850,18 @@ bool ParseRecordDate(std::string_view text, Date& out) {
   return true;
 }
 
+Money PaycheckEvent::ProgramsEmployee() const {
+  uint32_t sum = 0;
+  for (const PaycheckProgram& p : Programs) sum += static_cast<uint32_t>(p.Employee);
+  return static_cast<Money>(sum);
+}
+
+Money PaycheckEvent::ProgramsEmployer() const {
+  uint32_t sum = 0;
+  for (const PaycheckProgram& p : Programs) sum += static_cast<uint32_t>(p.Employer);
+  return static_cast<Money>(sum);
+}
+
 YtdAmounts PaycheckEvent::YtdAdded() const {
   return {GrossWages, Fwh, Swh, Lwh1, Lwh2, Sdi, Sui, Fica, Mcare};
 }
@@ -760,6 +912,19 @@ std::string JournalLine(const PaycheckEvent& e) {
   if (e.Tips != 0) w.TextIfSet("ttoc", e.TipOccupations);
   w.Amount("qoc", e.QualifiedOvertime);
   for (std::size_t i = 0; i < kTaxItemCount; ++i) w.Amount(UncollectedKeys()[i], e.Uncollected[i]);
+  // The state programs: keys that a paycheck of a state without settings of its own has none of.
+  for (std::size_t i = 0; i < e.Programs.size() && i < kMaxPaycheckPrograms; ++i) {
+    const PaycheckProgram& p = e.Programs[i];
+    const std::string k = "sp" + std::to_string(i + 1);
+    w.Text(k, p.Id);
+    w.TextIfSet(k + ".m", p.Name).TextIfSet(k + ".l", p.Label).TextIfSet(k + ".n", p.PlanNumber);
+    w.Text(k + ".k", std::string_view(&p.Kind, 1));
+    if (p.Status != 'W') w.Text(k + ".s", std::string_view(&p.Status, 1));
+    w.Amount(k + ".w", p.Wages);
+    if (p.EmployeeTaxable != p.Wages) w.Amount(k + ".te", p.EmployeeTaxable, true);
+    if (p.EmployerTaxable != p.Wages) w.Amount(k + ".tr", p.EmployerTaxable, true);
+    w.Amount(k + ".e", p.Employee).Amount(k + ".r", p.Employer);
+  }
   return w.Finish();
 }
 
