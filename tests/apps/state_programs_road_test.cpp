@@ -426,7 +426,6 @@ TEST_F(StatesRoad, ScheduleANamesEveryStateOfTheFutaWages) {
   EXPECT_NE(rec.find("No differences."), std::string::npos) << rec;
 }
 
-
 // The register writes its rows from the few keys a row shows of each line, its totals from the
 // whole lines: the programs withheld are among those keys, so the rows add up to the totals and
 // each state's programs show in its employee's SDI or SUI. A second run, which reads the

@@ -42,8 +42,8 @@ TEST(JournalIndexTest, APlayersStateRestoredPlaysOnAsBefore) {
   // part of the state.
   auto in_state = [](PaycheckEvent p, const char* state, Money di) {
     p.SwhTable = state;
-    PaycheckProgram ui{"ui", "NJ UI", "UI/WF/SWF", "", 'U', 'W', p.GrossWages, p.GrossWages,
-                       p.GrossWages, 42, 0};
+    PaycheckProgram ui{"ui",         "NJ UI",      "UI/WF/SWF",  "", 'U', 'W',
+                       p.GrossWages, p.GrossWages, p.GrossWages, 42, 0};
     PaycheckProgram d{"di", "NJ DI", "DI", "", 'D', 'W', p.GrossWages, p.GrossWages, 0, di, 17};
     p.Programs = {ui, d};
     return p;
