@@ -25,6 +25,14 @@ constexpr const char* kShippedLocals[] = {"01", "02", "03", "06", "07", "08", "0
                                           "12", "13", "14", "15", "16", "17", "18", "19", "20",
                                           "21", "22", "23", "24", "25", "26", "27", "28"};
 
+// The state programs of the shipped tables, the state and the program's id in upper case, in the
+// order of the shipped WAGELINE.DAT: each is booked to an account of its own ("[Payroll-NJDI]")
+// and its employer's share, which an employer's own rate in State Settings gives any program, to
+// a category of its own ("Payroll:Comp NJDI").
+constexpr const char* kShippedPrograms[] = {
+    "PAUC", "CASDI", "COFAMLI", "CTPL",  "DEPL", "HITDI", "MAPFML", "MEPFML", "MNPL", "NJUI",
+    "NJDI", "NJFLI", "NYDBL",   "NYPFL", "ORPL", "RITDI", "AKUI",   "WAPFML", "WALTC"};
+
 // Files larger than this are read only this far: the lists are short texts.
 constexpr uint32_t kMaxTextFile = 64 * 1024;
 constexpr std::size_t kMaxNameLength = 64;
@@ -123,6 +131,10 @@ std::vector<std::string> StandardPayrollNames() {
         "Payroll:Comp FICA", "Payroll:Comp MCARE", "Payroll:Comp FUTA", "Payroll:Comp SUI",
         "Payroll:Comp SDI", "Payroll:Tips", "[Payroll-TIPS]"})
     names.emplace_back(name);
+  for (const char* program : kShippedPrograms)
+    names.push_back(std::string("[Payroll-") + program + "]");
+  for (const char* program : kShippedPrograms)
+    names.push_back(std::string("Payroll:Comp ") + program);
   return names;
 }
 

@@ -200,6 +200,18 @@ constexpr uint64_t Pack(std::string_view key) {
   return v | (uint64_t{1} << 63);
 }
 
+// A key of the state programs ("sp1", "sp1.e", ... "sp8.r"): the program's number 1 to 8 and
+// what follows it; false for any other key.
+bool ProgramKey(std::string_view key, std::size_t& index, std::string_view& part) {
+  if (key.size() < 3 || key[0] != 's' || key[1] != 'p' || key[2] < '1' ||
+      key[2] > static_cast<char>('0' + kMaxPaycheckPrograms))
+    return false;
+  if (key.size() > 3 && key[3] != '.') return false;
+  index = static_cast<std::size_t>(key[2] - '1');
+  part = key.substr(3);
+  return true;
+}
+
 constexpr std::size_t Ytd(YtdItem item) { return static_cast<std::size_t>(item); }
 
 inline char LetterOf(std::string_view value) { return value.empty() ? ' ' : value[0]; }
@@ -365,7 +377,7 @@ bool PaycheckFields::Date(std::string_view value) {
       case Pack("u.fica"): ok = MoneyOf(value, e.Uncollected[kFica]); break;
       case Pack("u.mcare"): ok = MoneyOf(value, e.Uncollected[kMcare]); break;
       case Pack("date"): if (!date_seen_) return Date(value); break;
-      default: break;  // a key of a later version, or one that is not for paychecks
+      default: ok = Program(key, value); break;  // a state program, or a key of a later version
   }
   // clang-format on
   if (!ok) Malformed(key);
@@ -375,6 +387,44 @@ bool PaycheckFields::Date(std::string_view value) {
 bool PaycheckFields::Taxable(std::size_t tax, std::string_view value) {
   taxable_set_[tax] = true;
   return MoneyOf(value, e_.TaxableWages[tax]);
+}
+
+bool PaycheckFields::Program(std::string_view key, std::string_view value) {
+  std::size_t n = 0;
+  std::string_view part;
+  if (!ProgramKey(key, n, part)) return true;  // a key of a later version, or not a paycheck's
+  if (e_.Programs.size() <= n) e_.Programs.resize(n + 1);
+  programs_ = static_cast<uint8_t>(programs_ | 1u << n);
+  PaycheckProgram& p = e_.Programs[n];
+  if (part.empty()) {
+    if (value.empty()) return false;
+    p.Id.Assign(value);
+  } else if (part == ".m") {
+    p.Name.assign(value.data(), value.size());
+  } else if (part == ".l") {
+    p.Label.Assign(value);
+  } else if (part == ".n") {
+    p.PlanNumber.assign(value.data(), value.size());
+  } else if (part == ".k") {
+    if (value != "U" && value != "D" && value != "I") return false;
+    p.Kind = value[0];
+  } else if (part == ".s") {
+    if (value != "W" && value != "P" && value != "O" && value != "X") return false;
+    p.Status = value[0];
+  } else if (part == ".w") {
+    return MoneyOf(value, p.Wages);
+  } else if (part == ".te") {
+    employee_taxable_ = static_cast<uint8_t>(employee_taxable_ | 1u << n);
+    return MoneyOf(value, p.EmployeeTaxable);
+  } else if (part == ".tr") {
+    employer_taxable_ = static_cast<uint8_t>(employer_taxable_ | 1u << n);
+    return MoneyOf(value, p.EmployerTaxable);
+  } else if (part == ".e") {
+    return MoneyOf(value, p.Employee);
+  } else if (part == ".r") {
+    return MoneyOf(value, p.Employer);
+  }
+  return true;  // a key of a later version
 }
 
 void PaycheckFields::Malformed(std::string_view key) {
@@ -520,6 +570,21 @@ std::string PaycheckFields::Finish() {
   // and the line then does not repeat them.
   for (std::size_t i = 0; i < kTaxItemCount; ++i)
     if (!taxable_set_[i]) e_.TaxableWages[i] = e_.SubjectWages[i];
+  if (programs_ != 0 || !e_.Programs.empty()) {
+    // The programs in the order of their numbers; a program's keys without its id are not a
+    // program.
+    std::size_t kept = 0;
+    for (std::size_t n = 0; n < e_.Programs.size(); ++n) {
+      if ((programs_ >> n & 1u) == 0) continue;
+      PaycheckProgram& p = e_.Programs[n];
+      if (p.Id.empty()) return "a state program without its id (sp" + std::to_string(n + 1) + ")";
+      if ((employee_taxable_ >> n & 1u) == 0) p.EmployeeTaxable = p.Wages;
+      if ((employer_taxable_ >> n & 1u) == 0) p.EmployerTaxable = p.Wages;
+      if (kept != n) e_.Programs[kept] = std::move(p);
+      ++kept;
+    }
+    e_.Programs.resize(kept);
+  }
   if (e_.Ssn.empty() && e_.Name.empty()) return "a paycheck without an employee";
   return {};
 }
@@ -710,6 +775,18 @@ bool ParseRecordDate(std::string_view text, Date& out) {
   return true;
 }
 
+Money PaycheckEvent::ProgramsEmployee() const {
+  uint32_t sum = 0;
+  for (const PaycheckProgram& p : Programs) sum += static_cast<uint32_t>(p.Employee);
+  return static_cast<Money>(sum);
+}
+
+Money PaycheckEvent::ProgramsEmployer() const {
+  uint32_t sum = 0;
+  for (const PaycheckProgram& p : Programs) sum += static_cast<uint32_t>(p.Employer);
+  return static_cast<Money>(sum);
+}
+
 YtdAmounts PaycheckEvent::YtdAdded() const {
   return {GrossWages, Fwh, Swh, Lwh1, Lwh2, Sdi, Sui, Fica, Mcare};
 }
@@ -760,6 +837,19 @@ std::string JournalLine(const PaycheckEvent& e) {
   if (e.Tips != 0) w.TextIfSet("ttoc", e.TipOccupations);
   w.Amount("qoc", e.QualifiedOvertime);
   for (std::size_t i = 0; i < kTaxItemCount; ++i) w.Amount(UncollectedKeys()[i], e.Uncollected[i]);
+  // The state programs: keys that a paycheck of a state without settings of its own has none of.
+  for (std::size_t i = 0; i < e.Programs.size() && i < kMaxPaycheckPrograms; ++i) {
+    const PaycheckProgram& p = e.Programs[i];
+    const std::string k = "sp" + std::to_string(i + 1);
+    w.Text(k, p.Id);
+    w.TextIfSet(k + ".m", p.Name).TextIfSet(k + ".l", p.Label).TextIfSet(k + ".n", p.PlanNumber);
+    w.Text(k + ".k", std::string_view(&p.Kind, 1));
+    if (p.Status != 'W') w.Text(k + ".s", std::string_view(&p.Status, 1));
+    w.Amount(k + ".w", p.Wages);
+    if (p.EmployeeTaxable != p.Wages) w.Amount(k + ".te", p.EmployeeTaxable, true);
+    if (p.EmployerTaxable != p.Wages) w.Amount(k + ".tr", p.EmployerTaxable, true);
+    w.Amount(k + ".e", p.Employee).Amount(k + ".r", p.Employer);
+  }
   return w.Finish();
 }
 

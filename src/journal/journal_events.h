@@ -25,6 +25,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "journal/journal_format.h"
 #include "platform/machine.h"
@@ -104,6 +105,28 @@ struct PaycheckDeduction {
   friend bool operator==(const PaycheckDeduction&, const PaycheckDeduction&) = default;
 };
 
+// A state program of the paycheck's state (its disability, paid leave or unemployment insurance)
+// that the company takes part in (WAGELINE.STX): which program, its name and box 14 label, a
+// private plan's number, how it stood in this pay, the wages it saw (those of SDI for the
+// insurance programs, of SUI for the unemployment ones) with the part of them under its wage
+// bases, and the employee's and the employer's amounts.
+inline constexpr std::size_t kMaxPaycheckPrograms = 8;
+struct PaycheckProgram {
+  ShortText Id;            // the program's id in the state's tax table: "di"
+  std::string Name;        // the name of the pay's line: "NJ DI"
+  ShortText Label;         // box 14 of the W-2: "DI" (with a private plan: "DI P.P.")
+  std::string PlanNumber;  // a private plan's number
+  char Kind = 'I';    // 'U' the employee's unemployment share, 'D' disability, 'I' other insurance
+  char Status = 'W';  // 'W' figured at the state's rates, 'P' a private plan takes its place,
+                      // 'O' the employee's own SDI rate stands in for it, 'X' not covered
+  Money Wages = 0;    // this pay's wages subject to the program
+  Money EmployeeTaxable = 0;  // the part under the employee's wage base and limits
+  Money EmployerTaxable = 0;  // the part under the employer's wage base
+  Money Employee = 0;         // withheld from the employee
+  Money Employer = 0;         // the employer's share
+  friend bool operator==(const PaycheckProgram&, const PaycheckProgram&) = default;
+};
+
 struct PaycheckEvent {
   Date PayDate;
   std::string Ssn;
@@ -152,6 +175,13 @@ struct PaycheckEvent {
   ShortText TipOccupations{};
   Money QualifiedOvertime = 0;
   TaxWages Uncollected{};
+  // The state programs of the paycheck's state (SwhTable) that the company takes part in, in the
+  // order of the state's tax table; none for a state without settings of its own. Their amounts
+  // are not part of the year-to-date totals (Sdi and Sui above are the record's).
+  std::vector<PaycheckProgram> Programs;
+  // What the programs withheld from the employee, and what the employer paid for them.
+  Money ProgramsEmployee() const;
+  Money ProgramsEmployer() const;
 
   // What this paycheck adds to each year-to-date total.
   YtdAmounts YtdAdded() const;
@@ -303,9 +333,14 @@ class PaycheckFields {
                                  const PaycheckKeys* only);
   bool Take(uint64_t code, std::string_view key, std::string_view value);
   bool Taxable(std::size_t tax, std::string_view value);
+  // A key of a state program ("sp1", "sp1.e", ...); false when its value is malformed.
+  bool Program(std::string_view key, std::string_view value);
   [[gnu::cold]] void Malformed(std::string_view key);
   PaycheckEvent& e_;
   std::array<bool, kTaxItemCount> taxable_set_{};
+  // By program number (bit 0 for sp1): programs the line names, and those whose taxable wages
+  // it gives (otherwise they are the program's wages).
+  uint8_t programs_ = 0, employee_taxable_ = 0, employer_taxable_ = 0;
   bool date_seen_ = false;
   std::string error_;
 };

@@ -49,7 +49,56 @@ TaxWages WagesChange(const TaxWages& before, const TaxWages& after) {
   return d;
 }
 
+// A paycheck's wages of each tax and its programs' records into the sums of its state, added
+// (sign 1) or taken away again (sign -1, an undo).
+void AddToStates(JournalWages& w, const PaycheckEvent& e, int sign) {
+  auto it = std::find_if(w.States.begin(), w.States.end(),
+                         [&](const StateYear& s) { return s.State == e.SwhTable; });
+  if (it == w.States.end()) {
+    if (sign < 0) return;
+    w.States.push_back(StateYear{e.SwhTable, {}, {}});
+    it = w.States.end() - 1;
+  }
+  auto add = [sign](Money& to, Money v) { to = sign > 0 ? Plus(to, v) : Minus(to, v); };
+  for (std::size_t i = 0; i < kTaxItemCount; ++i) add(it->Wages[i], e.SubjectWages[i]);
+  for (const PaycheckProgram& p : e.Programs) {
+    auto prog = std::find_if(it->Programs.begin(), it->Programs.end(),
+                             [&](const ProgramYear& y) { return y.Id == p.Id; });
+    if (prog == it->Programs.end()) {
+      it->Programs.push_back(ProgramYear{p.Id});
+      prog = it->Programs.end() - 1;
+    }
+    add(prog->Wages, p.Wages);
+    add(prog->TaxWages, e.SubjectWages[static_cast<std::size_t>(ProgramTax(p.Kind))]);
+    add(prog->Employee, p.Employee);
+    add(prog->Employer, p.Employer);
+  }
+}
+
 }  // namespace
+
+TaxItem ProgramTax(char kind) { return kind == 'U' ? TaxItem::kSui : TaxItem::kSdi; }
+
+TaxWages StateProgramBase(const JournalWages* journal, Money ytd_gross, std::string_view state) {
+  const TaxWages year = YtdTaxWagesOf(journal, ytd_gross);
+  TaxWages out{};
+  for (std::size_t i = 0; i < kTaxItemCount; ++i) {
+    // The tax's wages of the year beyond the paychecks of every state, then the state's own.
+    int64_t w = year[i];
+    if (journal != nullptr)
+      for (const StateYear& s : journal->States)
+        if (s.State != state) w -= s.Wages[i];
+    out[i] = static_cast<Money>(std::clamp<int64_t>(w, 0, std::numeric_limits<Money>::max()));
+  }
+  return out;
+}
+
+const StateYear* FindStateYear(const JournalWages* journal, std::string_view state) {
+  if (journal == nullptr) return nullptr;
+  for (const StateYear& s : journal->States)
+    if (s.State == state) return &s;
+  return nullptr;
+}
 
 TaxWages YtdTaxWagesOf(const JournalWages* journal, Money ytd_gross) {
   TaxWages out{};
@@ -208,6 +257,7 @@ void JournalPlayer::Paycheck(std::unique_ptr<JournalEntry>& line, uint64_t offse
   emp.Totals = AddYtd(e.YtdBefore, e.YtdAdded());
   AddWages(emp.Wages.Wages, e.SubjectWages);
   emp.Wages.Gross = Plus(emp.Wages.Gross, e.GrossWages);
+  AddToStates(emp.Wages, e, 1);
   // The paycheck before can no longer be taken back.
   std::unique_ptr<JournalEntry> settled;
   if (emp.Held) settled = Release(emp, id, PaycheckFate::kBooked, 0);
@@ -231,6 +281,7 @@ void JournalPlayer::HandCheck(JournalEntry& entry, const PaycheckEvent& e, uint6
   if (emp.Held) emp.HeldRestores = AddYtd(emp.HeldRestores, added);
   AddWages(emp.Wages.Wages, e.SubjectWages);
   emp.Wages.Gross = Plus(emp.Wages.Gross, e.GrossWages);
+  AddToStates(emp.Wages, e, 1);
   sink_.Settled({&e, entry.Line, entry.Id, offset, PaycheckFate::kBooked, 0, id});
 }
 
@@ -247,6 +298,7 @@ void JournalPlayer::Undo(const JournalEntry& entry, const UndoEvent& u) {
       expected = SubtractYtd(expected, held.YtdAdded());
       SubtractWages(emp.Wages.Wages, held.SubjectWages);
       emp.Wages.Gross = Minus(emp.Wages.Gross, held.GrossWages);
+      AddToStates(emp.Wages, held, -1);
       spare_ = Release(emp, id, PaycheckFate::kTakenBack, entry.Line);
     }
   }
@@ -430,11 +482,43 @@ YtdAmounts LoadYtd(ByteReader& r) {
 void SaveWages(ByteWriter& w, const JournalWages& a) {
   for (Money m : a.Wages) w.I32(m);
   w.I32(a.Gross);
+  w.U32(static_cast<uint32_t>(a.States.size()));
+  for (const StateYear& s : a.States) {
+    w.Text(s.State.View());
+    for (Money m : s.Wages) w.I32(m);
+    w.U32(static_cast<uint32_t>(s.Programs.size()));
+    for (const ProgramYear& p : s.Programs) {
+      w.Text(p.Id.View());
+      w.I32(p.Wages);
+      w.I32(p.TaxWages);
+      w.I32(p.Employee);
+      w.I32(p.Employer);
+    }
+  }
 }
 JournalWages LoadWages(ByteReader& r) {
   JournalWages a{};
   for (Money& m : a.Wages) m = r.I32();
   a.Gross = r.I32();
+  const uint32_t states = r.Count(4 + 8 * 4 + 4);
+  for (uint32_t i = 0; i < states && r.ok(); ++i) {
+    StateYear& s = a.States.emplace_back();
+    const std::string_view state = r.Text();
+    if (state.size() > ShortText::kMax) r.Fail();
+    s.State.Assign(state);
+    for (Money& m : s.Wages) m = r.I32();
+    const uint32_t programs = r.Count(4 + 4 * 4);
+    for (uint32_t k = 0; k < programs && r.ok(); ++k) {
+      ProgramYear& p = s.Programs.emplace_back();
+      const std::string_view id = r.Text();
+      if (id.size() > ShortText::kMax) r.Fail();
+      p.Id.Assign(id);
+      p.Wages = r.I32();
+      p.TaxWages = r.I32();
+      p.Employee = r.I32();
+      p.Employer = r.I32();
+    }
+  }
   return a;
 }
 
@@ -491,7 +575,7 @@ bool JournalPlayer::Restore(std::string_view bytes, const LineReader& line_at) {
     return false;
   };
   ByteReader r(bytes);
-  const uint32_t count = r.Count(3 * 4 + 9 * 4 + 9 * 4 + 4 + 3);
+  const uint32_t count = r.Count(3 * 4 + 9 * 4 + 9 * 4 + 4 + 4 + 3);
   for (uint32_t i = 0; i < count && r.ok(); ++i) {
     PlayedEmployee& e = employees_.emplace_back();
     e.Key = r.Text();

@@ -59,11 +59,45 @@ struct TotalsChangeLine {
 // the hand edits with wages and the opening balances gave each tax, and the part of the
 // year-to-date gross those wages stand for. Of a gross that holds more (totals from before the
 // journal, an edit that gave no wages), the rest counts for every tax (YtdTaxWagesOf).
+//
+// Per state of the paychecks, it also keeps what the state programs measure their wage bases on:
+// each tax's wages of the state's paychecks, and each program's own record (the wages it saw,
+// the wages of its tax on the paychecks that recorded it, and its amounts).
+struct ProgramYear {
+  ShortText Id;
+  Money Wages = 0;     // the wages the program saw, as its paychecks recorded them
+  Money TaxWages = 0;  // the wages of the program's tax (ProgramTax) on those paychecks
+  Money Employee = 0, Employer = 0;
+  friend bool operator==(const ProgramYear&, const ProgramYear&) = default;
+};
+struct StateYear {
+  ShortText State;   // the paychecks' state table code (empty: paychecks without one)
+  TaxWages Wages{};  // each tax's wages of those paychecks
+  std::vector<ProgramYear> Programs;
+  friend bool operator==(const StateYear&, const StateYear&) = default;
+};
 struct JournalWages {
   TaxWages Wages{};
   Money Gross = 0;
+  std::vector<StateYear> States;  // in the order the paychecks first named them
   friend bool operator==(const JournalWages&, const JournalWages&) = default;
 };
+
+// The tax whose wages a state program of `kind` (PaycheckProgram::Kind) is figured and measured
+// on: SUI's for the employee's share of unemployment insurance, SDI's for the others.
+TaxItem ProgramTax(char kind);
+
+// Each tax's wages of the employee's year that count for the programs of `state` (from what the
+// journal gives, nullptr: nothing): the wages of that state's paychecks and the wages from outside
+// any paycheck (opening balances, a hand edit with wages, totals from before the journal, the
+// year-to-date gross beyond the journal's), never below 0. A program's wage bases are measured on
+// its tax's of these, with its own record (ProgramYear) in place of its tax's wages on the
+// paychecks that recorded it; so the paychecks of the state written before the state had
+// settings of its own, or while the company did not take the program, count with their tax's
+// wages.
+TaxWages StateProgramBase(const JournalWages* journal, Money ytd_gross, std::string_view state);
+// The sums of the paychecks of `state`, when the journal names any.
+const StateYear* FindStateYear(const JournalWages* journal, std::string_view state);
 
 // Each tax's year-to-date wages of an employee whose year-to-date gross is `ytd_gross`, from
 // what the journal gives (nullptr: the journal does not name the employee): every tax's wages,

@@ -17,7 +17,7 @@ namespace wl {
 
 namespace {
 
-constexpr char kMagic[8] = {'W', 'L', 'J', 'I', 'N', 'D', 'X', '3'};
+constexpr char kMagic[8] = {'W', 'L', 'J', 'I', 'N', 'D', 'X', '4'};
 constexpr std::size_t kFooterBytes = 8 + 8 + 4 + sizeof kMagic;
 // An index file larger than this is not one of ours.
 constexpr uint64_t kMaxIndexBytes = uint64_t{4} << 30;

@@ -18,6 +18,10 @@ constexpr double kBoxWidth = (kWidth - kLeftWidth) / 2;  // 81: at least 1 1/8 i
 constexpr double kRow = 22;
 constexpr std::size_t kStateRowsPerForm = 2;
 constexpr std::size_t kBox12PerForm = 4;
+// Box 14a's lines (the state programs' labels): three in a small type, so that New Jersey's
+// UI/WF/SWF, DI and FLI fit on one form.
+constexpr std::size_t kBox14PerForm = 3;
+const TextStyle kBox14Line{.Size = 4.6};
 
 const TextStyle kCaption{.Size = 4.8};
 const TextStyle kValue{.Size = 7.5, .Mono = true};
@@ -127,9 +131,13 @@ void DrawCopy(PdfPages& pdf, const W2Page& page, double qx, double qy) {
   CheckBox(pdf, rx + 8, y + 7 * kRow + 1, "Statutory employee", f.StatutoryEmployee);
   CheckBox(pdf, rx + 32, y + 7 * kRow + 1, "Retirement plan", f.RetirementPlan);
   CheckBox(pdf, rx + 56, y + 7 * kRow + 1, "Third-party sick pay", f.ThirdPartySickPay);
-  std::vector<std::string> other;
-  for (const W2Amount& a : f.Box14) other.push_back(a.Code + " " + MoneyText(a.Amount, false));
-  TextBox(pdf, rx, y + 8 * kRow, kBoxWidth, kRow, "14a  Other", other);
+  // Box 14a: three lines in a smaller type (further forms carry any more).
+  pdf.Box(rx, y + 8 * kRow, kBoxWidth, kRow);
+  pdf.Text(rx + 2, y + 8 * kRow + 1.5, "14a  Other", kCaption, kBoxWidth - 4);
+  for (std::size_t i = 0; i < f.Box14.size() && i < kBox14PerForm; ++i)
+    pdf.Text(rx + 4, y + 8 * kRow + 6.2 + 4.4 * static_cast<double>(i),
+             f.Box14[i].Code + " " + MoneyText(f.Box14[i].Amount, false), kBox14Line,
+             kBoxWidth - 8);
   std::string codes;
   for (const std::string& c : f.Box14b) codes += (codes.empty() ? "" : "  ") + c;
   TextBox(pdf, rx, y + 9 * kRow, kBoxWidth, kRow, "14b  Treasury Tipped Occupation Code(s)",
@@ -248,11 +256,12 @@ std::string W2CopyNotice(W2Copy copy) {
 }
 
 std::vector<W2Page> W2CopiesOf(const W2Form& form, W2Set set) {
-  // A form holds two state or local rows and four box 12 items; more make further forms that
-  // carry the rest, without the federal amounts.
+  // A form holds two state or local rows, four box 12 items and three box 14a lines; more make
+  // further forms that carry the rest, without the federal amounts.
   const std::size_t forms =
       std::max<std::size_t>({1, (form.States.size() + kStateRowsPerForm - 1) / kStateRowsPerForm,
-                             (form.Box12.size() + kBox12PerForm - 1) / kBox12PerForm});
+                             (form.Box12.size() + kBox12PerForm - 1) / kBox12PerForm,
+                             (form.Box14.size() + kBox14PerForm - 1) / kBox14PerForm});
   std::vector<W2Page> pages;
   for (std::size_t n = 0; n < forms; ++n) {
     W2Form part = form;
@@ -264,9 +273,12 @@ std::vector<W2Page> W2CopiesOf(const W2Form& form, W2Set set) {
     for (std::size_t i = n * kBox12PerForm; i < form.Box12.size() && i < (n + 1) * kBox12PerForm;
          ++i)
       part.Box12.push_back(form.Box12[i]);
+    part.Box14.clear();
+    for (std::size_t i = n * kBox14PerForm; i < form.Box14.size() && i < (n + 1) * kBox14PerForm;
+         ++i)
+      part.Box14.push_back(form.Box14[i]);
     if (n > 0) {
       for (auto& box : part.Box) box.reset();
-      part.Box14.clear();
       part.Box14b.clear();
     }
     // One copy for the state or local return of each state and each locality.

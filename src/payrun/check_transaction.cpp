@@ -118,6 +118,25 @@ std::string Account(std::string_view suffix) { return "[Payroll-" + Typed(suffix
 
 }  // namespace
 
+namespace {
+
+// The state and the program's id as one name: "NJ" and "di" give "NJDI".
+std::string ProgramSuffix(std::string_view state, std::string_view id) {
+  std::string out = Typed(state);
+  for (char c : Keyable(id)) out += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  return out;
+}
+
+}  // namespace
+
+std::string ProgramAccount(std::string_view state, std::string_view id) {
+  return "[Payroll-" + ProgramSuffix(state, id) + "]";
+}
+
+std::string ProgramCategory(std::string_view state, std::string_view id) {
+  return "Payroll:Comp " + ProgramSuffix(state, id);
+}
+
 std::string TabPrefixFor(int cursor_row, int cursor_col) {
   if (cursor_row == 5 && cursor_col == 52) return std::string(1, kTab);
   if (cursor_row == 21 && cursor_col == 4) return std::string(2, kTab);
@@ -201,6 +220,17 @@ CheckSequence ComposeCheck(const EmployeeRecord& rec, const CompanySettings& set
   // 11: employee SUI, on this payroll's amount alone.
   if (pay.SuiAmount != 0)
     c.SplitLine("[Payroll-SUI]", "YTD State Unemp.$" + ytd(F::YtdSui), Negated(pay.SuiAmount));
+  // Beyond the described lines: each state program withheld, to its own account, with the year's
+  // amount of it in the memo; like SDI also with 0.00 while the year holds whole dollars of it.
+  for (const PayProgram& p : pay.Programs) {
+    const Money amount = p.Line.EmployeeAmount;
+    const int64_t year = int64_t{p.YtdEmployee} + amount;
+    if (amount == 0 && year / 100 == 0) continue;
+    std::string memo = "YTD " + Keyable(p.Line.Name);
+    if (memo.size() < 16) memo.resize(16, ' ');
+    c.SplitLine(ProgramAccount(pay.ProgramState, p.Line.Id),
+                memo + "$" + CentsToText(static_cast<Money>(year)), Negated(amount));
+  }
 
   // 12 to 15: the employee's and the company's deductions, the memo the suffix as stored.
   auto deduction = [&c](std::string_view suffix, Money amount) {
@@ -225,6 +255,11 @@ CheckSequence ComposeCheck(const EmployeeRecord& rec, const CompanySettings& set
   c.CompanyPair("Payroll:Comp FUTA", "[Payroll-FUTA]", "Company FUTA", pay.FutaAmount);
   c.CompanyPair("Payroll:Comp SUI", "[Payroll-SUI]", "Company SUI", pay.CompanySuiAmount);
   c.CompanyPair("Payroll:Comp SDI", "[Payroll-SDI]", "Company SDI", pay.CompanySdiAmount);
+  // The employer's share of each state program, to the program's own category and account.
+  for (const PayProgram& p : pay.Programs)
+    c.CompanyPair(ProgramCategory(pay.ProgramState, p.Line.Id),
+                  ProgramAccount(pay.ProgramState, p.Line.Id), "Company " + Keyable(p.Line.Name),
+                  p.Line.EmployerAmount);
   for (auto [field, amount] : {std::pair{S::EmployerDed1Acct, pay.EmployerDed1Amount},
                                std::pair{S::EmployerDed2Acct, pay.EmployerDed2Amount}}) {
     const std::string suffix = Typed(settings.Get(field));

@@ -30,6 +30,12 @@ struct CheckSequence {
   int KeyItemCount = 0;
 };
 
+// The names a state program is booked to: its account, "[Payroll-" + the state + the program's id
+// in upper case + "]" ("[Payroll-NJDI]"), and the category of the employer's share,
+// "Payroll:Comp NJDI".
+std::string ProgramAccount(std::string_view state, std::string_view id);
+std::string ProgramCategory(std::string_view state, std::string_view id);
+
 // TAB or two TABs before the payee when the pop-up opened on the check's date (5, 52) or its
 // category line (21, 4); nothing on the payee line.
 std::string TabPrefixFor(int cursor_row, int cursor_col);

@@ -66,6 +66,8 @@ void Recompute(PayrollContext& ctx) {
   pc.Overtime = ctx.Overtime;
   pc.Tips = ctx.Tips;
   if (ctx.YtdWages) pc.YtdWages = &*ctx.YtdWages;
+  pc.StateSettings = &ctx.StateSettings;
+  if (ctx.ProgramYear) pc.ProgramYear = &*ctx.ProgramYear;
   ComputePay(pc);
 }
 
@@ -155,9 +157,42 @@ bool ReadYtdWages(PayrollContext& ctx) {
     DriveNotReadyNotice(ctx.screen);
     return false;
   }
-  ctx.YtdWages =
-      YtdTaxWagesOf(ctx.Ledger->Find(ctx.record.Trimmed(F::Ssn), ctx.record.Trimmed(F::FullName)),
-                    ReadYtd(ctx.record, F::YtdGross).Cents);
+  const JournalWages* journal =
+      ctx.Ledger->Find(ctx.record.Trimmed(F::Ssn), ctx.record.Trimmed(F::FullName));
+  const Money ytd_gross = ReadYtd(ctx.record, F::YtdGross).Cents;
+  ctx.YtdWages = YtdTaxWagesOf(journal, ytd_gross);
+  // What the programs of the employee's state measure their bases on.
+  const std::string_view state = ctx.record.Trimmed(F::SwhTable);
+  StateProgramYear year;
+  const TaxWages base = StateProgramBase(journal, ytd_gross, state);
+  std::copy(base.begin(), base.end(), year.Base.begin());
+  if (const StateYear* sums = FindStateYear(journal, state))
+    for (const ProgramYear& p : sums->Programs)
+      year.Programs.push_back({p.Id.Str(), p.Wages, p.TaxWages, p.Employee, p.Employer});
+  ctx.ProgramYear = std::move(year);
+  return true;
+}
+
+int BlockingStateLine(const StateSettingsFile& file, std::string_view state) {
+  if (state.empty() || !file.Blocks(state)) return 0;
+  const bool own = file.Find(state) != nullptr;
+  for (const StateSettingsEntry& e : file.Entries)
+    if (e.Damaged && (e.State == state || (e.State.empty() && !own))) return e.Number;
+  return 0;
+}
+
+bool ReadStateSettingsFor(PayrollContext& ctx) {
+  ctx.StateSettings = StateSettingsFile{};
+  if (ReadStateSettings(ctx.machine.dos(), ctx.StateSettings) == StateSettingsRead::kFailed) {
+    DriveNotReadyNotice(ctx.screen);
+    return false;
+  }
+  const std::string_view state = ctx.record.Trimmed(F::SwhTable);
+  if (const int line = BlockingStateLine(ctx.StateSettings, state); line != 0) {
+    MessageBox(ctx.screen, "Attention!", "WAGELINE.STX Line " + std::to_string(line) + " Damaged:",
+               "Check " + std::string(state) + " In State Settings");
+    return false;
+  }
   return true;
 }
 
@@ -278,7 +313,7 @@ KeyCode ComputePayroll(PayrollContext& ctx) {
     MessageBox(s, "Attention!", "Tax Tables Lack The Form", "W-4 2020 Or Later Method.");
     return Key::kNone;
   }
-  if (!ReadPaySettings(ctx) || !ReadYtdWages(ctx)) return Key::kNone;
+  if (!ReadPaySettings(ctx) || !ReadStateSettingsFor(ctx) || !ReadYtdWages(ctx)) return Key::kNone;
   TaxParams params = ParamsOf(ctx.machine, ctx.tax);
   params.Set(TaxField::FicaTax, 0);
   params.Set(TaxField::McareTax, 0);

@@ -45,6 +45,14 @@ bool ReadPaySettings(PayrollContext& ctx);
 // ctx.YtdWages (left empty without a ledger: the gross then stands for every tax). False, after
 // "Drive Not Ready", when the journal is there but cannot be read.
 bool ReadYtdWages(PayrollContext& ctx);
+// The company's settings per state (WAGELINE.STX) into ctx.StateSettings. False, after a message,
+// when they cannot be read ("Drive Not Ready") or a damaged line stands for the employee's state
+// ("WAGELINE.STX Line N Damaged:" / "Check NJ In State Settings"): that state's SUI and programs
+// are not known, so its employees are not paid until the line is mended. No file: no state has
+// settings of its own.
+bool ReadStateSettingsFor(PayrollContext& ctx);
+// The line of `file` that stands in the way of paying an employee of `state` (Blocks), 0: none.
+int BlockingStateLine(const StateSettingsFile& file, std::string_view state);
 
 // "Add $ 25.00 to Gross wages", "Deduct $ 10.50 from Net wages".
 std::string AdjustmentTitle(Money amount, std::string_view gross_net);

@@ -168,13 +168,21 @@ PaycheckEvent HandCheckFor(PayrollContext& ctx, const HandCheckEntry& entry) {
   PayContext pc{ctx.machine, ctx.screen, ctx.tax, ctx.form.Slots, rec, ctx.settings, shares};
   pc.GivenWages = &wages;
   if (ctx.YtdWages) pc.YtdWages = &*ctx.YtdWages;
+  pc.StateSettings = &ctx.StateSettings;
+  if (ctx.ProgramYear) pc.ProgramYear = &*ctx.ProgramYear;
   EmployerShares(pc);
   e.CompanyFica = shares.CompanyFicaAmount;
   e.CompanyMcare = shares.CompanyMcareAmount;
   e.CompanySdi = shares.CompanySdiAmount;
   e.CompanySui = shares.CompanySuiAmount;
   e.Futa = shares.FutaAmount;
-  CapUnderCeilings(e, ctx.tax, ctx.settings, rec, ctx.YtdWages);
+  // The state's programs with their wages and the employer's shares; what the check withheld for
+  // them is in its SDI and SUI as written.
+  e.Programs = ProgramsOf(shares);
+  for (PaycheckProgram& p : e.Programs) p.Employee = 0;
+  CapUnderCeilings(
+      e, ctx.tax, ctx.settings, rec, ctx.YtdWages,
+      SuiTermsFor(ctx.StateSettings, ctx.settings, rec.Trimmed(F::SwhTable)).EmployerBase);
   e.YtdBefore = RecordTotals(rec);
   e.LastPayDateBefore = TrimRight(rec.Get(F::LastPayDate));
   return e;
@@ -209,7 +217,7 @@ KeyCode HandCheck(PayrollContext& ctx) {
     MessageBox(s, "Attention!", "Year-To-Date Totals Damaged For", ctx.record.Trimmed(F::FullName));
     return Key::kEsc;
   }
-  if (!ReadPaySettings(ctx)) return Key::kEsc;
+  if (!ReadPaySettings(ctx) || !ReadStateSettingsFor(ctx)) return Key::kEsc;
 
   SaveRows(s, 1, 25, s.ScreenSave);
   f.FormKind = FormKinds::kEmployeeSubScreen;

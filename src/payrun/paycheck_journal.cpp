@@ -41,8 +41,44 @@ PaycheckDeduction Deduction(Money amount, std::string_view account, std::string_
 
 }  // namespace
 
+std::vector<PaycheckProgram> ProgramsOf(const PayResult& pay) {
+  std::vector<PaycheckProgram> out;
+  for (const PayProgram& p : pay.Programs) {
+    const StateProgramLine& l = p.Line;
+    PaycheckProgram q;
+    q.Id = l.Id;
+    q.Name = l.Name;
+    q.Label = l.Label;
+    q.PlanNumber = l.PlanNumber;
+    q.Kind = ProgramKindLetter(l.Role);
+    switch (l.Status) {
+      case ProgramStatus::kWithheld:
+        q.Status = 'W';
+        break;
+      case ProgramStatus::kPrivatePlan:
+        q.Status = 'P';
+        break;
+      case ProgramStatus::kOwnSdiRate:
+        q.Status = 'O';
+        break;
+      case ProgramStatus::kNotCovered:
+        q.Status = 'X';
+        break;
+    }
+    q.Wages = l.Wages;
+    // Lines without amounts (a private plan, the employee's own rate) keep their wages whole.
+    q.EmployeeTaxable = l.Status == ProgramStatus::kWithheld ? l.EmployeeTaxable : l.Wages;
+    q.EmployerTaxable = l.Status == ProgramStatus::kWithheld ? l.EmployerTaxable : l.Wages;
+    q.Employee = l.EmployeeAmount;
+    q.Employer = l.EmployerAmount;
+    out.push_back(std::move(q));
+  }
+  return out;
+}
+
 void CapUnderCeilings(PaycheckEvent& e, const TaxModules& tax, const CompanySettings& s,
-                      const EmployeeRecord& before, const std::optional<TaxWageSums>& ytd_wages) {
+                      const EmployeeRecord& before, const std::optional<TaxWageSums>& ytd_wages,
+                      Money employer_sui_base) {
   e.TaxableWages = e.SubjectWages;
   // Each yearly ceiling counts its own tax's wages of the year before this pay, as the
   // computation does (the year-to-date gross for every tax when none were given).
@@ -54,7 +90,7 @@ void CapUnderCeilings(PaycheckEvent& e, const TaxModules& tax, const CompanySett
   Money& futa = e.TaxableWages[Tax(TaxItem::kFuta)];
   futa = UnderCeiling(ytd(TaxItem::kFuta), futa, ScaledValue(s.Get(S::FutaMax), 2));
   Money& sui = e.TaxableWages[Tax(TaxItem::kSui)];
-  sui = UnderCeiling(ytd(TaxItem::kSui), sui, ScaledValue(s.Get(S::EmployerSuiMax), 2));
+  sui = UnderCeiling(ytd(TaxItem::kSui), sui, employer_sui_base);
   Money& sdi = e.TaxableWages[Tax(TaxItem::kSdi)];
   const Money sdi_ytd = ytd(TaxItem::kSdi);
   const Money sdi_ceiling = ScaledValue(before.Get(F::SdiMaxEarnings), 2);
@@ -144,13 +180,20 @@ PaycheckEvent PaycheckFor(const PayrollContext& ctx, const EmployeeRecord& befor
   subject(TaxItem::kFwh, TaxBit::kFwh, true);
   subject(TaxItem::kSwh, TaxBit::kSwh, !pay.SwhTableCode.empty());
   subject(TaxItem::kLwh, TaxBit::kLwh, !pay.Lwh1TableCode.empty() || !pay.Lwh2TableCode.empty());
+  // SDI's wages are those of the employee's own SDI rate, or of the insurance programs of the
+  // state (whatever their part in this pay: a private plan's wages count for its bases too).
+  const bool state_insurance =
+      std::any_of(pay.Programs.begin(), pay.Programs.end(),
+                  [](const PayProgram& p) { return ProgramTaxBit(p.Line.Role) == TaxBit::kSdi; });
   subject(TaxItem::kSdi, TaxBit::kSdi,
-          !Blank(before.Get(F::EmployeeSdiPct)) || !Blank(before.Get(F::EmployerSdiPct)));
+          !Blank(before.Get(F::EmployeeSdiPct)) || !Blank(before.Get(F::EmployerSdiPct)) ||
+              state_insurance);
   subject(TaxItem::kSui, TaxBit::kSui, FirstChar(before.Get(F::PaySui)) != 'N');
   subject(TaxItem::kFuta, TaxBit::kFuta, FirstChar(before.Get(F::PayFuta)) != 'N');
   subject(TaxItem::kFica, TaxBit::kFica, FirstChar(before.Get(F::PayFica)) != 'N');
   subject(TaxItem::kMcare, TaxBit::kMcare, FirstChar(before.Get(F::PayMcare)) != 'N');
-  CapUnderCeilings(e, ctx.tax, s, before, ctx.YtdWages);
+  CapUnderCeilings(e, ctx.tax, s, before, ctx.YtdWages,
+                   SuiTermsFor(ctx.StateSettings, s, before.Trimmed(F::SwhTable)).EmployerBase);
 
   for (std::size_t i = 0; i < kYtdItemCount; ++i)
     e.YtdBefore[i] = ReadYtd(before, kYtdFields[i]).Cents;
@@ -172,6 +215,7 @@ PaycheckEvent PaycheckFor(const PayrollContext& ctx, const EmployeeRecord& befor
   e.Uncollected[Tax(TaxItem::kFica)] = pay.UncollectedFica;
   e.Uncollected[Tax(TaxItem::kMcare)] = pay.UncollectedMcare;
   e.LastPayDateBefore = TrimRight(before.Get(F::LastPayDate));
+  e.Programs = ProgramsOf(pay);
   return e;
 }
 

@@ -19,6 +19,9 @@ PaycheckEvent PaycheckFor(const PayrollContext& ctx, const EmployeeRecord& befor
 // SDI under the employee's, each measured on that tax's wages of the year before (`ytd`; none:
 // the year-to-date gross of `before`).
 void CapUnderCeilings(PaycheckEvent& e, const TaxModules& tax, const CompanySettings& s,
-                      const EmployeeRecord& before, const std::optional<TaxWageSums>& ytd);
+                      const EmployeeRecord& before, const std::optional<TaxWageSums>& ytd,
+                      Money employer_sui_base);
+// The state programs of a pay as the journal keeps them.
+std::vector<PaycheckProgram> ProgramsOf(const PayResult& pay);
 
 }  // namespace wl

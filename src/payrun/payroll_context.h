@@ -11,6 +11,7 @@
 #include "data/employee_extras.h"
 #include "data/employee_file.h"
 #include "data/records.h"
+#include "data/state_settings.h"
 #include "journal/journal_appender.h"
 #include "journal/journal_wages.h"
 #include "payrun/key_feed.h"
@@ -59,6 +60,12 @@ struct PayrollContext {
   // Where the running program keeps each employee's wages from the journal (none: the screen
   // reads no journal, and the gross stands for every tax).
   WageLedger* Ledger = nullptr;
+  // The company's settings per state (WAGELINE.STX), read when the screen opens: the SUI of the
+  // employee's state and its programs. Empty: every state is paid with Set Up Company's SUI.
+  StateSettingsFile StateSettings{};
+  // The employee's state programs' sums of the year before this pay, from the journal with
+  // YtdWages (none without a ledger).
+  std::optional<StateProgramYear> ProgramYear{};
 };
 
 }  // namespace wl

@@ -555,7 +555,11 @@ Efw2File MakeEfw2(const ReportInput& in, const W2Year& w, const Efw2Options& o) 
     }
 
     // RS: one record per state line, the local lines beside them (a local line without a state
-    // line of its own goes with the first state, or alone).
+    // line of its own goes with the first state, or alone). Box 14a (the state programs' amounts,
+    // New Jersey's UI/WF/SWF, DI and FLI) is not written: no field of SSA's layout holds it. The
+    // RS fields a state could use for it, Other State Data (298-307) and Supplemental Data 1 and
+    // 2 (338-412, 413-487), are defined by each state's own filing rules, not by SSA's text, and
+    // are not confirmed here; the state's own W-2 filing takes those amounts.
     const std::size_t n = std::max(st.States.size(), st.Locals.size());
     for (std::size_t i = 0; i < n; ++i) {
       const W2StateLine* state = i < st.States.size() ? &st.States[i] : nullptr;

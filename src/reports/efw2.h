@@ -4,7 +4,8 @@
 //   RA  the submitter
 //   RE  the employer
 //   for each employee: RW (the wages), RO (the optional amounts, when any is not 0), and an RS
-//       (state wages) for each state and local line
+//       (state wages) for each state and local line, with the employer's ID for that state; box
+//       14a, which no field of SSA's layout holds, is not written
 //   RT  the employer's totals of the RW records, RU those of the RO records (when there is one)
 //   RF  the end of the file, with the number of RW records
 //

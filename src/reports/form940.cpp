@@ -94,9 +94,9 @@ using EnteredStates = std::unordered_map<std::size_t, std::string>;
 // paycheck, in a second pass.
 class Form940Fold : public ReportFold {
  public:
-  // `sui_base`: the SUI wage base of the settings, for the taxable part of state unemployment
-  // wages entered by hand.
-  Form940Fold(int year, Cents sui_base) : sui_base_(sui_base) { form_.Year = year; }
+  // `in`: the settings, for the SUI wage base of the state of wages entered by hand (its line of
+  // WAGELINE.STX, else Set Up Company's base).
+  Form940Fold(int year, const ReportInput& in) : in_(&in) { form_.Year = year; }
   PassPeriod Period() const override { return PassPeriod::Year(form_.Year); }
   void Paycheck(const SettledPaycheck& p, const JournalPlayer&) override {
     if (p.Fate != PaycheckFate::kBooked || p.Event->PayDate.year != form_.Year) return;
@@ -111,6 +111,7 @@ class Form940Fold : public ReportFold {
     AddTo(emp.buckets[q], e.SwhTable, false, subject);
     AddTo(emp.buckets[q], e.SwhTable, true, excluded);
     emp.sui_wages += e.SubjectWages[Tax(TaxItem::kSui)];
+    if (emp.first_state.empty()) emp.first_state = e.SwhTable.Str();
     // The payments: the pay with the cash tips the employee reported (which every tax's wages
     // hold, the gross not).
     const Cents paid = Cents{e.AdjustedGross} + e.Tips;
@@ -139,7 +140,7 @@ class Form940Fold : public ReportFold {
   // Hand edits with each tax's wages and opening balances: their gross is paid (the part that
   // is not FUTA wages exempt, of a kind not known: box 4e), their FUTA wages count under the
   // employee's 7,000.00 as a paycheck's do, in the employee's state.
-  void Entered(const EnteredAmounts& a, const JournalPlayer&) override {
+  void Entered(const EnteredAmounts& a, const JournalPlayer& journal) override {
     if (a.Day.year != form_.Year) return;
     const Cents wages = a.Wages[Tax(TaxItem::kFuta)];
     const Cents sui = a.Wages[Tax(TaxItem::kSui)];
@@ -156,9 +157,15 @@ class Form940Fold : public ReportFold {
     form_.Line4 += gross - wages;
     form_.Exempt[static_cast<std::size_t>(FutaExempt::kOther)] += gross - wages;
     emp.entered_sui += sui;
-    emp.entered_taxable += UnderBaseChange(emp.sui_wages, sui, sui_base_);
+    // Under the base of the employee's state: of the employee file, else of the paychecks.
+    std::string state = emp.first_state;
+    if (const EmployeeRecord* rec = FindEmployeeRecord(*in_, journal.Employees()[a.Employee].Key);
+        rec != nullptr && !rec->Trimmed(EmployeeField::SwhTable).empty())
+      state = std::string(rec->Trimmed(EmployeeField::SwhTable));
+    emp.entered_taxable += UnderBaseChange(
+        emp.sui_wages, sui, SuiTermsFor(in_->StateSettings, in_->Settings, state).EmployerBase);
   }
-  void Restart() override { *this = Form940Fold(form_.Year, sui_base_); }
+  void Restart() override { *this = Form940Fold(form_.Year, *in_); }
 
   EnteredStates States(const ReportInput& in) const {
     EnteredStates out;
@@ -304,6 +311,7 @@ class Form940Fold : public ReportFold {
     Cents sui_wages = 0;        // SUI wages of the year so far, for the base
     Cents entered_sui = 0;      // SUI wages entered by hand
     Cents entered_taxable = 0;  // and their part under the base
+    std::string first_state;    // of the first paycheck of the year
     bool entered() const {
       for (const auto& q : buckets)
         for (const Bucket& b : q)
@@ -317,7 +325,7 @@ class Form940Fold : public ReportFold {
     Cents taxable = 0;  // the wages under its wage base
   };
   Form940 form_;
-  Cents sui_base_ = 0;
+  const ReportInput* in_;
   std::deque<Employee> employees_;
   std::map<std::string, State> states_;
 };
@@ -403,7 +411,7 @@ const char* FutaExemptBox(FutaExempt k) {
 
 Form940 Compute940(const ReportInput& in, int year, FormCheck* check, const DepositLedger* ledger,
                    const CreditReductionRates* rates) {
-  Form940Fold fold(year, ScaledValue(in.Settings.Get(SettingsField::EmployerSuiMax), 2));
+  Form940Fold fold(year, in);
   RunFormPass(in, FormPeriod::OfYear(year), {&fold}, check);
   const EnteredStates states = fold.States(in);
   Taxable exact;

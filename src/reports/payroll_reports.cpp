@@ -74,10 +74,14 @@ void PaycheckSums::Add(const PaycheckEvent& p) {
   Mcare += p.Mcare;
   Sdi += p.Sdi;
   Sui += p.Sui;
+  // The state programs: the employee's share of unemployment insurance with SUI, the disability
+  // and other insurance programs with SDI.
+  for (const PaycheckProgram& q : p.Programs) (q.Kind == 'U' ? Sui : Sdi) += q.Employee;
   for (const auto* list : {&p.EmployeeDeductions, &p.CompanyDeductions})
     for (const PaycheckDeduction& d : *list) Deductions += d.Amount;
   Net += p.NetPay;
   Employer += Cents{p.CompanyFica} + p.CompanyMcare + p.CompanySdi + p.CompanySui + p.Futa;
+  Employer += p.ProgramsEmployer();
   for (const PaycheckDeduction& d : p.EmployerDeductions) Employer += d.Amount;
 }
 
@@ -220,7 +224,13 @@ class RegisterRows : public JournalVisitor {
     static const PaycheckKeys kRow = {"hrs",  "gross", "a1",   "a2",  "fwh",   "swh",    "lwh1",
                                       "lwh2", "fica",  "mcare", "sdi", "sui",  "ed1",    "ed2",
                                       "cd1",  "cd2",   "net",  "cfica", "cmcare", "csdi", "csui",
-                                      "futa", "er1",   "er2"};
+                                      "futa", "er1",   "er2",
+                                      // The state programs: their id, kind and both shares.
+                                      "sp1", "sp1.k", "sp1.e", "sp1.r", "sp2", "sp2.k", "sp2.e",
+                                      "sp2.r", "sp3", "sp3.k", "sp3.e", "sp3.r", "sp4", "sp4.k",
+                                      "sp4.e", "sp4.r", "sp5", "sp5.k", "sp5.e", "sp5.r", "sp6",
+                                      "sp6.k", "sp6.e", "sp6.r", "sp7", "sp7.k", "sp7.e", "sp7.r",
+                                      "sp8", "sp8.k", "sp8.e", "sp8.r"};
     return &kRow;
   }
   bool Prepares() const override { return layout_ != nullptr; }

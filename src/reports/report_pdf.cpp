@@ -373,8 +373,17 @@ paper::FormWorksheet WorksheetStateWages(const ReportInput& in, const Quarter& q
   w.Title = "State unemployment wages for " + std::to_string(q.Year) + ", quarter " +
             std::to_string(q.Number) + (list.State.empty() ? "" : ": " + list.State);
   w.Heading = Heading(in);
-  const std::string state_id = Settings(in, SettingsField::StateId);
-  if (!state_id.empty()) w.Heading.push_back("State ID: " + state_id);
+  // A company without settings per state: Set Up Company's one State ID, as before; else the
+  // state's own unemployment account, the employer's rate and the state's wage base.
+  if (in.StateSettings.Entries.empty()) {
+    const std::string state_id = Settings(in, SettingsField::StateId);
+    if (!state_id.empty()) w.Heading.push_back("State ID: " + state_id);
+  } else if (!list.Account.empty()) {
+    w.Heading.push_back("Unemployment account: " + Cp437ToUtf8(list.Account));
+  }
+  if (!in.StateSettings.Entries.empty() && !list.Rate.empty())
+    w.Heading.push_back("Employer SUI rate: " + list.Rate + "%" +
+                        (list.Base != 0 ? "   SUI wage base: " + MoneyText(list.Base) : ""));
   paper::WorksheetSection employees;
   employees.Title = list.State.empty() ? "Paychecks without a state table" : "Employees";
   employees.Headers = {"Gross wages", "Taxable wages", "Employee SUI", "Employer SUI"};
@@ -500,6 +509,15 @@ std::string W2Pdf(const ReportInput& in, const W2Year& w, const FormCheck* check
   return pdf.Finish();
 }
 
+namespace {
+
+// A state program's line on a pay stub: its name, else its label.
+std::string ProgramStubName(const PaycheckProgram& p) {
+  return p.Name.empty() ? p.Label.Str() : p.Name;
+}
+
+}  // namespace
+
 void StubYearToDate::Add(const PaycheckEvent& e) {
   Gross += e.AdjustedGross;
   Net += e.NetPay;
@@ -511,6 +529,7 @@ void StubYearToDate::Add(const PaycheckEvent& e) {
   Mcare += e.Mcare;
   Sdi += e.Sdi;
   Sui += e.Sui;
+  for (const PaycheckProgram& p : e.Programs) Programs[ProgramStubName(p)] += p.Employee;
   for (const auto* list : {&e.EmployeeDeductions, &e.CompanyDeductions})
     for (const PaycheckDeduction& d : *list)
       if (d.Amount != 0) Deductions[d.Account.Str()] += d.Amount;
@@ -569,6 +588,12 @@ paper::PayStub PayStubOf(const ReportInput& in, const PaycheckEvent& e, const St
   tax("Medicare", e.Mcare, ytd.Mcare);
   tax("State disability (SDI)", e.Sdi, ytd.Sdi);
   tax("State unemployment (SUI)", e.Sui, ytd.Sui);
+  // Each state program, by its name ("NJ DI"), with what was withheld for it in the year.
+  for (const PaycheckProgram& p : e.Programs) {
+    const std::string name = ProgramStubName(p);
+    auto it = ytd.Programs.find(name);
+    tax(Cp437ToUtf8(name), p.Employee, it == ytd.Programs.end() ? 0 : it->second);
+  }
   for (const auto* list : {&e.EmployeeDeductions, &e.CompanyDeductions})
     for (const PaycheckDeduction& d : *list)
       if (d.Amount != 0) {

@@ -40,6 +40,7 @@ struct StubYearToDate {
   Cents Fwh = 0, Swh = 0, Lwh1 = 0, Lwh2 = 0, Fica = 0, Mcare = 0, Sdi = 0, Sui = 0;
   std::map<std::string, Cents> Deductions;      // by the deduction's account
   std::map<std::string, Cents> NetAdjustments;  // by the adjustment's description
+  std::map<std::string, Cents> Programs;        // the state programs, by their name
   void Add(const PaycheckEvent& e);
 };
 paper::PayStub PayStubOf(const ReportInput& in, const PaycheckEvent& e, const StubYearToDate& ytd);

@@ -30,10 +30,18 @@ struct StateWageLine {
   Cents Gross = 0;     // wages subject to SUI
   Cents OverBase = 0;  // the part above the SUI wage base
   Cents Taxable = 0;
+  // The employee's SUI: Set Up Company's employee SUI, or the state's unemployment program
+  // (New Jersey's UI/WF/SWF, Pennsylvania's UC) for a state with settings of its own.
   Cents EmployeeSui = 0, EmployerSui = 0;
 };
 struct StateWageList {
   std::string State;  // the state table code of the paychecks; empty when they have none
+  // The state's unemployment account number, the employer's SUI rate (percent, as typed) and the
+  // state's SUI wage base (0: none): from its line in WAGELINE.STX, else from Set Up Company
+  // (whose State ID stands for the account of the company's own state, or of its only state).
+  std::string Account;
+  std::string Rate;
+  Cents Base = 0;
   std::vector<StateWageLine> Lines;
   StateWageLine Total;
 };

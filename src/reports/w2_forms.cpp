@@ -151,6 +151,17 @@ void W2Fold::Paycheck(const SettledPaycheck& p, const JournalPlayer&) {
   const std::string prefix = state.empty() ? "" : state + " ";
   if (e.Sdi != 0) emp.box14[prefix + "SDI"] += e.Sdi;
   if (e.Sui != 0) emp.box14[prefix + "UI"] += e.Sui;
+  for (const PaycheckProgram& q : e.Programs) {
+    // What was withheld for the program; a private plan is named with its number instead.
+    const bool plan = q.Status == 'P' && !q.PlanNumber.empty();
+    if (!plan && q.Employee == 0) continue;
+    std::string label = q.Label.Str();
+    if (plan) label += " #" + q.PlanNumber;
+    auto it = std::find_if(emp.programs.begin(), emp.programs.end(),
+                           [&](const auto& l) { return l.state == state && l.label == label; });
+    if (it == emp.programs.end()) it = emp.programs.insert(it, {state, label, 0});
+    it->amount += q.Employee;
+  }
   auto add_line = [&](auto& kept, uint8_t& count, std::vector<W2StateLine>& lines,
                       std::vector<Order>& order, const ShortText& code, Cents wages, Cents tax,
                       int slot) {
@@ -373,6 +384,14 @@ W2Year W2Fold::Gather(Fold& fold, const ReportInput& in, bool keep_statements) {
     if (h.sdi != 0) box14[prefix + "SDI"] += h.sdi;
     if (h.sui != 0) box14[prefix + "UI"] += h.sui;
     for (const auto& [label, amount] : box14) s.Box14.push_back({label, amount});
+    // Then each state program with the state's own label; a label that two states use is named
+    // with its state.
+    for (const Employee::ProgramLine& l : e.programs) {
+      const bool shared = std::any_of(e.programs.begin(), e.programs.end(), [&](const auto& o) {
+        return o.label == l.label && o.state != l.state;
+      });
+      s.Box14.push_back({shared && !l.state.empty() ? l.state + " " + l.label : l.label, l.amount});
+    }
     // Changes of the totals that reach no form: the W-2 shows the rest only.
     for (const TotalsChangeLine& c : emp.Changes)
       if (c.Day.year == year_ && c.Kind != TotalsChange::kCleared &&

@@ -14,7 +14,10 @@
 //           Medicare tax on tips the pay could not cover; TP the cash tips reported; TT the
 //           qualified overtime compensation; TA an employer-paid deduction of that code
 //   box 13  retirement plan: a deduction to a plan that makes the employee an active participant
-//   box 14a the state's insurance and unemployment amounts withheld, by state
+//   box 14a the state's insurance and unemployment amounts withheld: a line per state program
+//           with the state's own label ("UI/WF/SWF", "DI", "FLI"; a private plan's "DI P.P. #"
+//           and number), and Set Up Company's SUI and an employee's own SDI rate as "NJ UI" and
+//           "NJ SDI"
 //   box 14b the Treasury Tipped Occupation Codes of the tips (at most two, "000" kept)
 //   boxes 15-17 each state of the paychecks with the employer's state ID (WAGELINE.STX), its
 //           wages and tax; boxes 18-20 each locality
@@ -178,6 +181,13 @@ class W2Fold : public ReportFold {
     std::vector<Order> states, locals;  // of the places in s
     std::vector<std::pair<Order, std::string>> occupations;
     std::map<std::string, Cents> box14;  // by label
+    // The state programs' box 14a lines in the order the paychecks first named them: the state,
+    // the label (with a private plan, "DI P.P. #" and its number) and the amount withheld.
+    struct ProgramLine {
+      std::string state, label;
+      Cents amount = 0;
+    };
+    std::vector<ProgramLine> programs;
     Cents social = 0;  // social security wages and tips of the year so far, for the base
     HandLines entered;
   };

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <limits>
 #include <string_view>
 
 #include "platform/dos.h"
+#include "tax/company_programs.h"
 #include "tax/form_w4.h"
 #include "tax/pretax_deductions.h"
 
@@ -39,6 +41,15 @@ int32_t Amount(PayResult& r, std::string_view text, int places) {
 
 constexpr int kSummaryTop = 14;
 constexpr int kSummaryBottom = 19;
+constexpr std::size_t kSummaryLines = 18;  // rows 14 to 19 of columns 4, 28 and 52
+
+// A state program's summary caption: its id in upper case ("DI", "FLI", "UC").
+std::string SummaryCaption(std::string_view id) {
+  std::string caption(id);
+  for (char& c : caption)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return caption;
+}
 
 std::string_view Entry(const PayContext& ctx, PayEntry e) {
   return ctx.entries[static_cast<std::size_t>(e)].value;
@@ -63,6 +74,15 @@ Money Percent(PayResult& r, std::string_view field, Money base) {
   std::string text(TrimRight(field));
   text += '%';
   return AmountOrPercent(text, base, r.Overflow);
+}
+
+// A rate of the settings per state, which may have four decimals (New Jersey's 2.6825): the rule
+// of AmountOrPercent (the tenths of a cent cut, then rounded half away from zero) on
+// ten-thousandths of a percent rather than thousandths.
+Money FinePercent(PayResult& r, std::string_view rate, Money base) {
+  const int64_t p = ScaledValue(rate, 4, r.Overflow);
+  const int64_t tenths = p * base / 100000;
+  return Fit(r, tenths > 0 ? (tenths + 5) / 10 : (tenths - 5) / 10);
 }
 
 bool Contains(std::string_view text, std::string_view upper_word) {
@@ -472,16 +492,104 @@ void FutaStep(PayContext& ctx) {
   r.FutaAmount = Percent(r, ctx.settings.Get(S::FutaRate), w);
 }
 
+SuiTerms SuiTermsOf(const PayContext& ctx) {
+  const std::string_view state = ctx.employee.Trimmed(F::SwhTable);
+  if (ctx.StateSettings != nullptr && !state.empty())
+    return SuiTermsFor(*ctx.StateSettings, ctx.settings, state);
+  return SuiTermsFor(StateSettingsFile{}, ctx.settings, state);
+}
+
 void SuiStep(PayContext& ctx) {
   if (FirstChar(ctx.employee.Get(F::PaySui)) == 'N') return;
   const CompanySettings& s = ctx.settings;
   PayResult& r = ctx.result;
   Money w = TaxableWages(ctx, TaxBit::kSui);
+  const SuiTerms t = SuiTermsOf(ctx);
+  if (!t.OwnSettings) {
+    // Set Up Company's fields as they are: a ceiling that is not a number reads as its digits.
+    r.CompanySuiAmount =
+        Percent(r, s.Get(S::EmployerSuiRate),
+                CapWages(ctx, TaxBit::kSui, w, Amount(r, s.Get(S::EmployerSuiMax), 2)));
+    r.SuiAmount = Percent(r, s.Get(S::EmployeeSuiRate),
+                          CapWages(ctx, TaxBit::kSui, w, Amount(r, s.Get(S::EmployeeSuiMax), 2)));
+    return;
+  }
+  // The state's own line: the employer's SUI at its rate up to its base; the employee's share is
+  // the state's unemployment program.
   r.CompanySuiAmount =
-      Percent(r, s.Get(S::EmployerSuiRate),
-              CapWages(ctx, TaxBit::kSui, w, Amount(r, s.Get(S::EmployerSuiMax), 2)));
-  r.SuiAmount = Percent(r, s.Get(S::EmployeeSuiRate),
-                        CapWages(ctx, TaxBit::kSui, w, Amount(r, s.Get(S::EmployeeSuiMax), 2)));
+      FinePercent(r, t.EmployerRate, CapWages(ctx, TaxBit::kSui, w, t.EmployerBase));
+}
+
+Money PayResult::ProgramsEmployee() const {
+  uint32_t sum = 0;
+  for (const PayProgram& p : Programs) sum += static_cast<uint32_t>(p.Line.EmployeeAmount);
+  return static_cast<Money>(sum);
+}
+
+uint16_t ProgramTaxBit(ProgramRole role) {
+  return role == ProgramRole::kUnemployment ? TaxBit::kSui : TaxBit::kSdi;
+}
+
+char ProgramKindLetter(ProgramRole role) {
+  switch (role) {
+    case ProgramRole::kUnemployment:
+      return 'U';
+    case ProgramRole::kDisability:
+      return 'D';
+    case ProgramRole::kInsurance:
+      break;
+  }
+  return 'I';
+}
+
+void ProgramStep(PayContext& ctx) {
+  const EmployeeRecord& e = ctx.employee;
+  PayResult& r = ctx.result;
+  r.Programs.clear();
+  r.ProgramState.clear();
+  if (ctx.StateSettings == nullptr) return;
+  const std::string state(e.Trimmed(F::SwhTable));
+  const StateSetting* setting = state.empty() ? nullptr : ctx.StateSettings->Find(state);
+  if (setting == nullptr) return;
+  // The programs are part of the state's module (loaded already by the state step).
+  if (!EnsureTable(ctx, state) || !ctx.tax.LoadedTable) return;
+  const StateProgramSet& set = ctx.tax.LoadedTable->Programs;
+  if (!set.Present || set.Programs.empty()) return;
+
+  ProgramPay pay;
+  pay.PeriodIndex = Position(kPayPeriodLetters, e.Get(F::PayPeriod)) - 1;
+  pay.OwnSdiRate = !Blank(e.Get(F::EmployeeSdiPct)) || !Blank(e.Get(F::EmployerSdiPct));
+  const bool out_of_sui = FirstChar(e.Get(F::PaySui)) == 'N';
+  for (const StateProgram& p : set.Programs) {
+    const uint16_t bit = ProgramTaxBit(p.Role);
+    ProgramWages w;
+    w.Id = p.Id;
+    // An employee left out of SUI pays no share of unemployment insurance either.
+    w.Wages = bit == TaxBit::kSui && out_of_sui ? 0 : TaxableWages(ctx, bit);
+    if (ctx.ProgramYear != nullptr) {
+      const auto tax = static_cast<std::size_t>(std::countr_zero(bit));
+      int64_t ytd = ctx.ProgramYear->Base[tax];
+      for (const StateProgramYear::Program& y : ctx.ProgramYear->Programs) {
+        if (y.Id != p.Id) continue;
+        ytd += int64_t{y.Wages} - y.TaxWages;
+        w.YtdEmployee = y.Employee;
+        w.YtdEmployer = y.Employer;
+      }
+      w.YtdWages =
+          static_cast<Money>(std::clamp<int64_t>(ytd, 0, std::numeric_limits<Money>::max()));
+    } else {
+      w.YtdWages = YtdWagesOf(ctx, bit);
+    }
+    pay.Programs.push_back(w);
+  }
+  for (StateProgramLine& line : StatePrograms(set, CompanyProgramsFor(*setting), pay)) {
+    PayProgram program;
+    for (const ProgramWages& w : pay.Programs)
+      if (w.Id == line.Id) program.YtdEmployee = w.YtdEmployee;
+    program.Line = std::move(line);
+    r.Programs.push_back(std::move(program));
+  }
+  if (!r.Programs.empty()) r.ProgramState = state;
 }
 
 namespace {
@@ -512,6 +620,8 @@ bool ComputeAmounts(PayContext& ctx) {
   r.QualifiedOvertime = 0;
   r.UncollectedFwh = r.UncollectedSwh = r.UncollectedLwh1 = r.UncollectedLwh2 = 0;
   r.UncollectedSdi = r.UncollectedSui = r.UncollectedFica = r.UncollectedMcare = 0;
+  r.Programs.clear();
+  r.ProgramState.clear();
 
   // 2. Hours in hundredths.
   int32_t h1 = Amount(r, Entry(ctx, PayEntry::Rate1Hours), 2);
@@ -598,6 +708,8 @@ bool ComputeAmounts(PayContext& ctx) {
   SdiStep(ctx);
   FutaStep(ctx);
   SuiStep(ctx);
+  // Beyond the described steps: the programs of the employee's state, withheld beside SDI.
+  ProgramStep(ctx);
 
   // 16, 17. The net before local tax.
   r.DeductionsTotal = Fit(r, int64_t{r.EmployeeDed1Amount} + r.EmployeeDed2Amount +
@@ -606,6 +718,7 @@ bool ComputeAmounts(PayContext& ctx) {
   for (Money m : {r.FwhAmount, r.SwhAmount, r.FicaAmount, r.McareAmount, r.SuiAmount,
                   r.DeductionsTotal, r.SdiAmount})
     net -= m;
+  for (const PayProgram& p : r.Programs) net -= p.Line.EmployeeAmount;
   r.NetPay = Fit(r, net);
   ctx.NetBeforeLocal = r.NetPay;
 
@@ -637,6 +750,7 @@ Money FinalNet(PayContext& ctx) {
   for (Money m : {r.FwhAmount, r.SwhAmount, r.Lwh1Amount, r.Lwh2Amount, r.FicaAmount, r.McareAmount,
                   r.SuiAmount, r.DeductionsTotal, r.SdiAmount})
     net -= m;
+  for (const PayProgram& p : r.Programs) net -= p.Line.EmployeeAmount;
   return Fit(r, net + r.Adjust1Value + r.Adjust2Value);
 }
 
@@ -654,6 +768,8 @@ void TakeBackTipTaxes(PayContext& ctx, Money shortfall) {
   base.Certificate = ctx.Certificate;
   base.Overtime = ctx.Overtime;
   base.YtdWages = ctx.YtdWages;
+  base.StateSettings = ctx.StateSettings;
+  base.ProgramYear = ctx.ProgramYear;
   base.DrawSummary = false;
   ComputeAmounts(base);
   struct Share {
@@ -670,7 +786,25 @@ void TakeBackTipTaxes(PayContext& ctx, Money shortfall) {
       {&PayResult::McareAmount, &PayResult::UncollectedMcare},
       {&PayResult::FicaAmount, &PayResult::UncollectedFica},
   };
+  // The state programs go with SUI and SDI: after SDI, before Medicare.
+  auto programs = [&] {
+    for (PayProgram& p : r.Programs) {
+      if (shortfall <= 0) return;
+      Money without_tips = 0;
+      for (const PayProgram& q : without.Programs)
+        if (q.Line.Id == p.Line.Id) without_tips = q.Line.EmployeeAmount;
+      const Money on_tips = p.Line.EmployeeAmount - without_tips;
+      if (on_tips <= 0) continue;
+      const Money take = std::min(on_tips, shortfall);
+      p.Line.EmployeeAmount -= take;
+      p.Uncollected = take;
+      (p.Line.Role == ProgramRole::kUnemployment ? r.UncollectedSui : r.UncollectedSdi) += take;
+      shortfall -= take;
+    }
+  };
   for (const Share& sh : kOrder) {
+    if (shortfall <= 0) break;
+    if (sh.withheld == &PayResult::McareAmount) programs();
     if (shortfall <= 0) break;
     const Money on_tips = r.*sh.withheld - without.*sh.withheld;
     if (on_tips <= 0) continue;
@@ -692,6 +826,7 @@ void EmployerShares(PayContext& ctx) {
   SdiStep(ctx);
   FutaStep(ctx);
   SuiStep(ctx);
+  ProgramStep(ctx);
 }
 
 void ComputePay(PayContext& ctx) {
@@ -704,26 +839,45 @@ void ComputePay(PayContext& ctx) {
     if (net < 0) TakeBackTipTaxes(ctx, Low32(-int64_t{net}));
   }
 
-  // 21. Summary lines 1 to 15.
-  SummaryLine(ctx, "Gross", r.GrossPay);
-  if (r.Adjust1Value != 0) SummaryLine(ctx, r.Adjust1DescText, r.Adjust1Value);
-  if (r.Adjust2Value != 0) SummaryLine(ctx, r.Adjust2DescText, r.Adjust2Value);
-  if (r.FwhAmount != 0) SummaryLine(ctx, "FWH", Neg(r.FwhAmount));
-  if (FirstChar(e.Get(F::PayFica)) == 'Y') SummaryLine(ctx, "FICA", Neg(r.FicaAmount));
-  if (FirstChar(e.Get(F::PayMcare)) == 'Y') SummaryLine(ctx, "MCARE", Neg(r.McareAmount));
-  if (!r.SwhTableCode.empty()) SummaryLine(ctx, "SWH", Neg(r.SwhAmount));
-  if (!r.Lwh1TableCode.empty()) SummaryLine(ctx, "LWH 1", Neg(r.Lwh1Amount));
-  if (!r.Lwh2TableCode.empty()) SummaryLine(ctx, "LWH 2", Neg(r.Lwh2Amount));
-  if (r.SdiAmount != 0) SummaryLine(ctx, "SDI", Neg(r.SdiAmount));
-  if (r.SuiAmount != 0) SummaryLine(ctx, "SUI", Neg(r.SuiAmount));
+  // 21. Summary lines 1 to 15, and after the SUI line one line of each state program withheld
+  // (its id as the caption: "DI", "FLI").
+  std::vector<std::pair<std::string, Money>> lines;
+  lines.emplace_back("Gross", r.GrossPay);
+  if (r.Adjust1Value != 0) lines.emplace_back(r.Adjust1DescText, r.Adjust1Value);
+  if (r.Adjust2Value != 0) lines.emplace_back(r.Adjust2DescText, r.Adjust2Value);
+  if (r.FwhAmount != 0) lines.emplace_back("FWH", Neg(r.FwhAmount));
+  if (FirstChar(e.Get(F::PayFica)) == 'Y') lines.emplace_back("FICA", Neg(r.FicaAmount));
+  if (FirstChar(e.Get(F::PayMcare)) == 'Y') lines.emplace_back("MCARE", Neg(r.McareAmount));
+  if (!r.SwhTableCode.empty()) lines.emplace_back("SWH", Neg(r.SwhAmount));
+  if (!r.Lwh1TableCode.empty()) lines.emplace_back("LWH 1", Neg(r.Lwh1Amount));
+  if (!r.Lwh2TableCode.empty()) lines.emplace_back("LWH 2", Neg(r.Lwh2Amount));
+  if (r.SdiAmount != 0) lines.emplace_back("SDI", Neg(r.SdiAmount));
+  if (r.SuiAmount != 0) lines.emplace_back("SUI", Neg(r.SuiAmount));
+  const std::size_t programs_at = lines.size();
+  std::vector<std::pair<std::string, Money>> programs;
+  for (const PayProgram& p : r.Programs)
+    if (p.Line.EmployeeAmount != 0)
+      programs.emplace_back(SummaryCaption(p.Line.Id), Neg(p.Line.EmployeeAmount));
   if (r.EmployeeDed1Amount != 0)
-    SummaryLine(ctx, e.Get(F::EmployeeDed1Acct), Neg(r.EmployeeDed1Amount));
+    lines.emplace_back(e.Get(F::EmployeeDed1Acct), Neg(r.EmployeeDed1Amount));
   if (r.EmployeeDed2Amount != 0)
-    SummaryLine(ctx, e.Get(F::EmployeeDed2Acct), Neg(r.EmployeeDed2Amount));
+    lines.emplace_back(e.Get(F::EmployeeDed2Acct), Neg(r.EmployeeDed2Amount));
   if (r.CompanyEmployeeDed1Amount != 0)
-    SummaryLine(ctx, s.Get(S::CompanyEmployeeDed1Acct), Neg(r.CompanyEmployeeDed1Amount));
+    lines.emplace_back(s.Get(S::CompanyEmployeeDed1Acct), Neg(r.CompanyEmployeeDed1Amount));
   if (r.CompanyEmployeeDed2Amount != 0)
-    SummaryLine(ctx, s.Get(S::CompanyEmployeeDed2Acct), Neg(r.CompanyEmployeeDed2Amount));
+    lines.emplace_back(s.Get(S::CompanyEmployeeDed2Acct), Neg(r.CompanyEmployeeDed2Amount));
+  // The summary holds 18 lines (rows 14 to 19 of three columns), the separator and the net pay
+  // among them: the programs that find no line of their own share the last one, "OTHER".
+  const std::size_t room = kSummaryLines - 2 - lines.size();
+  if (programs.size() > room) {
+    int64_t rest = 0;
+    for (std::size_t i = room - 1; i < programs.size(); ++i) rest += programs[i].second;
+    programs.resize(room - 1);
+    programs.emplace_back("OTHER", Fit(r, rest));
+  }
+  lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(programs_at), programs.begin(),
+               programs.end());
+  for (const auto& [caption, amount] : lines) SummaryLine(ctx, caption, amount);
 
   // 22. The net pay: the gross pay, every withholding and deduction off, both adjustments on.
   r.NetPay = FinalNet(ctx);

@@ -6,11 +6,14 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "data/records.h"
+#include "data/state_settings.h"
 #include "platform/machine.h"
 #include "tax/certificate_lines.h"
 #include "tax/overtime_tips.h"
+#include "tax/state_programs.h"
 #include "tax/tax_modules.h"
 #include "ui/form_slots.h"
 #include "ui/number_text.h"
@@ -47,6 +50,16 @@ constexpr uint16_t kFuta = 32;
 constexpr uint16_t kFica = 64;
 constexpr uint16_t kMcare = 128;
 }  // namespace TaxBit
+
+// A state program of this pay (the programs of the employee's state that the company takes part
+// in, WAGELINE.STX): its line as StatePrograms figures it, what was withheld for it in the year
+// before this pay, and what of its amount on the tips the pay could not cover (not withheld).
+struct PayProgram {
+  StateProgramLine Line;
+  Money YtdEmployee = 0;
+  Money Uncollected = 0;
+  friend bool operator==(const PayProgram&, const PayProgram&) = default;
+};
 
 // The amounts and texts of one pay computation.
 struct PayResult {
@@ -105,11 +118,32 @@ struct PayResult {
   // above are what was withheld. (Social security and Medicare: Form W-2 box 12 A and B.)
   Money UncollectedFwh = 0, UncollectedSwh = 0, UncollectedLwh1 = 0, UncollectedLwh2 = 0;
   Money UncollectedSdi = 0, UncollectedSui = 0, UncollectedFica = 0, UncollectedMcare = 0;
+
+  // The state programs of the employee's state (ProgramState) that the company takes part in, in
+  // the order of the state's tax table; none for a state without settings of its own. Their
+  // employee amounts are withheld beside SdiAmount and SuiAmount, which stay the record's.
+  std::string ProgramState;
+  std::vector<PayProgram> Programs;
+  Money ProgramsEmployee() const;  // withheld for all of them
 };
 
 // Sums per tax, indexed by the bit number of the tax in the masks (0 FWH, 1 SWH, 2 LWH, 3 SDI,
 // 4 SUI, 5 FUTA, 6 FICA, 7 MCARE): the order of the journal's wages of each tax.
 using TaxWageSums = std::array<Money, 8>;
+
+// The state programs' sums of the employee's year before this pay, from the journal: each tax's
+// wages of the year that count for the programs of the employee's state (that state's paychecks
+// and the wages from outside any paycheck), and each program's own record of its paychecks (the
+// wages it saw, the wages of its tax on them, and its amounts). A program's wage bases are
+// measured on Base of its tax with its own record in place of its tax's wages.
+struct StateProgramYear {
+  TaxWageSums Base{};
+  struct Program {
+    std::string Id;
+    Money Wages = 0, TaxWages = 0, Employee = 0, Employer = 0;
+  };
+  std::vector<Program> Programs;
+};
 
 // Everything one computation reads and writes. The Compute Payroll screen builds it over its
 // own state; the working values at the end belong to the computation in progress.
@@ -136,6 +170,12 @@ struct PayContext {
   // Each tax's wages of this pay given rather than figured from the entries (a check written by
   // hand): TaxableWages returns them.
   const TaxWageSums* GivenWages = nullptr;
+  // The company's settings per state (WAGELINE.STX): the SUI of a state with a line of its own
+  // and its programs. None: every state is paid with Set Up Company's SUI and no program.
+  const StateSettingsFile* StateSettings = nullptr;
+  // The employee's state programs' sums of the year before this pay (from the journal); none:
+  // each program's wages of the year are those of its tax, and nothing was withheld for it.
+  const StateProgramYear* ProgramYear = nullptr;
   Money NetBeforeLocal = 0;  // the net pay handed to both local steps
   Money StateBeforeExtra = 0;  // the state withholding without SwhExtra, for the local tables
   int16_t SummaryRow = 14;   // where the next summary line is drawn
@@ -184,7 +224,19 @@ void StateStep(PayContext& ctx);
 void LocalStep(PayContext& ctx, int slot);  // slot 1 or 2
 void SdiStep(PayContext& ctx);
 void FutaStep(PayContext& ctx);
+// SUI at the terms of the employee's state (SuiTermsFor): a state with settings of its own takes
+// the employer's SUI at its rate up to its base, and no employee SUI line.
 void SuiStep(PayContext& ctx);
+// The state programs of the employee's state that the company takes part in, each on its tax's
+// wages (ProgramTaxBit) up to its own bases, measured on its own wages of the year.
+void ProgramStep(PayContext& ctx);
+// The tax bit whose wages a program of `role` is figured on: SUI's for the employee's share of
+// unemployment insurance, SDI's for disability and the other insurance programs.
+uint16_t ProgramTaxBit(ProgramRole role);
+// The letter the journal keeps for a role: 'U' unemployment, 'D' disability, 'I' insurance.
+char ProgramKindLetter(ProgramRole role);
+// The SUI terms of the employee's state for this pay (Set Up Company's without StateSettings).
+SuiTerms SuiTermsOf(const PayContext& ctx);
 // The employee's wages of the tax with `bit` in the year before this pay: what the computation
 // measures that tax's yearly ceiling on (YtdWages, else YtdGross).
 Money YtdWagesOf(const PayContext& ctx, uint16_t bit);

@@ -192,6 +192,25 @@ TEST(W2Pages, MoreStatesMakeMoreFormsAndACopyForEachDepartment) {
   EXPECT_EQ(employer[1].Copy, W2Copy::k1);
 }
 
+// Box 14a holds three lines a form: New Jersey's three programs on the first form, a fourth
+// line on a second form without the federal boxes; each line printed with its label.
+TEST(W2Pages, Box14LinesBeyondThreeMakeAnotherForm) {
+  W2Form f = SampleForm();
+  f.Box14 = {{"UI/WF/SWF", 19040}, {"DI", 32509}, {"FLI", 39353}, {"DI P.P. #12345", 0}};
+  const std::vector<W2Page> employee = W2CopiesOf(f, W2Set::kEmployee);
+  std::vector<std::size_t> lines;
+  for (const W2Page& page : employee)
+    if (page.Copy == W2Copy::kB) lines.push_back(page.Form.Box14.size());
+  EXPECT_EQ(lines, (std::vector<std::size_t>{3, 1}));
+  PdfPages pdf("W-2");
+  DrawW2Copies(pdf, {{employee[0]}});
+  const std::string first = Squeezed(PdfPageTexts(pdf.Finish())[0]);
+  for (const char* line : {"UI/WF/SWF 190.40", "DI 325.09", "FLI 393.53"})
+    EXPECT_NE(first.find(line), std::string::npos) << line << "\n" << first;
+  f.Box14.pop_back();
+  EXPECT_EQ(W2CopiesOf(f, W2Set::kEmployee).size(), 2u + 1u) << "B, C and 2 on one form";
+}
+
 TEST(WorksheetPages, PrintEachLineWithItsNumberCaptionAndFigures) {
   FormWorksheet f;
   f.Title = "Form 941 for 2026, quarter 1";

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <array>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -20,6 +20,7 @@
 #include "data/main_menu.h"
 #include "host/tillbox.h"
 #include "journal/journal_reader.h"
+#include "payrun/check_transaction.h"
 #include "payrun/check_watch.h"
 #include "payrun/compute_payroll.h"
 #include "payrun/payrun_rig.h"
@@ -274,6 +275,15 @@ TEST(PaycheckRoad, TheHostKnowsTheAccountOfEveryShippedTable) {
     std::string account = std::string(local ? "[Payroll-LWH" : "[Payroll-SWH") + code + "]";
     EXPECT_NE(std::find(names.begin(), names.end(), account), names.end()) << account;
   }
+  // Each state program's account and its employer's category, as a check names them.
+  std::size_t programs = 0;
+  for (const auto& [code, table] : taxtest::ShippedTables())
+    for (const StateProgram& p : table.Programs.Programs) {
+      ++programs;
+      for (const std::string& name : {ProgramAccount(code, p.Id), ProgramCategory(code, p.Id)})
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+    }
+  EXPECT_EQ(programs, 19u);
 }
 
 // Cash tips typed at Compute Payroll (Ctrl-T) reach the register on their own category and

@@ -224,6 +224,51 @@ TEST(EnteredWagesTest, AmountsEnteredByHandCountOnTheirDayOnEveryReturn) {
 // next line settles it) counts after that paycheck: a lowering of the wages below what came
 // before the paycheck, and a raise at the wage base, each measured with the paycheck in the
 // year's wages.
+// SUI wages entered by hand count for Form 940 and the state's wage list under the wage base of
+// the employee's state:
+// with settings per state its own base, else Set Up Company's (here none). Ann, of New Jersey,
+// starts in July with 30,000.00 of SUI wages typed; a paycheck of 2,000.00 excluded from SUI
+// makes line 10's worksheet count 5.4 % of each state's taxable wages.
+TEST(EnteredWagesTest, Form940TakesEnteredSuiWagesUnderTheirStatesBase) {
+  YtdEditEvent typed;
+  typed.Day = {2026, 7, 1};
+  typed.Ssn = kAnn;
+  typed.Name = "Ann Lee";
+  typed.New = {3000000, 0, 0, 0, 0, 0, 0, 186000, 43500};
+  typed.HasWages = true;
+  typed.NewWages = All(3000000);
+  typed.NewWages[Tax(TaxItem::kFuta)] = 500000;
+  PaycheckEvent p = SamplePaycheck({2026, 7, 3}, kAnn, "Ann Lee", 200000, typed.New);
+  p.SwhTable = "NJ";
+  p.SubjectWages[Tax(TaxItem::kSui)] = p.TaxableWages[Tax(TaxItem::kSui)] = 0;
+  p.CompanySui = 0;
+  EmployeeRecord rec = test::RecordWithTotals("Ann Lee", kAnn, After(p));
+  rec.Set(EmployeeField::SwhTable, "NJ");
+  const std::string journal = test::JournalText(typed, p);
+  struct Case {
+    const char* what;
+    std::string stx;
+    Cents taxable;
+  } cases[] = {
+      {"Set Up Company's base (none)", "", 3000000},
+      {"New Jersey's own base", StateSettingLine({"NJ", "", "", "2.6825", 1000000, 0, false, {}, {}}),
+       1000000},
+  };
+  for (const Case& c : cases) {
+    ReportInput in = test::InputOf(journal, test::SampleSettings(), {rec});
+    in.StateSettings = ParseStateSettings(c.stx);
+    const Form940 f = Compute940(in, 2026);
+    EXPECT_EQ(f.Excluded, 200000) << c.what;
+    EXPECT_EQ(f.WorksheetCredit, PerMille(c.taxable, 54)) << c.what;
+    // The state's wage list of the quarter likewise.
+    const std::vector<StateWageList> lists = ComputeStateWages(in, Quarter{2026, 3});
+    ASSERT_EQ(lists.size(), 1u) << c.what;
+    EXPECT_EQ(lists[0].State, "NJ");
+    ASSERT_EQ(lists[0].Lines.size(), 1u) << c.what;
+    EXPECT_EQ(lists[0].Lines[0].Taxable, c.taxable) << c.what;
+  }
+}
+
 TEST(EnteredWagesTest, AnAmountEnteredRightAfterAPaycheckCountsAfterIt) {
   const PaycheckEvent small = SamplePaycheck({2026, 1, 9}, kAnn, "Ann Lee", 200000);
   TaxWages lowered = All(200000);

@@ -163,6 +163,52 @@ TEST_F(W2BoxesTest, EveryBoxAsTheInstructionsHaveIt) {
   EXPECT_EQ(t.Box18, 130000);
 }
 
+PaycheckProgram Program(const char* id, const char* label, char kind, Money employee,
+                        char status = 'W', const char* plan = "") {
+  PaycheckProgram p;
+  p.Id = id;
+  p.Label = label;
+  p.Kind = kind;
+  p.Status = status;
+  p.PlanNumber = plan;
+  p.Employee = employee;
+  return p;
+}
+
+std::vector<std::pair<std::string, Cents>> Box14Of(const W2Statement& s) {
+  std::vector<std::pair<std::string, Cents>> out;
+  for (const W2Amount& a : s.Box14) out.emplace_back(a.Label, a.Amount);
+  return out;
+}
+
+// Box 14a: after Set Up Company's SUI and the own SDI rate, a line per state program with the
+// state's label, summed over the year; a private plan by its label and number; a label two
+// states share named with each state.
+TEST_F(W2BoxesTest, Box14HasALinePerStateProgram) {
+  for (PaycheckEvent* nj : {&checks[0], &checks[1]})
+    nj->Programs = {Program("ui", "UI/WF/SWF", 'U', nj == &checks[0] ? 425 : 510),
+                    Program("di", "DI P.P.", 'D', 0, 'P', "12345"),
+                    Program("fli", "FLI", 'I', nj == &checks[0] ? 230 : 276)};
+  checks[2].Programs = {Program("uc", "PA UC", 'U', 35), Program("xx", "PA XX", 'I', 0)};
+  const W2Statement s = ComputeW2(Input(), 2026).Statements.at(0);
+  EXPECT_EQ(Box14Of(s), (std::vector<std::pair<std::string, Cents>>{{"NJ SDI", 620},
+                                                                    {"NJ UI", 400},
+                                                                    {"UI/WF/SWF", 935},
+                                                                    {"DI P.P. #12345", 0},
+                                                                    {"FLI", 506},
+                                                                    {"PA UC", 35}}))
+      << "a program with nothing withheld and no plan has no line";
+
+  // Rhode Island's TDI, then Hawaii's.
+  for (PaycheckEvent& p : checks) {
+    p.Sdi = p.Sui = 0;
+    p.SwhTable = &p == &checks[2] ? "HI" : "RI";
+    p.Programs = {Program("tdi", "TDI", 'D', &p == &checks[2] ? 50 : 100)};
+  }
+  EXPECT_EQ(Box14Of(ComputeW2(Input(), 2026).Statements.at(0)),
+            (std::vector<std::pair<std::string, Cents>>{{"RI TDI", 200}, {"HI TDI", 50}}));
+}
+
 TEST_F(W2BoxesTest, AStateWithoutItsIdIsLeftBlankWithAWarning) {
   settings.Set(SettingsField::CompanyCityStateZip, "Trenton, NJ 08601");
   const W2Year w = ComputeW2(Input(), 2026);

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace wl::test {
@@ -71,18 +72,27 @@ class Session {
   // Starts `argv` (argv[0] the executable's path) in `dir`, with TERM=xterm-256color and a
   // UTF-8 locale. started() is false when the pseudo-terminal could not be made.
   Session(const std::string& dir, const std::vector<std::string>& argv) {
+    // Everything the child needs is made before the fork: tests start sessions from several
+    // threads at once, and a child that allocated (setenv, a vector) could wait forever on an
+    // allocator lock another thread held at the moment of the fork.
+    std::vector<std::string> env = {"TERM=xterm-256color", "LC_ALL=C.UTF-8"};
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string_view v(*e);
+      if (!v.starts_with("TERM=") && !v.starts_with("LC_ALL=")) env.emplace_back(v);
+    }
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
     winsize ws{};
     ws.ws_row = 25;
     ws.ws_col = 80;
     pid_ = ::forkpty(&fd_, nullptr, nullptr, &ws);
     if (pid_ != 0) return;
     if (::chdir(dir.c_str()) != 0) ::_exit(127);
-    ::setenv("TERM", "xterm-256color", 1);
-    ::setenv("LC_ALL", "C.UTF-8", 1);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    ::execv(args[0], args.data());
+    ::execve(args[0], args.data(), envp.data());
     ::_exit(127);
   }
   ~Session() {
