@@ -228,7 +228,7 @@ struct Found {
   std::string reconcile, register_text;
   std::vector<std::string> keys;
   std::vector<YtdAmounts> totals;
-  std::vector<JournalWages> wages;  // each tax's, and by state
+  std::vector<JournalWages> wages;                  // each tax's, and by state
   std::vector<std::pair<int, YtdAmounts>> changes;  // every employee's, in order
   std::vector<std::pair<int, std::string>> notes;
   std::vector<int> clears;
@@ -240,14 +240,12 @@ struct Found {
     return q2.Line2 == o.q2.Line2 && q2.Line5dWages == o.q2.Line5dWages && q2.Line1 == o.q2.Line1 &&
            q2.Month == o.q2.Month && q2.Schedule.LookbackTotal == o.q2.Schedule.LookbackTotal &&
            q2.Schedule.Lookback[0].Source == o.q2.Schedule.Lookback[0].Source &&
-           q2.Deposits.Line12 == o.q2.Deposits.Line12 &&
-           liabilities.ByDay == o.liabilities.ByDay &&
+           q2.Deposits.Line12 == o.q2.Deposits.Line12 && liabilities.ByDay == o.liabilities.ByDay &&
            liabilities.FirstPaycheck == o.liabilities.FirstPaycheck &&
-           w2.Totals.Box1 == o.w2.Totals.Box1 &&
-           w2.Statements.size() == o.w2.Statements.size() && reconcile == o.reconcile &&
-           register_text == o.register_text && keys == o.keys && totals == o.totals &&
-           wages == o.wages &&
-           changes == o.changes && notes == o.notes && clears == o.clears && skipped == o.skipped;
+           w2.Totals.Box1 == o.w2.Totals.Box1 && w2.Statements.size() == o.w2.Statements.size() &&
+           reconcile == o.reconcile && register_text == o.register_text && keys == o.keys &&
+           totals == o.totals && wages == o.wages && changes == o.changes && notes == o.notes &&
+           clears == o.clears && skipped == o.skipped;
   }
 };
 
