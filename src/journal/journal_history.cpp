@@ -479,18 +479,16 @@ YtdAmounts LoadYtd(ByteReader& r) {
   for (Money& m : a) m = r.I32();
   return a;
 }
-// Each tax's wages, the gross they stand for, and per state of the paychecks its wages and its
-// programs' records.
 void SaveWages(ByteWriter& w, const JournalWages& a) {
   for (Money m : a.Wages) w.I32(m);
   w.I32(a.Gross);
   w.U32(static_cast<uint32_t>(a.States.size()));
   for (const StateYear& s : a.States) {
-    w.Text(s.State);
+    w.Text(s.State.View());
     for (Money m : s.Wages) w.I32(m);
     w.U32(static_cast<uint32_t>(s.Programs.size()));
     for (const ProgramYear& p : s.Programs) {
-      w.Text(p.Id);
+      w.Text(p.Id.View());
       w.I32(p.Wages);
       w.I32(p.TaxWages);
       w.I32(p.Employee);
@@ -502,21 +500,19 @@ JournalWages LoadWages(ByteReader& r) {
   JournalWages a{};
   for (Money& m : a.Wages) m = r.I32();
   a.Gross = r.I32();
-  const uint32_t states = r.Count(4 + kTaxItemCount * 4 + 4);
-  a.States.reserve(states);
+  const uint32_t states = r.Count(4 + 8 * 4 + 4);
   for (uint32_t i = 0; i < states && r.ok(); ++i) {
     StateYear& s = a.States.emplace_back();
     const std::string_view state = r.Text();
     if (state.size() > ShortText::kMax) r.Fail();
-    s.State = state;
+    s.State.Assign(state);
     for (Money& m : s.Wages) m = r.I32();
     const uint32_t programs = r.Count(4 + 4 * 4);
-    s.Programs.reserve(programs);
     for (uint32_t k = 0; k < programs && r.ok(); ++k) {
       ProgramYear& p = s.Programs.emplace_back();
       const std::string_view id = r.Text();
       if (id.size() > ShortText::kMax) r.Fail();
-      p.Id = id;
+      p.Id.Assign(id);
       p.Wages = r.I32();
       p.TaxWages = r.I32();
       p.Employee = r.I32();

@@ -219,16 +219,15 @@ class RegisterRows : public JournalVisitor {
     if (const PaycheckEvent* e = Listed(entry, offset)) row_(*e);
   }
   void Skipped(JournalWarning) override {}
-  // The first pass read these lines: of a paycheck, what a row shows (of each state program
-  // its id, its kind and its two amounts).
+  // The first pass read these lines: of a paycheck, what a row shows.
   const PaycheckKeys* KeysRead() const override {
     static const PaycheckKeys kRow = {
-        "hrs",   "gross", "a1",    "a2",    "fwh",   "swh",   "lwh1",  "lwh2",  "fica",   "mcare",
-        "sdi",   "sui",   "ed1",   "ed2",   "cd1",   "cd2",   "net",   "cfica", "cmcare", "csdi",
-        "csui",  "futa",  "er1",   "er2",   "sp1",   "sp1.k", "sp1.e", "sp1.r", "sp2",    "sp2.k",
-        "sp2.e", "sp2.r", "sp3",   "sp3.k", "sp3.e", "sp3.r", "sp4",   "sp4.k", "sp4.e",  "sp4.r",
-        "sp5",   "sp5.k", "sp5.e", "sp5.r", "sp6",   "sp6.k", "sp6.e", "sp6.r", "sp7",    "sp7.k",
-        "sp7.e", "sp7.r", "sp8",   "sp8.k", "sp8.e", "sp8.r"};
+        "hrs", "gross", "a1", "a2", "fwh", "swh", "lwh1", "lwh2", "fica", "mcare", "sdi", "sui",
+        "ed1", "ed2", "cd1", "cd2", "net", "cfica", "cmcare", "csdi", "csui", "futa", "er1", "er2",
+        // The state programs: their id, kind and both shares.
+        "sp1", "sp1.k", "sp1.e", "sp1.r", "sp2", "sp2.k", "sp2.e", "sp2.r", "sp3", "sp3.k", "sp3.e",
+        "sp3.r", "sp4", "sp4.k", "sp4.e", "sp4.r", "sp5", "sp5.k", "sp5.e", "sp5.r", "sp6", "sp6.k",
+        "sp6.e", "sp6.r", "sp7", "sp7.k", "sp7.e", "sp7.r", "sp8", "sp8.k", "sp8.e", "sp8.r"};
     return &kRow;
   }
   bool Prepares() const override { return layout_ != nullptr; }

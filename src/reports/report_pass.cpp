@@ -251,6 +251,9 @@ class Pass : public JournalVisitor, public SettledPaycheckSink {
   // The state of the index before the line being played: the player's, then each keeper's.
   std::string State() const {
     std::string state;
+    // Room for what an employee's state usually takes, so that the text rarely grows (each
+    // growth holds the old and the new room at once).
+    state.reserve(4096 + 256 * player_.Employees().size());
     ByteWriter w(state);
     // The player's state as a text, written in its place (its length put before it after).
     w.U32(0);

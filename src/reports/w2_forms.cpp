@@ -349,7 +349,12 @@ W2Year W2Fold::Gather(Fold& fold, const ReportInput& in, bool keep_statements) {
     s.RetirementPlan = e.s.RetirementPlan;
     s.States = InOrder(e.s.States, e.states);
     s.Locals = InOrder(e.s.Locals, e.locals);
-    s.Box14b = TwoOccupations(e.occupations, s.Notes);
+    s.Box14b = TwoOccupations(std::move(e.occupations), s.Notes);
+    // What the statement now holds leaves the fold (its room serves the next statements).
+    std::vector<W2StateLine>().swap(e.s.States);
+    std::vector<W2StateLine>().swap(e.s.Locals);
+    std::vector<Order>().swap(e.states);
+    std::vector<Order>().swap(e.locals);
     std::map<std::string, Cents> box14 = std::move(e.box14);
     s.Key = emp.Key;
     s.Ssn = emp.Ssn;

@@ -141,7 +141,21 @@ TEST(ReportPassTest, TheRegisterWrittenRowByRowEqualsTheRegisterHeldWhole) {
   JournalLineWriter w('P');
   for (const auto& [key, value] : f.Fields) w.Text(key, key == "w.fwh" ? "abc" : value);
   const std::string odd_line = w.Finish();
-  const std::string ordered = y.Journal() + odd_line;
+  // A paycheck with two state programs (their numbers apart): the rows hold their shares too.
+  PaycheckEvent programs = test::SamplePaycheck({2026, 6, 5}, "555-55-5555", "Ev Prog", 80000);
+  PaycheckProgram di;
+  di.Id = "di";
+  di.Kind = 'D';
+  di.Wages = 80000;
+  di.Employee = 720;
+  di.Employer = 400;
+  PaycheckProgram ui = di;
+  ui.Id = "ui";
+  ui.Kind = 'U';
+  ui.Employee = 340;
+  ui.Employer = 2100;
+  programs.Programs = {di, ui};
+  const std::string ordered = y.Journal() + odd_line + JournalLine(programs);
   const std::size_t april = ordered.rfind('\n', ordered.find("date=2026-04")) + 1;
   const std::string early = ordered.substr(0, april), late = ordered.substr(april);
   for (const std::string& text : {ordered, late + early}) {
@@ -157,6 +171,12 @@ TEST(ReportPassTest, TheRegisterWrittenRowByRowEqualsTheRegisterHeldWhole) {
     for (std::size_t i = 1; i + 1 < r.Tables[0].Rows.size(); ++i)
       ASSERT_LE(r.Tables[0].Rows[i - 1][0].Text, r.Tables[0].Rows[i][0].Text) << "pay-date order";
     EXPECT_EQ(RenderText(r).find("Di Odd"), std::string::npos);
+    // The programs' shares: the disability program's with SDI, the unemployment one's with SUI.
+    const std::string wide = RenderText(r, 0);
+    const std::size_t ev = wide.find("Ev Prog");
+    ASSERT_NE(ev, std::string::npos);
+    const std::string row = wide.substr(ev, wide.find('\n', ev) - ev);
+    EXPECT_NE(row.find(" 7.20  3.40 "), std::string::npos) << row;
     ASSERT_EQ(in.Journal.Skipped.size(), 1u);
     EXPECT_EQ(in.Journal.Skipped[0].Reason, "malformed value of w.fwh");
   }
@@ -208,6 +228,7 @@ struct Found {
   std::string reconcile, register_text;
   std::vector<std::string> keys;
   std::vector<YtdAmounts> totals;
+  std::vector<JournalWages> wages;                  // each tax's, and by state
   std::vector<std::pair<int, YtdAmounts>> changes;  // every employee's, in order
   std::vector<std::pair<int, std::string>> notes;
   std::vector<int> clears;
@@ -219,13 +240,12 @@ struct Found {
     return q2.Line2 == o.q2.Line2 && q2.Line5dWages == o.q2.Line5dWages && q2.Line1 == o.q2.Line1 &&
            q2.Month == o.q2.Month && q2.Schedule.LookbackTotal == o.q2.Schedule.LookbackTotal &&
            q2.Schedule.Lookback[0].Source == o.q2.Schedule.Lookback[0].Source &&
-           q2.Deposits.Line12 == o.q2.Deposits.Line12 &&
-           liabilities.ByDay == o.liabilities.ByDay &&
+           q2.Deposits.Line12 == o.q2.Deposits.Line12 && liabilities.ByDay == o.liabilities.ByDay &&
            liabilities.FirstPaycheck == o.liabilities.FirstPaycheck &&
-           w2.Totals.Box1 == o.w2.Totals.Box1 &&
-           w2.Statements.size() == o.w2.Statements.size() && reconcile == o.reconcile &&
-           register_text == o.register_text && keys == o.keys && totals == o.totals &&
-           changes == o.changes && notes == o.notes && clears == o.clears && skipped == o.skipped;
+           w2.Totals.Box1 == o.w2.Totals.Box1 && w2.Statements.size() == o.w2.Statements.size() &&
+           reconcile == o.reconcile && register_text == o.register_text && keys == o.keys &&
+           totals == o.totals && wages == o.wages && changes == o.changes && notes == o.notes &&
+           clears == o.clears && skipped == o.skipped;
   }
 };
 
@@ -249,6 +269,7 @@ Found Reports(const std::filesystem::path& dir, const std::filesystem::path& cac
   for (const JournalEmployee& e : in.Journal.Employees) {
     f.keys.push_back(e.Key);
     f.totals.push_back(e.Totals);
+    f.wages.push_back(e.Wages);
     for (const TotalsChangeLine& c : e.Changes) f.changes.emplace_back(c.Line, c.Delta);
   }
   for (const JournalNote& n : in.Journal.Notes) f.notes.emplace_back(n.Line, n.Text);
@@ -317,11 +338,19 @@ TEST(ReportPassTest, AmountsEnteredByHandAtTheTurnOfAYearReachTheReportsWithTheI
     e.NewWages.fill(e.New[static_cast<std::size_t>(YtdItem::kGross)]);
     return e;
   };
+  // Each paycheck with a disability program, whose year the index keeps with the state's wages.
+  PaycheckProgram di;
+  di.Id = "di";
+  di.Kind = 'D';
+  di.Wages = 100000;
+  di.Employee = 900;
+  di.Employer = 500;
   auto journal = [&](bool entered, std::size_t* bonus_at) {
     std::string text;
     YtdAmounts ann{};
     for (Date d{2025, 1, 10}; d.year == 2025; d = test::AddDays(d, 14)) {
-      const PaycheckEvent p = test::SamplePaycheck(d, kAnn, "Ann Lee", 100000, ann);
+      PaycheckEvent p = test::SamplePaycheck(d, kAnn, "Ann Lee", 100000, ann);
+      p.Programs = {di};
       ann = AddYtd(ann, p.YtdAdded());
       text += JournalLine(p);
     }
@@ -339,7 +368,8 @@ TEST(ReportPassTest, AmountsEnteredByHandAtTheTurnOfAYearReachTheReportsWithTheI
       text += JournalLine(bonus);
     }
     for (Date d{2026, 1, 9}; d.month <= 6; d = test::AddDays(d, 14)) {
-      const PaycheckEvent p = test::SamplePaycheck(d, kAnn, "Ann Lee", 100000, ann);
+      PaycheckEvent p = test::SamplePaycheck(d, kAnn, "Ann Lee", 100000, ann);
+      p.Programs = {di};
       ann = AddYtd(ann, p.YtdAdded());
       text += JournalLine(p);
     }
@@ -352,12 +382,31 @@ TEST(ReportPassTest, AmountsEnteredByHandAtTheTurnOfAYearReachTheReportsWithTheI
   const Found without = Reports(dir.path(), {}, 2026);
   const Found plain = Reports(plain_dir.path(), {}, 2026);
   EXPECT_EQ(without.w2.Totals.Box1, plain.w2.Totals.Box1 + 100000) << "the bonus is on the W-2";
+  ASSERT_FALSE(without.wages.empty());
+  ASSERT_FALSE(without.wages[0].States.empty());
+  EXPECT_FALSE(without.wages[0].States[0].Programs.empty()) << "the program's year";
   EXPECT_EQ(without.liabilities.ByDay.count(DateKey({2025, 12, 30})), 1u)
       << "the edit of 2025 is liable on its day";
   EXPECT_EQ(Reports(dir.path(), cache.path(), 2026), without);
   const Found again = Reports(dir.path(), cache.path(), 2026);
   EXPECT_EQ(again, without);
   EXPECT_EQ(again.start, bonus_at) << "the year's first line that reaches the forms";
+  // A pass that needs no line (the liabilities alone) starts at the index's end: each tax's
+  // wages of every employee, by state and program, come from the index whole.
+  auto wages_after = [&](const std::filesystem::path& cache_dir, uint64_t& start) {
+    ReportInput in;
+    EXPECT_EQ(LoadReportInput(dir.path(), in), "");
+    in.CacheDir = cache_dir;
+    LiabilityFold l;
+    EXPECT_TRUE(RunJournalPass(in, {&l}));
+    start = in.Journal.PassStart;
+    std::vector<JournalWages> w;
+    for (const JournalEmployee& e : in.Journal.Employees) w.push_back(e.Wages);
+    return w;
+  };
+  uint64_t from_index = 0, from_start = 0;
+  EXPECT_EQ(wages_after(cache.path(), from_index), wages_after({}, from_start));
+  EXPECT_EQ(from_index, std::filesystem::file_size(dir / "WAGELINE.JNL"));
   // The first quarter's Form 941 reads 2025's fourth quarter from the state kept at the year's
   // start: with the edit of December 30 that waited there.
   ReportInput in;
