@@ -366,101 +366,12 @@ bool PaycheckFields::Date(std::string_view value) {
       case Pack("u.futa"): ok = MoneyOf(value, e.Uncollected[kFuta]); break;
       case Pack("u.fica"): ok = MoneyOf(value, e.Uncollected[kFica]); break;
       case Pack("u.mcare"): ok = MoneyOf(value, e.Uncollected[kMcare]); break;
-      case Pack("sp1"): ok = ProgramId(0, value); break;
-      case Pack("sp1.m"): Program(0).Name.assign(value.data(), value.size()); break;
-      case Pack("sp1.l"): Program(0).Label.Assign(value); break;
-      case Pack("sp1.n"): Program(0).PlanNumber.assign(value.data(), value.size()); break;
-      case Pack("sp1.k"): ok = ProgramKind(0, value); break;
-      case Pack("sp1.s"): ok = ProgramStatus(0, value); break;
-      case Pack("sp1.w"): ok = MoneyOf(value, Program(0).Wages); break;
-      case Pack("sp1.te"): ok = ProgramTaxable(0, false, value); break;
-      case Pack("sp1.tr"): ok = ProgramTaxable(0, true, value); break;
-      case Pack("sp1.e"): ok = MoneyOf(value, Program(0).Employee); break;
-      case Pack("sp1.r"): ok = MoneyOf(value, Program(0).Employer); break;
-      case Pack("sp2"): ok = ProgramId(1, value); break;
-      case Pack("sp2.m"): Program(1).Name.assign(value.data(), value.size()); break;
-      case Pack("sp2.l"): Program(1).Label.Assign(value); break;
-      case Pack("sp2.n"): Program(1).PlanNumber.assign(value.data(), value.size()); break;
-      case Pack("sp2.k"): ok = ProgramKind(1, value); break;
-      case Pack("sp2.s"): ok = ProgramStatus(1, value); break;
-      case Pack("sp2.w"): ok = MoneyOf(value, Program(1).Wages); break;
-      case Pack("sp2.te"): ok = ProgramTaxable(1, false, value); break;
-      case Pack("sp2.tr"): ok = ProgramTaxable(1, true, value); break;
-      case Pack("sp2.e"): ok = MoneyOf(value, Program(1).Employee); break;
-      case Pack("sp2.r"): ok = MoneyOf(value, Program(1).Employer); break;
-      case Pack("sp3"): ok = ProgramId(2, value); break;
-      case Pack("sp3.m"): Program(2).Name.assign(value.data(), value.size()); break;
-      case Pack("sp3.l"): Program(2).Label.Assign(value); break;
-      case Pack("sp3.n"): Program(2).PlanNumber.assign(value.data(), value.size()); break;
-      case Pack("sp3.k"): ok = ProgramKind(2, value); break;
-      case Pack("sp3.s"): ok = ProgramStatus(2, value); break;
-      case Pack("sp3.w"): ok = MoneyOf(value, Program(2).Wages); break;
-      case Pack("sp3.te"): ok = ProgramTaxable(2, false, value); break;
-      case Pack("sp3.tr"): ok = ProgramTaxable(2, true, value); break;
-      case Pack("sp3.e"): ok = MoneyOf(value, Program(2).Employee); break;
-      case Pack("sp3.r"): ok = MoneyOf(value, Program(2).Employer); break;
-      case Pack("sp4"): ok = ProgramId(3, value); break;
-      case Pack("sp4.m"): Program(3).Name.assign(value.data(), value.size()); break;
-      case Pack("sp4.l"): Program(3).Label.Assign(value); break;
-      case Pack("sp4.n"): Program(3).PlanNumber.assign(value.data(), value.size()); break;
-      case Pack("sp4.k"): ok = ProgramKind(3, value); break;
-      case Pack("sp4.s"): ok = ProgramStatus(3, value); break;
-      case Pack("sp4.w"): ok = MoneyOf(value, Program(3).Wages); break;
-      case Pack("sp4.te"): ok = ProgramTaxable(3, false, value); break;
-      case Pack("sp4.tr"): ok = ProgramTaxable(3, true, value); break;
-      case Pack("sp4.e"): ok = MoneyOf(value, Program(3).Employee); break;
-      case Pack("sp4.r"): ok = MoneyOf(value, Program(3).Employer); break;
-      case Pack("sp5"): ok = ProgramId(4, value); break;
-      case Pack("sp5.m"): Program(4).Name.assign(value.data(), value.size()); break;
-      case Pack("sp5.l"): Program(4).Label.Assign(value); break;
-      case Pack("sp5.n"): Program(4).PlanNumber.assign(value.data(), value.size()); break;
-      case Pack("sp5.k"): ok = ProgramKind(4, value); break;
-      case Pack("sp5.s"): ok = ProgramStatus(4, value); break;
-      case Pack("sp5.w"): ok = MoneyOf(value, Program(4).Wages); break;
-      case Pack("sp5.te"): ok = ProgramTaxable(4, false, value); break;
-      case Pack("sp5.tr"): ok = ProgramTaxable(4, true, value); break;
-      case Pack("sp5.e"): ok = MoneyOf(value, Program(4).Employee); break;
-      case Pack("sp5.r"): ok = MoneyOf(value, Program(4).Employer); break;
-      case Pack("sp6"): ok = ProgramId(5, value); break;
-      case Pack("sp6.m"): Program(5).Name.assign(value.data(), value.size()); break;
-      case Pack("sp6.l"): Program(5).Label.Assign(value); break;
-      case Pack("sp6.n"): Program(5).PlanNumber.assign(value.data(), value.size()); break;
-      case Pack("sp6.k"): ok = ProgramKind(5, value); break;
-      case Pack("sp6.s"): ok = ProgramStatus(5, value); break;
-      case Pack("sp6.w"): ok = MoneyOf(value, Program(5).Wages); break;
-      case Pack("sp6.te"): ok = ProgramTaxable(5, false, value); break;
-      case Pack("sp6.tr"): ok = ProgramTaxable(5, true, value); break;
-      case Pack("sp6.e"): ok = MoneyOf(value, Program(5).Employee); break;
-      case Pack("sp6.r"): ok = MoneyOf(value, Program(5).Employer); break;
-      case Pack("sp7"): ok = ProgramId(6, value); break;
-      case Pack("sp7.m"): Program(6).Name.assign(value.data(), value.size()); break;
-      case Pack("sp7.l"): Program(6).Label.Assign(value); break;
-      case Pack("sp7.n"): Program(6).PlanNumber.assign(value.data(), value.size()); break;
-      case Pack("sp7.k"): ok = ProgramKind(6, value); break;
-      case Pack("sp7.s"): ok = ProgramStatus(6, value); break;
-      case Pack("sp7.w"): ok = MoneyOf(value, Program(6).Wages); break;
-      case Pack("sp7.te"): ok = ProgramTaxable(6, false, value); break;
-      case Pack("sp7.tr"): ok = ProgramTaxable(6, true, value); break;
-      case Pack("sp7.e"): ok = MoneyOf(value, Program(6).Employee); break;
-      case Pack("sp7.r"): ok = MoneyOf(value, Program(6).Employer); break;
-      case Pack("sp8"): ok = ProgramId(7, value); break;
-      case Pack("sp8.m"): Program(7).Name.assign(value.data(), value.size()); break;
-      case Pack("sp8.l"): Program(7).Label.Assign(value); break;
-      case Pack("sp8.n"): Program(7).PlanNumber.assign(value.data(), value.size()); break;
-      case Pack("sp8.k"): ok = ProgramKind(7, value); break;
-      case Pack("sp8.s"): ok = ProgramStatus(7, value); break;
-      case Pack("sp8.w"): ok = MoneyOf(value, Program(7).Wages); break;
-      case Pack("sp8.te"): ok = ProgramTaxable(7, false, value); break;
-      case Pack("sp8.tr"): ok = ProgramTaxable(7, true, value); break;
-      case Pack("sp8.e"): ok = MoneyOf(value, Program(7).Employee); break;
-      case Pack("sp8.r"): ok = MoneyOf(value, Program(7).Employer); break;
       case Pack("date"): if (!date_seen_) return Date(value); break;
       default:
-        // A key of a later version, or one that is not for paychecks; one of a state program
-        // ("sp1.x") still makes the program one that the line names.
-        if (key.size() >= 4 && key[0] == 's' && key[1] == 'p' && key[3] == '.' && key[2] >= '1' &&
-            key[2] <= static_cast<char>('0' + kMaxPaycheckPrograms))
-          Program(static_cast<std::size_t>(key[2] - '1'));
+        // The state programs' keys ("sp1" to "sp8.r") have a switch of their own, which keeps
+        // this one as short as the other keys need; any other key is of a later version, or not
+        // a paycheck's.
+        if ((code & 0xFFFF) == Pack("sp")) ok = ProgramField(code, key, value);
         break;
   }
   // clang-format on
@@ -471,6 +382,109 @@ bool PaycheckFields::Date(std::string_view value) {
 bool PaycheckFields::Taxable(std::size_t tax, std::string_view value) {
   taxable_set_[tax] = true;
   return MoneyOf(value, e_.TaxableWages[tax]);
+}
+
+bool PaycheckFields::ProgramField(uint64_t code, std::string_view key, std::string_view value) {
+  // One line per key, as Take's.
+  // clang-format off
+  switch (code) {
+    case Pack("sp1"): return ProgramId(0, value);
+    case Pack("sp1.m"): Program(0).Name.assign(value.data(), value.size()); return true;
+    case Pack("sp1.l"): Program(0).Label.Assign(value); return true;
+    case Pack("sp1.n"): Program(0).PlanNumber.assign(value.data(), value.size()); return true;
+    case Pack("sp1.k"): return ProgramKind(0, value);
+    case Pack("sp1.s"): return ProgramStatus(0, value);
+    case Pack("sp1.w"): return MoneyOf(value, Program(0).Wages);
+    case Pack("sp1.te"): return ProgramTaxable(0, false, value);
+    case Pack("sp1.tr"): return ProgramTaxable(0, true, value);
+    case Pack("sp1.e"): return MoneyOf(value, Program(0).Employee);
+    case Pack("sp1.r"): return MoneyOf(value, Program(0).Employer);
+    case Pack("sp2"): return ProgramId(1, value);
+    case Pack("sp2.m"): Program(1).Name.assign(value.data(), value.size()); return true;
+    case Pack("sp2.l"): Program(1).Label.Assign(value); return true;
+    case Pack("sp2.n"): Program(1).PlanNumber.assign(value.data(), value.size()); return true;
+    case Pack("sp2.k"): return ProgramKind(1, value);
+    case Pack("sp2.s"): return ProgramStatus(1, value);
+    case Pack("sp2.w"): return MoneyOf(value, Program(1).Wages);
+    case Pack("sp2.te"): return ProgramTaxable(1, false, value);
+    case Pack("sp2.tr"): return ProgramTaxable(1, true, value);
+    case Pack("sp2.e"): return MoneyOf(value, Program(1).Employee);
+    case Pack("sp2.r"): return MoneyOf(value, Program(1).Employer);
+    case Pack("sp3"): return ProgramId(2, value);
+    case Pack("sp3.m"): Program(2).Name.assign(value.data(), value.size()); return true;
+    case Pack("sp3.l"): Program(2).Label.Assign(value); return true;
+    case Pack("sp3.n"): Program(2).PlanNumber.assign(value.data(), value.size()); return true;
+    case Pack("sp3.k"): return ProgramKind(2, value);
+    case Pack("sp3.s"): return ProgramStatus(2, value);
+    case Pack("sp3.w"): return MoneyOf(value, Program(2).Wages);
+    case Pack("sp3.te"): return ProgramTaxable(2, false, value);
+    case Pack("sp3.tr"): return ProgramTaxable(2, true, value);
+    case Pack("sp3.e"): return MoneyOf(value, Program(2).Employee);
+    case Pack("sp3.r"): return MoneyOf(value, Program(2).Employer);
+    case Pack("sp4"): return ProgramId(3, value);
+    case Pack("sp4.m"): Program(3).Name.assign(value.data(), value.size()); return true;
+    case Pack("sp4.l"): Program(3).Label.Assign(value); return true;
+    case Pack("sp4.n"): Program(3).PlanNumber.assign(value.data(), value.size()); return true;
+    case Pack("sp4.k"): return ProgramKind(3, value);
+    case Pack("sp4.s"): return ProgramStatus(3, value);
+    case Pack("sp4.w"): return MoneyOf(value, Program(3).Wages);
+    case Pack("sp4.te"): return ProgramTaxable(3, false, value);
+    case Pack("sp4.tr"): return ProgramTaxable(3, true, value);
+    case Pack("sp4.e"): return MoneyOf(value, Program(3).Employee);
+    case Pack("sp4.r"): return MoneyOf(value, Program(3).Employer);
+    case Pack("sp5"): return ProgramId(4, value);
+    case Pack("sp5.m"): Program(4).Name.assign(value.data(), value.size()); return true;
+    case Pack("sp5.l"): Program(4).Label.Assign(value); return true;
+    case Pack("sp5.n"): Program(4).PlanNumber.assign(value.data(), value.size()); return true;
+    case Pack("sp5.k"): return ProgramKind(4, value);
+    case Pack("sp5.s"): return ProgramStatus(4, value);
+    case Pack("sp5.w"): return MoneyOf(value, Program(4).Wages);
+    case Pack("sp5.te"): return ProgramTaxable(4, false, value);
+    case Pack("sp5.tr"): return ProgramTaxable(4, true, value);
+    case Pack("sp5.e"): return MoneyOf(value, Program(4).Employee);
+    case Pack("sp5.r"): return MoneyOf(value, Program(4).Employer);
+    case Pack("sp6"): return ProgramId(5, value);
+    case Pack("sp6.m"): Program(5).Name.assign(value.data(), value.size()); return true;
+    case Pack("sp6.l"): Program(5).Label.Assign(value); return true;
+    case Pack("sp6.n"): Program(5).PlanNumber.assign(value.data(), value.size()); return true;
+    case Pack("sp6.k"): return ProgramKind(5, value);
+    case Pack("sp6.s"): return ProgramStatus(5, value);
+    case Pack("sp6.w"): return MoneyOf(value, Program(5).Wages);
+    case Pack("sp6.te"): return ProgramTaxable(5, false, value);
+    case Pack("sp6.tr"): return ProgramTaxable(5, true, value);
+    case Pack("sp6.e"): return MoneyOf(value, Program(5).Employee);
+    case Pack("sp6.r"): return MoneyOf(value, Program(5).Employer);
+    case Pack("sp7"): return ProgramId(6, value);
+    case Pack("sp7.m"): Program(6).Name.assign(value.data(), value.size()); return true;
+    case Pack("sp7.l"): Program(6).Label.Assign(value); return true;
+    case Pack("sp7.n"): Program(6).PlanNumber.assign(value.data(), value.size()); return true;
+    case Pack("sp7.k"): return ProgramKind(6, value);
+    case Pack("sp7.s"): return ProgramStatus(6, value);
+    case Pack("sp7.w"): return MoneyOf(value, Program(6).Wages);
+    case Pack("sp7.te"): return ProgramTaxable(6, false, value);
+    case Pack("sp7.tr"): return ProgramTaxable(6, true, value);
+    case Pack("sp7.e"): return MoneyOf(value, Program(6).Employee);
+    case Pack("sp7.r"): return MoneyOf(value, Program(6).Employer);
+    case Pack("sp8"): return ProgramId(7, value);
+    case Pack("sp8.m"): Program(7).Name.assign(value.data(), value.size()); return true;
+    case Pack("sp8.l"): Program(7).Label.Assign(value); return true;
+    case Pack("sp8.n"): Program(7).PlanNumber.assign(value.data(), value.size()); return true;
+    case Pack("sp8.k"): return ProgramKind(7, value);
+    case Pack("sp8.s"): return ProgramStatus(7, value);
+    case Pack("sp8.w"): return MoneyOf(value, Program(7).Wages);
+    case Pack("sp8.te"): return ProgramTaxable(7, false, value);
+    case Pack("sp8.tr"): return ProgramTaxable(7, true, value);
+    case Pack("sp8.e"): return MoneyOf(value, Program(7).Employee);
+    case Pack("sp8.r"): return MoneyOf(value, Program(7).Employer);
+    default:
+      // A key of a later version; one of a state program ("sp1.x") still makes the program one
+      // that the line names.
+      if (key.size() >= 4 && key[0] == 's' && key[1] == 'p' && key[3] == '.' && key[2] >= '1' &&
+          key[2] <= static_cast<char>('0' + kMaxPaycheckPrograms))
+        Program(static_cast<std::size_t>(key[2] - '1'));
+      return true;
+  }
+  // clang-format on
 }
 
 PaycheckProgram& PaycheckFields::Program(std::size_t n) {

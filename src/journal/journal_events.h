@@ -333,6 +333,8 @@ class PaycheckFields {
                                  const PaycheckKeys* only);
   bool Take(uint64_t code, std::string_view key, std::string_view value);
   bool Taxable(std::size_t tax, std::string_view value);
+  // A key of the state programs (its low two bytes "sp"); false when its value is malformed.
+  bool ProgramField(uint64_t code, std::string_view key, std::string_view value);
   // State program `n` (0 for "sp1"), named by the line from now on.
   PaycheckProgram& Program(std::size_t n);
   bool ProgramId(std::size_t n, std::string_view value);
