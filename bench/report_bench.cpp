@@ -1,7 +1,9 @@
 // The reports of wlreport as a user runs them: each a process of its own, its report written to
 // a file, timed from start to exit (the median of several runs) with its peak memory, beside the
 // floor: a process that reads the same journal once and sums one field of each line. What it
-// prints is each report's time, its ratio to the floor of the same run, and its memory.
+// prints is each report's time, its ratio to the floor of the same run, and its memory; then the
+// time and memory of the report's first run, which found no index of the journal in its cache
+// (each report has a cache of its own) and read the whole journal to make one.
 //
 // The data directories (written once into a scratch folder, or the one given by --dir):
 //   100k     2,000 employees paid weekly for 50 weeks of 2026
@@ -289,12 +291,19 @@ int main(int argc, char** argv) {
     std::printf("%-7s %-10s %8.3f s            %7.1f MiB\n", s.name, "floor", floor.seconds,
                 static_cast<double>(floor.max_rss_kib) / 1024.0);
     for (const auto& r : Reports("2026")) {
-      std::vector<std::string> args = {wlreport, "--dir", d.string()};
+      // Each report with an index of its own: the first run makes it (the journal read whole),
+      // the others use it, as a user's reports after the first do.
+      const fs::path cache = dir / ("cache-" + std::string(s.name) + "-" + r.name);
+      fs::remove_all(cache);
+      std::vector<std::string> args = {wlreport, "--dir", d.string(), "--cache-dir", cache.string()};
       args.insert(args.end(), r.args.begin(), r.args.end());
+      const Run cold = RunProcess(args, out);
       const Run m = Median(args, out, runs);
-      std::printf("%-7s %-10s %8.3f s  %5.2fx  %7.1f MiB%s\n", s.name, r.name, m.seconds,
-                  m.seconds / floor.seconds, static_cast<double>(m.max_rss_kib) / 1024.0,
-                  m.status != 0 ? "  (failed)" : "");
+      std::printf("%-7s %-10s %8.3f s  %5.2fx  %7.1f MiB   first %6.3f s %7.1f MiB%s\n", s.name,
+                  r.name, m.seconds, m.seconds / floor.seconds,
+                  static_cast<double>(m.max_rss_kib) / 1024.0, cold.seconds,
+                  static_cast<double>(cold.max_rss_kib) / 1024.0,
+                  m.status != 0 || cold.status != 0 ? "  (failed)" : "");
       seconds.emplace_back(std::string(s.name) + "/" + r.name, m.seconds);
     }
     std::fflush(stdout);

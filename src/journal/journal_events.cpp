@@ -1,9 +1,15 @@
 #include "journal/journal_events.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <cctype>
 #include <cstdio>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace wl {
 
@@ -180,12 +186,18 @@ bool ReadWageField(FieldReader& r, const std::array<std::string, kTaxItemCount>&
   return r.Amount(value, key, out[static_cast<std::size_t>(i)]);
 }
 
-// A key of up to eight characters as one number, so that the decoder can switch on it.
+// A key as one number, so that the decoder can switch on it: up to eight characters their bytes
+// (the first the lowest), a longer key a hash of it with the top bit set.
 constexpr uint64_t Pack(std::string_view key) {
   uint64_t v = 0;
-  for (std::size_t i = 0; i < key.size() && i < 8; ++i)
-    v |= uint64_t{static_cast<uint8_t>(key[i])} << (8 * i);
-  return key.size() > 8 ? 0 : v;
+  if (key.size() <= 8) {
+    for (std::size_t i = 0; i < key.size(); ++i)
+      v |= uint64_t{static_cast<uint8_t>(key[i])} << (8 * i);
+    return v;
+  }
+  v = 1469598103934665603ull;
+  for (char c : key) v = (v ^ static_cast<uint8_t>(c)) * 1099511628211ull;
+  return v | (uint64_t{1} << 63);
 }
 
 // A key of the state programs ("sp1", "sp1.e", ... "sp8.r"): the program's number 1 to 8 and
@@ -200,45 +212,48 @@ bool ProgramKey(std::string_view key, std::size_t& index, std::string_view& part
   return true;
 }
 
-// One key of a state program into its slot; false when its value is malformed.
-bool ReadProgramField(FieldReader& r, std::string_view key, std::string_view part,
-                      std::string_view value, PaycheckProgram& p) {
-  if (part.empty()) {
-    if (value.empty()) return r.Fail(key);
-    p.Id.Assign(value);
-  } else if (part == ".m") {
-    p.Name.assign(value.data(), value.size());
-  } else if (part == ".l") {
-    p.Label.Assign(value);
-  } else if (part == ".n") {
-    p.PlanNumber.assign(value.data(), value.size());
-  } else if (part == ".k") {
-    if (value != "U" && value != "D" && value != "I") return r.Fail(key);
-    p.Kind = value[0];
-  } else if (part == ".s") {
-    if (value != "W" && value != "P" && value != "O" && value != "X") return r.Fail(key);
-    p.Status = value[0];
-  } else if (part == ".w") {
-    return r.Amount(value, key, p.Wages);
-  } else if (part == ".te") {
-    return r.Amount(value, key, p.EmployeeTaxable);
-  } else if (part == ".tr") {
-    return r.Amount(value, key, p.EmployerTaxable);
-  } else if (part == ".e") {
-    return r.Amount(value, key, p.Employee);
-  } else if (part == ".r") {
-    return r.Amount(value, key, p.Employer);
-  }
-  return true;  // a key of a later version
+constexpr std::size_t Ytd(YtdItem item) { return static_cast<std::size_t>(item); }
+
+inline char LetterOf(std::string_view value) { return value.empty() ? ' ' : value[0]; }
+
+// A tax mask: a number from 0 to 65535.
+bool MaskOf(std::string_view value, uint16_t& out) {
+  int64_t v = 0;
+  if (!ParseNumber(value, v) || v < 0 || v > 0xFFFF) return false;
+  out = static_cast<uint16_t>(v);
+  return true;
 }
 
-std::string DecodePaycheck(const JournalFields& f, PaycheckEvent& e) {
-  FieldReader r(f);
-  if (!r.Day("date", e.PayDate)) return r.error;
-  // The state programs by their number, with what of each the line gave.
-  std::array<PaycheckProgram, kMaxPaycheckPrograms> programs{};
-  std::array<bool, kMaxPaycheckPrograms> program_keys{}, employee_taxable{}, employer_taxable{};
-  std::array<bool, kTaxItemCount> taxable_set{};
+// An amount of the line that fits a Money.
+bool MoneyOf(std::string_view text, Money& out) {
+  int64_t c = 0;
+  if (!ParseAmount(text, c) || c < std::numeric_limits<Money>::min() ||
+      c > std::numeric_limits<Money>::max())
+    return false;
+  out = static_cast<Money>(c);
+  return true;
+}
+
+}  // namespace
+
+uint64_t JournalKeyCode(std::string_view key) { return Pack(key); }
+
+PaycheckFields::PaycheckFields(PaycheckEvent& e) : e_(e) {
+  // From a blank paycheck kept for it: the texts keep their room, and nothing is made twice.
+  static const PaycheckEvent kBlank{};
+  e_ = kBlank;
+}
+
+bool PaycheckFields::Date(std::string_view value) {
+  date_seen_ = true;
+  if (ParseIsoDate(value, e_.PayDate)) return true;
+  error_ = "malformed value of date";
+  return false;
+}
+
+
+[[gnu::always_inline]] inline bool PaycheckFields::Take(uint64_t code, std::string_view key, std::string_view value) {
+  PaycheckEvent& e = e_;
   constexpr auto kFwh = static_cast<std::size_t>(TaxItem::kFwh);
   constexpr auto kSwh = static_cast<std::size_t>(TaxItem::kSwh);
   constexpr auto kLwh = static_cast<std::size_t>(TaxItem::kLwh);
@@ -251,157 +266,338 @@ std::string DecodePaycheck(const JournalFields& f, PaycheckEvent& e) {
   auto& cd = e.CompanyDeductions;
   auto& er = e.EmployerDeductions;
   auto& a = e.Adjustments;
-  for (const auto& field : f.Fields) {
-    // Named views rather than a structured binding: the lambdas below capture them.
-    const std::string_view key = field.first;
-    const std::string_view value = field.second;
-    bool ok = true;
-    auto amount = [&](Money& out) { ok = r.Amount(value, key, out); };
-    auto mask = [&](uint16_t& out) { ok = r.Mask(value, key, out); };
-    auto text = [&](std::string& out) { out.assign(value.data(), value.size()); };
-    auto code = [&](ShortText& out) { out.Assign(value); };
-    auto letter = [&](char& out) { out = value.empty() ? ' ' : value[0]; };
-    auto taxable = [&](std::size_t i) {
-      taxable_set[i] = true;
-      amount(e.TaxableWages[i]);
-    };
-    auto before = [&](YtdItem item) { amount(e.YtdBefore[static_cast<std::size_t>(item)]); };
-    switch (Pack(key)) {
-      // clang-format off
-      case Pack("ssn"): text(e.Ssn); break;
-      case Pack("name"): text(e.Name); break;
-      case Pack("no"): code(e.EmployeeNo); break;
-      case Pack("per"): letter(e.PayPeriod); break;
-      case Pack("h1"): amount(e.Hours[0]); break;
-      case Pack("h2"): amount(e.Hours[1]); break;
-      case Pack("h3"): amount(e.Hours[2]); break;
-      case Pack("r1"): amount(e.Rates[0]); break;
-      case Pack("r2"): amount(e.Rates[1]); break;
-      case Pack("r3"): amount(e.Rates[2]); break;
-      case Pack("sh"): code(e.SalaryHours); break;
-      case Pack("cb"): amount(e.CommissionBase); break;
-      case Pack("cp"): code(e.CommissionPct); break;
-      case Pack("hrs"): amount(e.TotalHours); break;
-      case Pack("gross"): amount(e.GrossPay); break;
-      case Pack("gw"): amount(e.GrossWages); break;
-      case Pack("ag"): amount(e.AdjustedGross); break;
-      case Pack("net"): amount(e.NetPay); break;
-      case Pack("a1"): amount(a[0].Value); break;
-      case Pack("a1t"): letter(a[0].Type); break;
-      case Pack("a1c"): text(a[0].Category); break;
-      case Pack("a1d"): text(a[0].Description); break;
-      case Pack("a1m"): mask(a[0].TaxMask); break;
-      case Pack("a2"): amount(a[1].Value); break;
-      case Pack("a2t"): letter(a[1].Type); break;
-      case Pack("a2c"): text(a[1].Category); break;
-      case Pack("a2d"): text(a[1].Description); break;
-      case Pack("a2m"): mask(a[1].TaxMask); break;
-      case Pack("fwh"): amount(e.Fwh); break;
-      case Pack("swh"): amount(e.Swh); break;
-      case Pack("swht"): code(e.SwhTable); break;
-      case Pack("lwh1"): amount(e.Lwh1); break;
-      case Pack("lwh1t"): code(e.Lwh1Table); break;
-      case Pack("lwh2"): amount(e.Lwh2); break;
-      case Pack("lwh2t"): code(e.Lwh2Table); break;
-      case Pack("sdi"): amount(e.Sdi); break;
-      case Pack("sui"): amount(e.Sui); break;
-      case Pack("fica"): amount(e.Fica); break;
-      case Pack("mcare"): amount(e.Mcare); break;
-      case Pack("cfica"): amount(e.CompanyFica); break;
-      case Pack("cmcare"): amount(e.CompanyMcare); break;
-      case Pack("csdi"): amount(e.CompanySdi); break;
-      case Pack("csui"): amount(e.CompanySui); break;
-      case Pack("futa"): amount(e.Futa); break;
-      case Pack("ed1"): amount(ed[0].Amount); break;
-      case Pack("ed1a"): code(ed[0].Account); break;
-      case Pack("ed1w2"): code(ed[0].W2Code); break;
-      case Pack("ed1pre"): mask(ed[0].PreTaxMask); break;
-      case Pack("ed2"): amount(ed[1].Amount); break;
-      case Pack("ed2a"): code(ed[1].Account); break;
-      case Pack("ed2w2"): code(ed[1].W2Code); break;
-      case Pack("ed2pre"): mask(ed[1].PreTaxMask); break;
-      case Pack("cd1"): amount(cd[0].Amount); break;
-      case Pack("cd1a"): code(cd[0].Account); break;
-      case Pack("cd1w2"): code(cd[0].W2Code); break;
-      case Pack("cd1pre"): mask(cd[0].PreTaxMask); break;
-      case Pack("cd2"): amount(cd[1].Amount); break;
-      case Pack("cd2a"): code(cd[1].Account); break;
-      case Pack("cd2w2"): code(cd[1].W2Code); break;
-      case Pack("cd2pre"): mask(cd[1].PreTaxMask); break;
-      case Pack("er1"): amount(er[0].Amount); break;
-      case Pack("er1a"): code(er[0].Account); break;
-      case Pack("er1w2"): code(er[0].W2Code); break;
-      case Pack("er1pre"): mask(er[0].PreTaxMask); break;
-      case Pack("er2"): amount(er[1].Amount); break;
-      case Pack("er2a"): code(er[1].Account); break;
-      case Pack("er2w2"): code(er[1].W2Code); break;
-      case Pack("er2pre"): mask(er[1].PreTaxMask); break;
-      case Pack("w.fwh"): amount(e.SubjectWages[kFwh]); break;
-      case Pack("w.swh"): amount(e.SubjectWages[kSwh]); break;
-      case Pack("w.lwh"): amount(e.SubjectWages[kLwh]); break;
-      case Pack("w.sdi"): amount(e.SubjectWages[kSdi]); break;
-      case Pack("w.sui"): amount(e.SubjectWages[kSui]); break;
-      case Pack("w.futa"): amount(e.SubjectWages[kFuta]); break;
-      case Pack("w.fica"): amount(e.SubjectWages[kFica]); break;
-      case Pack("w.mcare"): amount(e.SubjectWages[kMcare]); break;
-      case Pack("t.fwh"): taxable(kFwh); break;
-      case Pack("t.swh"): taxable(kSwh); break;
-      case Pack("t.lwh"): taxable(kLwh); break;
-      case Pack("t.sdi"): taxable(kSdi); break;
-      case Pack("t.sui"): taxable(kSui); break;
-      case Pack("t.futa"): taxable(kFuta); break;
-      case Pack("t.fica"): taxable(kFica); break;
-      case Pack("t.mcare"): taxable(kMcare); break;
-      case Pack("b.gross"): before(YtdItem::kGross); break;
-      case Pack("b.fwh"): before(YtdItem::kFwh); break;
-      case Pack("b.swh"): before(YtdItem::kSwh); break;
-      case Pack("b.lwh1"): before(YtdItem::kLwh1); break;
-      case Pack("b.lwh2"): before(YtdItem::kLwh2); break;
-      case Pack("b.sdi"): before(YtdItem::kSdi); break;
-      case Pack("b.sui"): before(YtdItem::kSui); break;
-      case Pack("b.fica"): before(YtdItem::kFica); break;
-      case Pack("b.mcare"): before(YtdItem::kMcare); break;
-      case Pack("b.last"): code(e.LastPayDateBefore); break;
-      case Pack("tips"): amount(e.Tips); break;
-      case Pack("ttoc"): code(e.TipOccupations); break;
-      case Pack("qoc"): amount(e.QualifiedOvertime); break;
-      case Pack("u.fwh"): amount(e.Uncollected[kFwh]); break;
-      case Pack("u.swh"): amount(e.Uncollected[kSwh]); break;
-      case Pack("u.lwh"): amount(e.Uncollected[kLwh]); break;
-      case Pack("u.sdi"): amount(e.Uncollected[kSdi]); break;
-      case Pack("u.sui"): amount(e.Uncollected[kSui]); break;
-      case Pack("u.futa"): amount(e.Uncollected[kFuta]); break;
-      case Pack("u.fica"): amount(e.Uncollected[kFica]); break;
-      case Pack("u.mcare"): amount(e.Uncollected[kMcare]); break;
-      default: {
-        std::size_t n = 0;
-        std::string_view part;
-        if (!ProgramKey(key, n, part)) break;  // a key of a later version, or not a paycheck's
-        program_keys[n] = true;
-        if (part == ".te") employee_taxable[n] = true;
-        if (part == ".tr") employer_taxable[n] = true;
-        ok = ReadProgramField(r, key, part, value, programs[n]);
-        break;
+  auto& before = e.YtdBefore;
+  bool ok = true;
+  // One line per key: the key as the line writes it, and where its value goes.
+  // clang-format off
+  switch (code) {
+      case Pack("ssn"): e.Ssn.assign(value.data(), value.size()); break;
+      case Pack("name"): e.Name.assign(value.data(), value.size()); break;
+      case Pack("no"): e.EmployeeNo.Assign(value); break;
+      case Pack("per"): e.PayPeriod = LetterOf(value); break;
+      case Pack("h1"): ok = MoneyOf(value, e.Hours[0]); break;
+      case Pack("h2"): ok = MoneyOf(value, e.Hours[1]); break;
+      case Pack("h3"): ok = MoneyOf(value, e.Hours[2]); break;
+      case Pack("r1"): ok = MoneyOf(value, e.Rates[0]); break;
+      case Pack("r2"): ok = MoneyOf(value, e.Rates[1]); break;
+      case Pack("r3"): ok = MoneyOf(value, e.Rates[2]); break;
+      case Pack("sh"): e.SalaryHours.Assign(value); break;
+      case Pack("cb"): ok = MoneyOf(value, e.CommissionBase); break;
+      case Pack("cp"): e.CommissionPct.Assign(value); break;
+      case Pack("hrs"): ok = MoneyOf(value, e.TotalHours); break;
+      case Pack("gross"): ok = MoneyOf(value, e.GrossPay); break;
+      case Pack("gw"): ok = MoneyOf(value, e.GrossWages); break;
+      case Pack("ag"): ok = MoneyOf(value, e.AdjustedGross); break;
+      case Pack("net"): ok = MoneyOf(value, e.NetPay); break;
+      case Pack("a1"): ok = MoneyOf(value, a[0].Value); break;
+      case Pack("a1t"): a[0].Type = LetterOf(value); break;
+      case Pack("a1c"): a[0].Category.assign(value.data(), value.size()); break;
+      case Pack("a1d"): a[0].Description.assign(value.data(), value.size()); break;
+      case Pack("a1m"): ok = MaskOf(value, a[0].TaxMask); break;
+      case Pack("a2"): ok = MoneyOf(value, a[1].Value); break;
+      case Pack("a2t"): a[1].Type = LetterOf(value); break;
+      case Pack("a2c"): a[1].Category.assign(value.data(), value.size()); break;
+      case Pack("a2d"): a[1].Description.assign(value.data(), value.size()); break;
+      case Pack("a2m"): ok = MaskOf(value, a[1].TaxMask); break;
+      case Pack("fwh"): ok = MoneyOf(value, e.Fwh); break;
+      case Pack("swh"): ok = MoneyOf(value, e.Swh); break;
+      case Pack("swht"): e.SwhTable.Assign(value); break;
+      case Pack("lwh1"): ok = MoneyOf(value, e.Lwh1); break;
+      case Pack("lwh1t"): e.Lwh1Table.Assign(value); break;
+      case Pack("lwh2"): ok = MoneyOf(value, e.Lwh2); break;
+      case Pack("lwh2t"): e.Lwh2Table.Assign(value); break;
+      case Pack("sdi"): ok = MoneyOf(value, e.Sdi); break;
+      case Pack("sui"): ok = MoneyOf(value, e.Sui); break;
+      case Pack("fica"): ok = MoneyOf(value, e.Fica); break;
+      case Pack("mcare"): ok = MoneyOf(value, e.Mcare); break;
+      case Pack("cfica"): ok = MoneyOf(value, e.CompanyFica); break;
+      case Pack("cmcare"): ok = MoneyOf(value, e.CompanyMcare); break;
+      case Pack("csdi"): ok = MoneyOf(value, e.CompanySdi); break;
+      case Pack("csui"): ok = MoneyOf(value, e.CompanySui); break;
+      case Pack("futa"): ok = MoneyOf(value, e.Futa); break;
+      case Pack("ed1"): ok = MoneyOf(value, ed[0].Amount); break;
+      case Pack("ed1a"): ed[0].Account.Assign(value); break;
+      case Pack("ed1w2"): ed[0].W2Code.Assign(value); break;
+      case Pack("ed1pre"): ok = MaskOf(value, ed[0].PreTaxMask); break;
+      case Pack("ed2"): ok = MoneyOf(value, ed[1].Amount); break;
+      case Pack("ed2a"): ed[1].Account.Assign(value); break;
+      case Pack("ed2w2"): ed[1].W2Code.Assign(value); break;
+      case Pack("ed2pre"): ok = MaskOf(value, ed[1].PreTaxMask); break;
+      case Pack("cd1"): ok = MoneyOf(value, cd[0].Amount); break;
+      case Pack("cd1a"): cd[0].Account.Assign(value); break;
+      case Pack("cd1w2"): cd[0].W2Code.Assign(value); break;
+      case Pack("cd1pre"): ok = MaskOf(value, cd[0].PreTaxMask); break;
+      case Pack("cd2"): ok = MoneyOf(value, cd[1].Amount); break;
+      case Pack("cd2a"): cd[1].Account.Assign(value); break;
+      case Pack("cd2w2"): cd[1].W2Code.Assign(value); break;
+      case Pack("cd2pre"): ok = MaskOf(value, cd[1].PreTaxMask); break;
+      case Pack("er1"): ok = MoneyOf(value, er[0].Amount); break;
+      case Pack("er1a"): er[0].Account.Assign(value); break;
+      case Pack("er1w2"): er[0].W2Code.Assign(value); break;
+      case Pack("er1pre"): ok = MaskOf(value, er[0].PreTaxMask); break;
+      case Pack("er2"): ok = MoneyOf(value, er[1].Amount); break;
+      case Pack("er2a"): er[1].Account.Assign(value); break;
+      case Pack("er2w2"): er[1].W2Code.Assign(value); break;
+      case Pack("er2pre"): ok = MaskOf(value, er[1].PreTaxMask); break;
+      case Pack("w.fwh"): ok = MoneyOf(value, e.SubjectWages[kFwh]); break;
+      case Pack("w.swh"): ok = MoneyOf(value, e.SubjectWages[kSwh]); break;
+      case Pack("w.lwh"): ok = MoneyOf(value, e.SubjectWages[kLwh]); break;
+      case Pack("w.sdi"): ok = MoneyOf(value, e.SubjectWages[kSdi]); break;
+      case Pack("w.sui"): ok = MoneyOf(value, e.SubjectWages[kSui]); break;
+      case Pack("w.futa"): ok = MoneyOf(value, e.SubjectWages[kFuta]); break;
+      case Pack("w.fica"): ok = MoneyOf(value, e.SubjectWages[kFica]); break;
+      case Pack("w.mcare"): ok = MoneyOf(value, e.SubjectWages[kMcare]); break;
+      case Pack("t.fwh"): ok = Taxable(kFwh, value); break;
+      case Pack("t.swh"): ok = Taxable(kSwh, value); break;
+      case Pack("t.lwh"): ok = Taxable(kLwh, value); break;
+      case Pack("t.sdi"): ok = Taxable(kSdi, value); break;
+      case Pack("t.sui"): ok = Taxable(kSui, value); break;
+      case Pack("t.futa"): ok = Taxable(kFuta, value); break;
+      case Pack("t.fica"): ok = Taxable(kFica, value); break;
+      case Pack("t.mcare"): ok = Taxable(kMcare, value); break;
+      case Pack("b.gross"): ok = MoneyOf(value, before[Ytd(YtdItem::kGross)]); break;
+      case Pack("b.fwh"): ok = MoneyOf(value, before[Ytd(YtdItem::kFwh)]); break;
+      case Pack("b.swh"): ok = MoneyOf(value, before[Ytd(YtdItem::kSwh)]); break;
+      case Pack("b.lwh1"): ok = MoneyOf(value, before[Ytd(YtdItem::kLwh1)]); break;
+      case Pack("b.lwh2"): ok = MoneyOf(value, before[Ytd(YtdItem::kLwh2)]); break;
+      case Pack("b.sdi"): ok = MoneyOf(value, before[Ytd(YtdItem::kSdi)]); break;
+      case Pack("b.sui"): ok = MoneyOf(value, before[Ytd(YtdItem::kSui)]); break;
+      case Pack("b.fica"): ok = MoneyOf(value, before[Ytd(YtdItem::kFica)]); break;
+      case Pack("b.mcare"): ok = MoneyOf(value, before[Ytd(YtdItem::kMcare)]); break;
+      case Pack("b.last"): e.LastPayDateBefore.Assign(value); break;
+      case Pack("tips"): ok = MoneyOf(value, e.Tips); break;
+      case Pack("ttoc"): e.TipOccupations.Assign(value); break;
+      case Pack("qoc"): ok = MoneyOf(value, e.QualifiedOvertime); break;
+      case Pack("u.fwh"): ok = MoneyOf(value, e.Uncollected[kFwh]); break;
+      case Pack("u.swh"): ok = MoneyOf(value, e.Uncollected[kSwh]); break;
+      case Pack("u.lwh"): ok = MoneyOf(value, e.Uncollected[kLwh]); break;
+      case Pack("u.sdi"): ok = MoneyOf(value, e.Uncollected[kSdi]); break;
+      case Pack("u.sui"): ok = MoneyOf(value, e.Uncollected[kSui]); break;
+      case Pack("u.futa"): ok = MoneyOf(value, e.Uncollected[kFuta]); break;
+      case Pack("u.fica"): ok = MoneyOf(value, e.Uncollected[kFica]); break;
+      case Pack("u.mcare"): ok = MoneyOf(value, e.Uncollected[kMcare]); break;
+      case Pack("date"): if (!date_seen_) return Date(value); break;
+      default: ok = Program(key, value); break;  // a state program, or a key of a later version
+  }
+  // clang-format on
+  if (!ok) Malformed(key);
+  return ok;
+}
+
+bool PaycheckFields::Taxable(std::size_t tax, std::string_view value) {
+  taxable_set_[tax] = true;
+  return MoneyOf(value, e_.TaxableWages[tax]);
+}
+
+bool PaycheckFields::Program(std::string_view key, std::string_view value) {
+  std::size_t n = 0;
+  std::string_view part;
+  if (!ProgramKey(key, n, part)) return true;  // a key of a later version, or not a paycheck's
+  if (e_.Programs.size() <= n) e_.Programs.resize(n + 1);
+  programs_ = static_cast<uint8_t>(programs_ | 1u << n);
+  PaycheckProgram& p = e_.Programs[n];
+  if (part.empty()) {
+    if (value.empty()) return false;
+    p.Id.Assign(value);
+  } else if (part == ".m") {
+    p.Name.assign(value.data(), value.size());
+  } else if (part == ".l") {
+    p.Label.Assign(value);
+  } else if (part == ".n") {
+    p.PlanNumber.assign(value.data(), value.size());
+  } else if (part == ".k") {
+    if (value != "U" && value != "D" && value != "I") return false;
+    p.Kind = value[0];
+  } else if (part == ".s") {
+    if (value != "W" && value != "P" && value != "O" && value != "X") return false;
+    p.Status = value[0];
+  } else if (part == ".w") {
+    return MoneyOf(value, p.Wages);
+  } else if (part == ".te") {
+    employee_taxable_ = static_cast<uint8_t>(employee_taxable_ | 1u << n);
+    return MoneyOf(value, p.EmployeeTaxable);
+  } else if (part == ".tr") {
+    employer_taxable_ = static_cast<uint8_t>(employer_taxable_ | 1u << n);
+    return MoneyOf(value, p.EmployerTaxable);
+  } else if (part == ".e") {
+    return MoneyOf(value, p.Employee);
+  } else if (part == ".r") {
+    return MoneyOf(value, p.Employer);
+  }
+  return true;  // a key of a later version
+}
+
+void PaycheckFields::Malformed(std::string_view key) {
+  error_ = "malformed value of " + std::string(key);
+}
+
+namespace {
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// Where the TABs and the = signs of `text` are, one bit per byte.
+struct FieldMarks {
+  static constexpr std::size_t kMaxBytes = 8192;
+  using Bits = std::array<uint64_t, kMaxBytes / 64 + 1>;
+  Bits tabs, eqs;
+
+  // `text` is followed by at least 8 more bytes that may be read (the line's checksum).
+  void Find(const char* text, std::size_t n) {
+    const std::size_t words = n / 64 + 1;
+    for (std::size_t w = 0; w < words; ++w) tabs[w] = eqs[w] = 0;
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i tab = _mm_set1_epi8('\t'), eq = _mm_set1_epi8('=');
+    for (; i + 16 <= n + 8; i += 16) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+      const auto mt = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, tab)));
+      const auto me = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, eq)));
+      tabs[i / 64] |= uint64_t{mt} << (i % 64);
+      eqs[i / 64] |= uint64_t{me} << (i % 64);
+    }
+#endif
+    for (; i < n; ++i) {
+      if (text[i] == '\t') tabs[i / 64] |= uint64_t{1} << (i % 64);
+      if (text[i] == '=') eqs[i / 64] |= uint64_t{1} << (i % 64);
+    }
+    // Nothing past the end counts.
+    const uint64_t keep = n % 64 == 0 ? 0 : (uint64_t{1} << (n % 64)) - 1;
+    tabs[n / 64] &= keep;
+    eqs[n / 64] &= keep;
+  }
+  // The marked bytes one after another.
+  class Walk {
+   public:
+    Walk(const Bits& bits, std::size_t n) : bits_(bits), last_(n / 64), n_(n), cur_(bits[0]) {}
+    // The next marked byte at or after `from` (`n` when there is none); it is taken.
+    std::size_t From(std::size_t from) {
+      for (;;) {
+        while (cur_ == 0) {
+          if (++word_ > last_) return n_;
+          cur_ = bits_[word_];
+        }
+        const std::size_t at = word_ * 64 + static_cast<std::size_t>(std::countr_zero(cur_));
+        cur_ &= cur_ - 1;
+        if (at >= from) return at;
       }
     }
-    // clang-format on
-    if (!ok) return r.error;
+
+   private:
+    const Bits& bits_;
+    std::size_t word_ = 0, last_, n_;
+    uint64_t cur_;
+  };
+};
+
+}  // namespace
+
+PaycheckKeys::PaycheckKeys(std::initializer_list<std::string_view> keys) {
+  auto add = [this](std::string_view key) {
+    const uint64_t code = Pack(key);
+    std::size_t i = Slot(code);
+    while (slots_[i] != 0 && slots_[i] != code) i = (i + 1) % kSlots;
+    slots_[i] = code;
+  };
+  for (std::string_view k : {"date", "ssn", "name", "no"}) add(k);
+  for (std::string_view k : keys) add(k);
+}
+
+bool DecodePaycheckLine(std::string_view line, PaycheckEvent& e, uint32_t& checksum,
+                        const PaycheckKeys* only) {
+  const std::size_t size = line.size();
+  if (size < 4 + 9 || line[0] != 'P' || line[1] != '\t' || line[2] != '1' || line[3] != '\t' ||
+      line[size - 9] != '\t')
+    return false;
+  uint32_t stored = 0;
+  for (std::size_t i = size - 8; i < size; ++i) {
+    const int d = HexValue(line[i]);
+    if (d < 0) return false;
+    stored = stored << 4 | static_cast<uint32_t>(d);
   }
+  const std::string_view body = line.substr(0, size - 8);  // up to and with the last TAB
+  if (Crc32(body) != stored) return false;
+  const char* text = body.data() + 4;
+  const std::size_t n = body.size() - 4;
+  if (n > FieldMarks::kMaxBytes) return false;
+  FieldMarks marks;
+  marks.Find(text, n);
+  FieldMarks::Walk tabs(marks.tabs, n), eqs(marks.eqs, n);
+  PaycheckFields fields(e);
+  std::size_t s = 0;
+  bool first = true;
+  while (s < n) {
+    // The field runs to its TAB (the text ends with one); its name to its first = (those in
+    // the values before are passed over).
+    const std::size_t tab = tabs.From(s);
+    const std::size_t eq = eqs.From(s);
+    if (eq >= tab || eq == s) return false;  // a field without a name
+    const std::string_view key(text + s, eq - s);
+    const std::string_view value(text + eq + 1, tab - eq - 1);
+    uint64_t code;
+    if (std::endian::native == std::endian::little && key.size() <= 8) {
+      // At least ten bytes follow a key (=, TAB and the checksum), so eight can be loaded.
+      std::memcpy(&code, text + s, 8);
+      if (key.size() < 8) code &= (uint64_t{1} << (8 * key.size())) - 1;
+    } else {
+      code = Pack(key);
+    }
+    if (first) {
+      // The first key must be the date (as every line is written); otherwise the slow way.
+      if (key != "date" || !fields.Date(value)) return false;
+      first = false;
+    } else if ((only == nullptr || only->Has(code)) && !fields.Take(code, key, value)) {
+      return false;
+    }
+    s = tab + 1;
+  }
+  if (first || !fields.Finish().empty()) return false;
+  checksum = stored;
+  return true;
+}
+
+bool PaycheckFields::Field(uint64_t code, std::string_view key, std::string_view value) {
+  return Take(code, key, value);
+}
+
+std::string PaycheckFields::Finish() {
+  if (!error_.empty()) return error_;
+  if (!date_seen_) return "malformed value of date";
   // A ceiling that this pay did not reach leaves the taxable wages equal to the subject wages,
   // and the line then does not repeat them.
   for (std::size_t i = 0; i < kTaxItemCount; ++i)
-    if (!taxable_set[i]) e.TaxableWages[i] = e.SubjectWages[i];
-  // The programs in their order; a program's keys without its id are not a program.
-  for (std::size_t n = 0; n < kMaxPaycheckPrograms; ++n) {
-    if (!program_keys[n]) continue;
-    PaycheckProgram& p = programs[n];
-    if (p.Id.empty()) return "a state program without its id (sp" + std::to_string(n + 1) + ")";
-    if (!employee_taxable[n]) p.EmployeeTaxable = p.Wages;
-    if (!employer_taxable[n]) p.EmployerTaxable = p.Wages;
-    e.Programs.push_back(std::move(p));
+    if (!taxable_set_[i]) e_.TaxableWages[i] = e_.SubjectWages[i];
+  if (programs_ != 0 || !e_.Programs.empty()) {
+    // The programs in the order of their numbers; a program's keys without its id are not a
+    // program.
+    std::size_t kept = 0;
+    for (std::size_t n = 0; n < e_.Programs.size(); ++n) {
+      if ((programs_ >> n & 1u) == 0) continue;
+      PaycheckProgram& p = e_.Programs[n];
+      if (p.Id.empty()) return "a state program without its id (sp" + std::to_string(n + 1) + ")";
+      if ((employee_taxable_ >> n & 1u) == 0) p.EmployeeTaxable = p.Wages;
+      if ((employer_taxable_ >> n & 1u) == 0) p.EmployerTaxable = p.Wages;
+      if (kept != n) e_.Programs[kept] = std::move(p);
+      ++kept;
+    }
+    e_.Programs.resize(kept);
   }
-  if (e.Ssn.empty() && e.Name.empty()) return "a paycheck without an employee";
+  if (e_.Ssn.empty() && e_.Name.empty()) return "a paycheck without an employee";
   return {};
+}
+
+namespace {
+
+std::string DecodePaycheck(const JournalFields& f, PaycheckEvent& e) {
+  PaycheckFields d(e);
+  // The date first (the first of its keys), then every field in order.
+  if (!d.Date(f.Get("date"))) return d.Finish();
+  for (const auto& [key, value] : f.Fields)
+    if (!d.Field(JournalKeyCode(key), key, value)) return d.Finish();
+  return d.Finish();
 }
 
 std::string DecodeUndo(const JournalFields& f, UndoEvent& e) {
@@ -724,9 +920,11 @@ std::string DecodeJournalEvent(const JournalFields& fields, JournalEvent& out) {
     case 'P':
       return DecodePaycheck(fields, out.emplace<PaycheckEvent>());
     case 'M': {
+      // Decoded as a paycheck (which starts from a blank one), then marked as written by hand.
       PaycheckEvent& e = out.emplace<PaycheckEvent>();
+      std::string error = DecodePaycheck(fields, e);
       e.ByHand = true;
-      return DecodePaycheck(fields, e);
+      return error;
     }
     case 'X':
       return DecodeVoid(fields, out.emplace<VoidEvent>());
@@ -747,16 +945,21 @@ std::string DecodeJournalEvent(const JournalFields& fields, JournalEvent& out) {
   }
 }
 
-std::string EmployeeKey(std::string_view ssn, std::string_view name) {
-  std::string key;
+void AssignEmployeeKey(std::string& key, std::string_view ssn, std::string_view name) {
+  key.clear();
   for (char c : ssn)
     if (c >= '0' && c <= '9') key += c;
-  if (!key.empty()) return key;
+  if (!key.empty()) return;
   std::string_view n = name;
   while (!n.empty() && (n.back() == ' ' || n.back() == '\0')) n.remove_suffix(1);
   while (!n.empty() && n.front() == ' ') n.remove_prefix(1);
   key = "name:";
   for (char c : n) key += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+}
+
+std::string EmployeeKey(std::string_view ssn, std::string_view name) {
+  std::string key;
+  AssignEmployeeKey(key, ssn, name);
   return key;
 }
 

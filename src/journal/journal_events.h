@@ -17,7 +17,9 @@
 #pragma once
 
 #include <array>
+#include <initializer_list>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -43,7 +45,8 @@ class ShortText {
   ShortText(const std::string& s) : ShortText(std::string_view(s)) {}  // NOLINT
   void Assign(std::string_view s) {
     size_ = static_cast<uint8_t>(s.size() < kMax ? s.size() : kMax);
-    for (std::size_t i = 0; i < kMax; ++i) bytes_[i] = i < size_ ? s[i] : '\0';
+    bytes_.fill('\0');
+    if (size_ > 0) std::memcpy(bytes_.data(), s.data(), size_);
   }
   std::string_view View() const { return {bytes_.data(), size_}; }
   operator std::string_view() const { return View(); }  // NOLINT
@@ -282,9 +285,71 @@ std::string JournalLine(const DeleteEvent& e);
 // The event of a parsed line. Empty string on success, otherwise why the line is not an event.
 std::string DecodeJournalEvent(const JournalFields& fields, JournalEvent& out);
 
+// A key of a line as the number the paycheck decoder tells keys apart by.
+uint64_t JournalKeyCode(std::string_view key);
+
+// Some of a paycheck line's keys (always with its date, number and names), for reading only what
+// a reader needs of a line already known to be readable.
+class PaycheckKeys {
+ public:
+  PaycheckKeys(std::initializer_list<std::string_view> keys);
+  bool Has(uint64_t code) const {
+    for (std::size_t i = Slot(code);; i = (i + 1) % kSlots) {
+      if (slots_[i] == code) return true;
+      if (slots_[i] == 0) return false;
+    }
+  }
+
+ private:
+  static constexpr std::size_t kSlots = 128;
+  static std::size_t Slot(uint64_t code) { return (code * 0x9E3779B97F4A7C15ull) >> 57; }
+  std::array<uint64_t, kSlots> slots_{};
+};
+
+// A paycheck line (without its line end) of this format whose first key is its date, read
+// straight from its text into `e` with its checksum: the quick way for the lines as they are
+// written. False for any other line, and for a line with anything wrong with it (whose reason
+// DecodeJournalEvent gives); `e` is then of no use. With `only`, the keys of a line read before
+// (whose values are known to be sound): the others are passed over.
+bool DecodePaycheckLine(std::string_view line, PaycheckEvent& e, uint32_t& checksum,
+                        const PaycheckKeys* only = nullptr);
+
+// A paycheck line's fields read one at a time, in the order of the line, by the rules of
+// DecodeJournalEvent, for a reader that splits the line itself. (Every key a paycheck knows is one
+// line of PaycheckFields::Field.)
+class PaycheckFields {
+ public:
+  // `e` becomes a blank paycheck that the fields fill in.
+  explicit PaycheckFields(PaycheckEvent& e);
+  // The pay date (the value of the line's first date key).
+  bool Date(std::string_view value);
+  // One field, `code` its JournalKeyCode; false when the value of a key it knows is malformed.
+  bool Field(uint64_t code, std::string_view key, std::string_view value);
+  // After the last field: empty, or why the line is not a paycheck.
+  std::string Finish();
+
+ private:
+  friend bool DecodePaycheckLine(std::string_view line, PaycheckEvent& e, uint32_t& checksum,
+                                 const PaycheckKeys* only);
+  bool Take(uint64_t code, std::string_view key, std::string_view value);
+  bool Taxable(std::size_t tax, std::string_view value);
+  // A key of a state program ("sp1", "sp1.e", ...); false when its value is malformed.
+  bool Program(std::string_view key, std::string_view value);
+  [[gnu::cold]] void Malformed(std::string_view key);
+  PaycheckEvent& e_;
+  std::array<bool, kTaxItemCount> taxable_set_{};
+  // By program number (bit 0 for sp1): programs the line names, and those whose taxable wages
+  // it gives (otherwise they are the program's wages).
+  uint8_t programs_ = 0, employee_taxable_ = 0, employer_taxable_ = 0;
+  bool date_seen_ = false;
+  std::string error_;
+};
+
 // How the journal names an employee across events: the digits of the social security number,
 // or the upper-case name when the number has none.
 std::string EmployeeKey(std::string_view ssn, std::string_view name);
+// The same into `key` (whose room is reused).
+void AssignEmployeeKey(std::string& key, std::string_view ssn, std::string_view name);
 // "XXX-XX-6789": the last four digits only, for reports.
 std::string MaskedSsn(std::string_view ssn);
 

@@ -1,6 +1,9 @@
 #include "journal/journal_format.h"
 
 #include <array>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #include <cstring>
 #include <limits>
 
@@ -55,10 +58,10 @@ std::string MoneyText(int64_t cents) {
 
 }  // namespace
 
-uint32_t Crc32(std::string_view bytes, uint32_t crc) {
-  uint32_t c = ~crc;
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  std::size_t n = bytes.size();
+namespace {
+
+// The byte-wise CRC without its pre- and post-inversion, eight bytes at a time.
+uint32_t CrcTable(uint32_t c, const unsigned char* p, std::size_t n) {
   while (n >= 8) {
     const uint32_t lo =
         c ^ (uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24);
@@ -68,7 +71,121 @@ uint32_t Crc32(std::string_view bytes, uint32_t crc) {
     n -= 8;
   }
   while (n-- > 0) c = kCrc[0][(c ^ *p++) & 0xFF] ^ (c >> 8);
-  return ~c;
+  return c;
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+
+// x^n modulo the CRC's polynomial (0x104C11DB7, highest power first), bit-reflected and shifted
+// left by one: the form in which a carry-less product of a reflected 64-bit half and the
+// constant comes out as the reflected 128-bit remainder that the folding carries on.
+constexpr uint64_t FoldConstant(int n) {
+  uint64_t r = 1;
+  for (int i = 0; i < n; ++i) {
+    r <<= 1;
+    if (r & 0x100000000ull) r ^= 0x104C11DB7ull;
+  }
+  uint64_t reflected = 0;
+  for (int i = 0; i < 32; ++i)
+    if (r & (uint64_t{1} << i)) reflected |= uint64_t{1} << (31 - i);
+  return reflected << 1;
+}
+
+// Folding 64 bytes at a time: each of four 16-byte lanes is carried 512 bits forward (its first
+// half by x^(512+32), its second by x^(512-32)) onto the lane 64 bytes on, then the lanes onto
+// each other by 128 bits, then 16 bytes at a time. What is left, 16 bytes congruent to the data
+// read, goes through the table with the rest.
+#define WL_CRC_TARGET __attribute__((target("pclmul,sse4.1")))
+WL_CRC_TARGET inline __m128i Load16(const unsigned char* at) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+}
+WL_CRC_TARGET inline __m128i Fold(__m128i x, __m128i k, __m128i next) {
+  return _mm_xor_si128(
+      _mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00), _mm_clmulepi64_si128(x, k, 0x11)), next);
+}
+
+WL_CRC_TARGET uint32_t CrcFolded(uint32_t c, const unsigned char* p, std::size_t n) {
+  constexpr uint64_t k512lo = FoldConstant(512 + 32), k512hi = FoldConstant(512 - 32);
+  constexpr uint64_t k128lo = FoldConstant(128 + 32), k128hi = FoldConstant(128 - 32);
+  const __m128i k512 =
+      _mm_set_epi64x(static_cast<long long>(k512hi), static_cast<long long>(k512lo));
+  const __m128i k128 =
+      _mm_set_epi64x(static_cast<long long>(k128hi), static_cast<long long>(k128lo));
+  auto load = Load16;
+  auto fold = Fold;
+  __m128i x0 = _mm_xor_si128(load(p), _mm_cvtsi32_si128(static_cast<int>(c)));
+  __m128i x1 = load(p + 16), x2 = load(p + 32), x3 = load(p + 48);
+  p += 64;
+  n -= 64;
+  while (n >= 64) {
+    x0 = fold(x0, k512, load(p));
+    x1 = fold(x1, k512, load(p + 16));
+    x2 = fold(x2, k512, load(p + 32));
+    x3 = fold(x3, k512, load(p + 48));
+    p += 64;
+    n -= 64;
+  }
+  x1 = fold(x0, k128, x1);
+  x2 = fold(x1, k128, x2);
+  x3 = fold(x2, k128, x3);
+  while (n >= 16) {
+    x3 = fold(x3, k128, load(p));
+    p += 16;
+    n -= 16;
+  }
+  alignas(16) unsigned char rest[16];
+  _mm_store_si128(reinterpret_cast<__m128i*>(rest), x3);
+  return CrcTable(CrcTable(0, rest, sizeof rest), p, n);
+}
+
+bool HasCarrylessMultiply() {
+  static const bool has = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+  return has;
+}
+
+#endif
+
+}  // namespace
+
+uint32_t Crc32(std::string_view bytes, uint32_t crc) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  if (bytes.size() >= 64 && HasCarrylessMultiply()) return ~CrcFolded(~crc, p, bytes.size());
+#endif
+  return ~CrcTable(~crc, p, bytes.size());
+}
+
+namespace {
+
+// Polynomials modulo the CRC's (bit-reflected: x^0 in the top bit): a times b.
+uint32_t MultiplyModP(uint32_t a, uint32_t b) {
+  uint32_t product = 0;
+  for (uint32_t m = 0x80000000u; m != 0; m >>= 1) {
+    if (a & m) product ^= b;
+    b = (b & 1) ? (b >> 1) ^ 0xEDB88320u : b >> 1;
+  }
+  return product;
+}
+
+// x^(8 n) modulo the CRC's polynomial: the effect of n zero bytes.
+uint32_t ZeroBytesOperator(uint64_t n) {
+  uint32_t result = 0x80000000u;  // 1
+  uint32_t square = 0x00800000u;  // x^8
+  for (; n != 0; n >>= 1) {
+    if (n & 1) result = MultiplyModP(square, result);
+    square = MultiplyModP(square, square);
+  }
+  return result;
+}
+
+}  // namespace
+
+uint32_t Crc32Combine(uint32_t crc_a, uint32_t crc_b, uint64_t length_b) {
+  return MultiplyModP(ZeroBytesOperator(length_b), crc_a) ^ crc_b;
+}
+
+uint32_t Crc32Bytewise(std::string_view bytes, uint32_t crc) {
+  return ~CrcTable(~crc, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
 }
 
 JournalLineWriter::JournalLineWriter(char kind, int version) {
@@ -177,21 +294,6 @@ bool ParseNumber(std::string_view text, int64_t& value) {
     v = v * 10 + (c - '0');
   }
   value = negative ? -v : v;
-  return true;
-}
-
-bool ParseAmount(std::string_view text, int64_t& cents) {
-  // [-]digits.dd exactly, as the writer makes it.
-  if (text.size() < 4 || text[text.size() - 3] != '.') return false;
-  std::string_view whole = text.substr(0, text.size() - 3);
-  std::string_view frac = text.substr(text.size() - 2);
-  if (whole == "-" || frac[0] < '0' || frac[0] > '9' || frac[1] < '0' || frac[1] > '9')
-    return false;
-  int64_t w = 0;
-  if (!ParseNumber(whole, w) || whole.size() > 16) return false;
-  const int64_t f = (frac[0] - '0') * 10 + (frac[1] - '0');
-  const bool negative = whole[0] == '-';
-  cents = w * 100 + (negative ? -f : f);
   return true;
 }
 

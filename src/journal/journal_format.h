@@ -23,7 +23,12 @@ inline constexpr const char* kJournalFileName = "WAGELINE.JNL";
 inline constexpr int kJournalVersion = 1;
 
 // CRC-32 (the polynomial of zip and PNG), continuing from `crc` (0 to start).
+// Uses the processor's carry-less multiplication where it has one.
 uint32_t Crc32(std::string_view bytes, uint32_t crc = 0);
+// The same, by table only (what Crc32 is checked against).
+uint32_t Crc32Bytewise(std::string_view bytes, uint32_t crc = 0);
+// The CRC-32 of A followed by B, from the CRC-32 of each and the length of B.
+uint32_t Crc32Combine(uint32_t crc_a, uint32_t crc_b, uint64_t length_b);
 
 // Builds one line, line end included. Control bytes in keys and values become blanks; trailing
 // blanks of values are dropped.
@@ -60,7 +65,29 @@ struct JournalFields {
 std::string ParseJournalLine(std::string_view line, JournalFields& out);
 
 // Strict readers of values as the writer writes them; false when the text is not such a value.
-bool ParseAmount(std::string_view text, int64_t& cents);
 bool ParseNumber(std::string_view text, int64_t& value);
+inline bool ParseAmount(std::string_view text, int64_t& cents) {
+  // [-]digits.dd exactly, as the writer makes it, with at most 16 characters before the point.
+  const char* p = text.data();
+  const std::size_t n = text.size();
+  if (n < 4 || p[n - 3] != '.') return false;
+  const bool negative = p[0] == '-';
+  const std::size_t whole_end = n - 3;
+  std::size_t i = negative ? 1 : 0;
+  if (i == whole_end || whole_end > 16) return false;
+  int64_t w = 0;
+  for (; i < whole_end; ++i) {
+    const auto d = static_cast<unsigned>(p[i] - '0');
+    if (d > 9) return false;
+    w = w * 10 + d;
+  }
+  const auto f1 = static_cast<unsigned>(p[n - 2] - '0');
+  const auto f2 = static_cast<unsigned>(p[n - 1] - '0');
+  if (f1 > 9 || f2 > 9) return false;
+  const int64_t c = w * 100 + f1 * 10 + f2;
+  cents = negative ? -c : c;
+  return true;
+}
+
 
 }  // namespace wl

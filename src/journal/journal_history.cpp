@@ -4,6 +4,8 @@
 #include <limits>
 #include <utility>
 
+#include "journal/journal_bytes.h"
+
 namespace wl {
 
 YtdAmounts AddYtd(const YtdAmounts& a, const YtdAmounts& b) {
@@ -118,6 +120,41 @@ std::size_t JournalPlayer::Lookup(const std::string& key, uint64_t hash) const {
   }
 }
 
+std::size_t JournalPlayer::Prefetch(const JournalEntry& entry, bool employee) const {
+  if (index_.empty() || entry.Key.empty()) return kNoEmployee;
+  const std::size_t mask = index_.size() - 1;
+  const std::size_t first = entry.KeyHash & mask;
+  auto fetch = [](const void* p, std::size_t bytes) {
+    for (std::size_t at = 0; at < bytes; at += 64) __builtin_prefetch(static_cast<const char*>(p) + at);
+  };
+  if (!employee) {
+    // The employee's place in the index.
+    __builtin_prefetch(&index_[first]);
+    if (const auto* p = std::get_if<PaycheckEvent>(&entry.Event)) __builtin_prefetch(p->Name.data());
+    return kNoEmployee;
+  }
+  // The first slot of the same hash names the employee (almost always).
+  for (std::size_t i = first, n = 0; n < 4; i = (i + 1) & mask, ++n) {
+    const IndexSlot& s = index_[i];
+    if (s.id == 0) return kNoEmployee;
+    if (s.id == kGone || s.hash != entry.KeyHash) continue;
+    // The employee (not read yet: what it points to is fetched by PrefetchHeld).
+    fetch(&employees_[s.id - 1], sizeof(PlayedEmployee));
+    return s.id - 1;
+  }
+  return kNoEmployee;
+}
+
+void JournalPlayer::PrefetchHeld(std::size_t employee) const {
+  if (employee >= employees_.size()) return;
+  // The paycheck held that the line may settle (which the folds read), and the name.
+  const PlayedEmployee& emp = employees_[employee];
+  __builtin_prefetch(emp.Name.data());
+  if (const JournalEntry* held = emp.Held.get())
+    for (std::size_t at = 0; at < sizeof(JournalEntry); at += 64)
+      __builtin_prefetch(reinterpret_cast<const char*>(held) + at);
+}
+
 void JournalPlayer::Insert(uint64_t hash, std::size_t id) {
   if (2 * (index_used_ + 1) > index_.size()) {
     // Twice as many slots, without the keys that moved.
@@ -172,10 +209,13 @@ std::size_t JournalPlayer::Employee(const JournalEntry& entry, const std::string
   return Employee(key, EmployeeKeyHash(key), ssn, name);
 }
 
-void JournalPlayer::Release(PlayedEmployee& emp, std::size_t id, PaycheckFate fate,
-                            int undone_at) {
-  emp.Holding = false;
-  sink_.Settled({&emp.Held, emp.HeldLine, emp.HeldId, emp.HeldOffset, fate, undone_at, id});
+std::unique_ptr<JournalEntry> JournalPlayer::Release(PlayedEmployee& emp, std::size_t id,
+                                                     PaycheckFate fate, int undone_at) {
+  // No longer held while it is settled: the sink sees the employee holding nothing.
+  std::unique_ptr<JournalEntry> held = std::move(emp.Held);
+  sink_.Settled({&std::get<PaycheckEvent>(held->Event), held->Line, held->Id, emp.HeldOffset, fate,
+                 undone_at, id});
+  return held;
 }
 
 void JournalPlayer::FoundTotals(PlayedEmployee& emp, const JournalEntry& entry, const Date& day,
@@ -193,8 +233,10 @@ void JournalPlayer::FoundTotals(PlayedEmployee& emp, const JournalEntry& entry, 
   }
 }
 
-void JournalPlayer::Paycheck(JournalEntry& entry, PaycheckEvent& e, uint64_t offset,
+void JournalPlayer::Paycheck(std::unique_ptr<JournalEntry>& line, uint64_t offset,
                              int voided_at) {
+  JournalEntry& entry = *line;
+  const PaycheckEvent& e = std::get<PaycheckEvent>(entry.Event);
   if (voided_at != 0) {
     // The booking never happened: the line changes nothing.
     sink_.Settled({&e, entry.Line, entry.Id, offset, PaycheckFate::kVoided, voided_at,
@@ -217,13 +259,13 @@ void JournalPlayer::Paycheck(JournalEntry& entry, PaycheckEvent& e, uint64_t off
   emp.Wages.Gross = Plus(emp.Wages.Gross, e.GrossWages);
   AddToStates(emp.Wages, e, 1);
   // The paycheck before can no longer be taken back.
-  if (emp.Holding) Release(emp, id, PaycheckFate::kBooked, 0);
+  std::unique_ptr<JournalEntry> settled;
+  if (emp.Held) settled = Release(emp, id, PaycheckFate::kBooked, 0);
   emp.HeldRestores = e.YtdBefore;
-  emp.Held = std::move(e);
-  emp.HeldLine = entry.Line;
-  emp.HeldId = entry.Id;
+  // This line is held in its place; the caller gets back the one settled.
+  emp.Held = std::move(line);
+  line = std::move(settled);
   emp.HeldOffset = offset;
-  emp.Holding = true;
 }
 
 // A check written by hand is booked for good at once; the paycheck held for an undo stays held,
@@ -236,7 +278,7 @@ void JournalPlayer::HandCheck(JournalEntry& entry, const PaycheckEvent& e, uint6
   emp.Deleted = false;
   const YtdAmounts added = e.YtdAdded();
   emp.Totals = AddYtd(e.YtdBefore, added);
-  if (emp.Holding) emp.HeldRestores = AddYtd(emp.HeldRestores, added);
+  if (emp.Held) emp.HeldRestores = AddYtd(emp.HeldRestores, added);
   AddWages(emp.Wages.Wages, e.SubjectWages);
   emp.Wages.Gross = Plus(emp.Wages.Gross, e.GrossWages);
   AddToStates(emp.Wages, e, 1);
@@ -247,16 +289,17 @@ void JournalPlayer::Undo(const JournalEntry& entry, const UndoEvent& u) {
   const std::size_t id = Employee(entry, u.Ssn, u.Name);
   PlayedEmployee& emp = employees_[id];
   YtdAmounts expected = emp.Totals;
-  if (emp.Holding) {
+  if (emp.Held) {
+    const PaycheckEvent& held = emp.HeldPaycheck();
     Date cleared{};
     const bool same_day = ParseRecordDate(u.ClearedPayDate, cleared) &&
-                          DateKey(cleared) == DateKey(emp.Held.PayDate);
+                          DateKey(cleared) == DateKey(held.PayDate);
     if (same_day && emp.HeldRestores == u.Restored) {
-      expected = SubtractYtd(expected, emp.Held.YtdAdded());
-      SubtractWages(emp.Wages.Wages, emp.Held.SubjectWages);
-      emp.Wages.Gross = Minus(emp.Wages.Gross, emp.Held.GrossWages);
-      AddToStates(emp.Wages, emp.Held, -1);
-      Release(emp, id, PaycheckFate::kTakenBack, entry.Line);
+      expected = SubtractYtd(expected, held.YtdAdded());
+      SubtractWages(emp.Wages.Wages, held.SubjectWages);
+      emp.Wages.Gross = Minus(emp.Wages.Gross, held.GrossWages);
+      AddToStates(emp.Wages, held, -1);
+      spare_ = Release(emp, id, PaycheckFate::kTakenBack, entry.Line);
     }
   }
   if (emp.Known && expected != u.Restored) {
@@ -320,7 +363,7 @@ void JournalPlayer::Delete(const JournalEntry& entry, const DeleteEvent& d) {
   const std::size_t id = Employee(entry, d.Ssn, d.Name);
   PlayedEmployee& emp = employees_[id];
   FoundTotals(emp, entry, d.Day, d.Totals, "delete");
-  if (emp.Holding) Release(emp, id, PaycheckFate::kBooked, 0);
+  if (emp.Held) spare_ = Release(emp, id, PaycheckFate::kBooked, 0);
   if (!IsZero(d.Totals))
     emp.Changes.push_back(
         {entry.Line, d.Day, TotalsChange::kDeleted, SubtractYtd(YtdAmounts{}, d.Totals)});
@@ -368,11 +411,36 @@ void JournalPlayer::Clear(const JournalEntry& entry, const ClearEvent& c) {
 }
 
 void JournalPlayer::Play(JournalEntry& entry, uint64_t offset, int voided_at) {
+  if (std::holds_alternative<PaycheckEvent>(entry.Event)) {
+    // Into an entry of the player's own, which it may keep.
+    std::unique_ptr<JournalEntry> own = std::move(spare_);
+    if (!own) own = std::make_unique<JournalEntry>();
+    own->Line = entry.Line;
+    own->Id = entry.Id;
+    own->Event = std::move(entry.Event);
+    own->Key = entry.Key;
+    own->KeyHash = entry.KeyHash;
+    Paycheck(own, offset, voided_at);
+    spare_ = std::move(own);
+    return;
+  }
+  Other(entry, voided_at);
+}
+
+void JournalPlayer::Play(std::unique_ptr<JournalEntry>& entry, uint64_t offset, int voided_at) {
+  if (std::holds_alternative<PaycheckEvent>(entry->Event)) {
+    Paycheck(entry, offset, voided_at);
+  } else {
+    Other(*entry, voided_at);
+  }
+}
+
+void JournalPlayer::Other(const JournalEntry& entry, int voided_at) {
   std::visit(
-      [&](auto& e) {
+      [&](const auto& e) {
         using T = std::decay_t<decltype(e)>;
         if constexpr (std::is_same_v<T, PaycheckEvent>) {
-          Paycheck(entry, e, offset, voided_at);
+          // Played above.
         } else if constexpr (std::is_same_v<T, VoidEvent>) {
           // Taken into account before the lines it takes back are played.
         } else if (voided_at != 0) {
@@ -396,7 +464,180 @@ void JournalPlayer::Play(JournalEntry& entry, uint64_t offset, int voided_at) {
 
 void JournalPlayer::Finish() {
   for (std::size_t id = 0; id < employees_.size(); ++id)
-    if (employees_[id].Holding) Release(employees_[id], id, PaycheckFate::kBooked, 0);
+    if (employees_[id].Held) {
+      Release(employees_[id], id, PaycheckFate::kBooked, 0);
+    }
+}
+
+namespace {
+
+void SaveYtd(ByteWriter& w, const YtdAmounts& a) {
+  for (Money m : a) w.I32(m);
+}
+YtdAmounts LoadYtd(ByteReader& r) {
+  YtdAmounts a{};
+  for (Money& m : a) m = r.I32();
+  return a;
+}
+void SaveWages(ByteWriter& w, const JournalWages& a) {
+  for (Money m : a.Wages) w.I32(m);
+  w.I32(a.Gross);
+  w.U32(static_cast<uint32_t>(a.States.size()));
+  for (const StateYear& s : a.States) {
+    w.Text(s.State.View());
+    for (Money m : s.Wages) w.I32(m);
+    w.U32(static_cast<uint32_t>(s.Programs.size()));
+    for (const ProgramYear& p : s.Programs) {
+      w.Text(p.Id.View());
+      w.I32(p.Wages);
+      w.I32(p.TaxWages);
+      w.I32(p.Employee);
+      w.I32(p.Employer);
+    }
+  }
+}
+JournalWages LoadWages(ByteReader& r) {
+  JournalWages a{};
+  for (Money& m : a.Wages) m = r.I32();
+  a.Gross = r.I32();
+  const uint32_t states = r.Count(4 + 8 * 4 + 4);
+  for (uint32_t i = 0; i < states && r.ok(); ++i) {
+    StateYear& s = a.States.emplace_back();
+    const std::string_view state = r.Text();
+    if (state.size() > ShortText::kMax) r.Fail();
+    s.State.Assign(state);
+    for (Money& m : s.Wages) m = r.I32();
+    const uint32_t programs = r.Count(4 + 4 * 4);
+    for (uint32_t k = 0; k < programs && r.ok(); ++k) {
+      ProgramYear& p = s.Programs.emplace_back();
+      const std::string_view id = r.Text();
+      if (id.size() > ShortText::kMax) r.Fail();
+      p.Id.Assign(id);
+      p.Wages = r.I32();
+      p.TaxWages = r.I32();
+      p.Employee = r.I32();
+      p.Employer = r.I32();
+    }
+  }
+  return a;
+}
+
+}  // namespace
+
+void JournalPlayer::Save(std::string& out) const {
+  ByteWriter w(out);
+  w.U32(static_cast<uint32_t>(employees_.size()));
+  for (const PlayedEmployee& e : employees_) {
+    w.Text(e.Key);
+    w.Text(e.Ssn);
+    w.Text(e.Name);
+    SaveYtd(w, e.Totals);
+    w.U8(e.Known ? 1 : 0);
+    w.U32(static_cast<uint32_t>(e.Changes.size()));
+    for (const TotalsChangeLine& c : e.Changes) {
+      w.I32(c.Line);
+      w.I32(c.Day.year);
+      w.I32(c.Day.month);
+      w.I32(c.Day.day);
+      w.U8(static_cast<uint8_t>(c.Kind));
+      SaveYtd(w, c.Delta);
+      w.U8(c.OnForms ? 1 : 0);
+    }
+    SaveWages(w, e.Wages);
+    w.U8(e.Deleted ? 1 : 0);
+    w.I32(e.PendingBefore);
+    w.U8(e.Held ? 1 : 0);
+    if (e.Held) {
+      w.U64(e.HeldOffset);
+      w.I32(e.Held->Line);
+      w.U32(e.Held->Id);
+      SaveYtd(w, e.HeldRestores);
+    }
+  }
+  w.U32(static_cast<uint32_t>(clear_lines_.size()));
+  for (int line : clear_lines_) w.I32(line);
+  w.U32(static_cast<uint32_t>(notes_.size()));
+  for (const JournalNote& n : notes_) {
+    w.I32(n.Line);
+    w.Text(n.Text);
+  }
+  w.U8(cleared_once_ ? 1 : 0);
+}
+
+bool JournalPlayer::Restore(std::string_view bytes, const LineReader& line_at) {
+  auto fail = [this] {
+    employees_.clear();
+    index_.clear();
+    index_used_ = 0;
+    clear_lines_.clear();
+    notes_.clear();
+    cleared_once_ = false;
+    return false;
+  };
+  ByteReader r(bytes);
+  const uint32_t count = r.Count(3 * 4 + 9 * 4 + 9 * 4 + 4 + 4 + 3);
+  for (uint32_t i = 0; i < count && r.ok(); ++i) {
+    PlayedEmployee& e = employees_.emplace_back();
+    e.Key = r.Text();
+    e.Ssn = r.Text();
+    e.Name = r.Text();
+    e.Totals = LoadYtd(r);
+    e.Known = r.U8() != 0;
+    const uint32_t changes = r.Count(4 * 4 + 1 + 9 * 4 + 1);
+    e.Changes.reserve(changes);
+    for (uint32_t k = 0; k < changes && r.ok(); ++k) {
+      TotalsChangeLine& c = e.Changes.emplace_back();
+      c.Line = r.I32();
+      c.Day.year = r.I32();
+      c.Day.month = r.I32();
+      c.Day.day = r.I32();
+      const uint8_t kind = r.U8();
+      if (kind > static_cast<uint8_t>(TotalsChange::kDeleted)) r.Fail();
+      c.Kind = static_cast<TotalsChange>(kind);
+      c.Delta = LoadYtd(r);
+      c.OnForms = r.U8() != 0;
+    }
+    e.Wages = LoadWages(r);
+    e.Deleted = r.U8() != 0;
+    e.PendingBefore = r.I32();
+    if (e.PendingBefore < -1 || e.PendingBefore >= static_cast<int>(e.Changes.size())) r.Fail();
+    if (r.U8() != 0) {
+      e.HeldOffset = r.U64();
+      const int line = r.I32();
+      const uint32_t id = r.U32();
+      e.HeldRestores = LoadYtd(r);
+      if (!r.ok()) break;
+      // The paycheck held, read again from the journal: it must be the line it was.
+      auto held = std::make_unique<JournalEntry>();
+      if (!line_at(e.HeldOffset, *held) || held->Id != id ||
+          !std::holds_alternative<PaycheckEvent>(held->Event))
+        return fail();
+      held->Line = line;
+      e.Held = std::move(held);
+    }
+    if (!r.ok()) break;
+    if (e.Key.empty() || Lookup(e.Key, EmployeeKeyHash(e.Key)) != kNoEmployee) return fail();
+    Insert(EmployeeKeyHash(e.Key), employees_.size() - 1);
+  }
+  const uint32_t clears = r.Count(4);
+  for (uint32_t k = 0; k < clears && r.ok(); ++k) clear_lines_.push_back(r.I32());
+  const uint32_t notes = r.Count(8);
+  for (uint32_t k = 0; k < notes && r.ok(); ++k) {
+    JournalNote& n = notes_.emplace_back();
+    n.Line = r.I32();
+    n.Text = r.Text();
+  }
+  cleared_once_ = r.U8() != 0;
+  if (!r.ok() || !r.AtEnd()) return fail();
+  return true;
+}
+
+std::deque<PlayedEmployee> JournalPlayer::TakeEmployees() {
+  std::deque<PlayedEmployee> out = std::move(employees_);
+  employees_.clear();
+  index_.clear();
+  index_used_ = 0;
+  return out;
 }
 
 void VoidResolver::Entry(const JournalEntry& entry) {

@@ -6,8 +6,11 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -178,11 +181,9 @@ struct PlayedEmployee {
   std::vector<TotalsChangeLine> Changes;
   // The employee's last paycheck while it is booked: the one "Clear Last Payroll" can still take
   // back, held until the employee's next paycheck (or the end of the journal) settles it.
-  bool Holding = false;
-  PaycheckEvent Held;
-  int HeldLine = 0;
-  uint32_t HeldId = 0;
+  std::unique_ptr<JournalEntry> Held;  // its line, when one is held
   uint64_t HeldOffset = 0;
+  const PaycheckEvent& HeldPaycheck() const { return std::get<PaycheckEvent>(Held->Event); }
   // The totals an undo of the held paycheck restores: those before it, raised by each check
   // written by hand since (its booking raises the copies that the undo restores as well).
   YtdAmounts HeldRestores{};
@@ -201,17 +202,38 @@ class JournalPlayer {
   explicit JournalPlayer(SettledPaycheckSink& sink) : sink_(sink) {}
   // The entry's event may be moved from.
   void Play(JournalEntry& entry, uint64_t offset, int voided_at);
+  // The same, taking the entry itself when the player keeps its paycheck: `entry` then holds
+  // another entry the player is done with (its paycheck settled), or nothing.
+  void Play(std::unique_ptr<JournalEntry>& entry, uint64_t offset, int voided_at);
   // The end of the journal: every paycheck still held is booked.
   void Finish();
+  // A hint that `entry` is played soon: the place of its employee in the index is fetched into
+  // the cache, or (`employee`, some time later) the employee, whose number it returns
+  // (kNoEmployee when it finds none).
+  std::size_t Prefetch(const JournalEntry& entry, bool employee) const;
+  // Later still: what the employee points to (the paycheck held, the name).
+  void PrefetchHeld(std::size_t employee) const;
+
+  // What the player holds after the lines played so far, as bytes (the paychecks held by their
+  // place in the journal, line number and checksum), for a pass that starts there later.
+  void Save(std::string& out) const;
+  // Back to what Save wrote, on a player that has played nothing. `line_at` reads the line that
+  // starts at an offset into an entry. False when the bytes or a line do not match (the player
+  // is then as new).
+  using LineReader = std::function<bool(uint64_t offset, JournalEntry& entry)>;
+  bool Restore(std::string_view bytes, const LineReader& line_at);
 
   const std::deque<PlayedEmployee>& Employees() const { return employees_; }
+  // After Finish: the employees, moved out (the player knows none after).
+  std::deque<PlayedEmployee> TakeEmployees();
   // The employee of a key, kNoEmployee when the journal does not name them.
   std::size_t Find(const std::string& key) const;
   const std::vector<int>& ClearLines() const { return clear_lines_; }
   const std::vector<JournalNote>& Notes() const { return notes_; }
 
  private:
-  void Paycheck(JournalEntry& entry, PaycheckEvent& e, uint64_t offset, int voided_at);
+  void Paycheck(std::unique_ptr<JournalEntry>& entry, uint64_t offset, int voided_at);
+  void Other(const JournalEntry& entry, int voided_at);
   void Undo(const JournalEntry& entry, const UndoEvent& u);
   void Edit(const JournalEntry& entry, const YtdEditEvent& e);
   void Rename(const JournalEntry& entry, const RenameEvent& r);
@@ -226,7 +248,9 @@ class JournalPlayer {
   std::size_t Employee(const std::string& key, uint64_t hash, const std::string& ssn,
                        const std::string& name);
   std::size_t Employee(const JournalEntry& entry, const std::string& ssn, const std::string& name);
-  void Release(PlayedEmployee& emp, std::size_t id, PaycheckFate fate, int undone_at);
+  // Settles the paycheck held and hands back its entry.
+  std::unique_ptr<JournalEntry> Release(PlayedEmployee& emp, std::size_t id, PaycheckFate fate,
+                                        int undone_at);
 
   SettledPaycheckSink& sink_;
   std::deque<PlayedEmployee> employees_;  // a deque: a new employee moves none of the others
@@ -245,6 +269,7 @@ class JournalPlayer {
   std::vector<int> clear_lines_;
   std::vector<JournalNote> notes_;
   bool cleared_once_ = false;
+  std::unique_ptr<JournalEntry> spare_;  // room for an entry played by reference
 };
 
 // Which lines the journal's void lines take back: a void line names the checksum of the line

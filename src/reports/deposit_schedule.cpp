@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <tuple>
 
+#include "journal/journal_bytes.h"
+
 namespace wl {
 
 namespace {
@@ -158,6 +160,35 @@ void LiabilityFold::Paycheck(const SettledPaycheck& p, const JournalPlayer&) {
 void LiabilityFold::Entered(const EnteredAmounts& a, const JournalPlayer&) {
   const Cents liability = EnteredLiability(a);
   if (liability != 0) l_.ByDay[DateKey(a.Day)] += liability;
+}
+
+void LiabilityFold::SaveState(std::string& out) const {
+  ByteWriter w(out);
+  w.I32(l_.FirstPaycheck);
+  w.U32(static_cast<uint32_t>(l_.ByDay.size()));
+  for (const auto& [day, cents] : l_.ByDay) {
+    w.I32(day);
+    w.I64(cents);
+  }
+}
+
+bool LiabilityFold::RestoreState(std::string_view bytes) {
+  ByteReader r(bytes);
+  TaxLiabilities l;
+  l.FirstPaycheck = r.I32();
+  const uint32_t days = r.Count(12);
+  int32_t last = std::numeric_limits<int32_t>::min();
+  for (uint32_t i = 0; i < days && r.ok(); ++i) {
+    const int32_t day = r.I32();
+    const Cents cents = r.I64();
+    if (day <= last) r.Fail();  // in order, each day once
+    last = day;
+    l.ByDay.emplace_hint(l.ByDay.end(), day, cents);
+  }
+  // Amounts entered by hand may be liable on days before the first paycheck.
+  if (!r.ok() || !r.AtEnd()) return false;
+  l_ = std::move(l);
+  return true;
 }
 
 KnownLine12 Line12Of(const Quarter& q, const TaxLiabilities& l, const ReportedReturns& reported) {

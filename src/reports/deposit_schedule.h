@@ -20,7 +20,9 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <map>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -71,6 +73,14 @@ class LiabilityFold : public ReportFold {
   void Entered(const EnteredAmounts& a, const JournalPlayer& journal) override;
   void Restart() override { l_ = TaxLiabilities{}; }
   const TaxLiabilities& Result() const { return l_; }
+  // Every year's liabilities, kept in the journal's index where a pass may start: after such a
+  // state it reads no period of its own.
+  PassPeriod Period() const override {
+    return {false, std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min(), false};
+  }
+  std::string_view StateKind() const override { return "941 liabilities by day"; }
+  void SaveState(std::string& out) const override;
+  bool RestoreState(std::string_view bytes) override;
 
  private:
   TaxLiabilities l_;

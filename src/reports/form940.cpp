@@ -1,6 +1,7 @@
 #include "reports/form940.h"
 
 #include <algorithm>
+#include <deque>
 #include <map>
 #include <tuple>
 #include <unordered_map>
@@ -96,6 +97,7 @@ class Form940Fold : public ReportFold {
   // `in`: the settings, for the SUI wage base of the state of wages entered by hand (its line of
   // WAGELINE.STX, else Set Up Company's base).
   Form940Fold(int year, const ReportInput& in) : in_(&in) { form_.Year = year; }
+  PassPeriod Period() const override { return PassPeriod::Year(form_.Year); }
   void Paycheck(const SettledPaycheck& p, const JournalPlayer&) override {
     if (p.Fate != PaycheckFate::kBooked || p.Event->PayDate.year != form_.Year) return;
     const PaycheckEvent& e = *p.Event;
@@ -324,7 +326,7 @@ class Form940Fold : public ReportFold {
   };
   Form940 form_;
   const ReportInput* in_;
-  std::vector<Employee> employees_;
+  std::deque<Employee> employees_;
   std::map<std::string, State> states_;
 };
 
@@ -351,6 +353,7 @@ class FutaWagesFold : public ReportFold {
     checks_.push_back(std::move(c));
   }
   void Restart() override { checks_.clear(); }
+  PassPeriod Period() const override { return PassPeriod::Year(year_); }
   Taxable Result(const EnteredStates& entered_states) {
     std::sort(checks_.begin(), checks_.end(), [](const Check& a, const Check& b) {
       return std::tie(a.employee, a.date, a.line) < std::tie(b.employee, b.date, b.line);

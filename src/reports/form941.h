@@ -69,6 +69,14 @@ class Form941Fold : public ReportFold {
   void Paycheck(const SettledPaycheck& p, const JournalPlayer& journal) override;
   void Entered(const EnteredAmounts& a, const JournalPlayer& journal) override;
   void Restart() override { *this = Form941Fold(form_.Period); }
+  // The year up to the quarter's end (the quarters before it count for Additional Medicare).
+  PassPeriod Period() const override {
+    return {false, form_.Period.Year * 10000 + 101,
+            form_.Period.Year * 10000 + form_.Period.Number * 300 + 31, false};
+  }
+  void Prefetch(std::size_t employee) const override {
+    if (employee < employees_.size()) __builtin_prefetch(&employees_[employee]);
+  }
   Form941 Result() const;
 
  private:

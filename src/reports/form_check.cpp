@@ -479,7 +479,7 @@ FormCheck FormCheckFold::Result(const ReportInput& in) const {
   const int last_clear = clears.empty() ? 0 : clears.back();
   if (in.HasEmployeeFile && last_line_ != 0 && last_clear < last_line_) {
     std::map<std::string, const EmployeeRecord*> records;
-    for (const EmployeeRecord& rec : in.Employees) {
+    for (const EmployeeRecord& rec : in.Employees()) {
       const std::string name(rec.Trimmed(EmployeeField::FullName));
       const std::string ssn(rec.Trimmed(EmployeeField::Ssn));
       const std::string key = EmployeeKey(ssn, name);

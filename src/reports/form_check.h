@@ -92,6 +92,18 @@ class FormCheckFold : public ReportFold {
   void Played(const JournalEntry& entry) override;
   void Entered(const EnteredAmounts& a, const JournalPlayer& journal) override;
   void Restart() override;
+  // The check's year with what its forms read.
+  PassPeriod Period() const override {
+    PassPeriod p = PassPeriod::Year(period_.Year);
+    for (const ReportFold* f : forms_) p = p | f->Period();
+    return p;
+  }
+  void Prefetch(std::size_t employee) const override {
+    for (const ReportFold* f : forms_) f->Prefetch(employee);
+  }
+  void Keepers(std::vector<ReportFold*>& out) override {
+    for (ReportFold* f : forms_) f->Keepers(out);
+  }
   // Keep the year's paychecks for the comparison with the host's register (RunFormPass asks for
   // it when the data directory holds one).
   void KeepForRegister(bool keep) { keep_for_register_ = keep; }

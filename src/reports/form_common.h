@@ -2,6 +2,7 @@
 // cent, and the text lines a return is laid out in.
 #pragma once
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,13 @@ constexpr std::size_t Tax(TaxItem t) { return static_cast<std::size_t>(t); }
 // The employee's slot of a fold's table, grown as the journal names more employees.
 template <class T>
 T& Slot(std::vector<T>& table, std::size_t id) {
+  if (id >= table.size()) table.resize(id + 1);
+  return table[id];
+}
+// The same for a table of large slots, which grows without moving the ones it has (nor holding
+// twice their room while it grows).
+template <class T>
+T& Slot(std::deque<T>& table, std::size_t id) {
   if (id >= table.size()) table.resize(id + 1);
   return table[id];
 }

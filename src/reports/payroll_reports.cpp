@@ -5,8 +5,13 @@
 #include <cctype>
 #include <functional>
 #include <limits>
+#include <condition_variable>
+#include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 #include "reports/report_pass.h"
 
@@ -135,7 +140,7 @@ class RegisterFold : public ReportFold {
     const PaycheckEvent& e = *p.Event;
     if (!InRange(e.PayDate)) return;
     if (p.Fate != PaycheckFate::kBooked) {
-      not_booked_.push_back(p.Line);
+      not_booked_.push_back(p.Offset);
       if (p.Fate == PaycheckFate::kTakenBack) ++taken_back_;
       return;
     }
@@ -148,8 +153,9 @@ class RegisterFold : public ReportFold {
       low_[i] = std::min(low_[i], v[i]);
     }
     name_width_ = std::max(name_width_, e.Name.size());
-    ssn_width_ = std::max(ssn_width_, ShownSsn(*in_, e.Ssn).size());
+    ssn_width_ = std::max(ssn_width_, ShownSsnWidth(*in_, e.Ssn));
   }
+  PassPeriod Period() const override { return {false, from_, to_, false}; }
   void Restart() override {
     total_ = PaycheckSums{};
     taken_back_ = 0;
@@ -185,7 +191,7 @@ class RegisterFold : public ReportFold {
   int32_t from_, to_;
   PaycheckSums total_;
   int taken_back_ = 0;
-  std::vector<int> not_booked_;
+  std::vector<uint64_t> not_booked_;  // where the lines of the days' checks not booked start
   bool in_date_order_ = true;
 
  private:
@@ -194,27 +200,154 @@ class RegisterFold : public ReportFold {
   std::array<Cents, 13> high_{}, low_{};
 };
 
-// The register's second pass: the rows, as the journal holds them.
+// The register's second pass: the rows, as the journal holds them. Each booked paycheck of the
+// days is handed to `row`; or, with a `layout`, written by the decoding threads straight into
+// the text of their chunk, which `out` gets in journal order.
 class RegisterRows : public JournalVisitor {
  public:
-  RegisterRows(const RegisterFold& fold, std::function<void(const PaycheckEvent&, int)> row)
+  RegisterRows(const RegisterFold& fold, std::function<void(const PaycheckEvent&)> row)
       : fold_(fold), row_(std::move(row)) {
-    not_booked_ = fold.not_booked_;
-    std::sort(not_booked_.begin(), not_booked_.end());
+    Sort();
   }
-  void Entry(JournalEntry& entry, uint64_t) override {
-    const auto* e = std::get_if<PaycheckEvent>(&entry.Event);
-    if (e == nullptr || !fold_.InRange(e->PayDate)) return;
-    if (std::binary_search(not_booked_.begin(), not_booked_.end(), entry.Line)) return;
-    row_(*e, entry.Line);
+  RegisterRows(const RegisterFold& fold, const TextTableLayout& layout, bool csv,
+               std::function<void(std::string&)> out)
+      : fold_(fold), layout_(&layout), csv_(csv), out_(std::move(out)) {
+    Sort();
+  }
+  void Entry(JournalEntry& entry, uint64_t offset) override {
+    if (layout_ != nullptr) return;
+    if (const PaycheckEvent* e = Listed(entry, offset)) row_(*e);
   }
   void Skipped(JournalWarning) override {}
+  // The first pass read these lines: of a paycheck, what a row shows.
+  const PaycheckKeys* KeysRead() const override {
+    static const PaycheckKeys kRow = {
+        "hrs", "gross", "a1", "a2", "fwh", "swh", "lwh1", "lwh2", "fica", "mcare", "sdi", "sui",
+        "ed1", "ed2", "cd1", "cd2", "net", "cfica", "cmcare", "csdi", "csui", "futa", "er1", "er2",
+        // The state programs: their id, kind and both shares.
+        "sp1", "sp1.k", "sp1.e", "sp1.r", "sp2", "sp2.k", "sp2.e", "sp2.r", "sp3", "sp3.k", "sp3.e",
+        "sp3.r", "sp4", "sp4.k", "sp4.e", "sp4.r", "sp5", "sp5.k", "sp5.e", "sp5.r", "sp6", "sp6.k",
+        "sp6.e", "sp6.r", "sp7", "sp7.k", "sp7.e", "sp7.r", "sp8", "sp8.k", "sp8.e", "sp8.r"};
+    return &kRow;
+  }
+  bool Prepares() const override { return layout_ != nullptr; }
+  void Prepare(const JournalEntry& entry, uint64_t offset, std::string& out) const override {
+    if (const PaycheckEvent* e = Listed(entry, offset)) WriteRow(*e, out);
+  }
+  void Prepared(std::string& out) override { out_(out); }
+
+  // A row written straight from the paycheck, as the cells of RegisterRow would write it.
+  void WriteRow(const PaycheckEvent& e, std::string& out) const {
+    PaycheckSums one;
+    one.Add(e);
+    const std::array<Cents, 13> v = SumValues(one);
+    char date[10];
+    const std::string iso = IsoDate(e.PayDate);
+    std::copy_n(iso.data(), sizeof date, date);
+    char ssn[16];
+    const std::string_view shown = ShownSsnInto(*fold_.in_, e.Ssn, ssn);
+    char money[13][32];
+    std::array<std::string_view, 16> cells;
+    cells[0] = std::string_view(date, sizeof date);
+    cells[1] = e.Name;
+    cells[2] = shown;
+    for (std::size_t i = 0; i < 13; ++i)
+      cells[3 + i] = std::string_view(money[i], WriteMoney(money[i], v[i], !csv_));
+    if (csv_) {
+      CsvTexts(out, cells.data(), cells.size());
+    } else {
+      layout_->Row(out, cells.data(), cells.size());
+    }
+  }
 
  private:
+  // The lines left out: the checks not booked, and the lines the first pass could not read.
+  void Sort() {
+    not_booked_ = fold_.not_booked_;
+    for (const JournalWarning& w : fold_.in_->Journal.Skipped) not_booked_.push_back(w.Offset);
+    std::sort(not_booked_.begin(), not_booked_.end());
+  }
+  // The paycheck of a line when the register lists it.
+  const PaycheckEvent* Listed(const JournalEntry& entry, uint64_t offset) const {
+    const auto* e = std::get_if<PaycheckEvent>(&entry.Event);
+    if (e == nullptr || !fold_.InRange(e->PayDate)) return nullptr;
+    if (std::binary_search(not_booked_.begin(), not_booked_.end(), offset)) return nullptr;
+    return e;
+  }
+
   const RegisterFold& fold_;
-  std::function<void(const PaycheckEvent&, int)> row_;
-  std::vector<int> not_booked_;
+  std::function<void(const PaycheckEvent&)> row_;
+  const TextTableLayout* layout_ = nullptr;
+  bool csv_ = false;
+  std::function<void(std::string&)> out_;
+  std::vector<uint64_t> not_booked_;
 };
+
+// Writes texts to a stream in the order given, on a thread of its own, so that the rows are made
+// and written side by side. At most a few texts wait at a time.
+class OrderedWriter {
+ public:
+  explicit OrderedWriter(std::ostream& out) : out_(out), thread_([this] { Work(); }) {}
+  ~OrderedWriter() { Finish(); }
+  OrderedWriter(const OrderedWriter&) = delete;
+  OrderedWriter& operator=(const OrderedWriter&) = delete;
+
+  // Takes the text (leaving an empty string of some room in its place).
+  void Write(std::string& text) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    room_.wait(lock, [this] { return queue_.size() < kWaiting; });
+    queue_.push_back(std::move(text));
+    text.clear();
+    if (!spare_.empty()) {
+      text = std::move(spare_.back());
+      spare_.pop_back();
+    }
+    work_.notify_one();
+  }
+  // Everything given is written.
+  void Finish() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (done_) return;
+      done_ = true;
+    }
+    work_.notify_one();
+    thread_.join();
+  }
+
+ private:
+  static constexpr std::size_t kWaiting = 16;
+  void Work() {
+    for (;;) {
+      std::string text;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        work_.wait(lock, [this] { return done_ || !queue_.empty(); });
+        if (queue_.empty()) return;
+        text = std::move(queue_.front());
+        queue_.pop_front();
+      }
+      room_.notify_one();
+      out_.write(text.data(), static_cast<std::streamsize>(text.size()));
+      text.clear();
+      std::lock_guard<std::mutex> lock(mutex_);
+      spare_.push_back(std::move(text));
+    }
+  }
+
+  std::ostream& out_;
+  std::mutex mutex_;
+  std::condition_variable work_, room_;
+  std::deque<std::string> queue_;
+  std::vector<std::string> spare_;
+  bool done_ = false;
+  std::thread thread_;
+};
+
+// The journal from where the latest pass started (the register's days are all after it).
+JournalRange FromPassStart(const ReportInput& in) {
+  return {in.Journal.PassStart, std::numeric_limits<uint64_t>::max(), in.Journal.PassStartLine};
+}
 
 void RegisterNotes(const ReportInput& in, const RegisterFold& fold, Report& r) {
   TakenBackNote(r, fold.taken_back_);
@@ -237,11 +370,11 @@ Report RegisterReport(const ReportInput& in, const Date& from, const Date& to) {
   t.Name = "register";
   t.Headers = RegisterHeaders();
   std::vector<std::pair<int32_t, std::vector<Cell>>> rows;
-  RegisterRows visit(fold, [&](const PaycheckEvent& e, int) {
+  RegisterRows visit(fold, [&](const PaycheckEvent& e) {
     rows.emplace_back(DateKey(e.PayDate), RegisterRow(in, e));
   });
   if (std::unique_ptr<JournalSource> source = OpenJournal(in, nullptr))
-    ScanJournal(*source, {}, visit);
+    ScanJournal(*source, FromPassStart(in), visit);
   std::stable_sort(rows.begin(), rows.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   for (auto& [date, row] : rows) t.Add(std::move(row));
@@ -286,34 +419,24 @@ bool WriteRegister(const ReportInput& in, const Date& from, const Date& to, bool
     layout.Header(buf, headers);
     layout.Rule(buf);
   }
-  // Rows in pay-date order: the journal's order, unless some day's paychecks were booked after
-  // a later day's (then they are sorted first). A row is written straight from the paycheck,
-  // as the cells of RegisterRow would write it.
+  // Rows in pay-date order: the journal's order, written as the journal is read, unless some
+  // day's paychecks were booked after a later day's (then they are held and sorted first).
   std::vector<std::pair<int32_t, std::vector<Cell>>> held;
-  char money[13][32];
-  RegisterRows visit(fold, [&](const PaycheckEvent& e, int) {
-    if (!fold.in_date_order_) {
+  std::unique_ptr<RegisterRows> visit;
+  std::optional<OrderedWriter> writer;
+  if (fold.in_date_order_) {
+    flush(true);
+    writer.emplace(out);
+    visit = std::make_unique<RegisterRows>(fold, layout, csv,
+                                           [&](std::string& rows) { writer->Write(rows); });
+  } else {
+    visit = std::make_unique<RegisterRows>(fold, [&](const PaycheckEvent& e) {
       held.emplace_back(DateKey(e.PayDate), RegisterRow(in, e));
-      return;
-    }
-    PaycheckSums one;
-    one.Add(e);
-    const std::array<Cents, 13> v = SumValues(one);
-    const std::string date = IsoDate(e.PayDate), ssn = ShownSsn(in, e.Ssn);
-    std::array<std::string_view, 16> cells;
-    cells[0] = date;
-    cells[1] = e.Name;
-    cells[2] = ssn;
-    for (std::size_t i = 0; i < 13; ++i)
-      cells[3 + i] = std::string_view(money[i], WriteMoney(money[i], v[i], !csv));
-    if (csv) {
-      CsvTexts(buf, cells.data(), cells.size());
-    } else {
-      layout.Row(buf, cells.data(), cells.size());
-    }
-    flush(false);
-  });
-  if (!ScanJournal(*source, {}, visit)) {
+    });
+  }
+  const bool scanned = ScanJournal(*source, FromPassStart(in), *visit);
+  if (writer) writer->Finish();
+  if (!scanned) {
     in.Journal.Error = in.JournalPath.string() + ": cannot be read";
     flush(true);
     return false;
@@ -381,6 +504,7 @@ class EarningsFold : public ReportFold {
     emp.rows.push_back(row);
   }
   void Restart() override { employees_.clear(); }
+  PassPeriod Period() const override { return PassPeriod::Year(year_); }
 
   struct Employee {
     bool asked = false, wanted = false, missed = false;

@@ -79,10 +79,16 @@ class ReconcileFold : public ReportFold {
       std::erase_if(other_, [&](const auto& o) { return o.first < last_clear; });
     }
     if (p.Line < last_clear) return;
-    other_.emplace_back(p.Line, LineText(p.Line, e.PayDate, Who(e.Name, e.Ssn)) +
-                                    "a paycheck of another year: " + Amounts(e.YtdAdded()));
+    // Where its line is: its text is made at the end, for those still wanted then.
+    other_.emplace_back(p.Line, p.Offset);
   }
   void Restart() override { *this = ReconcileFold(year_); }
+  // The year's paychecks, and those of other years since the totals were last cleared.
+  PassPeriod Period() const override {
+    PassPeriod p = PassPeriod::Year(year_);
+    p.SinceLastClear = true;
+    return p;
+  }
 
   int year_;
   int64_t count_ = 0;
@@ -90,7 +96,7 @@ class ReconcileFold : public ReportFold {
   int last_line_ = 0;
   YtdAmounts sum_{};
   std::size_t clears_seen_ = 0;
-  std::vector<std::pair<int, std::string>> other_;
+  std::vector<std::pair<int, uint64_t>> other_;  // line, where it starts
 };
 
 // The year's booked paychecks before a line (the last WLCLEAR).
@@ -105,6 +111,7 @@ class BeforeClearFold : public ReportFold {
                             "a paycheck before WLCLEAR on line " + std::to_string(clear_));
   }
   void Restart() override { lines_.clear(); }
+  PassPeriod Period() const override { return PassPeriod::Year(year_); }
   int year_, clear_;
   std::vector<std::pair<int, std::string>> lines_;
 };
@@ -126,7 +133,7 @@ Reconciliation Reconcile(const ReportInput& in, int year) {
   for (const FormProblem& p : r.Check.Problems) r.Differences.push_back(p.Text);
   std::array<Form941, 4> q;
   for (std::size_t i = 0; i < 4; ++i) q[i] = quarters[i].Result();
-  const W2Year w2 = w2_fold.Result(in);
+  const W3Totals w3 = w2_fold.TakeTotals(in);
   auto form_row = [&](std::string item, std::array<Cents, 4> quarter, Cents w3) {
     ReconcileFormRow row;
     row.Item = std::move(item);
@@ -145,7 +152,7 @@ Reconciliation Reconcile(const ReportInput& in, int year) {
     for (std::size_t i = 0; i < 4; ++i) v[i] = line(q[i]);
     return v;
   };
-  const W3Totals& t = w2.Totals;
+  const W3Totals& t = w3;
   form_row("wages (line 2, W-3 box 1)", quarters_of([](const Form941& f) { return f.Line2; }),
            t.Box1);
   form_row("federal income tax (line 3, box 2)",
@@ -191,7 +198,7 @@ Reconciliation Reconcile(const ReportInput& in, int year) {
   std::set<std::string> keys;
   for (const JournalEmployee& emp : in.Journal.Employees) keys.insert(emp.Key);
   std::map<std::string, const EmployeeRecord*> records;
-  for (const EmployeeRecord& rec : in.Employees) {
+  for (const EmployeeRecord& rec : in.Employees()) {
     const std::string key =
         EmployeeKey(rec.Trimmed(EmployeeField::Ssn), rec.Trimmed(EmployeeField::FullName));
     if (records.emplace(key, &rec).second) keys.insert(key);
@@ -236,10 +243,21 @@ Reconciliation Reconcile(const ReportInput& in, int year) {
                                     ChangeText(c.Kind) + ": " + Amounts(c.Delta));
     }
   }
-  std::sort(fold.other_.begin(), fold.other_.end(),
-            [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (auto& [line, text] : fold.other_)
-    if (line >= last_clear) explained.emplace(line, std::move(text));
+  std::sort(fold.other_.begin(), fold.other_.end());
+  if (!fold.other_.empty()) {
+    std::string error;
+    if (std::unique_ptr<JournalSource> source = OpenJournal(in, &error)) {
+      JournalLineReader read(*source);
+      JournalEntry entry;
+      for (const auto& [line, offset] : fold.other_) {
+        if (line < last_clear || !read(offset, entry)) continue;
+        const auto* e = std::get_if<PaycheckEvent>(&entry.Event);
+        if (e == nullptr) continue;
+        explained.emplace(line, LineText(line, e->PayDate, Who(e->Name, e->Ssn)) +
+                                    "a paycheck of another year: " + Amounts(e->YtdAdded()));
+      }
+    }
+  }
   if (last_clear > fold.first_line_) {
     BeforeClearFold before(year, last_clear);
     RunJournalPass(in, {&before});

@@ -27,6 +27,8 @@ namespace fs = std::filesystem;
 
 struct Options {
   std::string Dir = ".";
+  std::string CacheDir;  // of the journal's index; none when empty
+  bool NoCache = false;
   bool Csv = false;
   bool FullSsn = false;
   bool Wide = false;   // text rows on one line each, however long
@@ -41,6 +43,7 @@ struct Options {
 // The options that take a value, for every report; each report says which of them it reads.
 const std::set<std::string>& ValueOptions() {
   static const std::set<std::string> k = {"--dir",
+                                          "--cache-dir",
                                           "--from",
                                           "--to",
                                           "--year",
@@ -111,11 +114,16 @@ std::string Parse(const std::vector<std::string>& args, Options& o) {
       o.Again = true;
     } else if (a == "--force") {
       o.Force = true;
+    } else if (a == "--no-cache") {
+      o.CacheDir.clear();
+      o.NoCache = true;
     } else if (ValueOptions().count(a) != 0) {
       if (i + 1 >= args.size()) return a + " needs a value";
       const std::string& v = args[++i];
       if (a == "--dir") {
         o.Dir = v;
+      } else if (a == "--cache-dir") {
+        if (!o.NoCache) o.CacheDir = v;
       } else {
         o.Values[a] = v;
       }
@@ -422,7 +430,7 @@ Date Today() {
 
 void ReportHelp(std::ostream& out) {
   out << "Usage: wlreport [--dir DIR] [--csv [--csv-table NAME] [--full-ssn]] [--wide]\n"
-         "                [--force] REPORT [options]\n"
+         "                [--force] [--cache-dir DIR | --no-cache] REPORT [options]\n"
          "\n"
          "Reports from the payroll journal WAGELINE.JNL of the data directory DIR (default: the\n"
          "one wageline uses), with the company settings and the employee file beside it:\n"
@@ -474,7 +482,12 @@ void ReportHelp(std::ostream& out) {
          "EFW2 file), an EFW2 employee refused, a difference found by reconcile, a file that\n"
          "could not be read or written, or the deposits ledger kept by another deposit command;\n"
          "2 a wrong command line or a missing data directory.\n"
-         "Damaged journal lines are named on standard error and skipped.\n";
+         "Damaged journal lines are named on standard error and skipped.\n"
+         "\n"
+         "A report of a year or quarter reads the journal from near that period's first line,\n"
+         "with an index of the journal kept in --cache-dir DIR (default\n"
+         "${XDG_CACHE_HOME:-~/.cache}/wageline); --no-cache reads the whole journal and keeps\n"
+         "no index. The reports are the same either way.\n";
 }
 
 int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
@@ -545,6 +558,7 @@ int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, st
   error = LoadReportInput(o.Dir, in);
   if (loaded) loaded();
   if (!error.empty()) return bad(error);
+  if (!o.CacheDir.empty()) in.CacheDir = std::filesystem::absolute(o.CacheDir);
   // What the pass found that the reader should know, on standard error before the report.
   auto warnings = [&] {
     for (const JournalWarning& w : in.Journal.Skipped)
@@ -599,6 +613,7 @@ int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, st
   }
   Report report;
   std::string pdf;  // the pages of --pdf
+  const bool want_pdf = !Need(o, "--pdf").empty();  // the pages are made only when asked for
   int status = kReportOk;
   bool files = true;  // false: the report is printed, but no PDF or EFW2 file is made of it
   if (o.Report == "stubs") {
@@ -634,10 +649,12 @@ int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, st
     MarkForced(check, report);
     for (const std::string& p : ledger.Problems)
       report.Notes.push_back(p + ": line 13 may miss a deposit.");
-    std::vector<paper::FormWorksheet> sheets = {Worksheet941(in, f)};
-    if (f.ScheduleB()) sheets.push_back(WorksheetScheduleB(in, f));
-    for (paper::FormWorksheet& sheet : sheets) MarkForced(check, sheet);
-    pdf = paper::RenderWorksheets(sheets, notice(check));
+    if (want_pdf) {
+      std::vector<paper::FormWorksheet> sheets = {Worksheet941(in, f)};
+      if (f.ScheduleB()) sheets.push_back(WorksheetScheduleB(in, f));
+      for (paper::FormWorksheet& sheet : sheets) MarkForced(check, sheet);
+      pdf = paper::RenderWorksheets(sheets, notice(check));
+    }
   } else if (o.Report == "940") {
     FormCheck check;
     const Form940 f = Compute940(in, year, &check, &ledger, rates_given ? &rates : nullptr);
@@ -648,11 +665,13 @@ int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, st
     MarkForced(check, report);
     for (const std::string& p : ledger.Problems)
       report.Notes.push_back(p + ": line 13 may miss a deposit.");
-    std::vector<paper::FormWorksheet> sheets = {Worksheet940(in, f)};
-    if (f.Line1b || f.Line2 || (!f.RatesKnown && !f.ScheduleA.empty()))
-      sheets.push_back(WorksheetScheduleA(in, f));
-    for (paper::FormWorksheet& sheet : sheets) MarkForced(check, sheet);
-    pdf = paper::RenderWorksheets(sheets, notice(check));
+    if (want_pdf) {
+      std::vector<paper::FormWorksheet> sheets = {Worksheet940(in, f)};
+      if (f.Line1b || f.Line2 || (!f.RatesKnown && !f.ScheduleA.empty()))
+        sheets.push_back(WorksheetScheduleA(in, f));
+      for (paper::FormWorksheet& sheet : sheets) MarkForced(check, sheet);
+      pdf = paper::RenderWorksheets(sheets, notice(check));
+    }
   } else if (o.Report == "deposits") {
     if (o.Due) {
       report = DepositsDueReport(in, ledger, year, from, rates_given ? &rates : nullptr);
@@ -664,6 +683,7 @@ int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, st
   } else if (o.Report == "w2") {
     FormCheck check;
     const W2Year w2 = ComputeW2(in, year, &check);
+    in.ReleaseEmployees();  // the statements hold what they need of the records
     if (!in.Journal.Error.empty()) return unreadable();
     warnings();
     const std::string file = Need(o, "--efw2");
@@ -680,7 +700,7 @@ int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, st
       status = kReportFailed;
       files = false;
     }
-    if (files && !Need(o, "--pdf").empty()) pdf = W2Pdf(in, w2, &check);
+    if (files && want_pdf) pdf = W2Pdf(in, w2, &check);
     if (files && !file.empty()) {
       Efw2File efw2 = MakeEfw2(in, w2, EfwOptions(o));
       if (!efw2.Errors.empty()) {
@@ -717,18 +737,23 @@ int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, st
       std::erase_if(lists, [&](const StateWageList& l) { return l.State != state; });
     report = ReportStateWages(in, quarter, lists);
     MarkForced(check, report);
-    std::vector<paper::FormWorksheet> sheets;
-    for (const StateWageList& l : lists) sheets.push_back(WorksheetStateWages(in, quarter, l));
-    if (sheets.empty()) sheets.push_back(WorksheetStateWages(in, quarter, StateWageList{}));
-    for (paper::FormWorksheet& sheet : sheets) MarkForced(check, sheet);
-    pdf = paper::RenderWorksheets(sheets, notice(check));
+    if (want_pdf) {
+      std::vector<paper::FormWorksheet> sheets;
+      for (const StateWageList& l : lists) sheets.push_back(WorksheetStateWages(in, quarter, l));
+      if (sheets.empty()) sheets.push_back(WorksheetStateWages(in, quarter, StateWageList{}));
+      for (paper::FormWorksheet& sheet : sheets) MarkForced(check, sheet);
+      pdf = paper::RenderWorksheets(sheets, notice(check));
+    }
   } else {
     const Reconciliation r = Reconcile(in, year);
+    in.ReleaseEmployees();
     if (!in.Journal.Error.empty()) return unreadable();
     warnings();
     report = ReportReconcile(in, r);
     if (!r.Differences.empty()) status = kReportFailed;  // printed, but not in order
   }
+  // The employee file is read as the report needs it; it could be opened a moment ago.
+  if (!in.EmployeeFileError().empty()) return bad(in.EmployeeFileError());
   if (const std::string file = Need(o, "--pdf"); files && !file.empty()) {
     // The pages hold wages and names (and with --full-ssn whole numbers): the owner's alone.
     const std::string why =

@@ -1,5 +1,7 @@
 #include "reports/report_input.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <fstream>
 #include <system_error>
@@ -12,6 +14,15 @@ namespace wl {
 namespace {
 
 constexpr const char* kEmployeeFile = "WAGELINE.TXT";
+
+// What changes with every write of a file: its inode, size and times of change.
+std::string FileStamp(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return "none";
+  return std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" +
+         std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + ":" +
+         std::to_string(st.st_ctim.tv_sec) + "." + std::to_string(st.st_ctim.tv_nsec);
+}
 constexpr const char* kSettingsFile = "WAGELINE.SET";
 
 bool ReadDataFile(const std::filesystem::path& dir, const char* name, std::string& bytes,
@@ -43,37 +54,40 @@ void TakeSettings(std::string_view settings, bool has_settings, ReportInput& out
 }
 
 // Record `number` (0 the template, which is skipped) of WAGELINE.TXT.
-void TakeRecord(const char* bytes, std::size_t number, ReportInput& out) {
+void TakeRecord(const char* bytes, std::size_t number, const ReportInput& out) {
   if (number == 0) return;
-  EmployeeRecord& rec = out.Employees.emplace_back();
+  EmployeeRecord& rec = out.employees_.emplace_back();
   std::copy_n(bytes, kEmployeeRecordSize, rec.bytes.begin());
-  out.EmployeeIndex.try_emplace(
+  out.employee_index_.try_emplace(
       EmployeeKey(rec.Trimmed(EmployeeField::Ssn), rec.Trimmed(EmployeeField::FullName)),
-      out.Employees.size() - 1);
+      out.employees_.size() - 1);
 }
 
 void TakeFiles(std::string_view settings, bool has_settings, std::string_view employees,
                bool has_employees, ReportInput& out) {
   TakeSettings(settings, has_settings, out);
   out.HasEmployeeFile = has_employees;
-  out.Employees.clear();
-  out.EmployeeIndex.clear();
+  out.EmployeeFilePath.clear();
+  out.employees_.clear();
+  out.employee_index_.clear();
+  out.employee_error_.clear();
+  out.employees_read_ = true;
   const std::size_t count = employees.size() / kEmployeeRecordSize;
-  out.Employees.reserve(count);
+  out.employees_.reserve(count);
   for (std::size_t k = 0; k < count; ++k)
     TakeRecord(employees.data() + k * kEmployeeRecordSize, k, out);
 }
 
 // The employee file straight into the records, a block at a time (a large file is not held
 // twice).
-bool ReadEmployeeFile(const std::filesystem::path& path, ReportInput& out) {
+bool ReadEmployeeFile(const std::filesystem::path& path, const ReportInput& out) {
   std::error_code ec;
   const auto size = std::filesystem::file_size(path, ec);
   std::ifstream in(path, std::ios::binary);
   if (ec || !in) return false;
-  out.Employees.clear();
-  out.EmployeeIndex.clear();
-  out.Employees.reserve(static_cast<std::size_t>(size / kEmployeeRecordSize));
+  out.employees_.clear();
+  out.employee_index_.clear();
+  out.employees_.reserve(static_cast<std::size_t>(size / kEmployeeRecordSize));
   std::vector<char> block(kEmployeeRecordSize * 64);
   std::size_t number = 0;
   while (in) {
@@ -87,6 +101,34 @@ bool ReadEmployeeFile(const std::filesystem::path& path, ReportInput& out) {
 }
 
 }  // namespace
+
+const std::vector<EmployeeRecord>& ReportInput::Employees() const {
+  if (!employees_read_) {
+    employees_read_ = true;
+    if (EmployeeFilePath.empty()) return employees_;
+    if (!ReadEmployeeFile(EmployeeFilePath, *this)) {
+      employee_error_ = EmployeeFilePath.string() + ": cannot be read";
+    } else if (FileStamp(EmployeeFilePath) != EmployeeFileStamp) {
+      // The records must be those of the moment the journal's length was taken: a paycheck
+      // booked since is in them but not in the part of the journal the report reads.
+      employee_error_ = EmployeeFilePath.string() +
+                        ": changed while the report was made (a paycheck was booked?); run the "
+                        "report again";
+    }
+    if (!employee_error_.empty()) {
+      employees_.clear();
+      employee_index_.clear();
+    }
+  }
+  return employees_;
+}
+
+void ReportInput::ReleaseEmployees() const {
+  if (EmployeeFilePath.empty() || !employee_error_.empty()) return;  // held in memory, or failed
+  std::vector<EmployeeRecord>().swap(employees_);
+  std::unordered_map<std::string, std::size_t>().swap(employee_index_);
+  employees_read_ = false;
+}
 
 const JournalEmployee* JournalFacts::Find(const std::string& key) const {
   auto it = ByKey.find(key);
@@ -113,10 +155,17 @@ std::string LoadReportInput(const std::filesystem::path& dir, ReportInput& out) 
   if (!ReadDataFile(dir, kSettingsFile, settings, has_settings, error)) return error;
   TakeSettings(settings, has_settings, out);
   out.HasEmployeeFile = false;
-  out.Employees.clear();
-  out.EmployeeIndex.clear();
+  out.EmployeeFilePath.clear();
+  out.employees_.clear();
+  out.employee_index_.clear();
+  out.employee_error_.clear();
+  out.employees_read_ = false;
   if (auto path = FindDataFile(dir, kEmployeeFile)) {
-    if (!ReadEmployeeFile(*path, out)) return path->string() + ": cannot be read";
+    // Read when a report asks for the records; here only whether it can be, and what tells a
+    // change of it since.
+    if (!std::ifstream(*path, std::ios::binary)) return path->string() + ": cannot be read";
+    out.EmployeeFilePath = *path;
+    out.EmployeeFileStamp = FileStamp(*path);
     out.HasEmployeeFile = true;
   }
   out.StateSettings = StateSettingsFile{};
@@ -171,12 +220,26 @@ bool ParseReportDate(std::string_view text, Date& out) {
 int QuarterOf(const Date& d) { return (d.month - 1) / 3 + 1; }
 
 const EmployeeRecord* FindEmployeeRecord(const ReportInput& in, const std::string& key) {
-  auto it = in.EmployeeIndex.find(key);
-  return it == in.EmployeeIndex.end() ? nullptr : &in.Employees[it->second];
+  const std::vector<EmployeeRecord>& records = in.Employees();
+  auto it = in.employee_index_.find(key);
+  return it == in.employee_index_.end() ? nullptr : &records[it->second];
 }
 
 std::string ShownSsn(const ReportInput& in, std::string_view ssn) {
   return in.FullSsn ? std::string(ssn) : MaskedSsn(ssn);
+}
+
+std::string_view ShownSsnInto(const ReportInput& in, std::string_view ssn, char* room) {
+  if (in.FullSsn) return ssn;
+  const std::string masked = MaskedSsn(ssn);  // short enough to stay in the string itself
+  std::copy(masked.begin(), masked.end(), room);
+  return {room, masked.size()};
+}
+
+std::size_t ShownSsnWidth(const ReportInput& in, std::string_view ssn) {
+  if (in.FullSsn) return ssn.size();
+  char room[16];
+  return ShownSsnInto(in, ssn, room).size();
 }
 
 void AddSkippedNote(const ReportInput& in, Report& r) {

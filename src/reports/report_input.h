@@ -30,6 +30,10 @@ struct JournalFacts {
   std::unordered_map<std::string, std::size_t> ByKey;
   std::vector<int> ClearLines;
   std::vector<JournalNote> Notes;
+  // Where the pass started (a line start and its number): a later read for the same period, such
+  // as the register's rows, may start there too.
+  uint64_t PassStart = 0;
+  int PassStartLine = 1;
 
   // The employee of a key; nullptr when the journal does not name them.
   const JournalEmployee* Find(const std::string& key) const;
@@ -48,20 +52,41 @@ struct ReportInput {
   uint64_t JournalLength = std::numeric_limits<uint64_t>::max();
   CompanySettings Settings{};
   bool HasSettings = false;
-  std::vector<EmployeeRecord> Employees;  // records 2 to N of WAGELINE.TXT
   bool HasEmployeeFile = false;
-  std::unordered_map<std::string, std::size_t>
-      EmployeeIndex;  // the journal's key: the first record
+  // Records 2 to N of WAGELINE.TXT. From a data directory they are read when first asked for
+  // (a report asks after its pass over the journal, so that the records and what the pass holds
+  // are not in memory at once); empty when the file could not be read then.
+  const std::vector<EmployeeRecord>& Employees() const;
+  // Why the employee file could not be read when it was (empty when it could).
+  const std::string& EmployeeFileError() const { return employee_error_; }
+  // The records let go (a report done with them); read again when asked for after all.
+  void ReleaseEmployees() const;
   // WAGELINE.STX, the company's settings per state (no entries when there is no such file).
   StateSettingsFile StateSettings;
   // Reports show the last four digits of a social security number unless asked for all.
   bool FullSsn = false;
+  // The directory of the journal's index (journal_index.h); none when empty.
+  std::filesystem::path CacheDir;
   // What the latest pass over the journal found (each pass finds the same).
   mutable JournalFacts Journal;
+
+  // The employee file of the data directory, read by Employees(), with what said when the input
+  // was loaded whether the file has been written since (its size and times of change); and what
+  // it read.
+  std::filesystem::path EmployeeFilePath;
+  std::string EmployeeFileStamp;
+  mutable std::vector<EmployeeRecord> employees_;
+  mutable std::unordered_map<std::string, std::size_t> employee_index_;  // key: first record
+  mutable bool employees_read_ = false;
+  mutable std::string employee_error_;
 };
 
 // A social security number as the reports show it.
 std::string ShownSsn(const ReportInput& in, std::string_view ssn);
+// The same written into `room` (16 bytes) unless it is the whole number (then `ssn` itself).
+std::string_view ShownSsnInto(const ReportInput& in, std::string_view ssn, char* room);
+// Its length.
+std::size_t ShownSsnWidth(const ReportInput& in, std::string_view ssn);
 
 // Reads the settings and the employee file of a data directory and finds its journal (which the
 // reports read as they go). Returns an empty string on success, otherwise one

@@ -634,6 +634,10 @@ class StubsFold : public ReportFold {
     ytd_.clear();
     stubs_.clear();
   }
+  // The years of the days (a stub's year to date starts with its year).
+  PassPeriod Period() const override {
+    return {false, from_.year * 10000 + 101, to_.year * 10000 + 1231, false};
+  }
   struct Found {
     std::size_t Employee = 0;
     int Line = 0;

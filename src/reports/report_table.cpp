@@ -1,6 +1,7 @@
 #include "reports/report_table.h"
 
 #include <algorithm>
+#include <cstring>
 #include <array>
 #include <sstream>
 
@@ -106,10 +107,16 @@ TextTableLayout::TextTableLayout(std::vector<std::size_t> widths, std::vector<bo
 
 void TextTableLayout::MakeRule() {
   std::size_t longest = 0;
+  places_.assign(lines_.size(), {});
+  line_width_.assign(lines_.size(), 0);
   for (std::size_t j = 0; j < lines_.size(); ++j) {
     std::size_t length = j == 0 ? 0 : indent_;
-    for (std::size_t k = 0; k < lines_[j].size(); ++k)
-      length += (k > 0 ? 2 : 0) + width_[lines_[j][k]];
+    for (std::size_t k = 0; k < lines_[j].size(); ++k) {
+      length += k > 0 ? 2 : 0;
+      places_[j].push_back(length);
+      length += width_[lines_[j][k]];
+    }
+    line_width_[j] = length;
     longest = std::max(longest, length);
   }
   rule_.assign(longest, '-');
@@ -292,6 +299,26 @@ void TextTableLayout::Row(std::string& out, const std::vector<Cell>& row) const 
 
 void TextTableLayout::Row(std::string& out, const std::string_view* cells, std::size_t n) const {
   auto cell = [&](std::size_t i) { return i < n ? cells[i] : std::string_view(); };
+  // Every cell within its column (as a long table's rows are): each line laid out in one go, its
+  // blanks first and each cell put in its place.
+  bool fits = true;
+  for (std::size_t i = 0; i < width_.size() && fits; ++i) fits = cell(i).size() <= width_[i];
+  if (fits) {
+    for (std::size_t j = 0; j < lines_.size(); ++j) {
+      const std::size_t start = out.size();
+      out.resize(start + line_width_[j], ' ');
+      char* line = out.data() + start;
+      for (std::size_t k = 0; k < lines_[j].size(); ++k) {
+        const std::size_t col = lines_[j][k];
+        const std::string_view c = cell(col);
+        if (!c.empty())
+          std::memcpy(line + places_[j][k] + (right_[col] ? width_[col] - c.size() : 0), c.data(),
+                      c.size());
+      }
+      FinishLine(out, start, j > 0);
+    }
+    return;
+  }
   for (std::size_t j = 0; j < lines_.size(); ++j) {
     const std::vector<std::size_t>& cols = lines_[j];
     // The wrapping column of this line, when its text is longer than the column.

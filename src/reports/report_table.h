@@ -115,6 +115,9 @@ class TextTableLayout {
   std::size_t indent_ = 0;
   std::size_t wrap_ = Table::kNone;
   std::string rule_;
+  // Where each line's cells begin, and the line's whole width (its blanks).
+  std::vector<std::vector<std::size_t>> places_;
+  std::vector<std::size_t> line_width_;
 };
 
 // A row of the CSV form.

@@ -76,6 +76,10 @@ class StateWagesFold : public ReportFold {
     last_state_.clear();
     entered_.clear();
   }
+  // The quarter's lines, and the year's before them for the wage base.
+  PassPeriod Period() const override {
+    return {false, q_.Year * 10000 + 101, q_.Year * 10000 + q_.Number * 300 + 31, false};
+  }
 
   std::vector<StateWageList> Result(const ReportInput& in) const {
     std::map<std::string, std::unordered_map<std::size_t, StateWageLine>> lines = lines_;

@@ -1,6 +1,7 @@
 #include "reports/w2_forms.h"
 
 #include <algorithm>
+#include <deque>
 
 #include "reports/efw2.h"
 #include "reports/form_check.h"
@@ -24,6 +25,11 @@ std::string CompanyLine(const ReportInput& in) {
 // The employee's slot of a fold's table, grown as the journal names more employees.
 template <class T>
 T& Slot(std::vector<T>& table, std::size_t id) {
+  if (id >= table.size()) table.resize(id + 1);
+  return table[id];
+}
+template <class T>
+T& Slot(std::deque<T>& table, std::size_t id) {
   if (id >= table.size()) table.resize(id + 1);
   return table[id];
 }
@@ -89,7 +95,7 @@ void W2Fold::Paycheck(const SettledPaycheck& p, const JournalPlayer&) {
   const PaycheckEvent& e = *p.Event;
   Employee& emp = Slot(employees_, p.Employee);
   emp.paid = true;
-  W2Statement& s = emp.s;
+  Boxes& s = emp.s;
   const SocialSecurityParts ss = SocialSecuritySplit(e);
   s.Box1 += e.SubjectWages[Tax(TaxItem::kFwh)];
   s.Box2 += e.Fwh;
@@ -100,11 +106,22 @@ void W2Fold::Paycheck(const SettledPaycheck& p, const JournalPlayer&) {
   s.Box6 += e.Mcare;
   s.Box7 += ss.Tips;
   for (const auto* list : {&e.EmployeeDeductions, &e.CompanyDeductions, &e.EmployerDeductions})
-    for (const PaycheckDeduction& d : *list)
-      if (!d.W2Code.empty() && d.Amount != 0) {
+    for (const PaycheckDeduction& d : *list) {
+      if (d.W2Code.empty() || d.Amount == 0) continue;
+      std::size_t k = 0;
+      while (k < emp.codes && !(emp.code[k].code == d.W2Code)) ++k;
+      if (k == emp.codes && k < emp.code.size()) {
+        // A code new to the employee: whether it marks a retirement plan, once.
+        emp.code[emp.codes++].code = d.W2Code;
+        if (RetirementCode(d.W2Code.Str())) s.RetirementPlan = true;
+      }
+      if (k < emp.codes) {
+        emp.code[k].amount += d.Amount;
+      } else {
         s.Box12[d.W2Code.Str()] += d.Amount;
         if (RetirementCode(d.W2Code.Str())) s.RetirementPlan = true;
       }
+    }
   auto box12 = [&](const char* code, Cents amount) {
     if (amount != 0) s.Box12[code] += amount;
   };
@@ -145,14 +162,25 @@ void W2Fold::Paycheck(const SettledPaycheck& p, const JournalPlayer&) {
     if (it == emp.programs.end()) it = emp.programs.insert(it, {state, label, 0});
     it->amount += q.Employee;
   }
-  auto add_line = [&](std::vector<W2StateLine>& lines, std::vector<Order>& order,
-                      std::string_view code, Cents wages, Cents tax, int slot) {
+  auto add_line = [&](auto& kept, uint8_t& count, std::vector<W2StateLine>& lines,
+                      std::vector<Order>& order, const ShortText& code, Cents wages, Cents tax,
+                      int slot) {
     if (code.empty()) return;
     const Order at{date, p.Line, slot};
+    std::size_t k = 0;
+    while (k < count && !(kept[k].code == code)) ++k;
+    if (k == count && k < kept.size()) kept[count++] = Place{code, 0, 0, at};
+    if (k < count) {
+      Place& place = kept[k];
+      if (at < place.first) place.first = at;
+      place.wages += wages;
+      place.tax += tax;
+      return;
+    }
     auto it = std::find_if(lines.begin(), lines.end(),
-                           [&](const W2StateLine& l) { return l.Code == code; });
+                           [&](const W2StateLine& l) { return l.Code == code.View(); });
     if (it == lines.end()) {
-      it = lines.insert(lines.end(), W2StateLine{std::string(code), {}, 0, 0});
+      it = lines.insert(lines.end(), W2StateLine{code.Str(), {}, 0, 0});
       order.push_back(at);
     }
     Order& first = order[static_cast<std::size_t>(it - lines.begin())];
@@ -160,16 +188,19 @@ void W2Fold::Paycheck(const SettledPaycheck& p, const JournalPlayer&) {
     it->Wages += wages;
     it->Tax += tax;
   };
-  add_line(s.States, emp.states, e.SwhTable, e.SubjectWages[Tax(TaxItem::kSwh)], e.Swh, 0);
-  add_line(s.Locals, emp.locals, e.Lwh1Table, e.SubjectWages[Tax(TaxItem::kLwh)], e.Lwh1, 0);
-  add_line(s.Locals, emp.locals, e.Lwh2Table, e.SubjectWages[Tax(TaxItem::kLwh)], e.Lwh2, 1);
+  add_line(emp.state, emp.states_kept, s.States, emp.states, e.SwhTable,
+           e.SubjectWages[Tax(TaxItem::kSwh)], e.Swh, 0);
+  add_line(emp.local, emp.locals_kept, s.Locals, emp.locals, e.Lwh1Table,
+           e.SubjectWages[Tax(TaxItem::kLwh)], e.Lwh1, 0);
+  add_line(emp.local, emp.locals_kept, s.Locals, emp.locals, e.Lwh2Table,
+           e.SubjectWages[Tax(TaxItem::kLwh)], e.Lwh2, 1);
 }
 
 void W2Fold::Entered(const EnteredAmounts& a, const JournalPlayer&) {
   if (a.Day.year != year_) return;
   Employee& emp = Slot(employees_, a.Employee);
   emp.paid = true;
-  W2Statement& s = emp.s;
+  Boxes& s = emp.s;
   auto total = [&](YtdItem item) { return Cents{a.Totals[static_cast<std::size_t>(item)]}; };
   s.Box1 += a.Wages[Tax(TaxItem::kFwh)];
   s.Box2 += total(YtdItem::kFwh);
@@ -253,6 +284,20 @@ std::vector<std::string> TwoOccupations(std::vector<std::pair<O, std::string>> c
 }  // namespace
 
 W2Year W2Fold::Result(const ReportInput& in) const {
+  // The statements are put together in a copy, the fold left as it is.
+  W2Fold copy = *this;
+  return Gather(copy, in);
+}
+W2Year W2Fold::TakeResult(const ReportInput& in) { return Gather(*this, in); }
+W3Totals W2Fold::TakeTotals(const ReportInput& in) {
+  return Gather(*this, in, /*keep_statements=*/false).Totals;
+}
+
+// The statements out of the fold: copied from a fold kept as it is, moved out of one taken.
+template <class Fold>
+W2Year W2Fold::Gather(Fold& fold, const ReportInput& in, bool keep_statements) {
+  auto& employees_ = fold.employees_;
+  const int year_ = fold.year_;
   W2Year w;
   w.Year = year_;
   // By the journal's key, then by name.
@@ -261,17 +306,56 @@ W2Year W2Fold::Result(const ReportInput& in) const {
     if (employees_[id].paid) paid.emplace_back(&in.Journal.Employees[id].Key, id);
   std::sort(paid.begin(), paid.end(),
             [](const auto& a, const auto& b) { return *a.first < *b.first; });
-  // Each employee's statement with its state and local lines in order, those of amounts entered
-  // by hand included.
-  std::vector<W2Statement> statements;
+  // The codes and places kept in each employee's slot join those of the statement.
   for (const auto& [key_ptr, id] : paid) {
-    const Employee& e = employees_[id];
+    auto& e = employees_[id];
+    Boxes& s = e.s;
+    for (std::size_t k = 0; k < e.codes; ++k) s.Box12[e.code[k].code.Str()] += e.code[k].amount;
+    auto join = [](const auto& kept, std::size_t count, std::vector<W2StateLine>& lines,
+                   auto& order) {
+      std::vector<W2StateLine> all;
+      std::vector<Order> first;
+      for (std::size_t k = 0; k < count; ++k) {
+        all.push_back(W2StateLine{kept[k].code.Str(), {}, kept[k].wages, kept[k].tax});
+        first.push_back(kept[k].first);
+      }
+      all.insert(all.end(), lines.begin(), lines.end());
+      first.insert(first.end(), order.begin(), order.end());
+      lines = std::move(all);
+      return first;
+    };
+    if constexpr (!std::is_const_v<Fold>) {
+      e.states = join(e.state, e.states_kept, s.States, e.states);
+      e.locals = join(e.local, e.locals_kept, s.Locals, e.locals);
+      e.codes = e.states_kept = e.locals_kept = 0;
+    }
+  }
+  // Each employee's statement with its state and local lines in order, those of amounts entered
+  // by hand included, moved out of the fold (copied when the fold is kept).
+  if (keep_statements) w.Statements.reserve(paid.size());
+  std::vector<std::string> states;  // every state of the year's lines, for its ID
+  for (const auto& [key_ptr, id] : paid) {
+    auto& e = employees_[id];
     const JournalEmployee& emp = in.Journal.Employees[id];
-    W2Statement s = e.s;
+    W2Statement s;
+    s.Box1 = e.s.Box1;
+    s.Box2 = e.s.Box2;
+    s.Box3 = e.s.Box3;
+    s.Box4 = e.s.Box4;
+    s.Box5 = e.s.Box5;
+    s.Box6 = e.s.Box6;
+    s.Box7 = e.s.Box7;
+    s.Box12 = std::move(e.s.Box12);  // copies when the fold is kept
+    s.RetirementPlan = e.s.RetirementPlan;
     s.States = InOrder(e.s.States, e.states);
     s.Locals = InOrder(e.s.Locals, e.locals);
-    s.Box14b = TwoOccupations(e.occupations, s.Notes);
-    std::map<std::string, Cents> box14 = e.box14;
+    s.Box14b = TwoOccupations(std::move(e.occupations), s.Notes);
+    // What the statement now holds leaves the fold (its room serves the next statements).
+    std::vector<W2StateLine>().swap(e.s.States);
+    std::vector<W2StateLine>().swap(e.s.Locals);
+    std::vector<Order>().swap(e.states);
+    std::vector<Order>().swap(e.locals);
+    std::map<std::string, Cents> box14 = std::move(e.box14);
     s.Key = emp.Key;
     s.Ssn = emp.Ssn;
     s.Name = emp.Name;
@@ -281,12 +365,14 @@ W2Year W2Fold::Result(const ReportInput& in) const {
     std::string local1 = s.Locals.empty() ? std::string() : s.Locals.front().Code;
     std::string local2 = s.Locals.size() < 2 ? std::string() : s.Locals[1].Code;
     if (const EmployeeRecord* rec = FindEmployeeRecord(in, emp.Key)) {
-      // The name as the employee file holds it now: a correction made during the year counts.
-      if (!rec->Trimmed(EmployeeField::FullName).empty())
-        s.Name = std::string(rec->Trimmed(EmployeeField::FullName));
-      s.Address1 = std::string(rec->Trimmed(EmployeeField::Address1));
-      s.Address2 = std::string(rec->Trimmed(EmployeeField::Address2));
-      s.CityStateZip = std::string(rec->Trimmed(EmployeeField::CityStateZip));
+      if (keep_statements) {
+        // The name as the employee file holds it now: a correction made during the year counts.
+        if (!rec->Trimmed(EmployeeField::FullName).empty())
+          s.Name = std::string(rec->Trimmed(EmployeeField::FullName));
+        s.Address1 = std::string(rec->Trimmed(EmployeeField::Address1));
+        s.Address2 = std::string(rec->Trimmed(EmployeeField::Address2));
+        s.CityStateZip = std::string(rec->Trimmed(EmployeeField::CityStateZip));
+      }
       if (!rec->Trimmed(EmployeeField::SwhTable).empty())
         state = std::string(rec->Trimmed(EmployeeField::SwhTable));
       if (!rec->Trimmed(EmployeeField::Lwh1Table).empty())
@@ -323,27 +409,8 @@ W2Year W2Fold::Result(const ReportInput& in) const {
                             "): social security wages and tips (boxes 3 and 7) of " +
                             MoneyText(s.Box3 + s.Box7) + " lie above the " + Year(year_) +
                             " wage base of " + MoneyText(SocialSecurityWageBase(year_)));
-    statements.push_back(std::move(s));
-  }
-  // Every state of the year's lines, for its ID.
-  std::vector<std::string> states;
-  for (const W2Statement& s : statements)
     for (const W2StateLine& l : s.States)
       if (std::find(states.begin(), states.end(), l.Code) == states.end()) states.push_back(l.Code);
-  std::sort(states.begin(), states.end());
-  std::map<std::string, std::string> ids;
-  for (const std::string& st : states) {
-    ids[st] = EmployerStateId(in, st, states.size() == 1);
-    if (ids[st].empty())
-      w.Warnings.push_back("no employer's state ID for " + st +
-                           (in.StateSettings.Blocks(st)
-                                ? ": its line of WAGELINE.STX is damaged (State Settings)"
-                                : ": enter its withholding account in State Settings (Set Up "
-                                  "Company, Ctrl-S)") +
-                           "; box 15 is left blank");
-  }
-  for (W2Statement& s : statements) {
-    for (W2StateLine& l : s.States) l.Id = ids[l.Code];
     W3Totals& t = w.Totals;
     ++t.Forms;
     t.Box1 += s.Box1;
@@ -366,22 +433,56 @@ W2Year W2Fold::Result(const ReportInput& in) const {
       t.Box18 += l.Wages;
       t.Box19 += l.Tax;
     }
-    w.Statements.push_back(std::move(s));
+    if (keep_statements) w.Statements.push_back(std::move(s));
   }
+  std::sort(states.begin(), states.end());
+  std::map<std::string, std::string> ids;
+  for (const std::string& st : states) {
+    ids[st] = EmployerStateId(in, st, states.size() == 1);
+    if (ids[st].empty())
+      w.Warnings.push_back("no employer's state ID for " + st +
+                           (in.StateSettings.Blocks(st)
+                                ? ": its line of WAGELINE.STX is damaged (State Settings)"
+                                : ": enter its withholding account in State Settings (Set Up "
+                                  "Company, Ctrl-S)") +
+                           "; box 15 is left blank");
+  }
+  for (W2Statement& s : w.Statements)
+    for (W2StateLine& l : s.States) l.Id = ids[l.Code];
   if (states.size() > 1) {
     w.Totals.Box15 = "X";
   } else if (states.size() == 1) {
     w.Totals.Box15 = states[0] + (ids[states[0]].empty() ? "" : " " + ids[states[0]]);
   }
-  std::stable_sort(w.Statements.begin(), w.Statements.end(),
-                   [](const W2Statement& a, const W2Statement& b) { return a.Name < b.Name; });
+  if constexpr (!std::is_const_v<Fold>) std::deque<Employee>().swap(employees_);
+  // By name, the statements moved into place one by one (sorting them whole would want room for
+  // a second copy of every statement).
+  std::vector<uint32_t> by_name(w.Statements.size());
+  for (std::size_t i = 0; i < by_name.size(); ++i) by_name[i] = static_cast<uint32_t>(i);
+  std::stable_sort(by_name.begin(), by_name.end(), [&](uint32_t a, uint32_t b) {
+    return w.Statements[a].Name < w.Statements[b].Name;
+  });
+  for (std::size_t i = 0; i < by_name.size(); ++i) {
+    // The cycle through i: the statement that belongs at each place is moved there.
+    if (by_name[i] == i) continue;
+    W2Statement held = std::move(w.Statements[i]);
+    std::size_t at = i;
+    while (by_name[at] != i) {
+      const std::size_t from = by_name[at];
+      w.Statements[at] = std::move(w.Statements[from]);
+      by_name[at] = static_cast<uint32_t>(at);
+      at = from;
+    }
+    w.Statements[at] = std::move(held);
+    by_name[at] = static_cast<uint32_t>(at);
+  }
   return w;
 }
 
 W2Year ComputeW2(const ReportInput& in, int year, FormCheck* check) {
   W2Fold fold(year);
   RunFormPass(in, FormPeriod::OfYear(year), {&fold}, check);
-  return fold.Result(in);
+  return fold.TakeResult(in);
 }
 
 Report ReportW2(const ReportInput& in, const W2Year& w) {

@@ -28,6 +28,7 @@
 // the year's base make a wrong form: it is named (W2Year::AboveBase), never printed as right.
 #pragma once
 
+#include <deque>
 #include <map>
 #include <string>
 #include <tuple>
@@ -120,9 +121,20 @@ class W2Fold : public ReportFold {
   // the part under the wage base), the state and local lines to the employee's own tables.
   void Entered(const EnteredAmounts& a, const JournalPlayer& journal) override;
   void Restart() override { *this = W2Fold(year_); }
+  PassPeriod Period() const override { return PassPeriod::Year(year_); }
+  void Prefetch(std::size_t employee) const override {
+    if (employee < employees_.size()) {
+      const char* at = reinterpret_cast<const char*>(&employees_[employee]);
+      for (std::size_t b = 0; b < sizeof(Employee); b += 64) __builtin_prefetch(at + b);
+    }
+  }
   // After the pass (it names the employees from in.Journal and WAGELINE.TXT, and the states'
   // IDs from WAGELINE.STX and Set Up Company).
   W2Year Result(const ReportInput& in) const;
+  // The same, the statements moved out of the fold (which holds none after).
+  W2Year TakeResult(const ReportInput& in);
+  // Just the W-3's totals of those statements (the fold holds none after).
+  W3Totals TakeTotals(const ReportInput& in);
 
  private:
   // Boxes 15 to 20 list each state and locality in the order the year's paychecks, by pay date,
@@ -136,15 +148,37 @@ class W2Fold : public ReportFold {
       return std::tie(a.date, a.line, a.slot) < std::tie(b.date, b.line, b.slot);
     }
   };
+  // A few box 12 codes of the deductions and state and local places are kept in the employee's
+  // own slot, off the heap (an employee has one or two of each): a paycheck then touches one
+  // place in memory. Those past them go into the statement's own map and lists.
+  struct Code {
+    ShortText code;
+    Cents amount = 0;
+  };
+  struct Place {
+    ShortText code;
+    Cents wages = 0, tax = 0;
+    Order first;
+  };
   // What hand edits and opening balances gave the state and local lines, which name no table:
   // they go to the employee's own tables (WAGELINE.TXT), else to the lines of their paychecks.
   struct HandLines {
     Cents swh_wages = 0, swh = 0, lwh_wages = 0, lwh1 = 0, lwh2 = 0, sdi = 0, sui = 0;
   };
+  // The boxes the year's lines add to (the statement's names and addresses come after the pass).
+  struct Boxes {
+    Cents Box1 = 0, Box2 = 0, Box3 = 0, Box4 = 0, Box5 = 0, Box6 = 0, Box7 = 0;
+    std::map<std::string, Cents> Box12;  // by code
+    bool RetirementPlan = false;
+    std::vector<W2StateLine> States, Locals;
+  };
   struct Employee {
     bool paid = false;
-    W2Statement s;
-    std::vector<Order> states, locals;
+    uint8_t codes = 0, states_kept = 0, locals_kept = 0;
+    std::array<Code, 3> code;
+    std::array<Place, 2> state, local;
+    Boxes s;                            // the boxes, and the codes and places past those kept
+    std::vector<Order> states, locals;  // of the places in s
     std::vector<std::pair<Order, std::string>> occupations;
     std::map<std::string, Cents> box14;  // by label
     // The state programs' box 14a lines in the order the paychecks first named them: the state,
@@ -157,8 +191,10 @@ class W2Fold : public ReportFold {
     Cents social = 0;  // social security wages and tips of the year so far, for the base
     HandLines entered;
   };
+  template <class Fold>
+  static W2Year Gather(Fold& fold, const ReportInput& in, bool keep_statements = true);
   int year_;
-  std::vector<Employee> employees_;
+  std::deque<Employee> employees_;
 };
 W2Year ComputeW2(const ReportInput& in, int year, FormCheck* check = nullptr);
 Report ReportW2(const ReportInput& in, const W2Year& w);

@@ -2,7 +2,9 @@
 // the values that make a line unreadable.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "journal/journal_reader.h"
 #include "journal/sample_paychecks.h"
@@ -247,6 +249,96 @@ TEST(JournalEventsTest, MalformedValuesMakeTheLineUnreadable) {
   JournalContents nobody = ParseJournal(JournalLineWriter('P').Text("date", "2026-02-03").Finish());
   ASSERT_EQ(nobody.Skipped.size(), 1u);
   EXPECT_EQ(nobody.Skipped[0].Reason, "a paycheck without an employee");
+}
+
+// A paycheck line read straight from its text reads as the line split into its fields does: the
+// same event, or the same reason why it is not read, for lines as written and for every way a
+// line can differ from them (a value holding =, keys in another order or twice, a key longer than
+// eight characters, an empty field, each malformed value, a damaged checksum).
+TEST(JournalEventsTest, ALineReadStraightReadsAsTheLineSplitIntoFields) {
+  const std::string full = JournalLine(FullPaycheck());
+  const std::string body = full.substr(0, full.size() - 10);  // up to the TAB before the checksum
+  auto line = [](std::string b) {
+    char crc[9];
+    std::snprintf(crc, sizeof crc, "%08x", Crc32(b));
+    return b + crc + "\r\n";
+  };
+  auto with = [&](const std::string& from, const std::string& to) {
+    std::string b = body;
+    const std::size_t at = b.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return line(b.replace(at, from.size(), to));
+  };
+  std::string damaged = full;
+  damaged[30] ^= 0x04;
+  const std::vector<std::string> lines = {
+      full,
+      JournalLine(test::SamplePaycheck({2026, 1, 2}, "", "Bo Yu", 0)),
+      with("\tname=Ann Q Lee\t", "\tname=Ann=Q=Lee\t"),
+      with("\tname=Ann Q Lee\t", "\tname=\t"),
+      with("\tssn=123-45-6789\t", "\t"),
+      with("\tssn=123-45-6789\tname=Ann Q Lee\t", "\t"),
+      with("P\t1\tdate=2026-03-13\t", "P\t1\tssn=1\tdate=2026-03-13\t"),
+      with("\tgross=", "\tdate=2027-01-01\tgross="),
+      with("\tgross=1234.56\t", "\tgross=1234.56\tgross=1.00\t"),
+      with("\tgross=", "\ta.key.of.a.later.version=7\tgross="),
+      with("\tgross=", "\tabcdefgh=7\tgross="),
+      with("\tgross=1234.56\t", "\tgross=-0.05\t"),
+      with("\tgross=1234.56\t", "\tgross=21474836.47\t"),
+      with("\tgross=1234.56\t", "\tgross=21474836.48\t"),
+      with("\tgross=1234.56\t", "\tgross=-21474836.48\t"),
+      with("\tgross=1234.56\t", "\tgross=0000000000001234.56\t"),    // 16 before the point
+      with("\tgross=1234.56\t", "\tgross=00000000000001234.56\t"),   // 17
+      with("\tgross=1234.56\t", "\tgross=-000000000001234.56\t"),    // 16 with the sign
+      with("\tgross=1234.56\t", "\tgross=-0000000000001234.56\t"),   // 17 with the sign
+      with("\tgross=1234.56\t", "\tgross=-.56\t"),
+      with("\tgross=1234.56\t", "\tgross=+1.56\t"),
+      with("\tgross=1234.56\t", "\tgross=1.5\t"),
+      with("\tgross=1234.56\t", "\tgross=\t"),
+      with("\tgross=1234.56\t", "\t\t"),
+      with("\tgross=1234.56\t", "\tgross\t"),
+      with("\tgross=1234.56\t", "\t=1234.56\t"),
+      with("\ta1m=48\t", "\ta1m=-0\t"),
+      with("\ta1m=48\t", "\ta1m=65536\t"),
+      with("P\t1\tdate=2026-03-13\t", "P\t1\tdate=2026-13-13\t"),
+      with("P\t1\t", "P\t01\t"),
+      with("P\t1\t", "P\t2\t"),
+      damaged,
+      full.substr(0, full.size() - 3) + "X\r\n",
+      full.substr(0, full.size() - 2),  // without its line end
+  };
+  for (const std::string& text : lines) {
+    SCOPED_TRACE(text);
+    JournalFields fields;
+    JournalEvent split;
+    std::string want = ParseJournalLine(text, fields);
+    if (want.empty()) want = DecodeJournalEvent(fields, split);
+    JournalEntry entry;
+    JournalFields room;
+    EXPECT_EQ(ReadJournalLine(text, entry, room), want);
+    if (!want.empty()) continue;
+    EXPECT_EQ(entry.Event, split);
+    EXPECT_EQ(entry.Id, fields.Checksum);
+    JournalEntry keyed;
+    keyed.Event = split;
+    SetEntryKey(keyed);
+    EXPECT_EQ(entry.Key, keyed.Key);
+    EXPECT_EQ(entry.KeyHash, keyed.KeyHash);
+  }
+  // The lines as written are read the quick way (and not only the slow one).
+  for (const std::string& text : {lines[0], lines[1], lines[2], lines[7], lines[8], lines[9]}) {
+    PaycheckEvent e;
+    uint32_t id = 0;
+    EXPECT_TRUE(DecodePaycheckLine(std::string_view(text).substr(0, text.size() - 2), e, id))
+        << text;
+  }
+  // The slot of an earlier line is no part of the next one.
+  JournalEntry reused;
+  JournalFields room;
+  ASSERT_EQ(ReadJournalLine(full, reused, room), "");
+  const std::string plain = JournalLine(test::SamplePaycheck({2026, 1, 2}, "", "Bo Yu", 0));
+  ASSERT_EQ(ReadJournalLine(plain, reused, room), "");
+  EXPECT_EQ(std::get<PaycheckEvent>(reused.Event), test::SamplePaycheck({2026, 1, 2}, "", "Bo Yu", 0));
 }
 
 TEST(JournalEventsTest, DatesOfTheDataFilesAndOfTheJournal) {

@@ -16,6 +16,41 @@ TEST(Crc32Test, KnownValuesAndContinuation) {
   EXPECT_EQ(Crc32("6789", Crc32("12345")), 0xCBF43926u);
 }
 
+// The folded CRC of long texts equals the byte-wise one, whatever the length (every remainder
+// of the 64- and 16-byte steps), the place in memory and the CRC it continues from.
+TEST(Crc32Test, FoldedEqualsBytewiseForEveryLengthAndStart) {
+  std::string data(4200, '\0');
+  uint32_t seed = 12345;
+  for (char& c : data) {
+    seed = seed * 1103515245u + 12345u;
+    c = static_cast<char>(seed >> 24);
+  }
+  for (std::size_t n = 0; n <= 1100; ++n)
+    for (std::size_t at : {std::size_t{0}, std::size_t{1}, std::size_t{7}})
+      for (uint32_t from : {0u, 0xFFFFFFFFu, 0x12345678u}) {
+        const std::string_view part(data.data() + at, n);
+        ASSERT_EQ(Crc32(part, from), Crc32Bytewise(part, from)) << n << " at " << at;
+      }
+  EXPECT_EQ(Crc32(data), Crc32Bytewise(data));
+  EXPECT_EQ(Crc32(std::string(100, 'a')), 0xAF707A64u);  // a check value of its own
+}
+
+// The CRC of two parts put together, from the CRC of each, is the CRC of the whole.
+TEST(Crc32Test, TwoPartsCombineIntoTheWhole) {
+  std::string data(3000, '\0');
+  uint32_t seed = 7;
+  for (char& c : data) {
+    seed = seed * 1103515245u + 12345u;
+    c = static_cast<char>(seed >> 24);
+  }
+  for (std::size_t cut : {std::size_t{0}, std::size_t{1}, std::size_t{8}, std::size_t{63},
+                          std::size_t{64}, std::size_t{1000}, std::size_t{2999}, std::size_t{3000}}) {
+    const std::string_view a(data.data(), cut), b(data.data() + cut, data.size() - cut);
+    EXPECT_EQ(Crc32Combine(Crc32(a), Crc32(b), b.size()), Crc32(data)) << cut;
+  }
+  EXPECT_EQ(Crc32Combine(Crc32("12345"), Crc32("6789"), 4), 0xCBF43926u);
+}
+
 TEST(JournalLineTest, LineHoldsKindVersionFieldsAndChecksum) {
   JournalLineWriter w('P');
   w.Text("name", "Ann Lee  ").Amount("gross", 40000).Amount("fwh", 0).Amount("net", 0, true);
@@ -106,6 +141,11 @@ TEST(ParseAmountTest, OnlyWhatTheWriterWrites) {
       {"1.5a", false, 0},      {" 1.00", false, 0},
       {"1.00 ", false, 0},     {"--1.00", false, 0},
       {"1.-5", false, 0},      {"99999999999999999.00", false, 0},
+      {"+1.00", false, 0},     {"1.000", false, 0},
+      {"9999999999999999.99", true, 999999999999999999},  // 16 digits before the point
+      {"-999999999999999.99", true, -99999999999999999},  // 15 and the sign
+      {"-9999999999999999.99", false, 0},                 {"0000000000000001.00", true, 100},
+      {"00000000000000001.00", false, 0},
   };
   for (const Case& c : cases) {
     int64_t v = -1;

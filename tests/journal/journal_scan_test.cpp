@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "journal/journal_format.h"
 #include "journal/sample_paychecks.h"
 #include "support/test_machine.h"
 
@@ -115,6 +119,98 @@ TEST(JournalScanTest, EveryLineOnceInOrderWhereverTheChunksAreCut) {
     }
   }
   EXPECT_EQ(FileJournalSource::Open("/nonexistent/WAGELINE.JNL"), nullptr);
+}
+
+// The decoding threads sleep when no chunk waits and are woken as chunks come: whether the
+// reader or the threads are the slower, and however few chunks there are, every line comes.
+TEST(JournalScanTest, EveryLineWhetherTheReaderOrTheThreadsAreSlower) {
+  struct SlowSource : JournalSource {
+    explicit SlowSource(std::string_view bytes, int micros) : memory(bytes), micros(micros) {}
+    int64_t ReadAt(uint64_t offset, char* buf, std::size_t n) override {
+      if (micros > 0) std::this_thread::sleep_for(std::chrono::microseconds(micros));
+      return memory.ReadAt(offset, buf, n);
+    }
+    MemoryJournalSource memory;
+    int micros;
+  };
+  struct SlowReader : Seen {
+    int micros = 0;
+    void Entry(JournalEntry& e, uint64_t offset) override {
+      Seen::Entry(e, offset);
+      if (micros > 0 && entries.size() % 200 == 0)
+        std::this_thread::sleep_for(std::chrono::microseconds(micros));
+    }
+  };
+  const struct {
+    int lines;
+    int source_micros, reader_micros;
+  } cases[] = {
+      {250, 0, 0},    {450, 0, 0},     {700, 0, 0},    {1100, 0, 0},    {2500, 0, 0},
+      {450, 2000, 0}, {1100, 2000, 0}, {2500, 500, 0}, {450, 0, 2000},  {1100, 0, 2000},
+      {2500, 0, 500}, {4000, 300, 300},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.lines) + " lines, source " + std::to_string(c.source_micros) +
+                 " us, reader " + std::to_string(c.reader_micros) + " us");
+    Journal j;
+    for (int n = 1; n <= c.lines; ++n) j.Good(Paycheck(n));
+    SlowSource source(j.text, c.source_micros);
+    SlowReader seen;
+    seen.micros = c.reader_micros;
+    ASSERT_TRUE(ScanJournal(source, {}, seen));
+    ExpectRead(j, seen);
+  }
+}
+
+// What a scan read: where its whole lines end, how many lines, and the checksum of the bytes
+// from a line on, wherever the chunks are cut.
+TEST(JournalScanTest, TotalsOfWhatWasRead) {
+  for (bool torn : {false, true}) {
+    const Journal j = MakeJournal(9000, torn);
+    const uint64_t whole = torn ? j.text.rfind('\n') + 1 : j.text.size();
+    MemoryJournalSource source(j.text);
+    for (uint64_t from : {uint64_t{0}, j.good[4000].second, whole}) {
+      SCOPED_TRACE(std::to_string(from) + (torn ? " torn" : ""));
+      Seen s;
+      JournalScanTotals totals;
+      ASSERT_TRUE(ScanJournal(source, {}, s, &totals, from));
+      EXPECT_EQ(totals.End, whole);
+      EXPECT_EQ(totals.Lines, j.number);
+      EXPECT_EQ(totals.WholeLines, j.number - (torn ? 1 : 0));
+      EXPECT_EQ(totals.Crc, Crc32(std::string_view(j.text).substr(from, whole - from)));
+    }
+    // A part read alone counts its own lines.
+    Seen part;
+    JournalScanTotals totals;
+    const uint64_t begin = j.good[100].second;
+    ASSERT_TRUE(ScanJournal(source, {begin, whole, j.good[100].first}, part, &totals, begin));
+    EXPECT_EQ(totals.End, whole);
+    EXPECT_EQ(totals.Lines, j.number - j.good[100].first + 1 - (torn ? 1 : 0));
+    EXPECT_EQ(totals.Crc, Crc32(std::string_view(j.text).substr(begin, whole - begin)));
+  }
+}
+
+// Entries made with new live in blocks of their own: many of them take blocks, and once they are
+// all gone again (whatever the order) no block is left.
+TEST(JournalScanTest, EntriesGoBackToTheSystemOnceFreed) {
+  const std::size_t before = JournalEntryBlocks();
+  std::vector<std::unique_ptr<JournalEntry>> entries;
+  for (int i = 0; i < 2000; ++i) {
+    entries.push_back(std::make_unique<JournalEntry>());
+    entries.back()->Line = i;
+    entries.back()->Key = std::string(40, static_cast<char>('a' + i % 26));
+  }
+  EXPECT_GT(JournalEntryBlocks(), before);
+  for (int i = 0; i < 2000; ++i) EXPECT_EQ(entries[static_cast<std::size_t>(i)]->Line, i);
+  // Every other one freed and made again: the slots are used again, the rest untouched.
+  for (std::size_t i = 0; i < entries.size(); i += 2) entries[i].reset();
+  for (std::size_t i = 0; i < entries.size(); i += 2) entries[i] = std::make_unique<JournalEntry>();
+  for (std::size_t i = 1; i < entries.size(); i += 2) {
+    EXPECT_EQ(entries[i]->Line, static_cast<int>(i));
+    EXPECT_EQ(entries[i]->Key, std::string(40, static_cast<char>('a' + i % 26)));
+  }
+  for (std::size_t i = entries.size(); i-- > 0;) entries[i].reset();
+  EXPECT_EQ(JournalEntryBlocks(), before);
 }
 
 TEST(JournalScanTest, APartOfTheJournalIsReadWithItsOwnNumbers) {

@@ -234,8 +234,10 @@ std::string Replace(std::string s, const std::string& from, const std::string& t
   return s;
 }
 
-// Runs every command over `dir` and lays out what each printed.
-std::string RunAll(const fs::path& dir, const std::vector<Args>& commands) {
+// Runs every command over `dir` (with the journal's index in `cache`, when given) and lays out
+// what each printed.
+std::string RunAll(const fs::path& dir, const std::vector<Args>& commands,
+                   const fs::path& cache = {}) {
   std::string out;
   const std::string d = dir.string();
   for (Args args : commands) {
@@ -243,6 +245,7 @@ std::string RunAll(const fs::path& dir, const std::vector<Args>& commands) {
     for (const std::string& a : args) shown += (shown.empty() ? "" : " ") + a;
     for (std::string& a : args) a = Replace(a, "$DIR", d);
     args.insert(args.begin(), {"--dir", d});
+    if (!cache.empty()) args.insert(args.begin(), {"--cache-dir", cache.string()});
     std::ostringstream o, e;
     const int status = RunReportCommand(args, o, e);
     out += "=== " + shown + "\n--- exit " + std::to_string(status) + "\n--- out\n" +
@@ -368,6 +371,42 @@ TEST(ReportGolden, EveryReportPrintsWhatItPrintedBefore) {
       if (a[k].starts_with("=== ")) command = a[k];
     ADD_FAILURE() << "differs at line " << i + 1 << " in " << command << "\nwant: "
                   << (i < a.size() ? a[i] : "(end)") << "\n got: " << (i < b.size() ? b[i] : "(end)");
+  }
+}
+
+// The same outputs when the reports keep an index of the journal: made by the first report, used
+// by every later one, and extended when the journal has grown since it was made (made over the
+// journal's first part, then the whole journal back); and an index that no longer matches
+// (another journal of the same length put in its place) is not used.
+TEST(ReportGolden, TheJournalsIndexChangesNoReport) {
+  if (std::getenv("WL_UPDATE_GOLDEN") != nullptr) GTEST_SKIP();
+  for (const Case& c : Cases()) {
+    SCOPED_TRACE(c.golden);
+    const std::string want = ReadAll(GoldenDir() / c.golden);
+    const test::TempDir dir, cache;
+    c.make(dir.path());
+    EXPECT_EQ(RunAll(dir.path(), c.commands, cache.path()), want) << "made as the reports go";
+    EXPECT_EQ(RunAll(dir.path(), c.commands, cache.path()), want) << "made before";
+    const fs::path journal = dir / "WAGELINE.JNL";
+    if (!fs::exists(journal)) continue;
+    const std::string whole = ReadAll(journal);
+    for (std::size_t cut : {whole.size() / 3, 2 * whole.size() / 3}) {
+      const test::TempDir fresh;
+      WriteAll(journal, whole.substr(0, whole.rfind('\n', cut) + 1));
+      RunAll(dir.path(), {c.commands[0]}, fresh.path());
+      WriteAll(journal, whole);
+      EXPECT_EQ(RunAll(dir.path(), c.commands, fresh.path()), want) << "extended from " << cut;
+    }
+    // The same length, other bytes: the index made of the first is not used for the second.
+    std::string other = whole;
+    const std::size_t at = other.find("gross=");
+    if (at != std::string::npos) {
+      other[at + 6] = other[at + 6] == '1' ? '2' : '1';
+      WriteAll(journal, other);
+      const std::string damaged = RunAll(dir.path(), c.commands);
+      EXPECT_EQ(RunAll(dir.path(), c.commands, cache.path()), damaged) << "another journal";
+      WriteAll(journal, whole);
+    }
   }
 }
 

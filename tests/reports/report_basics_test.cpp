@@ -241,8 +241,8 @@ TEST(ReportInputTest, TheTemplateAndAPartialRecordAreNoEmployees) {
   file += std::string(100, 'x');
   ReportInput in;
   BuildReportInput("", false, "short", true, file, true, in);
-  ASSERT_EQ(in.Employees.size(), 1u);
-  EXPECT_EQ(in.Employees[0].Trimmed(EmployeeField::FullName), "Ann Lee");
+  ASSERT_EQ(in.Employees().size(), 1u);
+  EXPECT_EQ(in.Employees()[0].Trimmed(EmployeeField::FullName), "Ann Lee");
   EXPECT_EQ(in.Settings.Get(SettingsField::CompanyName).substr(0, 6), "short ")
       << "a short settings file is read as far as it goes";
 }

@@ -167,6 +167,105 @@ TEST_F(TaxFormsTest, ACorrectedNumberGivesOneW2) {
   EXPECT_EQ(w.Statements[0].Box3, 18450000);
 }
 
+// An employee who moved about: five box 12 codes, three states and four localities over the year,
+// booked out of pay-date order. Each code's year total; the states and localities in the order of
+// the paychecks, by pay date, that first name them, each with its wages and tax.
+TEST(W2Test, ManyCodesStatesAndLocalitiesOfOneEmployee) {
+  struct Check {
+    Date day;
+    const char* state;
+    const char* local1;
+    const char* local2;
+    const char* code1;
+    const char* code2;
+  } checks[] = {
+      {{2026, 5, 1}, "NY", "07", "", "D", "W"},   {{2026, 1, 2}, "PA", "03", "04", "E", ""},
+      {{2026, 9, 4}, "NJ", "09", "03", "DD", "G"}, {{2026, 2, 6}, "PA", "04", "", "D", "E"},
+      {{2026, 7, 3}, "NY", "", "07", "W", "AA"},
+  };
+  std::string journal;
+  YtdAmounts totals{};
+  for (const Check& c : checks) {
+    PaycheckEvent p = test::SamplePaycheck(c.day, "555-55-5555", "Moe Ving", 100000, totals);
+    p.SwhTable = c.state;
+    p.Swh = 3000;
+    p.Lwh1Table = c.local1;
+    p.Lwh1 = 100;
+    p.Lwh2Table = c.local2;
+    p.Lwh2 = 50;
+    p.EmployeeDeductions[0] = {1000, "A", c.code1, 0};
+    p.EmployerDeductions[1] = {c.code2[0] != 0 ? 700 : 0, "B", c.code2, 0};
+    totals = AddYtd(totals, p.YtdAdded());
+    journal += JournalLine(p);
+  }
+  const W2Year w = ComputeW2(test::InputOf(journal), 2026);
+  ASSERT_EQ(w.Statements.size(), 1u);
+  const W2Statement& s = w.Statements[0];
+  EXPECT_EQ(s.Box12, (std::map<std::string, Cents>{
+                         {"AA", 700}, {"D", 2000}, {"DD", 1000}, {"E", 1700}, {"G", 700}, {"W", 1700}}));
+  std::vector<std::pair<std::string, Cents>> states, locals;
+  for (const W2StateLine& l : s.States) states.emplace_back(l.Code, l.Tax);
+  for (const W2StateLine& l : s.Locals) locals.emplace_back(l.Code, l.Tax);
+  EXPECT_EQ(states, (std::vector<std::pair<std::string, Cents>>{
+                        {"PA", 6000}, {"NY", 6000}, {"NJ", 3000}}));
+  EXPECT_EQ(locals, (std::vector<std::pair<std::string, Cents>>{
+                        {"03", 100 + 50}, {"04", 50 + 100}, {"07", 100 + 50}, {"09", 100}}));
+  EXPECT_EQ(s.States[0].Wages, 200000);
+  EXPECT_EQ(s.Locals[1].Wages, 200000) << "a locality of line 1 once and line 2 once";
+  EXPECT_EQ(w.Totals.Box12a, 2000 + 1700 + 700 + 700) << "D, E, G and AA are deferred compensation";
+}
+
+// The statements come by name, those of one name by the journal's key (the SSN), whatever order
+// the journal names the employees in; the W-3's totals alone are those of the statements.
+TEST(W2Test, TheStatementsComeByNameAndTheTotalsAloneAreTheirs) {
+  std::vector<std::pair<std::string, std::string>> people;  // name, SSN, in journal order
+  for (int i = 0; i < 40; ++i) {
+    const int k = (i * 17) % 40;  // the names out of the journal's order
+    people.emplace_back(std::string("Emp ") + char('A' + k / 10) + char('a' + k % 10),
+                        "4" + std::to_string(10 + i) + "-00-" + std::to_string(1000 + k));
+  }
+  // One name twice, the larger SSN first in the journal; and one again under another name.
+  people.emplace_back("Same Name", "499-00-0002");
+  people.emplace_back("Same Name", "499-00-0001");
+  std::string journal;
+  Cents wages = 100000;
+  for (const auto& [name, ssn] : people) {
+    PaycheckEvent p = test::SamplePaycheck({2026, 3, 6}, ssn, name, wages += 100);
+    p.SwhTable = "PA";
+    p.Swh = 1000;
+    journal += JournalLine(p);
+  }
+  const ReportInput in = test::InputOf(journal);
+  const W2Year w = ComputeW2(in, 2026);
+  ASSERT_EQ(w.Statements.size(), people.size());
+  auto sorted = people;
+  std::sort(sorted.begin(), sorted.end());
+  W3Totals sum;
+  for (std::size_t i = 0; i < sorted.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(w.Statements[i].Name, sorted[i].first);
+    EXPECT_EQ(w.Statements[i].Ssn, sorted[i].second);
+    sum.Box1 += w.Statements[i].Box1;
+    sum.Box17 += w.Statements[i].States.at(0).Tax;
+  }
+  EXPECT_EQ(w.Totals.Forms, 42);
+  EXPECT_EQ(w.Totals.Box1, sum.Box1);
+  EXPECT_EQ(w.Totals.Box17, 42 * 1000);
+
+  W2Fold fold(2026);
+  ASSERT_TRUE(RunJournalPass(in, {&fold}));
+  const W3Totals t = fold.TakeTotals(in);
+  const struct {
+    const char* box;
+    Cents alone, whole;
+  } boxes[] = {{"c", t.Forms, w.Totals.Forms}, {"1", t.Box1, w.Totals.Box1},
+               {"2", t.Box2, w.Totals.Box2},   {"3", t.Box3, w.Totals.Box3},
+               {"5", t.Box5, w.Totals.Box5},   {"16", t.Box16, w.Totals.Box16},
+               {"17", t.Box17, w.Totals.Box17}};
+  for (const auto& b : boxes) EXPECT_EQ(b.alone, b.whole) << "box " << b.box;
+  EXPECT_EQ(t.Box15, w.Totals.Box15);
+}
+
 TEST(StateWagesTest, GrossOverTheBaseAndTaxablePerState) {
   // Two checks of 5,000.00 in PA, the second with 3,000.00 under the SUI base; one of 1,000.00
   // in MI that is out of SUI; one with no state table.
