@@ -8,12 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "apps/launch_rig.h"
 #include "data/employee_extras.h"
 #include "data/records.h"
 #include "data/settings_file.h"
 #include "journal/journal_reader.h"
-#include "launcher.h"
-#include "platform/dos.h"
 #include "support/test_machine.h"
 #include "tax/tax_test_support.h"
 
@@ -53,20 +52,9 @@ void DataDir(const test::TempDir& dir, const std::string& rate, const std::strin
 }
 
 std::string RunScript(const test::TempDir& dir, const std::string& script) {
-  std::filesystem::path script_file = dir / "RUN.SCR";
-  std::ofstream(script_file) << script;
-  std::string dir_arg = dir.path().string(), script_arg = script_file.string();
-  std::vector<std::string> args = {"wageline",   "--dir",    dir_arg,   "--date",
-                                   "2026-12-22", "--script", script_arg};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  testing::internal::CaptureStdout();
-  const int status =
-      Launch({"wageline", "test"}, static_cast<int>(argv.size()), argv.data(), [](Machine& m) {
-        return RunDosPrompt(m, {"WAGELINE", "TILLBOX"});
-      });
-  EXPECT_EQ(status, 0);
-  return testing::internal::GetCapturedStdout();
+  const test::Launched run = test::RunWagelineScript(dir.path(), "2026-12-22", script);
+  EXPECT_EQ(run.status, 0) << run.err;
+  return run.out;
 }
 
 // The printed examples of the states that the record alone could not follow, each to the cent:

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -36,6 +38,15 @@ inline Launched LaunchApp(std::string name, std::vector<std::string> args,
   l.err = testing::internal::GetCapturedStderr();
   l.out = testing::internal::GetCapturedStdout();
   return l;
+}
+
+// One run of the wageline executable over the data directory `dir` on `day` (YYYY-MM-DD), typing
+// the keys of `script` (written to RUN.SCR in that directory).
+inline Launched RunWagelineScript(const std::filesystem::path& dir, const std::string& day,
+                                  const std::string& script) {
+  const std::filesystem::path file = dir / "RUN.SCR";
+  std::ofstream(file) << script;
+  return LaunchApp("wageline", {"--dir", dir.string(), "--date", day, "--script", file.string()});
 }
 
 }  // namespace wl::test

@@ -18,13 +18,12 @@
 #include <string>
 #include <vector>
 
+#include "apps/launch_rig.h"
 #include "data/records.h"
 #include "data/settings_file.h"
 #include "data/state_settings.h"
 #include "host/tillbox.h"
 #include "journal/journal_reader.h"
-#include "launcher.h"
-#include "platform/dos.h"
 #include "reports/efw2.h"
 #include "reports/efw2_validator.h"
 #include "reports/form940.h"
@@ -48,11 +47,7 @@ std::string ReadAll(const std::filesystem::path& p) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-std::string IsoDay(const Date& d) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.year, d.month, d.day);
-  return buf;
-}
+std::string IsoDay(const Date& d) { return IsoDate(d); }
 
 EmployeeRecord Employee(const std::string& name, const std::string& ssn, const std::string& state,
                         const std::string& city) {
@@ -139,20 +134,8 @@ void PayDay(const test::TempDir& dir, const Date& day) {
   std::string keys = "wait 5\nkey Enter\nwait 5\nkey F7\nwait 5\n";
   for (int i = 0; i < 3; ++i) keys += "key Enter\nwait 3\nkey Ctrl-Enter\nwait 400\n";
   keys += "key Esc\nwait 3\nkey Esc\nwait 3\n";
-  const std::filesystem::path script_file = dir / "RUN.SCR";
-  std::ofstream(script_file) << keys;
-  std::string dir_arg = dir.path().string(), script_arg = script_file.string();
-  std::vector<std::string> args = {"wageline",  "--dir",    dir_arg,   "--date",
-                                   IsoDay(day), "--script", script_arg};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  testing::internal::CaptureStdout();
-  const int status =
-      Launch({"wageline", "test"}, static_cast<int>(argv.size()), argv.data(), [](Machine& m) {
-        return RunDosPrompt(m, {"WAGELINE", "TILLBOX"});
-      });
-  const std::string out = testing::internal::GetCapturedStdout();
-  ASSERT_EQ(status, 0) << IsoDay(day) << "\n" << out;
+  const test::Launched run = test::RunWagelineScript(dir.path(), IsoDay(day), keys);
+  ASSERT_EQ(run.status, 0) << IsoDay(day) << "\n" << run.out << run.err;
 }
 
 // --- What the register says ---------------------------------------------------------------------

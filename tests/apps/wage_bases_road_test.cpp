@@ -12,12 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "apps/launch_rig.h"
 #include "data/records.h"
 #include "data/settings_file.h"
 #include "host/tillbox.h"
 #include "journal/journal_reader.h"
-#include "launcher.h"
-#include "platform/dos.h"
 #include "reports/report_command.h"
 #include "reports/report_fixture.h"
 #include "support/test_machine.h"
@@ -34,11 +33,7 @@ std::string ReadAll(const std::filesystem::path& p) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-std::string IsoDay(const Date& d) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.year, d.month, d.day);
-  return buf;
-}
+std::string IsoDay(const Date& d) { return IsoDate(d); }
 
 // Every Friday of 2026 from the first, `n` of them.
 std::vector<Date> Fridays(int n) {
@@ -97,20 +92,8 @@ void Section125(EmployeeRecord& e, const std::string& amount) {
 
 // One run of the wageline executable on `day` with the script `keys`.
 void Run(const test::TempDir& dir, const Date& day, const std::string& keys) {
-  const std::filesystem::path script_file = dir / "RUN.SCR";
-  std::ofstream(script_file) << keys;
-  std::string dir_arg = dir.path().string(), script_arg = script_file.string();
-  std::vector<std::string> args = {"wageline",  "--dir",    dir_arg,   "--date",
-                                   IsoDay(day), "--script", script_arg};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  testing::internal::CaptureStdout();
-  const int status =
-      Launch({"wageline", "test"}, static_cast<int>(argv.size()), argv.data(), [](Machine& m) {
-        return RunDosPrompt(m, {"WAGELINE", "TILLBOX"});
-      });
-  const std::string out = testing::internal::GetCapturedStdout();
-  ASSERT_EQ(status, 0) << IsoDay(day) << "\n" << out;
+  const test::Launched run = test::RunWagelineScript(dir.path(), IsoDay(day), keys);
+  ASSERT_EQ(run.status, 0) << IsoDay(day) << "\n" << run.out << run.err;
 }
 
 // One pay day: Tillbox's blank check, F7, Enter on the employee, `keys` on Compute Payroll, the
