@@ -186,6 +186,8 @@ bool ReadWageField(FieldReader& r, const std::array<std::string, kTaxItemCount>&
   return r.Amount(value, key, out[static_cast<std::size_t>(i)]);
 }
 
+static_assert(kMaxPaycheckPrograms <= 8, "a paycheck keeps its programs in a byte of bits");
+
 // A key as one number, so that the decoder can switch on it: up to eight characters their bytes
 // (the first the lowest), a longer key a hash of it with the top bit set.
 constexpr uint64_t Pack(std::string_view key) {
@@ -198,18 +200,6 @@ constexpr uint64_t Pack(std::string_view key) {
   v = 1469598103934665603ull;
   for (char c : key) v = (v ^ static_cast<uint8_t>(c)) * 1099511628211ull;
   return v | (uint64_t{1} << 63);
-}
-
-// A key of the state programs ("sp1", "sp1.e", ... "sp8.r"): the program's number 1 to 8 and
-// what follows it; false for any other key.
-bool ProgramKey(std::string_view key, std::size_t& index, std::string_view& part) {
-  if (key.size() < 3 || key[0] != 's' || key[1] != 'p' || key[2] < '1' ||
-      key[2] > static_cast<char>('0' + kMaxPaycheckPrograms))
-    return false;
-  if (key.size() > 3 && key[3] != '.') return false;
-  index = static_cast<std::size_t>(key[2] - '1');
-  part = key.substr(3);
-  return true;
 }
 
 constexpr std::size_t Ytd(YtdItem item) { return static_cast<std::size_t>(item); }
@@ -377,7 +367,12 @@ bool PaycheckFields::Date(std::string_view value) {
       case Pack("u.fica"): ok = MoneyOf(value, e.Uncollected[kFica]); break;
       case Pack("u.mcare"): ok = MoneyOf(value, e.Uncollected[kMcare]); break;
       case Pack("date"): if (!date_seen_) return Date(value); break;
-      default: ok = Program(key, value); break;  // a state program, or a key of a later version
+      default:
+        // The state programs' keys ("sp1" to "sp8.r") have a switch of their own, which keeps
+        // this one as short as the other keys need; any other key is of a later version, or not
+        // a paycheck's.
+        if ((code & 0xFFFF) == Pack("sp")) ok = ProgramField(code, key, value);
+        break;
   }
   // clang-format on
   if (!ok) Malformed(key);
@@ -389,42 +384,136 @@ bool PaycheckFields::Taxable(std::size_t tax, std::string_view value) {
   return MoneyOf(value, e_.TaxableWages[tax]);
 }
 
-bool PaycheckFields::Program(std::string_view key, std::string_view value) {
-  std::size_t n = 0;
-  std::string_view part;
-  if (!ProgramKey(key, n, part)) return true;  // a key of a later version, or not a paycheck's
-  if (e_.Programs.size() <= n) e_.Programs.resize(n + 1);
-  programs_ = static_cast<uint8_t>(programs_ | 1u << n);
-  PaycheckProgram& p = e_.Programs[n];
-  if (part.empty()) {
-    if (value.empty()) return false;
-    p.Id.Assign(value);
-  } else if (part == ".m") {
-    p.Name.assign(value.data(), value.size());
-  } else if (part == ".l") {
-    p.Label.Assign(value);
-  } else if (part == ".n") {
-    p.PlanNumber.assign(value.data(), value.size());
-  } else if (part == ".k") {
-    if (value != "U" && value != "D" && value != "I") return false;
-    p.Kind = value[0];
-  } else if (part == ".s") {
-    if (value != "W" && value != "P" && value != "O" && value != "X") return false;
-    p.Status = value[0];
-  } else if (part == ".w") {
-    return MoneyOf(value, p.Wages);
-  } else if (part == ".te") {
-    employee_taxable_ = static_cast<uint8_t>(employee_taxable_ | 1u << n);
-    return MoneyOf(value, p.EmployeeTaxable);
-  } else if (part == ".tr") {
-    employer_taxable_ = static_cast<uint8_t>(employer_taxable_ | 1u << n);
-    return MoneyOf(value, p.EmployerTaxable);
-  } else if (part == ".e") {
-    return MoneyOf(value, p.Employee);
-  } else if (part == ".r") {
-    return MoneyOf(value, p.Employer);
+bool PaycheckFields::ProgramField(uint64_t code, std::string_view key, std::string_view value) {
+  // One line per key, as Take's.
+  // clang-format off
+  switch (code) {
+    case Pack("sp1"): return ProgramId(0, value);
+    case Pack("sp1.m"): Program(0).Name.assign(value.data(), value.size()); return true;
+    case Pack("sp1.l"): Program(0).Label.Assign(value); return true;
+    case Pack("sp1.n"): Program(0).PlanNumber.assign(value.data(), value.size()); return true;
+    case Pack("sp1.k"): return ProgramKind(0, value);
+    case Pack("sp1.s"): return ProgramStatus(0, value);
+    case Pack("sp1.w"): return MoneyOf(value, Program(0).Wages);
+    case Pack("sp1.te"): return ProgramTaxable(0, false, value);
+    case Pack("sp1.tr"): return ProgramTaxable(0, true, value);
+    case Pack("sp1.e"): return MoneyOf(value, Program(0).Employee);
+    case Pack("sp1.r"): return MoneyOf(value, Program(0).Employer);
+    case Pack("sp2"): return ProgramId(1, value);
+    case Pack("sp2.m"): Program(1).Name.assign(value.data(), value.size()); return true;
+    case Pack("sp2.l"): Program(1).Label.Assign(value); return true;
+    case Pack("sp2.n"): Program(1).PlanNumber.assign(value.data(), value.size()); return true;
+    case Pack("sp2.k"): return ProgramKind(1, value);
+    case Pack("sp2.s"): return ProgramStatus(1, value);
+    case Pack("sp2.w"): return MoneyOf(value, Program(1).Wages);
+    case Pack("sp2.te"): return ProgramTaxable(1, false, value);
+    case Pack("sp2.tr"): return ProgramTaxable(1, true, value);
+    case Pack("sp2.e"): return MoneyOf(value, Program(1).Employee);
+    case Pack("sp2.r"): return MoneyOf(value, Program(1).Employer);
+    case Pack("sp3"): return ProgramId(2, value);
+    case Pack("sp3.m"): Program(2).Name.assign(value.data(), value.size()); return true;
+    case Pack("sp3.l"): Program(2).Label.Assign(value); return true;
+    case Pack("sp3.n"): Program(2).PlanNumber.assign(value.data(), value.size()); return true;
+    case Pack("sp3.k"): return ProgramKind(2, value);
+    case Pack("sp3.s"): return ProgramStatus(2, value);
+    case Pack("sp3.w"): return MoneyOf(value, Program(2).Wages);
+    case Pack("sp3.te"): return ProgramTaxable(2, false, value);
+    case Pack("sp3.tr"): return ProgramTaxable(2, true, value);
+    case Pack("sp3.e"): return MoneyOf(value, Program(2).Employee);
+    case Pack("sp3.r"): return MoneyOf(value, Program(2).Employer);
+    case Pack("sp4"): return ProgramId(3, value);
+    case Pack("sp4.m"): Program(3).Name.assign(value.data(), value.size()); return true;
+    case Pack("sp4.l"): Program(3).Label.Assign(value); return true;
+    case Pack("sp4.n"): Program(3).PlanNumber.assign(value.data(), value.size()); return true;
+    case Pack("sp4.k"): return ProgramKind(3, value);
+    case Pack("sp4.s"): return ProgramStatus(3, value);
+    case Pack("sp4.w"): return MoneyOf(value, Program(3).Wages);
+    case Pack("sp4.te"): return ProgramTaxable(3, false, value);
+    case Pack("sp4.tr"): return ProgramTaxable(3, true, value);
+    case Pack("sp4.e"): return MoneyOf(value, Program(3).Employee);
+    case Pack("sp4.r"): return MoneyOf(value, Program(3).Employer);
+    case Pack("sp5"): return ProgramId(4, value);
+    case Pack("sp5.m"): Program(4).Name.assign(value.data(), value.size()); return true;
+    case Pack("sp5.l"): Program(4).Label.Assign(value); return true;
+    case Pack("sp5.n"): Program(4).PlanNumber.assign(value.data(), value.size()); return true;
+    case Pack("sp5.k"): return ProgramKind(4, value);
+    case Pack("sp5.s"): return ProgramStatus(4, value);
+    case Pack("sp5.w"): return MoneyOf(value, Program(4).Wages);
+    case Pack("sp5.te"): return ProgramTaxable(4, false, value);
+    case Pack("sp5.tr"): return ProgramTaxable(4, true, value);
+    case Pack("sp5.e"): return MoneyOf(value, Program(4).Employee);
+    case Pack("sp5.r"): return MoneyOf(value, Program(4).Employer);
+    case Pack("sp6"): return ProgramId(5, value);
+    case Pack("sp6.m"): Program(5).Name.assign(value.data(), value.size()); return true;
+    case Pack("sp6.l"): Program(5).Label.Assign(value); return true;
+    case Pack("sp6.n"): Program(5).PlanNumber.assign(value.data(), value.size()); return true;
+    case Pack("sp6.k"): return ProgramKind(5, value);
+    case Pack("sp6.s"): return ProgramStatus(5, value);
+    case Pack("sp6.w"): return MoneyOf(value, Program(5).Wages);
+    case Pack("sp6.te"): return ProgramTaxable(5, false, value);
+    case Pack("sp6.tr"): return ProgramTaxable(5, true, value);
+    case Pack("sp6.e"): return MoneyOf(value, Program(5).Employee);
+    case Pack("sp6.r"): return MoneyOf(value, Program(5).Employer);
+    case Pack("sp7"): return ProgramId(6, value);
+    case Pack("sp7.m"): Program(6).Name.assign(value.data(), value.size()); return true;
+    case Pack("sp7.l"): Program(6).Label.Assign(value); return true;
+    case Pack("sp7.n"): Program(6).PlanNumber.assign(value.data(), value.size()); return true;
+    case Pack("sp7.k"): return ProgramKind(6, value);
+    case Pack("sp7.s"): return ProgramStatus(6, value);
+    case Pack("sp7.w"): return MoneyOf(value, Program(6).Wages);
+    case Pack("sp7.te"): return ProgramTaxable(6, false, value);
+    case Pack("sp7.tr"): return ProgramTaxable(6, true, value);
+    case Pack("sp7.e"): return MoneyOf(value, Program(6).Employee);
+    case Pack("sp7.r"): return MoneyOf(value, Program(6).Employer);
+    case Pack("sp8"): return ProgramId(7, value);
+    case Pack("sp8.m"): Program(7).Name.assign(value.data(), value.size()); return true;
+    case Pack("sp8.l"): Program(7).Label.Assign(value); return true;
+    case Pack("sp8.n"): Program(7).PlanNumber.assign(value.data(), value.size()); return true;
+    case Pack("sp8.k"): return ProgramKind(7, value);
+    case Pack("sp8.s"): return ProgramStatus(7, value);
+    case Pack("sp8.w"): return MoneyOf(value, Program(7).Wages);
+    case Pack("sp8.te"): return ProgramTaxable(7, false, value);
+    case Pack("sp8.tr"): return ProgramTaxable(7, true, value);
+    case Pack("sp8.e"): return MoneyOf(value, Program(7).Employee);
+    case Pack("sp8.r"): return MoneyOf(value, Program(7).Employer);
+    default:
+      // A key of a later version; one of a state program ("sp1.x") still makes the program one
+      // that the line names.
+      if (key.size() >= 4 && key[0] == 's' && key[1] == 'p' && key[3] == '.' && key[2] >= '1' &&
+          key[2] <= static_cast<char>('0' + kMaxPaycheckPrograms))
+        Program(static_cast<std::size_t>(key[2] - '1'));
+      return true;
   }
-  return true;  // a key of a later version
+  // clang-format on
+}
+
+PaycheckProgram& PaycheckFields::Program(std::size_t n) {
+  programs_seen_ |= static_cast<uint8_t>(1u << n);
+  if (e_.Programs.size() <= n) e_.Programs.resize(n + 1);
+  return e_.Programs[n];
+}
+
+bool PaycheckFields::ProgramId(std::size_t n, std::string_view value) {
+  Program(n).Id.Assign(value);
+  return !value.empty();
+}
+
+bool PaycheckFields::ProgramKind(std::size_t n, std::string_view value) {
+  if (value != "U" && value != "D" && value != "I") return false;
+  Program(n).Kind = value[0];
+  return true;
+}
+
+bool PaycheckFields::ProgramStatus(std::size_t n, std::string_view value) {
+  if (value != "W" && value != "P" && value != "O" && value != "X") return false;
+  Program(n).Status = value[0];
+  return true;
+}
+
+bool PaycheckFields::ProgramTaxable(std::size_t n, bool employer, std::string_view value) {
+  PaycheckProgram& p = Program(n);
+  (employer ? employer_taxable_ : employee_taxable_) |= static_cast<uint8_t>(1u << n);
+  return MoneyOf(value, employer ? p.EmployerTaxable : p.EmployeeTaxable);
 }
 
 void PaycheckFields::Malformed(std::string_view key) {
@@ -570,20 +659,20 @@ std::string PaycheckFields::Finish() {
   // and the line then does not repeat them.
   for (std::size_t i = 0; i < kTaxItemCount; ++i)
     if (!taxable_set_[i]) e_.TaxableWages[i] = e_.SubjectWages[i];
-  if (programs_ != 0 || !e_.Programs.empty()) {
-    // The programs in the order of their numbers; a program's keys without its id are not a
-    // program.
+  if (programs_seen_ != 0) {
+    // The programs in their order; a program's keys without its id are not a program.
+    std::vector<PaycheckProgram>& programs = e_.Programs;
     std::size_t kept = 0;
-    for (std::size_t n = 0; n < e_.Programs.size(); ++n) {
-      if ((programs_ >> n & 1u) == 0) continue;
-      PaycheckProgram& p = e_.Programs[n];
+    for (std::size_t n = 0; n < programs.size(); ++n) {
+      if ((programs_seen_ >> n & 1) == 0) continue;
+      PaycheckProgram& p = programs[n];
       if (p.Id.empty()) return "a state program without its id (sp" + std::to_string(n + 1) + ")";
-      if ((employee_taxable_ >> n & 1u) == 0) p.EmployeeTaxable = p.Wages;
-      if ((employer_taxable_ >> n & 1u) == 0) p.EmployerTaxable = p.Wages;
-      if (kept != n) e_.Programs[kept] = std::move(p);
+      if ((employee_taxable_ >> n & 1) == 0) p.EmployeeTaxable = p.Wages;
+      if ((employer_taxable_ >> n & 1) == 0) p.EmployerTaxable = p.Wages;
+      if (kept != n) programs[kept] = std::move(p);
       ++kept;
     }
-    e_.Programs.resize(kept);
+    programs.resize(kept);
   }
   if (e_.Ssn.empty() && e_.Name.empty()) return "a paycheck without an employee";
   return {};

@@ -333,14 +333,20 @@ class PaycheckFields {
                                  const PaycheckKeys* only);
   bool Take(uint64_t code, std::string_view key, std::string_view value);
   bool Taxable(std::size_t tax, std::string_view value);
-  // A key of a state program ("sp1", "sp1.e", ...); false when its value is malformed.
-  bool Program(std::string_view key, std::string_view value);
+  // A key of the state programs (its low two bytes "sp"); false when its value is malformed.
+  bool ProgramField(uint64_t code, std::string_view key, std::string_view value);
+  // State program `n` (0 for "sp1"), named by the line from now on.
+  PaycheckProgram& Program(std::size_t n);
+  bool ProgramId(std::size_t n, std::string_view value);
+  bool ProgramKind(std::size_t n, std::string_view value);
+  bool ProgramStatus(std::size_t n, std::string_view value);
+  bool ProgramTaxable(std::size_t n, bool employer, std::string_view value);
   [[gnu::cold]] void Malformed(std::string_view key);
   PaycheckEvent& e_;
   std::array<bool, kTaxItemCount> taxable_set_{};
-  // By program number (bit 0 for sp1): programs the line names, and those whose taxable wages
-  // it gives (otherwise they are the program's wages).
-  uint8_t programs_ = 0, employee_taxable_ = 0, employer_taxable_ = 0;
+  // One bit per state program: named by the line, and with its taxable wages of the employee
+  // and of the employer given.
+  uint8_t programs_seen_ = 0, employee_taxable_ = 0, employer_taxable_ = 0;
   bool date_seen_ = false;
   std::string error_;
 };

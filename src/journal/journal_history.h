@@ -211,7 +211,7 @@ class JournalPlayer {
   // the cache, or (`employee`, some time later) the employee, whose number it returns
   // (kNoEmployee when it finds none).
   std::size_t Prefetch(const JournalEntry& entry, bool employee) const;
-  // Later still: what the employee points to (the paycheck held, the name).
+  // Later still: what the employee points to (the paycheck held, the name, the sums by state).
   void PrefetchHeld(std::size_t employee) const;
 
   // What the player holds after the lines played so far, as bytes (the paychecks held by their

@@ -9,6 +9,7 @@
 // state and Form 940's Schedule A.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -27,6 +28,7 @@
 #include "reports/efw2_validator.h"
 #include "reports/form940.h"
 #include "reports/form_check.h"
+#include "reports/payroll_reports.h"
 #include "reports/report_command.h"
 #include "reports/report_fixture.h"
 #include "reports/tax_forms.h"
@@ -405,6 +407,58 @@ TEST_F(StatesRoad, ScheduleANamesEveryStateOfTheFutaWages) {
   EXPECT_EQ(states, (std::map<std::string, Cents>{{"NJ", 700000}, {"NY", 700000}, {"PA", 700000}}));
   const std::string rec = Report({"reconcile", "--year", "2026"});
   EXPECT_NE(rec.find("No differences."), std::string::npos) << rec;
+}
+
+// The register writes its rows from the few keys a row shows of each line, its totals from the
+// whole lines: the programs withheld are among those keys, so the rows add up to the totals and
+// each state's programs show in its employee's SDI or SUI. A second run, which reads the
+// journal's index, prints every report as one without the index.
+TEST_F(StatesRoad, TheRegistersRowsAndTheIndexCarryThePrograms) {
+  ASSERT_NE(dir_, nullptr);
+  ReportInput in;
+  ASSERT_EQ(LoadReportInput(dir_->path(), in), "");
+  const wl::Report r = RegisterReport(in, {2026, 1, 1}, {2026, 12, 31});
+  ASSERT_FALSE(r.Tables.empty());
+  const Table& t = r.Tables[0];
+  ASSERT_EQ(t.Rows.size(), 3u * 52 + 1);
+  auto column = [&](const std::string& name) {
+    const auto it = std::find(t.Headers.begin(), t.Headers.end(), name);
+    EXPECT_NE(it, t.Headers.end()) << name;
+    return static_cast<std::size_t>(it - t.Headers.begin());
+  };
+  std::map<std::string, std::map<std::string, Cents>> by_employee;
+  for (const std::string name : {"SDI", "SUI", "Employer"}) {
+    const std::size_t c = column(name);
+    Cents rows = 0;
+    for (std::size_t i = 0; i + 1 < t.Rows.size(); ++i) {
+      rows += t.Rows[i][c].Value;
+      by_employee[t.Rows[i][1].Text][name] += t.Rows[i][c].Value;
+    }
+    EXPECT_EQ(rows, t.Rows.back()[c].Value) << name;
+  }
+  EXPECT_GT(by_employee[kNames[kAnn]]["SUI"], 0) << "Pennsylvania's UC";
+  EXPECT_GT(by_employee[kNames[kBen]]["SDI"], 0) << "New York's DBL and PFL";
+  EXPECT_GT(by_employee[kNames[kCora]]["SUI"], 0) << "New Jersey's UI/WF/SWF";
+  EXPECT_GT(by_employee[kNames[kCora]]["SDI"], 0) << "New Jersey's DI and FLI";
+
+  test::TempDir cache;
+  const std::vector<std::vector<std::string>> reports = {
+      {"register", "--from", "2026-01-01", "--to", "2026-12-31"},
+      {"941", "--quarter", "2026Q3"},
+      {"940", "--year", "2026"},
+      {"w2", "--year", "2026"},
+      {"state-ui", "--quarter", "2026Q4"},
+      {"reconcile", "--year", "2026"},
+  };
+  for (const std::vector<std::string>& args : reports) {
+    SCOPED_TRACE(args[0]);
+    std::vector<std::string> cached = args, uncached = args;
+    cached.insert(cached.end(), {"--cache-dir", cache.path().string()});
+    uncached.push_back("--no-cache");
+    const std::string without = Report(uncached);
+    EXPECT_EQ(Report(cached), without);  // makes the index (or extends it)
+    EXPECT_EQ(Report(cached), without);  // reads from it
+  }
 }
 
 }  // namespace

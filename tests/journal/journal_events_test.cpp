@@ -57,6 +57,9 @@ PaycheckEvent FullPaycheck() {
   p.QualifiedOvertime = 5000;
   p.Uncollected[static_cast<std::size_t>(TaxItem::kFica)] = 843;
   p.Uncollected[static_cast<std::size_t>(TaxItem::kMcare)] = 1160;
+  p.SwhTable = "NJ";
+  p.Programs = {{"ui", "NJ UI", "UI/WF/SWF", "", 'U', 'W', 124456, 124456, 124456, 530, 0},
+                {"di", "NJ DI", "DI P.P.", "PP-77", 'D', 'P', 124456, 100000, 90000, 0, 0}};
   return p;
 }
 
@@ -271,6 +274,10 @@ TEST(JournalEventsTest, ALineReadStraightReadsAsTheLineSplitIntoFields) {
   };
   std::string damaged = full;
   damaged[30] ^= 0x04;
+  // The state programs: keys out of their order with a gap between the programs, a key of a
+  // later version, and a program whose keys come without its id.
+  const std::string programs_apart = with("\tsp1=ui\t", "\tsp5=fl\tsp5.k=I\tsp1=ui\t");
+  const std::string later_part = with("\tsp1=ui\t", "\tsp1=ui\tsp1.zz=7\tsp9.e=1.00\t");
   const std::vector<std::string> lines = {
       full,
       JournalLine(test::SamplePaycheck({2026, 1, 2}, "", "Bo Yu", 0)),
@@ -303,6 +310,14 @@ TEST(JournalEventsTest, ALineReadStraightReadsAsTheLineSplitIntoFields) {
       with("P\t1\tdate=2026-03-13\t", "P\t1\tdate=2026-13-13\t"),
       with("P\t1\t", "P\t01\t"),
       with("P\t1\t", "P\t2\t"),
+      programs_apart,
+      later_part,
+      with("\tsp1=ui\t", "\t"),
+      with("\tsp1=ui\t", "\tsp3.zz=1\tsp1=ui\t"),
+      with("\tsp1=ui\t", "\tsp1=\t"),
+      with("\tsp1.k=U\t", "\tsp1.k=UI\t"),
+      with("\tsp2.s=P\t", "\tsp2.s=Q\t"),
+      with("\tsp2.te=", "\tsp2.te=x"),
       damaged,
       full.substr(0, full.size() - 3) + "X\r\n",
       full.substr(0, full.size() - 2),  // without its line end
@@ -326,12 +341,27 @@ TEST(JournalEventsTest, ALineReadStraightReadsAsTheLineSplitIntoFields) {
     EXPECT_EQ(entry.KeyHash, keyed.KeyHash);
   }
   // The lines as written are read the quick way (and not only the slow one).
-  for (const std::string& text : {lines[0], lines[1], lines[2], lines[7], lines[8], lines[9]}) {
+  for (const std::string& text :
+       {lines[0], lines[1], lines[2], lines[7], lines[8], lines[9], programs_apart, later_part}) {
     PaycheckEvent e;
     uint32_t id = 0;
     EXPECT_TRUE(DecodePaycheckLine(std::string_view(text).substr(0, text.size() - 2), e, id))
         << text;
   }
+  // The programs by their number, in its order; keys without the program's id refuse the line.
+  JournalEntry read;
+  JournalFields fields;
+  ASSERT_EQ(ReadJournalLine(programs_apart, read, fields), "");
+  const std::vector<PaycheckProgram>& programs = std::get<PaycheckEvent>(read.Event).Programs;
+  ASSERT_EQ(programs.size(), 3u);
+  EXPECT_EQ(programs[0].EmployeeTaxable, 124456) << "no .te: all of the program's wages";
+  EXPECT_EQ(programs[1].EmployerTaxable, 90000);
+  EXPECT_EQ(programs[2].Id, "fl");
+  EXPECT_EQ(programs[2].Kind, 'I');
+  EXPECT_EQ(ReadJournalLine(with("\tsp1=ui\t", "\t"), read, fields),
+            "a state program without its id (sp1)");
+  EXPECT_EQ(ReadJournalLine(with("\tsp1=ui\t", "\tsp3.zz=1\tsp1=ui\t"), read, fields),
+            "a state program without its id (sp3)");
   // The slot of an earlier line is no part of the next one.
   JournalEntry reused;
   JournalFields room;

@@ -38,17 +38,29 @@ struct Fates : SettledPaycheckSink {
 // A player's state after the first lines, restored into a new player, plays the rest of the
 // journal as the first player does.
 TEST(JournalIndexTest, APlayersStateRestoredPlaysOnAsBefore) {
+  // Paychecks of a state with programs of its own: their wages of each state and program are
+  // part of the state.
+  auto in_state = [](PaycheckEvent p, const char* state, Money di) {
+    p.SwhTable = state;
+    PaycheckProgram ui{"ui",         "NJ UI",      "UI/WF/SWF",  "", 'U', 'W',
+                       p.GrossWages, p.GrossWages, p.GrossWages, 42, 0};
+    PaycheckProgram d{"di", "NJ DI", "DI", "", 'D', 'W', p.GrossWages, p.GrossWages, 0, di, 17};
+    p.Programs = {ui, d};
+    return p;
+  };
   std::string text;
   YtdAmounts ann{};
   for (int w = 0; w < 6; ++w) {
-    const PaycheckEvent p = test::SamplePaycheck({2026, 1 + w / 4, 2 + 7 * (w % 4)}, "111-11-1111",
-                                                 "Ann Lee", 100000, ann);
+    PaycheckEvent p = test::SamplePaycheck({2026, 1 + w / 4, 2 + 7 * (w % 4)}, "111-11-1111",
+                                           "Ann Lee", 100000, ann);
+    if (w % 2 == 1) p = in_state(p, w < 3 ? "NJ" : "NY", 9 * w);
     ann = AddYtd(ann, p.YtdAdded());
     text += JournalLine(p);
   }
   text += JournalLine(YtdEditEvent{{2026, 2, 20}, "", "Cy Dee", {}, {500, 50}});
   text += JournalLine(ClearEvent{{2026, 3, 1}, 2});
-  const PaycheckEvent bo = test::SamplePaycheck({2026, 3, 6}, "222-22-2222", "Bo Yu", 50000);
+  const PaycheckEvent bo =
+      in_state(test::SamplePaycheck({2026, 3, 6}, "222-22-2222", "Bo Yu", 50000), "NJ", 31);
   text += JournalLine(bo);
   // Bo's check taken back after the cut, Ann paid again.
   text += JournalLine(UndoEvent{{2026, 3, 6}, bo.Ssn, bo.Name, "03/06/26", {}, ""});
@@ -85,6 +97,9 @@ TEST(JournalIndexTest, APlayersStateRestoredPlaysOnAsBefore) {
     std::string again;
     second.Save(again);
     EXPECT_EQ(again, state) << "the state restored is the state saved";
+    ASSERT_EQ(second.Employees().size(), first.Employees().size());
+    for (std::size_t i = 0; i < first.Employees().size(); ++i)
+      EXPECT_EQ(second.Employees()[i].Wages, first.Employees()[i].Wages);
     for (std::size_t i = cut; i < c.Entries.size(); ++i) {
       JournalEntry e = c.Entries[i];
       second.Play(e, offsets[i], 0);
@@ -101,6 +116,7 @@ TEST(JournalIndexTest, APlayersStateRestoredPlaysOnAsBefore) {
       EXPECT_EQ(second.Employees()[i].Key, all.Employees()[i].Key);
       EXPECT_EQ(second.Employees()[i].Totals, all.Employees()[i].Totals);
       EXPECT_EQ(second.Employees()[i].Changes.size(), all.Employees()[i].Changes.size());
+      EXPECT_EQ(second.Employees()[i].Wages, all.Employees()[i].Wages);
     }
     EXPECT_EQ(second.ClearLines(), all.ClearLines());
   }
