@@ -150,6 +150,12 @@ void JournalPlayer::PrefetchHeld(std::size_t employee) const {
   // The paycheck held that the line may settle (which the folds read), and the name.
   const PlayedEmployee& emp = employees_[employee];
   __builtin_prefetch(emp.Name.data());
+  // The sums of the employee's first state, which the paycheck adds to.
+  if (!emp.Wages.States.empty()) {
+    const char* state = reinterpret_cast<const char*>(emp.Wages.States.data());
+    __builtin_prefetch(state);
+    __builtin_prefetch(state + sizeof(StateYear) - 1);
+  }
   if (const JournalEntry* held = emp.Held.get())
     for (std::size_t at = 0; at < sizeof(JournalEntry); at += 64)
       __builtin_prefetch(reinterpret_cast<const char*>(held) + at);
