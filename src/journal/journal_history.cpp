@@ -404,7 +404,8 @@ void JournalPlayer::Rename(const JournalEntry& entry, const RenameEvent& r) {
 
 void JournalPlayer::Clear(const JournalEntry& entry, const ClearEvent& c) {
   clear_lines_.push_back(entry.Line);
-  for (PlayedEmployee& emp : employees_) {
+  for (std::size_t id = 0; id < employees_.size(); ++id) {
+    PlayedEmployee& emp = employees_[id];
     if (!IsZero(emp.Totals))
       emp.Changes.push_back(
           {entry.Line, c.Day, TotalsChange::kCleared, SubtractYtd(YtdAmounts{}, emp.Totals)});
@@ -638,8 +639,8 @@ bool JournalPlayer::Restore(std::string_view bytes, const LineReader& line_at) {
   return true;
 }
 
-std::deque<PlayedEmployee> JournalPlayer::TakeEmployees() {
-  std::deque<PlayedEmployee> out = std::move(employees_);
+PlayedEmployees JournalPlayer::TakeEmployees() {
+  PlayedEmployees out = std::move(employees_);
   employees_.clear();
   index_.clear();
   index_used_ = 0;

@@ -196,7 +196,7 @@ class Pass : public JournalVisitor, public SettledPaycheckSink {
     f.Employees.clear();
     f.ByKey.clear();
     // The pass is over: what the player knows of each employee moves into the facts.
-    std::deque<PlayedEmployee> played = player_.TakeEmployees();
+    PlayedEmployees played = player_.TakeEmployees();
     f.Employees.reserve(played.size());
     f.ByKey.reserve(played.size());
     while (!played.empty()) {
