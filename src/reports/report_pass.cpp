@@ -23,8 +23,9 @@ namespace {
 
 // How many lines the pass plays late: a void line is looked for among them.
 constexpr std::size_t kWindow = 16;
-// The room for an employee's name that a new entry is made with.
-constexpr std::size_t kNameRoom = 31;
+// The room for an employee's name that a new entry is made with (the heap's smallest block holds
+// it).
+constexpr std::size_t kNameRoom = 23;
 // How many lines apart the steps of fetching a waiting line's employee are.
 constexpr std::size_t kPrefetchStep = 5;
 // At most this many years get a state of their own in the index (a journal of more reads from
