@@ -17,13 +17,14 @@
 #pragma once
 
 #include <array>
-#include <initializer_list>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -52,7 +53,14 @@ class ShortText {
   operator std::string_view() const { return View(); }  // NOLINT
   std::string Str() const { return std::string(View()); }
   bool empty() const { return size_ == 0; }
-  friend bool operator==(const ShortText& a, const ShortText& b) { return a.View() == b.View(); }
+  // The bytes past the text are always 0 (Assign clears them), so that two texts are the same
+  // when their 16 bytes are: two words compared, without a call.
+  friend bool operator==(const ShortText& a, const ShortText& b) {
+    uint64_t x[2], y[2];
+    std::memcpy(x, &a, sizeof x);
+    std::memcpy(y, &b, sizeof y);
+    return ((x[0] ^ y[0]) | (x[1] ^ y[1])) == 0;
+  }
   friend bool operator==(const ShortText& a, std::string_view b) { return a.View() == b; }
   friend bool operator==(const ShortText& a, const char* b) { return a.View() == b; }
   friend std::ostream& operator<<(std::ostream& out, const ShortText& t) { return out << t.View(); }
@@ -61,6 +69,7 @@ class ShortText {
   std::array<char, kMax> bytes_{};
   uint8_t size_ = 0;
 };
+static_assert(sizeof(ShortText) == 16 && std::is_trivially_copyable_v<ShortText>);
 
 // The nine year-to-date totals, in record order.
 enum class YtdItem : uint8_t { kGross, kFwh, kSwh, kLwh1, kLwh2, kSdi, kSui, kFica, kMcare };

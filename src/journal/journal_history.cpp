@@ -150,10 +150,12 @@ void JournalPlayer::PrefetchHeld(std::size_t employee) const {
   // The paycheck held that the line may settle (which the folds read), and the name.
   const PlayedEmployee& emp = employees_[employee];
   __builtin_prefetch(emp.Name.data());
-  // The sums of the employee's first state, which a paycheck adds to (most have one state).
-  if (!emp.Wages.States.empty())
-    for (std::size_t at = 0; at < sizeof(StateYear); at += 64)
-      __builtin_prefetch(reinterpret_cast<const char*>(emp.Wages.States.data()) + at);
+  // The sums of the employee's first state, which the paycheck adds to.
+  if (!emp.Wages.States.empty()) {
+    const char* state = reinterpret_cast<const char*>(emp.Wages.States.data());
+    __builtin_prefetch(state);
+    __builtin_prefetch(state + sizeof(StateYear) - 1);
+  }
   if (const JournalEntry* held = emp.Held.get())
     for (std::size_t at = 0; at < sizeof(JournalEntry); at += 64)
       __builtin_prefetch(reinterpret_cast<const char*>(held) + at);
@@ -402,7 +404,8 @@ void JournalPlayer::Rename(const JournalEntry& entry, const RenameEvent& r) {
 
 void JournalPlayer::Clear(const JournalEntry& entry, const ClearEvent& c) {
   clear_lines_.push_back(entry.Line);
-  for (PlayedEmployee& emp : employees_) {
+  for (std::size_t id = 0; id < employees_.size(); ++id) {
+    PlayedEmployee& emp = employees_[id];
     if (!IsZero(emp.Totals))
       emp.Changes.push_back(
           {entry.Line, c.Day, TotalsChange::kCleared, SubtractYtd(YtdAmounts{}, emp.Totals)});
@@ -636,8 +639,8 @@ bool JournalPlayer::Restore(std::string_view bytes, const LineReader& line_at) {
   return true;
 }
 
-std::deque<PlayedEmployee> JournalPlayer::TakeEmployees() {
-  std::deque<PlayedEmployee> out = std::move(employees_);
+PlayedEmployees JournalPlayer::TakeEmployees() {
+  PlayedEmployees out = std::move(employees_);
   employees_.clear();
   index_.clear();
   index_used_ = 0;

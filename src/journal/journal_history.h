@@ -194,6 +194,69 @@ struct PlayedEmployee {
   int PendingBefore = -1;
 };
 
+// The employees a player knows, by number: blocks of a fixed number of them, which never move
+// (a new employee moves none of the others), so that an employee's place is a shift and a mask
+// away. Taken from the front, they go back to the system a block at a time.
+class PlayedEmployees {
+ public:
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  PlayedEmployee& operator[](std::size_t i) {
+    const std::size_t at = first_ + i;
+    return blocks_[at >> kShift][at & kMask];
+  }
+  const PlayedEmployee& operator[](std::size_t i) const {
+    const std::size_t at = first_ + i;
+    return blocks_[at >> kShift][at & kMask];
+  }
+  PlayedEmployee& front() { return (*this)[0]; }
+  PlayedEmployee& back() { return (*this)[size_ - 1]; }
+  // A new employee at the end, as default-made.
+  PlayedEmployee& emplace_back() {
+    if (((first_ + size_) >> kShift) == blocks_.size())
+      blocks_.push_back(std::make_unique<PlayedEmployee[]>(kBlock));
+    ++size_;
+    return back();
+  }
+  void pop_front() {
+    front() = PlayedEmployee{};
+    ++first_;
+    --size_;
+    if (first_ == kBlock) {
+      blocks_.erase(blocks_.begin());
+      first_ = 0;
+    }
+  }
+  void clear() {
+    blocks_.clear();
+    first_ = size_ = 0;
+  }
+  class const_iterator {
+   public:
+    const_iterator(const PlayedEmployees* t, std::size_t i) : t_(t), i_(i) {}
+    const PlayedEmployee& operator*() const { return (*t_)[i_]; }
+    const_iterator& operator++() {
+      ++i_;
+      return *this;
+    }
+    bool operator!=(const const_iterator& o) const { return i_ != o.i_; }
+
+   private:
+    const PlayedEmployees* t_;
+    std::size_t i_;
+  };
+  const_iterator begin() const { return {this, 0}; }
+  const_iterator end() const { return {this, size_}; }
+
+ private:
+  static constexpr std::size_t kShift = 6;
+  static constexpr std::size_t kBlock = std::size_t{1} << kShift;
+  static constexpr std::size_t kMask = kBlock - 1;
+  std::vector<std::unique_ptr<PlayedEmployee[]>> blocks_;
+  std::size_t first_ = 0;  // the place of the first employee in the first block
+  std::size_t size_ = 0;
+};
+
 // Plays the journal's events one at a time, in journal order, each with the line of the void
 // line that takes it back (0: none), and settles every paycheck into a sink. What it keeps is one
 // entry per employee (with their last paycheck), never the journal.
@@ -223,9 +286,9 @@ class JournalPlayer {
   using LineReader = std::function<bool(uint64_t offset, JournalEntry& entry)>;
   bool Restore(std::string_view bytes, const LineReader& line_at);
 
-  const std::deque<PlayedEmployee>& Employees() const { return employees_; }
+  const PlayedEmployees& Employees() const { return employees_; }
   // After Finish: the employees, moved out (the player knows none after).
-  std::deque<PlayedEmployee> TakeEmployees();
+  PlayedEmployees TakeEmployees();
   // The employee of a key, kNoEmployee when the journal does not name them.
   std::size_t Find(const std::string& key) const;
   const std::vector<int>& ClearLines() const { return clear_lines_; }
@@ -253,7 +316,7 @@ class JournalPlayer {
                                         int undone_at);
 
   SettledPaycheckSink& sink_;
-  std::deque<PlayedEmployee> employees_;  // a deque: a new employee moves none of the others
+  PlayedEmployees employees_;
   // The employees by key: open addressing on the key's hash, the keys themselves in the
   // employees (small enough to stay in the cache while the journal is played).
   struct IndexSlot {

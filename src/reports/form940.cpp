@@ -98,6 +98,13 @@ class Form940Fold : public ReportFold {
   // WAGELINE.STX, else Set Up Company's base).
   Form940Fold(int year, const ReportInput& in) : in_(&in) { form_.Year = year; }
   PassPeriod Period() const override { return PassPeriod::Year(form_.Year); }
+  void Prefetch(std::size_t employee) const override {
+    if (employee < employees_.size()) {
+      const char* at = reinterpret_cast<const char*>(&employees_[employee]);
+      for (std::size_t b = 0; b < sizeof(Employee); b += 64) __builtin_prefetch(at + b);
+      __builtin_prefetch(at + sizeof(Employee) - 1);
+    }
+  }
   void Paycheck(const SettledPaycheck& p, const JournalPlayer&) override {
     if (p.Fate != PaycheckFate::kBooked || p.Event->PayDate.year != form_.Year) return;
     const PaycheckEvent& e = *p.Event;

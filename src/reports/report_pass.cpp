@@ -23,6 +23,9 @@ namespace {
 
 // How many lines the pass plays late: a void line is looked for among them.
 constexpr std::size_t kWindow = 16;
+// The room for an employee's name that a new entry is made with (the heap's smallest block holds
+// it).
+constexpr std::size_t kNameRoom = 23;
 // How many lines apart the steps of fetching a waiting line's employee are.
 constexpr std::size_t kPrefetchStep = 5;
 // At most this many years get a state of their own in the index (a journal of more reads from
@@ -196,7 +199,7 @@ class Pass : public JournalVisitor, public SettledPaycheckSink {
     f.Employees.clear();
     f.ByKey.clear();
     // The pass is over: what the player knows of each employee moves into the facts.
-    std::deque<PlayedEmployee> played = player_.TakeEmployees();
+    PlayedEmployees played = player_.TakeEmployees();
     f.Employees.reserve(played.size());
     f.ByKey.reserve(played.size());
     while (!played.empty()) {
@@ -311,10 +314,16 @@ class Pass : public JournalVisitor, public SettledPaycheckSink {
     spares_.pop_back();
     return e;
   }
-  // A spare entry for the scan's slot, or none: the scan then makes one on its own thread (the
-  // first line of each employee is held, a new entry each).
+  // A spare entry for the scan's slot. The player holds the first line of each employee, so
+  // that while the journal names new employees there are none: a new entry is made here, with
+  // room for a name, rather than by the decoding threads, whose making it (and the name's room)
+  // would wait for the one heap's lock while this thread makes the employees.
   std::unique_ptr<JournalEntry> Kept() {
-    if (spares_.empty()) return nullptr;
+    if (spares_.empty()) {
+      auto e = std::make_unique<JournalEntry>();
+      if (auto* p = std::get_if<PaycheckEvent>(&e->Event)) p->Name.reserve(kNameRoom);
+      return e;
+    }
     std::unique_ptr<JournalEntry> e = std::move(spares_.back());
     spares_.pop_back();
     return e;

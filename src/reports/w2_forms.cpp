@@ -147,10 +147,15 @@ void W2Fold::Paycheck(const SettledPaycheck& p, const JournalPlayer&) {
       }
     }
   }
-  const std::string state = e.SwhTable.Str();
-  const std::string prefix = state.empty() ? "" : state + " ";
-  if (e.Sdi != 0) emp.box14[prefix + "SDI"] += e.Sdi;
-  if (e.Sui != 0) emp.box14[prefix + "UI"] += e.Sui;
+  const std::string_view state = e.SwhTable.View();
+  auto box14 = [&](const char* label, Cents amount) {
+    if (amount == 0) return;
+    std::string key(state);
+    if (!key.empty()) key += ' ';
+    emp.box14[key += label] += amount;
+  };
+  box14("SDI", e.Sdi);
+  box14("UI", e.Sui);
   for (const PaycheckProgram& q : e.Programs) {
     // What was withheld for the program; a private plan is named with its number instead.
     const bool plan = q.Status == 'P' && !q.PlanNumber.empty();
@@ -159,7 +164,7 @@ void W2Fold::Paycheck(const SettledPaycheck& p, const JournalPlayer&) {
     if (plan) label += " #" + q.PlanNumber;
     auto it = std::find_if(emp.programs.begin(), emp.programs.end(),
                            [&](const auto& l) { return l.state == state && l.label == label; });
-    if (it == emp.programs.end()) it = emp.programs.insert(it, {state, label, 0});
+    if (it == emp.programs.end()) it = emp.programs.insert(it, {std::string(state), label, 0});
     it->amount += q.Employee;
   }
   auto add_line = [&](auto& kept, uint8_t& count, std::vector<W2StateLine>& lines,

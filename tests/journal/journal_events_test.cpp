@@ -405,5 +405,28 @@ TEST(JournalEventsTest, EmployeesAreKeyedBySsnDigitsOrName) {
   EXPECT_EQ(MaskedSsn(""), "");
 }
 
+// Short texts are the same exactly when their texts are, whatever they held before.
+TEST(JournalEventsTest, ShortTextsAreTheSameWhenTheirTextsAre) {
+  ShortText reused("PA-LONG-TABLE-CODE");
+  reused.Assign("AB");
+  const struct {
+    ShortText a, b;
+    bool same;
+  } cases[] = {
+      {ShortText("AB"), ShortText("AB"), true},
+      {reused, ShortText("AB"), true},
+      {ShortText(""), ShortText(), true},
+      {ShortText("0123456789ABCDEFGH"), ShortText("0123456789ABCDE"), true},  // both cut to 15
+      {ShortText("AB"), ShortText("ABC"), false},
+      {ShortText("AB"), ShortText("AC"), false},
+      {ShortText(std::string_view("A\0", 2)), ShortText("A"), false},
+      {ShortText("0123456789ABCDE"), ShortText("0123456789ABCDX"), false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.a == c.b, c.same) << c.a << " / " << c.b;
+    EXPECT_EQ(c.a == c.b, c.a.View() == c.b.View()) << c.a << " / " << c.b;
+  }
+}
+
 }  // namespace
 }  // namespace wl

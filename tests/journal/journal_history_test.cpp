@@ -41,6 +41,41 @@ JournalHistory HistoryOf(const std::string& text) {
 
 const JournalEmployee& Ann(const JournalHistory& h) { return h.Employees.at("111111111"); }
 
+// The player's table of employees keeps each at its number across its blocks, as new ones come
+// and as they are taken from the front (each going back whole, the rest where they were).
+TEST(JournalHistoryTest, TheTableOfEmployeesKeepsEachAtItsNumber) {
+  PlayedEmployees t;
+  std::vector<const PlayedEmployee*> places;
+  for (int i = 0; i < 200; ++i) {
+    PlayedEmployee& e = t.emplace_back();
+    EXPECT_TRUE(e.Key.empty() && !e.Held && e.Changes.empty());
+    e.Key = "K" + std::to_string(i);
+    places.push_back(&e);
+  }
+  ASSERT_EQ(t.size(), 200u);
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    EXPECT_EQ(t[i].Key, "K" + std::to_string(i));
+    EXPECT_EQ(&t[i], places[i]);  // never moved by those that came after
+  }
+  std::size_t seen = 0;
+  for (const PlayedEmployee& e : t) EXPECT_EQ(e.Key, "K" + std::to_string(seen++));
+  EXPECT_EQ(seen, 200u);
+  for (int i = 0; i < 130; ++i) {
+    EXPECT_EQ(t.front().Key, "K" + std::to_string(i));
+    t.pop_front();
+  }
+  ASSERT_EQ(t.size(), 70u);
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    EXPECT_EQ(t[i].Key, "K" + std::to_string(130 + i));
+    EXPECT_EQ(&t[i], places[130 + i]);
+  }
+  EXPECT_EQ(t.back().Key, "K199");
+  while (!t.empty()) t.pop_front();
+  t.clear();
+  EXPECT_TRUE(t.emplace_back().Key.empty());
+  EXPECT_EQ(t.size(), 1u);
+}
+
 TEST(JournalHistoryTest, ClearLastPayrollTakesBackTheLastPaycheckOnce) {
   AnnsYear y;
   const UndoEvent undo = y.UndoOf(y.p2, y.p2.YtdBefore, "01/09/26");
