@@ -295,7 +295,8 @@ int main(int argc, char** argv) {
       // the others use it, as a user's reports after the first do.
       const fs::path cache = dir / ("cache-" + std::string(s.name) + "-" + r.name);
       fs::remove_all(cache);
-      std::vector<std::string> args = {wlreport, "--dir", d.string(), "--cache-dir", cache.string()};
+      std::vector<std::string> args = {wlreport, "--dir", d.string(), "--cache-dir",
+                                       cache.string()};
       args.insert(args.end(), r.args.begin(), r.args.end());
       const Run cold = RunProcess(args, out);
       const Run m = Median(args, out, runs);

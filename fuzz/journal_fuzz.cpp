@@ -128,7 +128,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The same reports with the journal's index: made over the journal's first half (cut at a line
   // end), used and extended over the whole, then used as it is.
   namespace fs = std::filesystem;
-  static const fs::path root = fs::temp_directory_path() / ("wl_journal_fuzz_" + std::to_string(::getpid()));
+  static const fs::path root =
+      fs::temp_directory_path() / ("wl_journal_fuzz_" + std::to_string(::getpid()));
   const fs::path dir = root / "data", cache = root / "cache";
   fs::create_directories(dir);
   fs::remove_all(cache);

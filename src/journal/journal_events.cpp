@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 #if defined(__SSE2__)
@@ -241,8 +241,8 @@ bool PaycheckFields::Date(std::string_view value) {
   return false;
 }
 
-
-[[gnu::always_inline]] inline bool PaycheckFields::Take(uint64_t code, std::string_view key, std::string_view value) {
+[[gnu::always_inline]] inline bool PaycheckFields::Take(uint64_t code, std::string_view key,
+                                                        std::string_view value) {
   PaycheckEvent& e = e_;
   constexpr auto kFwh = static_cast<std::size_t>(TaxItem::kFwh);
   constexpr auto kSwh = static_cast<std::size_t>(TaxItem::kSwh);

@@ -89,5 +89,4 @@ inline bool ParseAmount(std::string_view text, int64_t& cents) {
   return true;
 }
 
-
 }  // namespace wl

@@ -125,12 +125,14 @@ std::size_t JournalPlayer::Prefetch(const JournalEntry& entry, bool employee) co
   const std::size_t mask = index_.size() - 1;
   const std::size_t first = entry.KeyHash & mask;
   auto fetch = [](const void* p, std::size_t bytes) {
-    for (std::size_t at = 0; at < bytes; at += 64) __builtin_prefetch(static_cast<const char*>(p) + at);
+    for (std::size_t at = 0; at < bytes; at += 64)
+      __builtin_prefetch(static_cast<const char*>(p) + at);
   };
   if (!employee) {
     // The employee's place in the index.
     __builtin_prefetch(&index_[first]);
-    if (const auto* p = std::get_if<PaycheckEvent>(&entry.Event)) __builtin_prefetch(p->Name.data());
+    if (const auto* p = std::get_if<PaycheckEvent>(&entry.Event))
+      __builtin_prefetch(p->Name.data());
     return kNoEmployee;
   }
   // The first slot of the same hash names the employee (almost always).
@@ -239,8 +241,7 @@ void JournalPlayer::FoundTotals(PlayedEmployee& emp, const JournalEntry& entry, 
   }
 }
 
-void JournalPlayer::Paycheck(std::unique_ptr<JournalEntry>& line, uint64_t offset,
-                             int voided_at) {
+void JournalPlayer::Paycheck(std::unique_ptr<JournalEntry>& line, uint64_t offset, int voided_at) {
   JournalEntry& entry = *line;
   const PaycheckEvent& e = std::get<PaycheckEvent>(entry.Event);
   if (voided_at != 0) {
@@ -298,8 +299,8 @@ void JournalPlayer::Undo(const JournalEntry& entry, const UndoEvent& u) {
   if (emp.Held) {
     const PaycheckEvent& held = emp.HeldPaycheck();
     Date cleared{};
-    const bool same_day = ParseRecordDate(u.ClearedPayDate, cleared) &&
-                          DateKey(cleared) == DateKey(held.PayDate);
+    const bool same_day =
+        ParseRecordDate(u.ClearedPayDate, cleared) && DateKey(cleared) == DateKey(held.PayDate);
     if (same_day && emp.HeldRestores == u.Restored) {
       expected = SubtractYtd(expected, held.YtdAdded());
       SubtractWages(emp.Wages.Wages, held.SubjectWages);

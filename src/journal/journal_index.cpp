@@ -205,9 +205,8 @@ std::optional<uint32_t> JournalChecksum(JournalSource& source, uint64_t length) 
       if (got == n) crc[i] = Crc32(buf);
     }
   };
-  const std::size_t threads =
-      std::clamp<std::size_t>(std::min<std::size_t>(std::thread::hardware_concurrency(), 8), 1,
-                              pieces);
+  const std::size_t threads = std::clamp<std::size_t>(
+      std::min<std::size_t>(std::thread::hardware_concurrency(), 8), 1, pieces);
   std::vector<std::thread> pool;
   for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(work);
   work();

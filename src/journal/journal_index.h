@@ -66,18 +66,18 @@ struct JournalCheckpoint {
 };
 
 struct JournalIndex {
-  std::string Journal;  // the journal's path, as the index names it
-  uint64_t Covered = 0;  // the bytes covered: the journal's first lines, whole
-  int Lines = 0;         // how many lines they are
-  uint32_t Crc = 0;      // their CRC-32
-  JournalFileIdentity Identity;  // the journal when the index was last checked against it
+  std::string Journal;                  // the journal's path, as the index names it
+  uint64_t Covered = 0;                 // the bytes covered: the journal's first lines, whole
+  int Lines = 0;                        // how many lines they are
+  uint32_t Crc = 0;                     // their CRC-32
+  JournalFileIdentity Identity;         // the journal when the index was last checked against it
   std::vector<JournalWarning> Skipped;  // the lines among them that were not read
   std::vector<JournalNote> VoidNotes;   // void lines whose line is not there
   // The first line of each year that brings amounts of its day to the reports: a paycheck (a
   // check written by hand among them), a hand edit or opening balances dated in that year.
   std::map<int, uint64_t> FirstOfYear;
   bool HasClear = false;
-  uint64_t LastClear = 0;  // the last WLCLEAR line
+  uint64_t LastClear = 0;                      // the last WLCLEAR line
   std::vector<JournalCheckpoint> Checkpoints;  // by offset; the last one is at Covered
 };
 
@@ -112,10 +112,10 @@ class JournalIndexStore {
   bool Append(std::string_view bytes);
 
   std::filesystem::path dir_, journal_;
-  std::string name_;        // the index file's name in dir_
+  std::string name_;  // the index file's name in dir_
   int dir_fd_ = -1;
-  int old_fd_ = -1;         // the index file loaded
-  int new_fd_ = -1;         // the one being written
+  int old_fd_ = -1;  // the index file loaded
+  int new_fd_ = -1;  // the one being written
   std::string new_name_;
   uint64_t new_size_ = 0;
   bool failed_ = false;

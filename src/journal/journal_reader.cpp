@@ -1,7 +1,5 @@
 #include "journal/journal_reader.h"
 
-#include "journal/journal_scan.h"
-
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
@@ -11,6 +9,8 @@
 #include <mutex>
 #include <new>
 #include <system_error>
+
+#include "journal/journal_scan.h"
 
 namespace wl {
 
@@ -52,9 +52,9 @@ constexpr std::size_t kBlockBytes = 256 * 1024;
 
 struct EntryBlock {
   std::size_t live = 0;
-  std::size_t fresh = 0;        // slots never used yet start here
-  void* free = nullptr;         // slots freed, each holding the next
-  EntryBlock* prev = nullptr;   // in the list of blocks with room
+  std::size_t fresh = 0;       // slots never used yet start here
+  void* free = nullptr;        // slots freed, each holding the next
+  EntryBlock* prev = nullptr;  // in the list of blocks with room
   EntryBlock* next = nullptr;
   bool listed = false;
 };

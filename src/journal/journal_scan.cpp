@@ -10,10 +10,10 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
-
-#include "journal/journal_format.h"
 #include <thread>
 #include <vector>
+
+#include "journal/journal_format.h"
 
 namespace wl {
 
@@ -93,18 +93,18 @@ class ChunkBytes {
 struct Chunk {
   // What the chunk owns: the lines that start in [begin, end) of the file.
   uint64_t begin = 0, end = 0;
-  ChunkBytes raw;        // the bytes read, from `read_from`
+  ChunkBytes raw;  // the bytes read, from `read_from`
   uint64_t read_from = 0;
-  bool failed = false;   // the source could not be read
-  bool at_eof = false;   // the source ended within what this chunk read
-  bool last = false;     // no line of the range starts after this chunk's
+  bool failed = false;  // the source could not be read
+  bool at_eof = false;  // the source ended within what this chunk read
+  bool last = false;    // no line of the range starts after this chunk's
   // What decoding found, numbered from 1 within the chunk.
   std::vector<std::unique_ptr<JournalEntry>> entries;  // slots, reused from chunk to chunk
-  std::vector<uint64_t> starts;       // where each entry's line starts in the file
+  std::vector<uint64_t> starts;                        // where each entry's line starts in the file
   std::size_t used = 0;
   std::vector<JournalWarning> skipped;
   int lines = 0;
-  bool torn = false;  // the last line lacks its line end
+  bool torn = false;     // the last line lacks its line end
   std::string prepared;  // what the visitor prepared on the decoding thread
   // Where the chunk's whole lines end, and the CRC-32 of those from `crc_from` on.
   uint64_t complete_end = 0;
@@ -154,14 +154,15 @@ void Fill(JournalSource& source, const JournalRange& range, Chunk& c) {
   const bool owns_a_line =
       c.read_from == c.begin || std::memchr(c.raw.data(), '\n', c.raw.size()) != nullptr;
   while (owns_a_line && !c.at_eof && pos < range.End && !c.raw.empty() && c.raw.back() != '\n') {
-    const std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(kMoreBytes, range.End - pos));
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<uint64_t>(kMoreBytes, range.End - pos));
     const std::size_t before = c.raw.size();
     if (!ReadFully(source, pos, want, c.raw, c.at_eof)) {
       c.failed = true;
       return;
     }
-    const char* nl = static_cast<const char*>(
-        std::memchr(c.raw.data() + before, '\n', c.raw.size() - before));
+    const char* nl =
+        static_cast<const char*>(std::memchr(c.raw.data() + before, '\n', c.raw.size() - before));
     if (nl != nullptr) {
       // The lines after belong to later chunks, which find the end of the source themselves.
       c.raw.resize(static_cast<std::size_t>(nl - c.raw.data()) + 1);
@@ -361,7 +362,8 @@ bool ScanJournal(JournalSource& source, const JournalRange& range, JournalVisito
     sum.Lines += c.lines;
     sum.WholeLines += c.lines - (c.torn ? 1 : 0);
     if (c.complete_end > sum.End) sum.End = c.complete_end;
-    if (c.complete_end > c.crc_from) sum.Crc = Crc32Combine(sum.Crc, c.crc, c.complete_end - c.crc_from);
+    if (c.complete_end > c.crc_from)
+      sum.Crc = Crc32Combine(sum.Crc, c.crc, c.complete_end - c.crc_from);
   };
   auto finish = [&](bool ok) {
     if (totals != nullptr) *totals = sum;
@@ -386,9 +388,9 @@ bool ScanJournal(JournalSource& source, const JournalRange& range, JournalVisito
     count(chunks[0]);
     return finish(true);
   }
-  const std::size_t workers = std::clamp<std::size_t>(
-      std::thread::hardware_concurrency(), 1,
-      visitor.Prepares() ? kMaxPreparingWorkers : kMaxWorkers);
+  const std::size_t workers =
+      std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1,
+                              visitor.Prepares() ? kMaxPreparingWorkers : kMaxWorkers);
   chunks.resize(2 * workers);
   DecodePool pool(workers, source, range, visitor, checksum_from);
   // The chunks go round in order: 1, 2, ..., then 0 again with the bytes after the last.

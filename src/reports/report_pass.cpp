@@ -37,13 +37,13 @@ struct IndexBuild {
   JournalIndexStore* store = nullptr;
   const JournalIndex* old = nullptr;  // the index it extends (none: a new one)
   uint64_t from = 0;
-  std::map<int, uint64_t> first_of_year;        // years whose first paycheck is a new line
+  std::map<int, uint64_t> first_of_year;       // years whose first paycheck is a new line
   std::vector<JournalCheckpoint> year_states;  // written into the new index file
   bool has_clear = false;  // a WLCLEAR among the new lines; the state before the last
   uint64_t clear_offset = 0;
   int clear_line = 0;
   std::string clear_state;
-  std::string end_state;  // after the last line
+  std::string end_state;           // after the last line
   std::vector<std::string> kinds;  // of the folds' states kept in each of these
   bool ok = true;
 
@@ -484,10 +484,9 @@ bool WriteIndex(JournalIndexStore& store, const JournalIndex* old, IndexBuild& b
   JournalCheckpoint end;
   if (!store.AddState(totals.End, x.Lines + 1, build.end_state, end)) return false;
   end.Kinds = build.kinds;
-  std::sort(states.begin(), states.end(),
-            [](const JournalCheckpoint& a, const JournalCheckpoint& b) {
-              return a.Offset < b.Offset;
-            });
+  std::sort(
+      states.begin(), states.end(),
+      [](const JournalCheckpoint& a, const JournalCheckpoint& b) { return a.Offset < b.Offset; });
   // A state at the end's place (a year or clearing with no line after it) gives way to the end.
   while (!states.empty() && states.back().Offset >= end.Offset) states.pop_back();
   states.push_back(end);
@@ -578,7 +577,8 @@ bool RunJournalPass(const ReportInput& in, std::initializer_list<ReportFold*> fo
   std::vector<ReportFold*> keepers;
   for (ReportFold* f : folds) f->Keepers(keepers);
   bool wanting = false;
-  const JournalCheckpoint* start = index ? StartOf(*index, folds, Kinds(keepers), wanting) : nullptr;
+  const JournalCheckpoint* start =
+      index ? StartOf(*index, folds, Kinds(keepers), wanting) : nullptr;
   if (wanting) {
     // The index lacks the states these folds keep: it is made anew by a pass from the first line.
     index.reset();

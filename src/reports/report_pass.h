@@ -15,9 +15,9 @@
 // periods (or at the last WLCLEAR), with what the lines before it left restored from the index,
 // and reads on to the end of the journal: a report of one year of a journal of many reads that
 // year and what follows it. A fold that needs the years before (the deposit schedule's
-// liabilities) keeps what it found in the index too, and starts there with the rest. Without an index, or when a line read names one before the start,
-// the pass reads the whole journal. Every pass leaves the index matching the journal (written
-// anew, or extended over what was added since).
+// liabilities) keeps what it found in the index too, and starts there with the rest. Without an
+// index, or when a line read names one before the start, the pass reads the whole journal. Every
+// pass leaves the index matching the journal (written anew, or extended over what was added since).
 #pragma once
 
 #include <algorithm>
@@ -46,7 +46,9 @@ struct PassPeriod {
   static PassPeriod Days(const Date& from, const Date& to) {
     return {false, DateKey(from), DateKey(to), false};
   }
-  static PassPeriod Year(int year) { return {false, year * 10000 + 101, year * 10000 + 1231, false}; }
+  static PassPeriod Year(int year) {
+    return {false, year * 10000 + 101, year * 10000 + 1231, false};
+  }
   // The paychecks of both.
   friend PassPeriod operator|(const PassPeriod& a, const PassPeriod& b) {
     if (a.Whole || b.Whole) return {};

@@ -1,8 +1,8 @@
 #include "reports/report_table.h"
 
 #include <algorithm>
-#include <cstring>
 #include <array>
+#include <cstring>
 #include <sstream>
 
 namespace wl {

@@ -59,12 +59,15 @@ TEST(Utf8OutTest, EveryByteIsShownAsThePcShowsIt) {
   for (int i = 0; i < 40; ++i) line_ends += std::string(static_cast<std::size_t>(i), 'a') + "\r\n";
   // A byte that is not plain ASCII at each place of an eight-byte step.
   std::string high;
-  for (int i = 0; i < 24; ++i) high += std::string(static_cast<std::size_t>(i), 'x') + "\x82\x1f\x7f\xe9";
+  for (int i = 0; i < 24; ++i)
+    high += std::string(static_cast<std::size_t>(i), 'x') + "\x82\x1f\x7f\xe9";
   // More than the buffer holds, with a character of three bytes across its end.
-  const std::string big = std::string(64 * 1024 - 1, 'z') + "\xdb" + std::string(70000, 'q') + "\x01";
+  const std::string big =
+      std::string(64 * 1024 - 1, 'z') + "\xdb" + std::string(70000, 'q') + "\x01";
   const std::vector<std::string> texts = {"", "plain text\n", all, line_ends, high, big};
   for (const std::string& text : texts)
-    for (std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{4096}, std::size_t{1} << 20}) {
+    for (std::size_t piece :
+         {std::size_t{1}, std::size_t{7}, std::size_t{4096}, std::size_t{1} << 20}) {
       SCOPED_TRACE(std::to_string(text.size()) + " bytes in pieces of " + std::to_string(piece));
       EXPECT_EQ(Written(text, piece), Expected(text) + ".");
     }

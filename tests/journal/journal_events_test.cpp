@@ -294,10 +294,10 @@ TEST(JournalEventsTest, ALineReadStraightReadsAsTheLineSplitIntoFields) {
       with("\tgross=1234.56\t", "\tgross=21474836.47\t"),
       with("\tgross=1234.56\t", "\tgross=21474836.48\t"),
       with("\tgross=1234.56\t", "\tgross=-21474836.48\t"),
-      with("\tgross=1234.56\t", "\tgross=0000000000001234.56\t"),    // 16 before the point
-      with("\tgross=1234.56\t", "\tgross=00000000000001234.56\t"),   // 17
-      with("\tgross=1234.56\t", "\tgross=-000000000001234.56\t"),    // 16 with the sign
-      with("\tgross=1234.56\t", "\tgross=-0000000000001234.56\t"),   // 17 with the sign
+      with("\tgross=1234.56\t", "\tgross=0000000000001234.56\t"),   // 16 before the point
+      with("\tgross=1234.56\t", "\tgross=00000000000001234.56\t"),  // 17
+      with("\tgross=1234.56\t", "\tgross=-000000000001234.56\t"),   // 16 with the sign
+      with("\tgross=1234.56\t", "\tgross=-0000000000001234.56\t"),  // 17 with the sign
       with("\tgross=1234.56\t", "\tgross=-.56\t"),
       with("\tgross=1234.56\t", "\tgross=+1.56\t"),
       with("\tgross=1234.56\t", "\tgross=1.5\t"),
@@ -368,7 +368,8 @@ TEST(JournalEventsTest, ALineReadStraightReadsAsTheLineSplitIntoFields) {
   ASSERT_EQ(ReadJournalLine(full, reused, room), "");
   const std::string plain = JournalLine(test::SamplePaycheck({2026, 1, 2}, "", "Bo Yu", 0));
   ASSERT_EQ(ReadJournalLine(plain, reused, room), "");
-  EXPECT_EQ(std::get<PaycheckEvent>(reused.Event), test::SamplePaycheck({2026, 1, 2}, "", "Bo Yu", 0));
+  EXPECT_EQ(std::get<PaycheckEvent>(reused.Event),
+            test::SamplePaycheck({2026, 1, 2}, "", "Bo Yu", 0));
 }
 
 TEST(JournalEventsTest, DatesOfTheDataFilesAndOfTheJournal) {

@@ -43,8 +43,9 @@ TEST(Crc32Test, TwoPartsCombineIntoTheWhole) {
     seed = seed * 1103515245u + 12345u;
     c = static_cast<char>(seed >> 24);
   }
-  for (std::size_t cut : {std::size_t{0}, std::size_t{1}, std::size_t{8}, std::size_t{63},
-                          std::size_t{64}, std::size_t{1000}, std::size_t{2999}, std::size_t{3000}}) {
+  for (std::size_t cut :
+       {std::size_t{0}, std::size_t{1}, std::size_t{8}, std::size_t{63}, std::size_t{64},
+        std::size_t{1000}, std::size_t{2999}, std::size_t{3000}}) {
     const std::string_view a(data.data(), cut), b(data.data() + cut, data.size() - cut);
     EXPECT_EQ(Crc32Combine(Crc32(a), Crc32(b), b.size()), Crc32(data)) << cut;
   }
@@ -132,19 +133,30 @@ TEST(ParseAmountTest, OnlyWhatTheWriterWrites) {
     bool ok;
     int64_t cents;
   } cases[] = {
-      {"0.00", true, 0},       {"0.05", true, 5},
-      {"-0.05", true, -5},     {"1234.56", true, 123456},
-      {"-40.00", true, -4000}, {"21474836.47", true, 2147483647},
-      {"", false, 0},          {"1", false, 0},
-      {"1.5", false, 0},       {".50", false, 0},
-      {"-.50", false, 0},      {"1,000.00", false, 0},
-      {"1.5a", false, 0},      {" 1.00", false, 0},
-      {"1.00 ", false, 0},     {"--1.00", false, 0},
-      {"1.-5", false, 0},      {"99999999999999999.00", false, 0},
-      {"+1.00", false, 0},     {"1.000", false, 0},
+      {"0.00", true, 0},
+      {"0.05", true, 5},
+      {"-0.05", true, -5},
+      {"1234.56", true, 123456},
+      {"-40.00", true, -4000},
+      {"21474836.47", true, 2147483647},
+      {"", false, 0},
+      {"1", false, 0},
+      {"1.5", false, 0},
+      {".50", false, 0},
+      {"-.50", false, 0},
+      {"1,000.00", false, 0},
+      {"1.5a", false, 0},
+      {" 1.00", false, 0},
+      {"1.00 ", false, 0},
+      {"--1.00", false, 0},
+      {"1.-5", false, 0},
+      {"99999999999999999.00", false, 0},
+      {"+1.00", false, 0},
+      {"1.000", false, 0},
       {"9999999999999999.99", true, 999999999999999999},  // 16 digits before the point
       {"-999999999999999.99", true, -99999999999999999},  // 15 and the sign
-      {"-9999999999999999.99", false, 0},                 {"0000000000000001.00", true, 100},
+      {"-9999999999999999.99", false, 0},
+      {"0000000000000001.00", true, 100},
       {"00000000000000001.00", false, 0},
   };
   for (const Case& c : cases) {

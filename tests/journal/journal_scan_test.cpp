@@ -145,9 +145,9 @@ TEST(JournalScanTest, EveryLineWhetherTheReaderOrTheThreadsAreSlower) {
     int lines;
     int source_micros, reader_micros;
   } cases[] = {
-      {250, 0, 0},    {450, 0, 0},     {700, 0, 0},    {1100, 0, 0},    {2500, 0, 0},
-      {450, 2000, 0}, {1100, 2000, 0}, {2500, 500, 0}, {450, 0, 2000},  {1100, 0, 2000},
-      {2500, 0, 500}, {4000, 300, 300},
+      {250, 0, 0},    {450, 0, 0},     {700, 0, 0},     {1100, 0, 0},
+      {2500, 0, 0},   {450, 2000, 0},  {1100, 2000, 0}, {2500, 500, 0},
+      {450, 0, 2000}, {1100, 0, 2000}, {2500, 0, 500},  {4000, 300, 300},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.lines) + " lines, source " + std::to_string(c.source_micros) +

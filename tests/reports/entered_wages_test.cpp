@@ -251,8 +251,8 @@ TEST(EnteredWagesTest, Form940TakesEnteredSuiWagesUnderTheirStatesBase) {
     Cents taxable;
   } cases[] = {
       {"Set Up Company's base (none)", "", 3000000},
-      {"New Jersey's own base", StateSettingLine({"NJ", "", "", "2.6825", 1000000, 0, false, {}, {}}),
-       1000000},
+      {"New Jersey's own base",
+       StateSettingLine({"NJ", "", "", "2.6825", 1000000, 0, false, {}, {}}), 1000000},
   };
   for (const Case& c : cases) {
     ReportInput in = test::InputOf(journal, test::SampleSettings(), {rec});

@@ -17,8 +17,8 @@
 #include "journal/journal_index.h"
 #include "reports/deposit_schedule.h"
 #include "reports/payroll_reports.h"
-#include "reports/report_fixture.h"
 #include "reports/reconcile.h"
+#include "reports/report_fixture.h"
 #include "reports/tax_forms.h"
 #include "support/test_machine.h"
 
@@ -135,7 +135,8 @@ TEST(ReportPassTest, TheRegisterWrittenRowByRowEqualsTheRegisterHeldWhole) {
   // In pay-date order, and with the first quarter's paychecks booked after the rest; with a
   // paycheck whose checksum is good but one of whose values (of a key the rows do not show) is
   // not an amount: a line not read, which the rows read a second time leave out as well.
-  const std::string good = JournalLine(test::SamplePaycheck({2026, 5, 1}, "444-44-4444", "Di Odd", 12345));
+  const std::string good =
+      JournalLine(test::SamplePaycheck({2026, 5, 1}, "444-44-4444", "Di Odd", 12345));
   JournalFields f;
   ASSERT_EQ(ParseJournalLine(good, f), "");
   JournalLineWriter w('P');
@@ -299,7 +300,8 @@ TEST(ReportPassTest, AYearsReportStartsAtItsYearWithTheIndex) {
     EXPECT_EQ(again.start941, year == 2025 ? 0u : year_start) << "the 941's pass";
     EXPECT_EQ(again.start_liabilities, text.size()) << "the liabilities alone: the index's end";
   }
-  EXPECT_TRUE(std::filesystem::exists(JournalIndexStore(cache.path(), dir / "WAGELINE.JNL").File()));
+  EXPECT_TRUE(
+      std::filesystem::exists(JournalIndexStore(cache.path(), dir / "WAGELINE.JNL").File()));
 
   // A void line at the end naming the year 2026's first check of Ann's: read from the start.
   std::size_t at = text.find("date=2026-01");
@@ -450,7 +452,8 @@ TEST(ReportPassTest, AnIndexWithoutAFoldsStateIsMadeAnewWithIt) {
   const struct {
     const char* what;
     uint64_t start;
-  } runs[] = {{"the first Form 941: the whole journal", 0}, {"the next: its year", year_start},
+  } runs[] = {{"the first Form 941: the whole journal", 0},
+              {"the next: its year", year_start},
               {"and again", year_start}};
   for (const auto& r : runs) {
     SCOPED_TRACE(r.what);
@@ -533,9 +536,9 @@ TEST(ReportInputTest, TheEmployeeFileReadLateIsTheOneOfTheStart) {
   };
   const struct {
     const char* what;
-    bool read_first;       // the records read (and let go) before the file changes
-    bool changed;          // WAGELINE.TXT rewritten after the input was loaded
-    std::size_t records;   // what Employees() gives at the end
+    bool read_first;      // the records read (and let go) before the file changes
+    bool changed;         // WAGELINE.TXT rewritten after the input was loaded
+    std::size_t records;  // what Employees() gives at the end
   } cases[] = {
       {"unchanged, read once", false, false, 2},
       {"unchanged, read, let go and read again", true, false, 2},
@@ -560,8 +563,7 @@ TEST(ReportInputTest, TheEmployeeFileReadLateIsTheOneOfTheStart) {
           << records({"Ann Lee", "Bo Yu", "Cy Day"});
     EXPECT_EQ(in.Employees().size(), c.records);
     if (c.changed) {
-      EXPECT_NE(in.EmployeeFileError().find("changed while the report was made"),
-                std::string::npos)
+      EXPECT_NE(in.EmployeeFileError().find("changed while the report was made"), std::string::npos)
           << in.EmployeeFileError();
       EXPECT_EQ(FindEmployeeRecord(in, EmployeeKey("111-11-1113", "Cy Day")), nullptr);
     } else {

@@ -179,7 +179,7 @@ TEST(W2Test, ManyCodesStatesAndLocalitiesOfOneEmployee) {
     const char* code1;
     const char* code2;
   } checks[] = {
-      {{2026, 5, 1}, "NY", "07", "", "D", "W"},   {{2026, 1, 2}, "PA", "03", "04", "E", ""},
+      {{2026, 5, 1}, "NY", "07", "", "D", "W"},    {{2026, 1, 2}, "PA", "03", "04", "E", ""},
       {{2026, 9, 4}, "NJ", "09", "03", "DD", "G"}, {{2026, 2, 6}, "PA", "04", "", "D", "E"},
       {{2026, 7, 3}, "NY", "", "07", "W", "AA"},
   };
@@ -201,13 +201,14 @@ TEST(W2Test, ManyCodesStatesAndLocalitiesOfOneEmployee) {
   const W2Year w = ComputeW2(test::InputOf(journal), 2026);
   ASSERT_EQ(w.Statements.size(), 1u);
   const W2Statement& s = w.Statements[0];
-  EXPECT_EQ(s.Box12, (std::map<std::string, Cents>{
-                         {"AA", 700}, {"D", 2000}, {"DD", 1000}, {"E", 1700}, {"G", 700}, {"W", 1700}}));
+  EXPECT_EQ(s.Box12,
+            (std::map<std::string, Cents>{
+                {"AA", 700}, {"D", 2000}, {"DD", 1000}, {"E", 1700}, {"G", 700}, {"W", 1700}}));
   std::vector<std::pair<std::string, Cents>> states, locals;
   for (const W2StateLine& l : s.States) states.emplace_back(l.Code, l.Tax);
   for (const W2StateLine& l : s.Locals) locals.emplace_back(l.Code, l.Tax);
-  EXPECT_EQ(states, (std::vector<std::pair<std::string, Cents>>{
-                        {"PA", 6000}, {"NY", 6000}, {"NJ", 3000}}));
+  EXPECT_EQ(states,
+            (std::vector<std::pair<std::string, Cents>>{{"PA", 6000}, {"NY", 6000}, {"NJ", 3000}}));
   EXPECT_EQ(locals, (std::vector<std::pair<std::string, Cents>>{
                         {"03", 100 + 50}, {"04", 50 + 100}, {"07", 100 + 50}, {"09", 100}}));
   EXPECT_EQ(s.States[0].Wages, 200000);
