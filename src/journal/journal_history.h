@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "journal/journal_reader.h"
+#include "journal/journal_scan.h"
 
 namespace wl {
 
@@ -353,6 +354,16 @@ class VoidResolver {
   std::unordered_map<uint32_t, std::vector<int>> open_;
   std::unordered_map<int, int> voided_;
   std::vector<JournalNote> notes_;
+};
+
+// A pass over the journal that only works out which line each void line takes back, following
+// the void lines of the checksums in `ids`.
+class VoidLinesPass : public JournalVisitor {
+ public:
+  explicit VoidLinesPass(const std::unordered_set<uint32_t>& ids) : resolver(&ids) {}
+  void Entry(JournalEntry& entry, uint64_t) override { resolver.Entry(entry); }
+  void Skipped(JournalWarning) override {}
+  VoidResolver resolver;
 };
 
 // Plays the journal's events in order:

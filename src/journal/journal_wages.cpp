@@ -85,14 +85,6 @@ class Play : public JournalVisitor {
   const std::unordered_map<int, int>* voided_;
 };
 
-class Voids : public JournalVisitor {
- public:
-  explicit Voids(const std::unordered_set<uint32_t>& ids) : resolver(&ids) {}
-  void Entry(JournalEntry& entry, uint64_t) override { resolver.Entry(entry); }
-  void Skipped(JournalWarning) override {}
-  VoidResolver resolver;
-};
-
 // The bytes of [from, to) of the source; false when they cannot all be read.
 bool ReadRange(JournalSource& source, uint64_t from, uint64_t to, std::string& out) {
   out.resize(static_cast<std::size_t>(to - from));
@@ -161,7 +153,7 @@ bool WageLedger::Rebuild(JournalSource& source, uint64_t size) {
   last_played_ = first.played;
   if (first.stopped) {
     // Void lines: which lines they take back, then the whole journal again.
-    Voids voids(first.void_ids);
+    VoidLinesPass voids(first.void_ids);
     if (!ScanJournal(source, {0, size, 1}, voids)) return false;
     const std::unordered_map<int, int> voided = voids.resolver.Voided();
     player_ = std::make_unique<JournalPlayer>(*sink_);

@@ -65,9 +65,7 @@ void Recompute(PayrollContext& ctx) {
   pc.Certificate = ctx.Certificate;
   pc.Overtime = ctx.Overtime;
   pc.Tips = ctx.Tips;
-  if (ctx.YtdWages) pc.YtdWages = &*ctx.YtdWages;
-  pc.StateSettings = &ctx.StateSettings;
-  if (ctx.ProgramYear) pc.ProgramYear = &*ctx.ProgramYear;
+  UseYearRead(ctx, pc);
   ComputePay(pc);
 }
 
@@ -171,6 +169,12 @@ bool ReadYtdWages(PayrollContext& ctx) {
       year.Programs.push_back({p.Id.Str(), p.Wages, p.TaxWages, p.Employee, p.Employer});
   ctx.ProgramYear = std::move(year);
   return true;
+}
+
+void UseYearRead(const PayrollContext& ctx, PayContext& pc) {
+  if (ctx.YtdWages) pc.YtdWages = &*ctx.YtdWages;
+  pc.StateSettings = &ctx.StateSettings;
+  if (ctx.ProgramYear) pc.ProgramYear = &*ctx.ProgramYear;
 }
 
 int BlockingStateLine(const StateSettingsFile& file, std::string_view state) {

@@ -51,6 +51,9 @@ bool ReadYtdWages(PayrollContext& ctx);
 // are not known, so its employees are not paid until the line is mended. No file: no state has
 // settings of its own.
 bool ReadStateSettingsFor(PayrollContext& ctx);
+// Hands the pay computation what those read: each tax's wages of the year, the state's settings
+// and its programs' year, so that every wage base is measured on them.
+void UseYearRead(const PayrollContext& ctx, PayContext& pc);
 // The line of `file` that stands in the way of paying an employee of `state` (Blocks), 0: none.
 int BlockingStateLine(const StateSettingsFile& file, std::string_view state);
 

@@ -167,9 +167,7 @@ PaycheckEvent HandCheckFor(PayrollContext& ctx, const HandCheckEntry& entry) {
   PayResult shares;
   PayContext pc{ctx.machine, ctx.screen, ctx.tax, ctx.form.Slots, rec, ctx.settings, shares};
   pc.GivenWages = &wages;
-  if (ctx.YtdWages) pc.YtdWages = &*ctx.YtdWages;
-  pc.StateSettings = &ctx.StateSettings;
-  if (ctx.ProgramYear) pc.ProgramYear = &*ctx.ProgramYear;
+  UseYearRead(ctx, pc);
   EmployerShares(pc);
   e.CompanyFica = shares.CompanyFicaAmount;
   e.CompanyMcare = shares.CompanyMcareAmount;

@@ -178,6 +178,13 @@ template std::array<Cents, 3> CarriedForward(const std::array<Cents, 3>&);
 template std::array<Cents, 31> CarriedForward(const std::array<Cents, 31>&);
 template std::array<Cents, 93> CarriedForward(const std::array<Cents, 93>&);
 
+std::array<Cents, 93> ScheduleBDays(const Form941& f) {
+  std::array<Cents, 93> all{};
+  for (std::size_t m = 0; m < 3; ++m)
+    for (std::size_t d = 0; d < 31; ++d) all[m * 31 + d] = f.Days[m][d];
+  return CarriedForward(all);
+}
+
 Form941 Compute941(const ReportInput& in, const Quarter& q, FormCheck* check,
                    const DepositLedger* ledger) {
   Form941Fold fold(q);
@@ -401,10 +408,7 @@ Report ReportScheduleB(const ReportInput& in, const Form941& f) {
             ": Report of Tax Liability for Semiweekly Schedule Depositors";
   r.Heading.push_back(CompanyLine(in));
   // Each day's liability, a negative one carried forward through the quarter.
-  std::array<Cents, 93> all{};
-  for (std::size_t m = 0; m < 3; ++m)
-    for (std::size_t d = 0; d < 31; ++d) all[m * 31 + d] = f.Days[m][d];
-  const std::array<Cents, 93> days = CarriedForward(all);
+  const std::array<Cents, 93> days = ScheduleBDays(f);
   Cents quarter = 0;
   for (std::size_t m = 0; m < 3; ++m) {
     Table t;

@@ -105,6 +105,8 @@ Report ReportScheduleB(const ReportInput& in, const Form941& f);
 // its rest carried to the next, the last one keeping what is left.
 template <std::size_t N>
 std::array<Cents, N> CarriedForward(const std::array<Cents, N>& amounts);
+// Schedule B's days of the quarter, month by month (31 a month), carried forward.
+std::array<Cents, 93> ScheduleBDays(const Form941& f);
 // What line 7 is made of, in a sentence (amounts with thousands separators or without).
 std::string Line7Note(const Form941& f, bool separators = true);
 // The amounts entered by hand that the lines hold, with the warning that goes with them (none

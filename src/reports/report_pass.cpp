@@ -378,15 +378,6 @@ class Pass : public JournalVisitor, public SettledPaycheckSink {
   std::vector<EnteredAmounts> held_back_;  // waiting for a paycheck held to be settled
 };
 
-// Works out which line every void line takes back, following only the checksums they name.
-class VoidPass : public JournalVisitor {
- public:
-  explicit VoidPass(const std::unordered_set<uint32_t>& ids) : resolver_(&ids) {}
-  void Entry(JournalEntry& entry, uint64_t) override { resolver_.Entry(entry); }
-  void Skipped(JournalWarning) override {}
-  VoidResolver resolver_;
-};
-
 // A file changed at least this long ago: a later write shows in its times of change (which the
 // system keeps in steps of a few milliseconds).
 bool SettledLongAgo(const JournalFileIdentity& id) {
@@ -645,12 +636,12 @@ bool RunJournalPass(const ReportInput& in, std::initializer_list<ReportFold*> fo
   if (again) {
     // A void line far from its line: every void line worked out first, then played again from
     // the first line (and the index made anew from what that pass finds).
-    VoidPass voids(void_ids);
+    VoidLinesPass voids(void_ids);
     if (!ScanJournal(*source, {}, voids)) return failed();
     for (ReportFold* f : folds) f->Restart();
     IndexBuild build;
     build.store = store.get();
-    Pass pass(folds, &voids.resolver_.Voided(), store ? &build : nullptr);
+    Pass pass(folds, &voids.resolver.Voided(), store ? &build : nullptr);
     JournalScanTotals totals;
     if (!ScanJournal(*source, {}, pass, &totals, 0)) {
       if (store) store->Abandon();
@@ -658,10 +649,10 @@ bool RunJournalPass(const ReportInput& in, std::initializer_list<ReportFold*> fo
     }
     pass.Finish(store != nullptr && totals.End > 0);
     if (store && totals.End > 0 &&
-        !WriteIndex(*store, nullptr, build, totals, 1, pass.skipped(), voids.resolver_.Notes(),
+        !WriteIndex(*store, nullptr, build, totals, 1, pass.skipped(), voids.resolver.Notes(),
                     identity_after()))
       store->Abandon();
-    pass.Facts(in.Journal, voids.resolver_.Notes(), {});
+    pass.Facts(in.Journal, voids.resolver.Notes(), {});
   }
   ReturnFreedMemory();
   return true;

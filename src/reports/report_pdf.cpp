@@ -215,10 +215,7 @@ paper::FormWorksheet WorksheetScheduleB(const ReportInput& in, const Form941& f)
                       std::to_string(f.Period.Year) + ", quarter " +
                       std::to_string(f.Period.Number) + " (" + QuarterMonths(f.Period.Number) +
                       ")");
-  std::array<Cents, 93> all{};
-  for (std::size_t m = 0; m < 3; ++m)
-    for (std::size_t d = 0; d < 31; ++d) all[m * 31 + d] = f.Days[m][d];
-  const std::array<Cents, 93> days = CarriedForward(all);
+  const std::array<Cents, 93> days = ScheduleBDays(f);
   Cents quarter = 0;
   for (std::size_t m = 0; m < 3; ++m) {
     paper::WorksheetSection s;

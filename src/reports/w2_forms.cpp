@@ -22,18 +22,6 @@ std::string CompanyLine(const ReportInput& in) {
   return "Employer: " + name + (ein.empty() ? "" : "   EIN " + ein);
 }
 
-// The employee's slot of a fold's table, grown as the journal names more employees.
-template <class T>
-T& Slot(std::vector<T>& table, std::size_t id) {
-  if (id >= table.size()) table.resize(id + 1);
-  return table[id];
-}
-template <class T>
-T& Slot(std::deque<T>& table, std::size_t id) {
-  if (id >= table.size()) table.resize(id + 1);
-  return table[id];
-}
-
 bool OneOf(const std::string& code, std::initializer_list<std::string_view> codes) {
   return std::find(codes.begin(), codes.end(), code) != codes.end();
 }
@@ -93,7 +81,7 @@ std::string EmployerStateId(const ReportInput& in, const std::string& state, boo
 void W2Fold::Paycheck(const SettledPaycheck& p, const JournalPlayer&) {
   if (p.Fate != PaycheckFate::kBooked || p.Event->PayDate.year != year_) return;
   const PaycheckEvent& e = *p.Event;
-  Employee& emp = Slot(employees_, p.Employee);
+  Employee& emp = forms::Slot(employees_, p.Employee);
   emp.paid = true;
   Boxes& s = emp.s;
   const SocialSecurityParts ss = SocialSecuritySplit(e);
@@ -203,7 +191,7 @@ void W2Fold::Paycheck(const SettledPaycheck& p, const JournalPlayer&) {
 
 void W2Fold::Entered(const EnteredAmounts& a, const JournalPlayer&) {
   if (a.Day.year != year_) return;
-  Employee& emp = Slot(employees_, a.Employee);
+  Employee& emp = forms::Slot(employees_, a.Employee);
   emp.paid = true;
   Boxes& s = emp.s;
   auto total = [&](YtdItem item) { return Cents{a.Totals[static_cast<std::size_t>(item)]}; };

@@ -32,6 +32,7 @@
 #include "reports/report_command.h"
 #include "reports/report_fixture.h"
 #include "reports/tax_forms.h"
+#include "support/register_text.h"
 #include "support/test_machine.h"
 #include "tax/tax_test_support.h"
 
@@ -154,22 +155,13 @@ struct Check {
   }
 };
 
-std::vector<std::string> Fields(const std::string& line) {
-  std::vector<std::string> out;
-  std::stringstream in(line);
-  for (std::string f; std::getline(in, f, '\t');) out.push_back(f);
-  return out;
-}
-
 std::vector<Check> Register(const std::string& text) {
   std::vector<Check> out;
-  for (std::string line : test::Lines(text)) {
-    const std::vector<std::string> f = Fields(line);
-    if (f.size() >= 4 && f[0] == "C") out.push_back(Check{f[2], {}, {}});
-    if (f.size() >= 4 && f[0] == "S" && !out.empty() && !f[3].empty()) {
-      auto& to = f[2].rfind("Company ", 0) == 0 ? out.back().company : out.back().employee;
-      to[f[1]] += ScaledValue(f[3], 2);
-    }
+  for (const test::RegisterEntry& e : test::ReadRegisterText(text)) {
+    Check c{e.payee, {}, {}};
+    for (const test::RegisterSplit& s : e.split)
+      (s.memo.rfind("Company ", 0) == 0 ? c.company : c.employee)[s.category] += s.amount;
+    out.push_back(std::move(c));
   }
   return out;
 }

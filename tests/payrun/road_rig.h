@@ -126,6 +126,26 @@ inline CueFrontend::Condition Paying(const std::string& name) {
   return RowHas(4, "Compute Payroll for " + name);
 }
 
+// The main menu with the pointer on the employee's line.
+inline CueFrontend::Condition OnEmployee(std::string name) {
+  return [=](Machine& m) {
+    if (ScreenRow(m, 4).find("Wageline Main Menu") == std::string::npos) return false;
+    for (int row = 8; row <= 18; ++row) {
+      const std::string r = ScreenRow(m, row);
+      if (r[3] == '\x10') return r.substr(5, name.size()) == name;
+    }
+    return false;
+  };
+}
+// The "Edit Year to Date" window is up (or gone).
+inline CueFrontend::Condition YtdScreen(bool up) {
+  return [=](Machine& m) {
+    const bool shown = ScreenRow(m, 5).find("Edit Year to Date") != std::string::npos ||
+                       ScreenRow(m, 6).find("Edit Year to Date") != std::string::npos;
+    return shown == up;
+  };
+}
+
 // The bytes of a record as a data file holds them.
 template <class Rec>
 std::string RecordBytes(const Rec& r) {

@@ -28,32 +28,13 @@
 #include "reports/report_command.h"
 #include "reports/tax_forms.h"
 #include "resident/wageline.h"
+#include "support/register_text.h"
 #include "tax/tax_test_support.h"
 
 namespace wl::payruntest {
 namespace {
 
 namespace k = test::keys;
-
-// The main menu with the pointer on the employee's line.
-CueFrontend::Condition OnEmployee(std::string name) {
-  return [=](Machine& m) {
-    if (ScreenRow(m, 4).find("Wageline Main Menu") == std::string::npos) return false;
-    for (int row = 8; row <= 18; ++row) {
-      const std::string r = ScreenRow(m, row);
-      if (r[3] == '\x10') return r.substr(5, name.size()) == name;
-    }
-    return false;
-  };
-}
-// The "Edit Year to Date" window is up (or gone).
-CueFrontend::Condition YtdScreen(bool up) {
-  return [=](Machine& m) {
-    const bool shown = ScreenRow(m, 5).find("Edit Year to Date") != std::string::npos ||
-                       ScreenRow(m, 6).find("Edit Year to Date") != std::string::npos;
-    return shown == up;
-  };
-}
 
 // --- The company and its employees ---------------------------------------------------------------
 
@@ -251,52 +232,13 @@ struct ScriptedYear {
 
 // --- What the register says ----------------------------------------------------------------------
 
-struct Split {
-  std::string category, memo;
-  Cents amount = 0;
-};
-struct Check {
-  Date date;
-  std::string payee;
-  Cents total = 0;
-  std::vector<Split> split;
+using Check = test::RegisterEntry;
 
-  Cents Line(std::string_view category, std::string_view memo_prefix = {}) const {
-    Cents sum = 0;
-    for (const Split& s : split)
-      if (s.category == category && s.memo.rfind(memo_prefix, 0) == 0) sum += s.amount;
-    return sum;
-  }
-  std::string State() const {
-    for (const Split& s : split)
-      if (s.category.rfind("[Payroll-SWH", 0) == 0) return s.category.substr(12, 2);
-    return {};
-  }
-};
-
-std::vector<std::string> Fields(const std::string& line) {
-  std::vector<std::string> out;
-  std::stringstream in(line);
-  std::string f;
-  while (std::getline(in, f, '\t')) out.push_back(f);
-  return out;
-}
-
-std::vector<Check> Register(const std::string& text) {
-  std::vector<Check> out;
-  for (const std::string& line : test::Lines(text)) {
-    const std::vector<std::string> f = Fields(line);
-    if (f.size() >= 4 && f[0] == "C") {
-      Check c;
-      EXPECT_TRUE(ParseRecordDate(f[1], c.date)) << f[1];
-      c.payee = f[2];
-      c.total = ScaledValue(f[3], 2);
-      out.push_back(c);
-    } else if (f.size() >= 3 && f[0] == "S" && !out.empty() && !f[1].empty()) {
-      out.back().split.push_back({f[1], f[2], f.size() > 3 ? ScaledValue(f[3], 2) : 0});
-    }
-  }
-  return out;
+// The state of the check's state withholding account ("[Payroll-SWHPA]": PA).
+std::string StateOf(const Check& c) {
+  for (const test::RegisterSplit& s : c.split)
+    if (s.category.rfind("[Payroll-SWH", 0) == 0) return s.category.substr(12, 2);
+  return {};
 }
 
 // What one check tells, worked out from its split lines and what is known of each category.
@@ -316,7 +258,7 @@ Paid FromCheck(const Check& c) {
   Paid p;
   p.date = c.date;
   p.name = c.payee;
-  p.state = c.State();
+  p.state = StateOf(c);
   p.net = c.total;
   p.gross = c.Line("Payroll:Gross", "YTD Gross Wages");
   p.shift = c.Line("Payroll:Gross", "Shift pay");
@@ -416,7 +358,7 @@ TEST(ScriptedYear, TheReportsAgreeWithTheRegisterAndTheEmployeeFile) {
 
   // The register, with the first of Finn's two checks of the Clear Last Payroll day voided in the
   // host as the user would.
-  std::vector<Check> checks = Register(y.Read("TILLBOX.REG"));
+  std::vector<Check> checks = test::ReadRegisterText(y.Read("TILLBOX.REG"));
   const Date cleared = Friday(kClearLastWeek);
   auto first_finn = std::find_if(checks.begin(), checks.end(), [&](const Check& c) {
     return c.payee == "Finn Ford" && c.date == cleared;

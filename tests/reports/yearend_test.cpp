@@ -32,6 +32,7 @@
 #include "reports/form_check.h"
 #include "reports/report_command.h"
 #include "resident/wageline.h"
+#include "support/register_text.h"
 #include "tax/tax_test_support.h"
 
 namespace wl::payruntest {
@@ -39,25 +40,6 @@ namespace {
 
 namespace k = test::keys;
 namespace v = test::efw2;
-
-// The main menu with the pointer on the employee's line.
-CueFrontend::Condition OnEmployee(std::string name) {
-  return [=](Machine& m) {
-    if (ScreenRow(m, 4).find("Wageline Main Menu") == std::string::npos) return false;
-    for (int row = 8; row <= 18; ++row) {
-      const std::string r = ScreenRow(m, row);
-      if (r[3] == '\x10') return r.substr(5, name.size()) == name;
-    }
-    return false;
-  };
-}
-CueFrontend::Condition YtdScreen(bool up) {
-  return [=](Machine& m) {
-    const bool shown = ScreenRow(m, 5).find("Edit Year to Date") != std::string::npos ||
-                       ScreenRow(m, 6).find("Edit Year to Date") != std::string::npos;
-    return shown == up;
-  };
-}
 
 constexpr int kWeeks = 52;
 constexpr int kHandEditWeek = 19;
@@ -235,36 +217,23 @@ struct Year {
 
 struct Check {
   Date date;
-  std::string payee, raw;              // raw: the check's lines as the register holds them
-  std::map<std::string, Cents> lines;  // by category or account (memo lines not summed)
+  std::string payee;
+  std::map<std::string, Cents> lines;  // the employee's, by category or account
   Cents Line(const std::string& category) const {
     auto it = lines.find(category);
     return it == lines.end() ? 0 : it->second;
   }
 };
 
-std::vector<std::string> Fields(const std::string& line) {
-  std::vector<std::string> out;
-  std::stringstream in(line);
-  for (std::string f; std::getline(in, f, '\t');) out.push_back(f);
-  return out;
-}
-
+// The register's checks with the employee's lines: the memo tells a company pair's own line
+// from the employee's.
 std::vector<Check> Register(const std::string& text) {
   std::vector<Check> out;
-  for (const std::string& line : test::Lines(text)) {
-    const std::vector<std::string> f = Fields(line);
-    if (f.size() >= 4 && f[0] == "C") {
-      Check c;
-      EXPECT_TRUE(ParseRecordDate(f[1], c.date)) << f[1];
-      c.payee = f[2];
-      out.push_back(c);
-    } else if (f.size() >= 4 && f[0] == "S" && !out.empty() && !f[3].empty()) {
-      // The employee's lines: the memo tells a company pair's own line from the employee's.
-      if (f[2].rfind("Company ", 0) == 0) continue;
-      out.back().lines[f[1]] += ScaledValue(f[3], 2);
-    }
-    if (!out.empty()) out.back().raw += line + "\r\n";
+  for (const test::RegisterEntry& e : test::ReadRegisterText(text)) {
+    Check c{e.date, e.payee, {}};
+    for (const test::RegisterSplit& s : e.split)
+      if (s.memo.rfind("Company ", 0) != 0) c.lines[s.category] += s.amount;
+    out.push_back(std::move(c));
   }
   return out;
 }
